@@ -1,0 +1,49 @@
+#include "form1.h"
+#include "instancia.h"
+#include "qtdialogos.h"
+#include "qtsonido.h"
+#include "reloj.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QStandardPaths>
+#include <QTranslator>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quiveral"));
+
+    // The standard buttons of every box in Spanish ("Sí", "No", "Aceptar", "Cancelar").
+    QTranslator traduccion;
+    if (traduccion.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&traduccion);
+
+    BloqueoInstancia bloqueo(BloqueoInstancia::carpetaPredeterminada());
+    RelojSistema reloj;
+    QtDialogos dialogos;
+    QtReproductor sonido;
+
+    Servicios s;
+    s.reloj = &reloj;
+    s.dialogos = &dialogos;
+    s.sonido = &sonido;
+    s.carpetaPrograma = QDir::currentPath();
+    s.carpetaEscritorio = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    s.ejecutable = QApplication::applicationFilePath();
+    const QString icono = QApplication::applicationDirPath() + QStringLiteral("/quiveral.png");
+    s.icono = QFile::exists(icono) ? icono : QString();
+    s.otraCopiaEnMarcha = [&bloqueo] { return !bloqueo.tomar(); };
+    bool fatal = false;
+    s.terminar = [&fatal](int) { fatal = true; QCoreApplication::exit(1); };
+
+    Form1 ventana(s);
+    dialogos.setPadre(&ventana);
+    if (!ventana.Form_Load())
+        return fatal ? 1 : 0;
+    ventana.show();
+    return app.exec();
+}

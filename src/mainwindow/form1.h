@@ -1,0 +1,122 @@
+#pragma once
+
+#include "ajustes.h"
+#include "servicios.h"
+
+#include <QDateTime>
+#include <QMainWindow>
+
+class QComboBox;
+class QLabel;
+class QTimer;
+
+// The main window of the gate. Its Form_Load is the program's start and its
+// Form_Unload the program's end. The gate's rules live in the libraries
+// beside it; the window holds the gate's working state and calls them.
+class Form1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit Form1(const Servicios& servicios, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Start-up. False when the program must not go on (a second copy, or a
+    // fatal stop that has already told the operator).
+    bool Form_Load();
+    // The closing question: true when the window may close.
+    bool Form_QueryUnload();
+    // The closing sequence; runs once.
+    void Form_Unload();
+
+    // Ends the program at once after the critical box: timers stopped,
+    // UltimaFicha 0, no closing question, none of the closing saves.
+    void ParadaFatal(const QString& texto);
+    void ParadaFatalCarpeta(const QString& carpeta);
+    bool terminado() const { return terminado_; }
+
+    void CrearAccesoDirecto();
+    static QString NombreLanzador() { return QStringLiteral("quiveral.desktop"); }
+
+    // Paths under the program folder.
+    QString Ruta(const QString& relativa) const;
+    const Servicios& servicios() const { return s_; }
+
+    // ---- Gate state --------------------------------------------------------
+    QString CodigoPorteria = QStringLiteral("01");
+    QString RutaCompartida;
+    bool EsCliente = false;
+    qint32 PrimeraFicha = 1;
+    qint32 UltimaFicha = 1000;
+    qint32 LimiteReporte = 5000;
+    qint32 InicioPagina = 1;
+    QDateTime UltimaRevision;
+    quint8 UltimoMinuto = 0;
+    AjustesPorteria Ajustes;
+
+    // ---- Timers (all off until the code named for each starts it) -----------
+    QTimer* TmrBarCode = nullptr;
+    QTimer* TmrConexion = nullptr;
+    QTimer* TmrHoraFecha = nullptr;
+    QTimer* TmrHorario = nullptr;
+    QTimer* TmrMonitor = nullptr;
+
+    // ---- Controls ------------------------------------------------------------
+    QLabel* LblInfo[4] = {};
+    QComboBox* CboMinutos = nullptr;
+    QLabel* LblAyuda = nullptr;
+
+    // ---- Connection and captions ----------------------------------------------
+    void CargarServidorINI();
+    void TmrConexion_Timer();
+    void CargarArchivoLBL();
+    void GuardarArchivoLBL();
+
+    // ---- Tariffs and currency ---------------------------------------------------
+    void CargarMoneda();
+    void CrearArchivosTarifas();
+    void CargarTarifas();
+
+    // ---- Lock, screen state and usage log -----------------------------------------
+    void CargarContraseña();
+    void CargarEstadoMonitor();
+    void CargarOpcionesPantalla();
+    void GuardarEstadoMonitor();
+    void GuardarOpcionesPantalla();
+    void RegistrarHoraTrabajo(const QString& Funcion);
+    void TmrHorario_Timer();
+
+    // ---- Printing -------------------------------------------------------------------
+    void CrearArchivoHFC();
+    void CargarArchivoTQE();
+    void CargarArchivoFTA();
+
+    // ---- Camera ----------------------------------------------------------------------
+    void CargarArchivoWCM();
+    void GuardarArchivoWCM();
+    void WebCamDesconectar();
+
+    // ---- Panic alert ------------------------------------------------------------------
+    void CargarDatosCall();
+
+    // ---- Background -------------------------------------------------------------------
+    void CargarFondo();
+
+    // ---- Timers whose work comes with their subsystems ----------------------------------
+    void TmrBarCode_Timer();
+    void TmrHoraFecha_Timer();
+    void TmrMonitor_Timer();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void crearControles();
+    void crearCarpetas();
+    void crearDocumentos();
+    void crearArchivosCompartidos();
+    void detenerTemporizadores();
+
+    Servicios s_;
+    bool terminado_ = false;
+    bool descargado_ = false;
+};

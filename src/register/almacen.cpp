@@ -1,0 +1,100 @@
+#include "almacen.h"
+
+#include "archivoregistros.h"
+#include "ayudantes.h"
+#include "dialogos.h"
+#include "formatos.h"
+#include "registros.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace Almacen {
+
+QString En(const QString& carpeta, const QString& archivo)
+{
+    return carpeta + u'/' + archivo;
+}
+
+namespace {
+
+bool crearCon(const QString& ruta, int longitud, const QList<QByteArray>& registros)
+{
+    if (Existe(ruta) || QFileInfo::exists(ruta))
+        return true; // present (even hidden or odd): never touched
+    return ArchivoRegistros::reemplazar(ruta, longitud, registros);
+}
+
+QList<QByteArray> registroEnBlanco()
+{
+    return {RegistroACT{}.codificar()};
+}
+
+} // namespace
+
+bool CrearArchivoACT(const QString& multimedia)
+{
+    QList<QByteArray> registros;
+    registros.reserve(kFichas);
+    for (int n = 1; n <= kFichas; ++n) {
+        RegistroACT r;
+        r.Registro = n;
+        registros.append(r.codificar());
+    }
+    return crearCon(En(multimedia, ACT), RegistroACT::kLongitud, registros);
+}
+
+bool CrearArchivoHST(const QString& multimedia)
+{
+    return crearCon(En(multimedia, HST), RegistroACT::kLongitud, registroEnBlanco());
+}
+
+bool CrearArchivoNSR(const QString& multimedia)
+{
+    return crearCon(En(multimedia, NSR), RegistroACT::kLongitud, registroEnBlanco());
+}
+
+bool CrearArchivoCDB(const QString& multimedia)
+{
+    const QList<QByteArray> registros(kFichas, RegistroCDB{}.codificar());
+    return crearCon(En(multimedia, CDB), RegistroCDB::kLongitud, registros);
+}
+
+bool CrearArchivoCRD(const QString& multimedia)
+{
+    return crearCon(En(multimedia, CRD), RegistroACT::kLongitud, {});
+}
+
+QString TextoNoSePuedeCrear(const QString& archivo, const QString& carpetaPrograma)
+{
+    return QStringLiteral("No se puede crear el archivo \"%1\". La carpeta '%2' está protegida contra escritura.")
+        .arg(archivo, QDir::toNativeSeparators(carpetaPrograma + QStringLiteral("/Multimedia")));
+}
+
+void ReiniciarHistorial(const QString& carpetaPrograma, Dialogos& dialogos, Reproductor& sonido)
+{
+    const QString multimedia = carpetaPrograma + QStringLiteral("/Multimedia");
+    const QString historial = En(multimedia, HST);
+    if (!Existe(historial))
+        return;
+    if (!dialogos.preguntar(QStringLiteral("Quiveral - Reiniciar Historial"),
+                            QStringLiteral("¿Desea realmente comenzar un nuevo historial?"), Icono::Exclamacion,
+                            Respuesta::No))
+        return;
+    if (!dialogos.preguntar(QStringLiteral("Quiveral - ADVERTENCIA"),
+                            QStringLiteral("Está a punto de reiniciar el historial actual.\n¿Desea continuar?"),
+                            Icono::Critico, Respuesta::No))
+        return;
+    if (Existe(historial)) {
+        ArchivoRegistros::atributosNormales(historial);
+        QFile::remove(historial);
+        for (const QString& sub : {QStringLiteral("Imágenes DTL"), QStringLiteral("Imágenes HST")}) {
+            BorrarCarpeta(multimedia + u'/' + sub);
+            CrearCarpeta(multimedia + u'/' + sub);
+        }
+        CrearArchivoHST(multimedia);
+    }
+    MidiWav(sonido, carpetaPrograma + QStringLiteral("/Sonidos/Quiveral-3.wav"));
+}
+
+} // namespace Almacen

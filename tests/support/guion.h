@@ -1,0 +1,84 @@
+#pragma once
+
+#include "dialogos.h"
+#include "reloj.h"
+#include "sonido.h"
+
+#include <QDir>
+#include <QList>
+#include <QQueue>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+
+// Scripted boxes: every box is recorded; answers come from a queue. A box
+// with no answer queued takes its default button and is counted as
+// unexpected, so a test can insist that nothing unplanned was shown.
+class DialogosGuionados final : public Dialogos {
+public:
+    QList<Caja> cajas;
+    QQueue<Respuesta> respuestas;
+    QQueue<std::optional<QString>> textos;
+    QStringList entradas; // titles of the input boxes asked
+    int inesperadas = 0;
+    // Runs while a box is open, as the event loop of a real box would let it.
+    std::function<void(const Caja&)> alMostrar;
+
+    Respuesta mostrar(const Caja& caja) override
+    {
+        cajas.append(caja);
+        if (alMostrar)
+            alMostrar(caja);
+        if (respuestas.isEmpty()) {
+            ++inesperadas;
+            return caja.porDefecto;
+        }
+        return respuestas.dequeue();
+    }
+
+    std::optional<QString> pedirTexto(const QString& titulo, const QString&, const QString&) override
+    {
+        entradas.append(titulo);
+        if (textos.isEmpty()) {
+            ++inesperadas;
+            return std::nullopt;
+        }
+        return textos.dequeue();
+    }
+
+    void responder(std::initializer_list<Respuesta> r)
+    {
+        for (Respuesta x : r)
+            respuestas.enqueue(x);
+    }
+};
+
+class RelojFijo final : public Reloj {
+public:
+    QDateTime momento = QDateTime(QDate(2026, 12, 13), QTime(8, 15, 0));
+    QDateTime ahora() const override { return momento; }
+    void avanzar(qint64 segundos) { momento = momento.addSecs(segundos); }
+};
+
+class ReproductorGrabador final : public Reproductor {
+public:
+    QStringList sonidos;
+    void reproducirWav(const QString& ruta) override { sonidos.append(ruta); }
+    void reproducirMidi(const QString& ruta) override { sonidos.append(ruta); }
+};
+
+// A fresh program folder in a temporary place.
+class CarpetaPrueba {
+public:
+    CarpetaPrueba() : dir_(QDir::tempPath() + QStringLiteral("/quiveral-XXXXXX")) {}
+    bool valida() const { return dir_.isValid(); }
+    QString ruta() const { return dir_.path(); }
+    QString en(const QString& relativa) const { return dir_.path() + u'/' + relativa; }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Byte helpers for golden-record checks.
+QByteArray LeerArchivo(const QString& ruta);
+bool EscribirArchivo(const QString& ruta, const QByteArray& bytes);
