@@ -1,0 +1,4 @@
+// Background picture. Steps not built yet stay empty.
+#include "form1.h"
+
+void Form1::CargarFondo() {}

@@ -1,0 +1,83 @@
+#include "ventanatexto.h"
+
+#include "cp1252.h"
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+VentanaTexto::VentanaTexto(const QString& ruta, Codificacion codificacion, bool editable, QWidget* parent)
+    : QDialog(parent), ruta_(ruta), codificacion_(codificacion), editor_(new QPlainTextEdit(this))
+{
+    setWindowTitle(QFileInfo(ruta).fileName());
+    resize(720, 520);
+    editor_->setReadOnly(!editable);
+    editor_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    editor_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    auto* botones = new QDialogButtonBox(this);
+    if (editable) {
+        botones->setStandardButtons(QDialogButtonBox::Save | QDialogButtonBox::Close);
+        connect(botones->button(QDialogButtonBox::Save), &QPushButton::clicked, this, [this] {
+            if (guardar())
+                accept();
+        });
+    } else {
+        botones->setStandardButtons(QDialogButtonBox::Close);
+    }
+    connect(botones, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* capa = new QVBoxLayout(this);
+    capa->addWidget(editor_);
+    capa->addWidget(botones);
+}
+
+QString VentanaTexto::Decodificar(const QByteArray& bytes, Codificacion c)
+{
+    QString t = c == Codificacion::Utf8 ? QString::fromUtf8(bytes) : Cp1252::decodificar(bytes);
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(u'\r', u'\n');
+    return t;
+}
+
+QByteArray VentanaTexto::Codificar(const QString& texto, Codificacion c)
+{
+    QString t = texto;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(u'\r', u'\n');
+    t.replace(u'\n', QStringLiteral("\r\n"));
+    return c == Codificacion::Utf8 ? t.toUtf8() : Cp1252::codificar(t);
+}
+
+bool VentanaTexto::cargar()
+{
+    QFile f(ruta_);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    editor_->setPlainText(Decodificar(f.readAll(), codificacion_));
+    return true;
+}
+
+bool VentanaTexto::guardar()
+{
+    QSaveFile f(ruta_);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray b = Codificar(editor_->toPlainText(), codificacion_);
+    if (f.write(b) != b.size())
+        return false;
+    return f.commit();
+}
+
+QString VentanaTexto::texto() const
+{
+    return editor_->toPlainText();
+}
+
+void VentanaTexto::setTexto(const QString& t)
+{
+    editor_->setPlainText(t);
+}

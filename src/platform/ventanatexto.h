@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDialog>
+
+class QPlainTextEdit;
+
+// The text window that stands for Notepad: shows a text file read-only, or
+// lets the operator edit and save it, in the file's own encoding.
+class VentanaTexto : public QDialog {
+    Q_OBJECT
+
+public:
+    enum class Codificacion { Windows1252, Utf8 };
+
+    VentanaTexto(const QString& ruta, Codificacion codificacion, bool editable, QWidget* parent = nullptr);
+
+    // Loads the file; false when it cannot be read (the window then shows nothing).
+    bool cargar();
+    // Writes the text back (LF becomes CR LF); false when it cannot be written.
+    bool guardar();
+
+    QString texto() const;
+    void setTexto(const QString& t);
+    QString ruta() const { return ruta_; }
+
+    // Bytes of a file as text for the window: CR LF and lone CR become LF.
+    static QString Decodificar(const QByteArray& bytes, Codificacion c);
+    // Text of the window as file bytes: every line end becomes CR LF.
+    static QByteArray Codificar(const QString& texto, Codificacion c);
+
+private:
+    QString ruta_;
+    Codificacion codificacion_;
+    QPlainTextEdit* editor_;
+};
