@@ -8,6 +8,7 @@
 #include "reloj.h"
 #include "textos.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -37,6 +38,7 @@ const QStringList kCarpetas = {
 Form1::Form1(const Servicios& servicios, QWidget* parent) : QMainWindow(parent), s_(servicios)
 {
     crearControles();
+    qApp->installEventFilter(this);
 }
 
 Form1::~Form1() = default;

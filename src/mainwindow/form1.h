@@ -101,13 +101,26 @@ public:
     // ---- Background -------------------------------------------------------------------
     void CargarFondo();
 
-    // ---- Timers whose work comes with their subsystems ----------------------------------
+    // ---- Entry dialogue -------------------------------------------------------------------
+    void LimpiarCampos();
     void TmrBarCode_Timer();
     void TmrHoraFecha_Timer();
     void TmrMonitor_Timer();
 
+    // ---- Hot keys ------------------------------------------------------------------------
+    // Key codes are the virtual-key numbers other windows send (Esc 27, F1 112,
+    // "A" 65 ...); Shift is the modifier sum: 1 Shift, 2 Ctrl, 4 Alt.
+    void Form_KeyDown(int KeyCode, int Shift);
+    static int CodigoTecla(int teclaQt);
+    static int SumaModificadores(Qt::KeyboardModifiers m);
+    void TeclaF10();
+    void TeclaCtrlAltR();
+
 protected:
     void closeEvent(QCloseEvent* e) override;
+    // Sees every key of the window before the focused control does; the key
+    // still reaches the control.
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
     void crearControles();

@@ -11,3 +11,7 @@ void Form1::TmrConexion_Timer() {}
 void Form1::CargarArchivoLBL() {}
 
 void Form1::GuardarArchivoLBL() {}
+
+void Form1::TeclaF10() {}
+
+void Form1::TeclaCtrlAltR() {}

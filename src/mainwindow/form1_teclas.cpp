@@ -1,0 +1,106 @@
+// The hot keys of the main window.
+#include "ayudantes.h"
+#include "form1.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+namespace {
+
+enum Vk {
+    kEsc = 27,
+    kRePag = 33,
+    kAvPag = 34,
+    kInicio = 36,
+    kIzquierda = 37,
+    kDerecha = 39,
+    kInsert = 45,
+    kSupr = 46,
+    kF1 = 112,
+    kF9 = 120,
+    kF10 = 121,
+    kF11 = 122,
+    kF12 = 123,
+};
+
+constexpr int kShift = 1, kCtrl = 2, kAlt = 4;
+
+} // namespace
+
+int Form1::CodigoTecla(int k)
+{
+    if (k >= Qt::Key_A && k <= Qt::Key_Z)
+        return 'A' + (k - Qt::Key_A);
+    if (k >= Qt::Key_0 && k <= Qt::Key_9)
+        return '0' + (k - Qt::Key_0);
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F24)
+        return kF1 + (k - Qt::Key_F1);
+    switch (k) {
+    case Qt::Key_Escape:
+        return kEsc;
+    case Qt::Key_PageUp:
+        return kRePag;
+    case Qt::Key_PageDown:
+        return kAvPag;
+    case Qt::Key_Home:
+        return kInicio;
+    case Qt::Key_Left:
+        return kIzquierda;
+    case Qt::Key_Right:
+        return kDerecha;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Down:
+        return 40;
+    case Qt::Key_Insert:
+        return kInsert;
+    case Qt::Key_Delete:
+        return kSupr;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Tab:
+        return 9;
+    case Qt::Key_Space:
+        return 32;
+    default:
+        return 0;
+    }
+}
+
+int Form1::SumaModificadores(Qt::KeyboardModifiers m)
+{
+    return (m & Qt::ShiftModifier ? kShift : 0) + (m & Qt::ControlModifier ? kCtrl : 0) +
+           (m & Qt::AltModifier ? kAlt : 0);
+}
+
+bool Form1::eventFilter(QObject* objeto, QEvent* evento)
+{
+    if (evento->type() == QEvent::KeyPress) {
+        auto* w = qobject_cast<QWidget*>(objeto);
+        if (w && w->window() == this && !terminado_) {
+            auto* k = static_cast<QKeyEvent*>(evento);
+            if (const int codigo = CodigoTecla(k->key()))
+                Form_KeyDown(codigo, SumaModificadores(k->modifiers()));
+        }
+    }
+    return QMainWindow::eventFilter(objeto, evento);
+}
+
+void Form1::Form_KeyDown(int KeyCode, int Shift)
+{
+    // Click sound of some keys.
+    const bool clic = (KeyCode == 'W' && Shift == kCtrl) || KeyCode == kEsc || KeyCode == kF9 ||
+                      (KeyCode == kF11 && (Shift == kShift + kCtrl || Shift == kShift + kAlt));
+    if (clic)
+        MidiWav(*s_.sonido, Ruta(QStringLiteral("Sonidos/Quiveral-5.wav")));
+
+    if (KeyCode == kEsc)
+        LimpiarCampos();
+    else if (KeyCode == 'R' && Shift == kCtrl + kAlt)
+        TeclaCtrlAltR();
+    else if (KeyCode == kF10)
+        TeclaF10();
+}
