@@ -3,8 +3,10 @@
 #include "qtdialogos.h"
 #include "qtsonido.h"
 #include "reloj.h"
+#include "ventanatexto.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
@@ -39,6 +41,15 @@ int main(int argc, char* argv[])
     s.otraCopiaEnMarcha = [&bloqueo] { return !bloqueo.tomar(); };
     bool fatal = false;
     s.terminar = [&fatal](int) { fatal = true; QCoreApplication::exit(1); };
+
+    s.abrirTexto = [](const QString& ruta, bool editable, bool utf8) {
+        auto* v = new VentanaTexto(ruta, utf8 ? VentanaTexto::Codificacion::Utf8
+                                              : VentanaTexto::Codificacion::Windows1252, editable);
+        v->setAttribute(Qt::WA_DeleteOnClose);
+        v->cargar();
+        v->show();
+    };
+    s.abrirUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
     Form1 ventana(s);
     dialogos.setPadre(&ventana);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <functional>
 
 class Reloj;
@@ -24,4 +25,13 @@ struct Servicios {
     std::function<bool()> otraCopiaEnMarcha = [] { return false; };
     // Ends the program after a fatal stop (production: leave the event loop).
     std::function<void(int)> terminar = [](int) {};
+
+    // Shows a text file in the program's text window (what Notepad was for):
+    // read-only, or for editing and saving; `utf8` for files kept in UTF-8,
+    // else Windows-1252. Not waited for.
+    std::function<void(const QString& ruta, bool editable, bool utf8)> abrirTexto =
+        [](const QString&, bool, bool) {};
+    // Opens a web address, an HTML file or a folder with the desktop (file://
+    // URLs for local paths). Not waited for.
+    std::function<void(const QUrl& url)> abrirUrl = [](const QUrl&) {};
 };
