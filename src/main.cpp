@@ -3,15 +3,14 @@
 #include "qtdialogos.h"
 #include "qtsonido.h"
 #include "reloj.h"
+#include "traduccion.h"
 #include "ventanatexto.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QLibraryInfo>
 #include <QStandardPaths>
-#include <QTranslator>
 
 int main(int argc, char* argv[])
 {
@@ -19,10 +18,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Quiveral"));
 
     // The standard buttons of every box in Spanish ("Sí", "No", "Aceptar", "Cancelar").
-    QTranslator traduccion;
-    if (traduccion.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&traduccion);
+    InstalarTraduccionEspanol(&app);
 
     BloqueoInstancia bloqueo(BloqueoInstancia::carpetaPredeterminada());
     RelojSistema reloj;
