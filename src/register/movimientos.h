@@ -1,0 +1,114 @@
+#pragma once
+
+#include "registros.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <optional>
+
+// The record work of an entry and of an exit, apart from the window: each
+// call takes what the window shows as plain values, reads the shared files
+// again where another gate may have changed them, and says what happened.
+namespace Movimientos {
+
+enum class Estado {
+    Hecho,
+    SinArchivo, // a shared file is missing or cannot be read: test the connection now
+    Ocupada,    // entry: another gate has taken the token meanwhile
+    Libre,      // exit: the token is free already (exited at another gate)
+    NoEscrito,  // the token record could not be written; nothing was recorded
+    Invalida,   // no usable token number
+};
+
+struct Resultado {
+    Estado estado = Estado::SinArchivo;
+    RegistroACT registro; // the record as written (Hecho) or as found
+};
+
+// What the entry dialogue holds for a new entry.
+struct DatosEntrada {
+    qint64 ficha = 0;
+    QString campos[5];
+    QString categoria;
+    QString porteria;
+    qint32 usuario = 0;
+};
+
+// The token record of an entry: the record as read, completed with the
+// dialogue's values and the entry stamp. Valor and MarcaTurno stay as read.
+RegistroACT CompletarEntrada(const RegistroACT& leido, const DatosEntrada& d, const QString& estampaEntrada);
+
+// The token record closed at an exit; the visit's data stay in it.
+RegistroACT CompletarSalida(const RegistroACT& leido, qint64 ficha, const QString& estampaSalida,
+                            const QString& porteria);
+
+// Record n of the shared token file; nothing when the file is missing or
+// cannot be read.
+std::optional<RegistroACT> LeerFicha(const QString& compartida, qint64 ficha);
+
+// Reads the token record again and writes the entry only while it is free.
+Resultado RegistrarEntrada(const QString& compartida, const DatosEntrada& d, const QString& estampaEntrada);
+
+// Frees an occupied token: checks first that the history file can be
+// reached (so the visit cannot be lost), reads the token record again and
+// closes it in place only while it is still occupied.
+Resultado RegistrarSalida(const QString& compartida, qint64 ficha, const QString& estampaSalida,
+                          const QString& porteria);
+
+// Paths of the photo files.
+QString RutaFotoACT(const QString& compartida, qint64 ficha);
+QString RutaFotoHST(const QString& compartida, qint64 numero);
+QString RutaFotoUSR(const QString& compartida, qint64 usuario);
+
+// Deletes the entry photo of a token; false when there was none or it stayed.
+bool BorrarFotoACT(const QString& compartida, qint64 ficha);
+
+// Blanks the issued-code record of a token, only when the code file exists.
+bool BlanquearCodigoCDB(const QString& compartida, qint64 ficha);
+
+// The detail-photo folder of a visit at its exit: moved to the name made of
+// the key field, " P", the gate and the exit moment when it holds photo 1;
+// deleted when it holds only photo 0; otherwise left alone. A key that
+// cannot name a folder, or a path leaving the detail folder, touches nothing.
+enum class Detalle { Movida, Borrada, Intacta, Rechazada };
+QString NombreCarpetaSalida(const QString& clave, const QString& porteria, const QDateTime& momento);
+Detalle CerrarCarpetaDetalle(const QString& compartida, const QString& clave, qint64 ficha,
+                             const QString& porteria, const QDateTime& momento);
+
+// Appends the history record of an exit: a copy of the closed token record
+// marked in use, carrying the charge, whose Registro is the number it is
+// written at. `sumarPuntos` runs after Registro is set and before the record
+// is appended (it credits the member and may change Usuario). Gives the
+// record number, or nothing when the history file is missing or unwritable.
+struct Historial {
+    qint64 numero = 0;
+    RegistroACT registro;
+};
+std::optional<Historial> GuardarRegistroHST(const QString& compartida, const RegistroACT& cerrado,
+                                            qint64 valor,
+                                            const std::function<void(RegistroACT&)>& sumarPuntos = {});
+
+// The 60-second rule: true when the current moment, taken to the minute, is
+// more than 60 seconds after the shown exit stamp (or the stamp is unreadable).
+bool SalidaVencida(const QString& estampaSalida, const QDateTime& ahora);
+
+// One pass of the settling loop and the comparison of two passes.
+QString TextoPasada(const QString& entrada, const QString& salida, const QString& tiempo,
+                    const QString& valor);
+bool PasadasIguales(const QString& a, const QString& b);
+
+// The receipt text of an exit invoice, CR LF line ends, the part before
+// character 27 and the part after it printed in two places.
+struct DatosRecibo {
+    QString etiquetas[5];    // captions of data fields 1..5
+    bool imprimir[5] = {};   // print flags of data fields 1..5
+    QString valores[5];      // values shown of data fields 1..5
+    QString entrada, salida; // stamps
+    QString categoria;
+    std::optional<qint64> puntos; // only when the format prints points
+    QString tiempo;
+};
+QString TextoRecibo(const DatosRecibo& d);
+
+} // namespace Movimientos

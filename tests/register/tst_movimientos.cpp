@@ -1,0 +1,356 @@
+#include "almacen.h"
+#include "archivoregistros.h"
+#include "guion.h"
+#include "movimientos.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace Movimientos;
+
+namespace {
+
+// A fixed text field as its bytes: Windows-1252, padded with blanks.
+QByteArray t(const char* cp1252, int ancho)
+{
+    QByteArray b(cp1252);
+    b.append(QByteArray(ancho - b.size(), ' '));
+    return b;
+}
+
+QByteArray le(quint64 v, int ancho)
+{
+    QByteArray b;
+    for (int i = 0; i < ancho; ++i)
+        b.append(char((v >> (8 * i)) & 0xFF));
+    return b;
+}
+
+const QByteArray kEntrada42 = QByteArray("\xFF\xFF", 2) + t("08:15  (13/12/2026)", 20) + t("??", 20) +
+                              t("0042", 4) + t("ABC123", 20) +
+                              t("PE\xD1"
+                                "A",
+                                20) +
+                              t("", 20) + t("", 20) + t("ROJO", 20) + t("Carro", 20) + t("01", 2) +
+                              t("??", 2) + le(42, 4) + le(0, 8) + le(0, 2) + le(7, 4);
+
+const QByteArray kSalida42 = le(0, 2) + t("08:15  (13/12/2026)", 20) + t("17:45  (13/12/2026)", 20) +
+                             t("0042", 4) + t("ABC123", 20) +
+                             t("PE\xD1"
+                               "A",
+                               20) +
+                             t("", 20) + t("", 20) + t("ROJO", 20) + t("Carro", 20) + t("01", 2) +
+                             t("02", 2) + le(42, 4) + le(0, 8) + le(0, 2) + le(7, 4);
+
+struct Compartida {
+    CarpetaPrueba c;
+    QString ruta;
+    Compartida() : ruta(c.en(QStringLiteral("Multimedia")))
+    {
+        QDir().mkpath(ruta);
+        for (const char* sub : {"Imágenes ACT", "Imágenes HST", "Imágenes DTL"})
+            QDir().mkpath(ruta + u'/' + QString::fromUtf8(sub));
+        Almacen::CrearArchivoACT(ruta);
+        Almacen::CrearArchivoHST(ruta);
+        Almacen::CrearArchivoCDB(ruta);
+    }
+    QString en(const QString& r) const { return ruta + u'/' + r; }
+    QByteArray ficha(qint64 n) const { return LeerArchivo(en(Almacen::ACT)).mid((n - 1) * 188, 188); }
+};
+
+DatosEntrada entrada42()
+{
+    DatosEntrada d;
+    d.ficha = 42;
+    d.campos[0] = QStringLiteral("  abc123 ");
+    d.campos[1] = QStringLiteral("peña");
+    d.campos[4] = QStringLiteral(" rojo");
+    d.categoria = QStringLiteral(" Carro ");
+    d.porteria = QStringLiteral("01");
+    d.usuario = 7;
+    return d;
+}
+
+const QString kEstampaEntrada = QStringLiteral("08:15  (13/12/2026)");
+const QString kEstampaSalida = QStringLiteral("17:45  (13/12/2026)");
+
+} // namespace
+
+class TstMovimientos : public QObject {
+    Q_OBJECT
+
+private slots:
+    void entradaYSalidaEnElArchivoDeFichas()
+    {
+        Compartida s;
+        const QByteArray antes = LeerArchivo(s.en(Almacen::ACT));
+
+        const Resultado e = RegistrarEntrada(s.ruta, entrada42(), kEstampaEntrada);
+        QCOMPARE(e.estado, Estado::Hecho);
+        QCOMPARE(kEntrada42.size(), 188);
+        QCOMPARE(s.ficha(42), kEntrada42);
+        // Only record 42 changed.
+        const QByteArray despues = LeerArchivo(s.en(Almacen::ACT));
+        QCOMPARE(despues.left(41 * 188), antes.left(41 * 188));
+        QCOMPARE(despues.mid(42 * 188), antes.mid(42 * 188));
+
+        // A second entry on the same token finds it taken and writes nothing.
+        QCOMPARE(RegistrarEntrada(s.ruta, entrada42(), QStringLiteral("09:00  (13/12/2026)")).estado,
+                 Estado::Ocupada);
+        QCOMPARE(s.ficha(42), kEntrada42);
+
+        const Resultado x = RegistrarSalida(s.ruta, 42, kEstampaSalida, QStringLiteral("02"));
+        QCOMPARE(x.estado, Estado::Hecho);
+        QCOMPARE(s.ficha(42), kSalida42);
+
+        // Freed by another gate meanwhile: not exited twice.
+        QCOMPARE(
+            RegistrarSalida(s.ruta, 42, QStringLiteral("17:50  (13/12/2026)"), QStringLiteral("01")).estado,
+            Estado::Libre);
+        QCOMPARE(s.ficha(42), kSalida42);
+    }
+
+    void archivosQueFaltan_data()
+    {
+        QTest::addColumn<QString>("falta");
+        QTest::addColumn<bool>("entrada");
+        QTest::addColumn<int>("estado");
+        QTest::newRow("entrada sin fichas") << Almacen::ACT << true << int(Estado::SinArchivo);
+        QTest::newRow("salida sin fichas") << Almacen::ACT << false << int(Estado::SinArchivo);
+        QTest::newRow("salida sin historial") << Almacen::HST << false << int(Estado::SinArchivo);
+        QTest::newRow("historial es carpeta")
+            << QStringLiteral("HST como carpeta") << false << int(Estado::SinArchivo);
+    }
+
+    void archivosQueFaltan()
+    {
+        QFETCH(QString, falta);
+        QFETCH(bool, entrada);
+        QFETCH(int, estado);
+        Compartida s;
+        // Token 42 is inside for the exit cases.
+        QVERIFY(EscribirRegistro(s.en(Almacen::ACT), 42, RegistroACT::decodificar(kEntrada42)));
+        const QByteArray act = LeerArchivo(s.en(Almacen::ACT));
+        if (falta == u"HST como carpeta") {
+            QFile::remove(s.en(Almacen::HST));
+            QDir().mkpath(s.en(Almacen::HST));
+        } else {
+            QFile::remove(s.en(falta));
+        }
+        const Resultado r = entrada ? RegistrarEntrada(s.ruta, entrada42(), kEstampaEntrada)
+                                    : RegistrarSalida(s.ruta, 42, kEstampaSalida, QStringLiteral("01"));
+        QCOMPARE(int(r.estado), estado);
+        if (falta != Almacen::ACT)
+            QCOMPARE(LeerArchivo(s.en(Almacen::ACT)), act); // the visit stays inside
+    }
+
+    void numeroDeFichaInvalido()
+    {
+        Compartida s;
+        DatosEntrada d = entrada42();
+        d.ficha = 0;
+        QCOMPARE(RegistrarEntrada(s.ruta, d, kEstampaEntrada).estado, Estado::Invalida);
+        QCOMPARE(RegistrarSalida(s.ruta, -3, kEstampaSalida, QStringLiteral("01")).estado, Estado::Invalida);
+        QCOMPARE(LeerArchivo(s.en(Almacen::ACT)).size(), 188000);
+    }
+
+    void historialNumeradoPorSuPosicion()
+    {
+        Compartida s; // the history holds its blank first record
+        QVERIFY(AgregarRegistro(s.en(Almacen::HST), RegistroACT{}).has_value()); // k = 2
+        int llamadas = 0;
+        const auto h =
+            GuardarRegistroHST(s.ruta, RegistroACT::decodificar(kSalida42), 86205, [&](RegistroACT& r) {
+                ++llamadas;
+                QCOMPARE(r.Registro, 3); // set before the credit
+                r.Usuario = 132;
+            });
+        QVERIFY(h);
+        QCOMPARE(llamadas, 1);
+        QCOMPARE(h->numero, 3);
+        const QByteArray esperado = QByteArray("\xFF\xFF", 2) + kSalida42.mid(2, 170 - 2) + le(3, 4) +
+                                    le(86205, 8) + le(0, 2) + le(132, 4);
+        const QByteArray hst = LeerArchivo(s.en(Almacen::HST));
+        QCOMPARE(hst.size(), 3 * 188);
+        QCOMPARE(hst.mid(2 * 188), esperado);
+        QCOMPARE(RutaFotoHST(s.ruta, h->numero), s.en(QStringLiteral("Imágenes HST/000003.jpg")));
+    }
+
+    void historialConOtraPorteriaEnMedio()
+    {
+        Compartida s;
+        const QString hst = s.en(Almacen::HST);
+        // Another gate appends while the member is credited.
+        const auto h = GuardarRegistroHST(s.ruta, RegistroACT::decodificar(kSalida42), 0,
+                                          [&](RegistroACT&) { AgregarRegistro(hst, RegistroACT{}); });
+        QVERIFY(h);
+        QCOMPARE(h->numero, 3);
+        QCOMPARE(LeerRegistro<RegistroACT>(hst, 3)->Registro, 3);
+        QCOMPARE(LeerRegistro<RegistroACT>(hst, 2)->Registro, 0); // the other gate's record untouched
+    }
+
+    void historialQueFalta()
+    {
+        Compartida s;
+        QFile::remove(s.en(Almacen::HST));
+        bool acreditado = false;
+        QVERIFY(!GuardarRegistroHST(s.ruta, RegistroACT::decodificar(kSalida42), 0,
+                                    [&](RegistroACT&) { acreditado = true; }));
+        QVERIFY(!acreditado);
+        QVERIFY(!QFile::exists(s.en(Almacen::HST)));
+    }
+
+    void codigoYFotoDeEntrada()
+    {
+        Compartida s;
+        RegistroCDB c;
+        c.Codigo = QStringLiteral("AB12CD34EF56");
+        c.Ficha = QStringLiteral("0042");
+        QVERIFY(EscribirRegistro(s.en(Almacen::CDB), 42, c));
+        QVERIFY(EscribirRegistro(s.en(Almacen::CDB), 43, c));
+        QVERIFY(BlanquearCodigoCDB(s.ruta, 42));
+        const QByteArray cdb = LeerArchivo(s.en(Almacen::CDB));
+        QCOMPARE(cdb.size(), 54000);
+        QCOMPARE(cdb.mid(41 * 54, 54), QByteArray(54, ' '));
+        QCOMPARE(cdb.mid(42 * 54, 54), t("AB12CD34EF56", 50) + "0042");
+
+        QFile::remove(s.en(Almacen::CDB));
+        QVERIFY(!BlanquearCodigoCDB(s.ruta, 42));
+        QVERIFY(!QFile::exists(s.en(Almacen::CDB))); // never created
+
+        const QString foto = RutaFotoACT(s.ruta, 42);
+        QCOMPARE(foto, s.en(QStringLiteral("Imágenes ACT/000042.jpg")));
+        QVERIFY(EscribirArchivo(foto, "jpg"));
+        QFile(foto).setPermissions(QFileDevice::ReadOwner);
+        QVERIFY(BorrarFotoACT(s.ruta, 42));
+        QVERIFY(!QFile::exists(foto));
+        QVERIFY(!BorrarFotoACT(s.ruta, 42));
+    }
+
+    void carpetaDeDetalle_data()
+    {
+        QTest::addColumn<QString>("clave");
+        QTest::addColumn<QStringList>("fotos");
+        QTest::addColumn<bool>("destinoOcupado");
+        QTest::addColumn<int>("resultado");
+        QTest::addColumn<QStringList>("quedan"); // folders left in Imágenes DTL
+
+        const QString movida = QStringLiteral("XYZ789 P01 13-12-2026 174500");
+        QTest::newRow("con foto 1") << QStringLiteral(" xyz789 ") << QStringList{"0012-1.jpg", "0012-2.jpg"}
+                                    << false << int(Detalle::Movida) << QStringList{movida};
+        QTest::newRow("solo foto 0") << QStringLiteral("XYZ789") << QStringList{"0012-0.jpg"} << false
+                                     << int(Detalle::Borrada) << QStringList{};
+        QTest::newRow("sin fotos") << QStringLiteral("XYZ789") << QStringList{"otra.jpg"} << false
+                                   << int(Detalle::Intacta) << QStringList{"XYZ7890012"};
+        QTest::newRow("destino existente") << QStringLiteral("XYZ789") << QStringList{"0012-1.jpg"} << true
+                                           << int(Detalle::Intacta) << QStringList{movida, "XYZ7890012"};
+        QTest::newRow("clave con barra")
+            << QStringLiteral("../XYZ") << QStringList{} << false << int(Detalle::Rechazada) << QStringList{};
+        QTest::newRow("clave vacía") << QStringLiteral("  ") << QStringList{} << false
+                                     << int(Detalle::Rechazada) << QStringList{};
+        QTest::newRow("clave con dos puntos")
+            << QStringLiteral("A:B") << QStringList{} << false << int(Detalle::Rechazada) << QStringList{};
+    }
+
+    void carpetaDeDetalle()
+    {
+        QFETCH(QString, clave);
+        QFETCH(QStringList, fotos);
+        QFETCH(bool, destinoOcupado);
+        QFETCH(int, resultado);
+        QFETCH(QStringList, quedan);
+        Compartida s;
+        const QString dtl = s.en(QStringLiteral("Imágenes DTL"));
+        if (!fotos.isEmpty()) {
+            QDir().mkpath(dtl + QStringLiteral("/XYZ7890012"));
+            for (const QString& f : fotos)
+                QVERIFY(EscribirArchivo(dtl + QStringLiteral("/XYZ7890012/") + f, "jpg"));
+        }
+        if (destinoOcupado)
+            QDir().mkpath(dtl + QStringLiteral("/XYZ789 P01 13-12-2026 174500"));
+        // A folder beside the detail folder that a bad key must never reach.
+        QDir().mkpath(s.en(QStringLiteral("XYZ0012")));
+
+        const QDateTime momento(QDate(2026, 12, 13), QTime(17, 45, 0));
+        QCOMPARE(int(CerrarCarpetaDetalle(s.ruta, clave, 12, QStringLiteral("01"), momento)), resultado);
+        QStringList hay = QDir(dtl).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        QCOMPARE(hay, quedan);
+        QVERIFY(QDir(s.en(QStringLiteral("XYZ0012"))).exists());
+        if (resultado == int(Detalle::Movida))
+            QVERIFY(QFile::exists(dtl + u'/' + quedan.first() + QStringLiteral("/0012-2.jpg")));
+    }
+
+    void salidaVencida_data()
+    {
+        QTest::addColumn<QString>("salida");
+        QTest::addColumn<QDateTime>("ahora");
+        QTest::addColumn<bool>("vencida");
+        const QDate d(2026, 12, 13);
+        QTest::newRow("mismo minuto") << kEstampaSalida << QDateTime(d, QTime(17, 45, 59)) << false;
+        QTest::newRow("un minuto después") << kEstampaSalida << QDateTime(d, QTime(17, 46, 59)) << false;
+        QTest::newRow("dos minutos") << kEstampaSalida << QDateTime(d, QTime(17, 47, 0)) << true;
+        QTest::newRow("al día siguiente")
+            << QStringLiteral("23:59  (13/12/2026)") << QDateTime(d.addDays(1), QTime(0, 0, 30)) << false;
+        QTest::newRow("reloj atrasado") << kEstampaSalida << QDateTime(d, QTime(17, 0)) << false;
+        QTest::newRow("sin salida") << QStringLiteral("??") << QDateTime(d, QTime(17, 45)) << true;
+    }
+
+    void salidaVencida()
+    {
+        QFETCH(QString, salida);
+        QFETCH(QDateTime, ahora);
+        QFETCH(bool, vencida);
+        QCOMPARE(SalidaVencida(salida, ahora), vencida);
+    }
+
+    void pasadas()
+    {
+        const QString a = TextoPasada(kEntrada42.mid(2, 19), kEstampaSalida, QStringLiteral("9 h 30 m"),
+                                      QStringLiteral("86.2"));
+        QVERIFY(PasadasIguales(a, a.toUpper()));
+        QVERIFY(!PasadasIguales(a, TextoPasada(kEntrada42.mid(2, 19), QStringLiteral("17:46  (13/12/2026)"),
+                                               QStringLiteral("9 h 31 m"), QStringLiteral("86.2"))));
+    }
+
+    void recibo_data()
+    {
+        QTest::addColumn<bool>("conCampos");
+        QTest::addColumn<bool>("conPuntos");
+        QTest::addColumn<QString>("esperado");
+        const QString pie = QStringLiteral("  ENTRADA : 08:15  (13/12/2026)\r\n"
+                                           "   SALIDA : 17:45  (13/12/2026)\r\n\x1B"
+                                           "CATEGORIA : CARRO PARTICULAR GR\r\n");
+        QTest::newRow("sin campos") << false << false << pie + QStringLiteral("   TIEMPO : 9 h 30 m");
+        QTest::newRow("campos y puntos")
+            << true << true
+            << QStringLiteral("PLACA/DOC : ABC123\r\n"
+                              "   NOMBRE : UN NOMBRE MUY LARGO\r\n"
+                              "-------------------------------\r\n") +
+                   pie + QStringLiteral("  *PUNTOS : 132\r\n   TIEMPO : 9 h 30 m");
+    }
+
+    void recibo()
+    {
+        QFETCH(bool, conCampos);
+        QFETCH(bool, conPuntos);
+        QFETCH(QString, esperado);
+        DatosRecibo d;
+        d.etiquetas[0] = QStringLiteral("PLACA/DOCUMENTO");
+        d.etiquetas[1] = QStringLiteral(" NOMBRE");
+        d.valores[0] = QStringLiteral("ABC123");
+        d.valores[1] = QStringLiteral("UN NOMBRE MUY LARGO DE VERAS");
+        d.valores[2] = QStringLiteral("NO SE IMPRIME");
+        d.imprimir[0] = d.imprimir[1] = conCampos;
+        d.entrada = kEstampaEntrada;
+        d.salida = kEstampaSalida;
+        d.categoria = QStringLiteral(" CARRO PARTICULAR GRANDE");
+        if (conPuntos)
+            d.puntos = 132;
+        d.tiempo = QStringLiteral("9 h 30 m");
+        QCOMPARE(TextoRecibo(d), esperado);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstMovimientos)
+#include "tst_movimientos.moc"
