@@ -1,0 +1,50 @@
+#pragma once
+
+#include "registros.h"
+
+#include <QString>
+#include <optional>
+
+// The token file as the entry form reads it: one token for display, the
+// search for a key already inside, and the photo files of a token.
+namespace Fichas {
+
+struct Carga {
+    enum class Estado {
+        SinArchivo, // the shared token file cannot be read: the gate is not connected
+        Libre,      // free token: a new entry can be prepared
+        Ocupada,    // token inside: shown for its exit
+    };
+    Estado estado = Estado::SinArchivo;
+    RegistroACT registro; // the record as stored (also for a free token)
+};
+
+// Reads token `numero` of `compartida`/Quiveral.ACT. Never creates the file;
+// a record past the end of a short file reads as a free token.
+Carga LeerFicha(const QString& compartida, int numero);
+
+// The search for a key already carried by a token inside.
+struct Uso {
+    enum class Estado { Libre, EnUso, SinArchivo };
+    Estado estado = Estado::Libre;
+    QString ficha; // the 4-digit number of the token that carries the key
+};
+
+// Looks through tokens 1..ultimaFicha for one in use whose trimmed first
+// data field equals `clave` without regard to letter case.
+Uso BuscarClaveEnUso(const QString& compartida, const QString& clave, qint32 ultimaFicha);
+
+// The key as stored and compared: blanks removed, upper case.
+QString NormalizarClave(const QString& clave);
+
+// The entry photo of a token inside: Imágenes ACT/<6-digit number>.jpg.
+QString RutaFotoACT(const QString& compartida, int numero);
+
+// The detail-photo folder of an entry: Imágenes DTL/<key><4-digit number>.
+// Nothing when the key would not make a safe folder name (empty, "/", "..",
+// control characters and the like).
+std::optional<QString> CarpetaDetalle(const QString& compartida, const QString& clave, int numero);
+// Photo k of that folder: <4-digit number>-<k>.jpg.
+std::optional<QString> FotoDetalle(const QString& compartida, const QString& clave, int numero, int k);
+
+} // namespace Fichas

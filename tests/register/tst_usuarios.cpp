@@ -1,0 +1,220 @@
+#include "almacen.h"
+#include "archivoregistros.h"
+#include "guion.h"
+#include "usuarios.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using Resultado = Usuarios::Busqueda::Resultado;
+Q_DECLARE_METATYPE(Usuarios::Busqueda::Resultado)
+
+namespace {
+
+RegistroUSR miembro(const QString& clave, qint32 puntos)
+{
+    RegistroUSR u;
+    u.Campo1 = clave;
+    u.Campo2 = QStringLiteral("ROJO");
+    u.Categoria = QStringLiteral("AUTOMOVIL");
+    u.Puntos = puntos;
+    return u;
+}
+
+} // namespace
+
+class TstUsuarios : public QObject {
+    Q_OBJECT
+
+    CarpetaPrueba c_;
+    QString m_;
+
+    QString en(const QString& archivo) const { return Almacen::En(m_, archivo); }
+    void miembros(int n)
+    {
+        for (int i = 1; i <= n; ++i)
+            QVERIFY(EscribirRegistro(en(Almacen::USR), i, miembro(QStringLiteral("CLAVE%1").arg(i), i * 10)));
+    }
+
+private slots:
+    void init()
+    {
+        m_ = c_.en(QStringLiteral("Multimedia"));
+        QDir(m_).removeRecursively();
+        for (const char* d : {"", "/Imágenes INI", "/Imágenes USR", "/Imágenes ACT"})
+            QVERIFY(QDir().mkpath(m_ + QString::fromUtf8(d)));
+        QVERIFY(Almacen::CrearArchivoACT(m_));
+        QVERIFY(Almacen::CrearArchivoNSR(m_));
+        QVERIFY(Almacen::CrearArchivoCRD(m_));
+    }
+
+    void buscar_data()
+    {
+        QTest::addColumn<int>("miembros"); // -1: no member file
+        QTest::addColumn<QString>("clave");
+        QTest::addColumn<Resultado>("resultado");
+        QTest::addColumn<int>("usuario");
+        QTest::newRow("empty key") << 3 << "  " << Resultado::SinClave << 0;
+        QTest::newRow("no member file") << -1 << "NUEVA" << Resultado::Nuevo << 1;
+        QTest::newRow("empty member file") << 0 << "NUEVA" << Resultado::Nuevo << 1;
+        QTest::newRow("ten members, new key") << 10 << "NUEVA" << Resultado::Nuevo << 11;
+        QTest::newRow("returning member") << 10 << " clave7" << Resultado::Encontrado << 7;
+        QTest::newRow("key inside") << 10 << "dentro" << Resultado::EnUso << 0;
+    }
+    void buscar()
+    {
+        QFETCH(int, miembros);
+        QFETCH(QString, clave);
+        QFETCH(Resultado, resultado);
+        QFETCH(int, usuario);
+        if (miembros >= 0) {
+            QVERIFY(EscribirArchivo(en(Almacen::USR), {}));
+            this->miembros(miembros);
+        }
+        RegistroACT dentro;
+        dentro.Ocupada = -1;
+        dentro.Ficha = QStringLiteral("0012");
+        dentro.Campo1 = QStringLiteral("DENTRO");
+        QVERIFY(EscribirRegistro(en(Almacen::ACT), 12, dentro));
+
+        const Usuarios::Busqueda b = Usuarios::BuscarUsuarioUSR(m_, clave, 1000);
+        QCOMPARE(b.resultado, resultado);
+        QCOMPARE(b.usuario, usuario);
+        if (resultado == Resultado::EnUso)
+            QCOMPARE(b.ficha, QStringLiteral("0012"));
+        if (resultado == Resultado::Encontrado)
+            QCOMPARE(b.datos, RegistroUSR::decodificar(miembro(QStringLiteral("CLAVE7"), 70).codificar()));
+        QCOMPARE(QFile::exists(en(Almacen::USR)), miembros >= 0); // never created by reading
+    }
+
+    void sinLectura()
+    {
+        // A member file that is there but cannot be read numbers nobody.
+        QVERIFY(QDir().mkpath(en(Almacen::USR)));
+        QCOMPARE(Usuarios::BuscarUsuarioUSR(m_, QStringLiteral("X"), 1000).resultado, Resultado::SinLectura);
+        QCOMPARE(Usuarios::BuscarUsuarioUSR(m_, QStringLiteral("X"), 1000).usuario, 0);
+        // Nor does a missing shared folder.
+        QCOMPARE(
+            Usuarios::BuscarUsuarioUSR(c_.en(QStringLiteral("no hay")), QStringLiteral("X"), 1000).usuario,
+            0);
+    }
+
+    void guardarNuevo()
+    {
+        miembros(10);
+        const QString foto = en(QStringLiteral("Imágenes ACT/000042.jpg"));
+        QVERIFY(EscribirArchivo(foto, "foto de entrada"));
+        QVERIFY(EscribirArchivo(Usuarios::RutaFotoINI(m_, 11), "otra"));
+        RegistroACT entrada;
+        entrada.Ocupada = -1;
+        entrada.Ficha = QStringLiteral("0042");
+        entrada.Campo1 = QStringLiteral("ÑU-1");
+        RegistroUSR datos;
+        datos.Campo1 = QStringLiteral("ÑU-1");
+        datos.Campo3 = QStringLiteral("X");
+        datos.Categoria = QStringLiteral("MOTO");
+        datos.Puntos = 0x01020304;
+
+        Usuarios::GuardarUsuarioUSR(m_, 11, datos, entrada, foto);
+
+        // Member record 11, by hand: five 20-byte fields, the category, the points.
+        QByteArray esperado = QByteArray("\xD1U-1") + QByteArray(16, ' ');
+        esperado += QByteArray(20, ' ') + "X" + QByteArray(19, ' ') + QByteArray(40, ' ');
+        esperado += "MOTO" + QByteArray(16, ' ') + QByteArray("\x04\x03\x02\x01", 4);
+        const QByteArray usr = LeerArchivo(en(Almacen::USR));
+        QCOMPARE(usr.size(), 11 * 124);
+        QCOMPARE(usr.mid(10 * 124), esperado);
+        const QByteArray nsr = LeerArchivo(en(Almacen::NSR));
+        QCOMPARE(nsr.size(), 12 * 188);
+        QCOMPARE(nsr.mid(11 * 188), entrada.codificar());
+        QCOMPARE(LeerArchivo(Usuarios::RutaFotoINI(m_, 11)), QByteArray("foto de entrada"));
+        QCOMPARE(LeerArchivo(Usuarios::RutaFotoUSR(m_, 11)), QByteArray("foto de entrada"));
+        QCOMPARE(QDir(m_ + QStringLiteral("/Imágenes USR")).entryList(QDir::Files).size(), 1);
+    }
+
+    void guardarConocido()
+    {
+        miembros(10);
+        const QByteArray nsr = LeerArchivo(en(Almacen::NSR));
+        QVERIFY(EscribirArchivo(Usuarios::RutaFotoINI(m_, 7), "primera"));
+        QVERIFY(EscribirArchivo(Usuarios::RutaFotoUSR(m_, 7), "anterior"));
+        const QString foto = en(QStringLiteral("Imágenes ACT/000005.jpg"));
+        QVERIFY(EscribirArchivo(foto, "nueva"));
+
+        Usuarios::GuardarUsuarioUSR(m_, 7, miembro(QStringLiteral("CLAVE7"), 99), RegistroACT{}, foto);
+        QCOMPARE(LeerRegistro<RegistroUSR>(en(Almacen::USR), 7)->Puntos, 99);
+        QCOMPARE(*ContarRegistros<RegistroUSR>(en(Almacen::USR)), qint64(10));
+        QCOMPARE(LeerArchivo(en(Almacen::NSR)), nsr);
+        QCOMPARE(LeerArchivo(Usuarios::RutaFotoINI(m_, 7)), QByteArray("primera"));
+        QCOMPARE(LeerArchivo(Usuarios::RutaFotoUSR(m_, 7)), QByteArray("nueva"));
+
+        // No photo taken: the record is written all the same.
+        Usuarios::GuardarUsuarioUSR(m_, 7, miembro(QStringLiteral("CLAVE7"), 5), RegistroACT{}, QString());
+        QCOMPARE(LeerRegistro<RegistroUSR>(en(Almacen::USR), 7)->Puntos, 5);
+        QCOMPARE(LeerArchivo(Usuarios::RutaFotoUSR(m_, 7)), QByteArray("nueva"));
+    }
+
+    void guardarNadaSinMiembro()
+    {
+        miembros(2);
+        const QByteArray usr = LeerArchivo(en(Almacen::USR));
+        Usuarios::GuardarUsuarioUSR(m_, 0, miembro(QStringLiteral("X"), 1), RegistroACT{}, QString());
+        Usuarios::GuardarUsuarioUSR(m_, 3, miembro(QStringLiteral("  "), 1), RegistroACT{}, QString());
+        QCOMPARE(LeerArchivo(en(Almacen::USR)), usr);
+        QCOMPARE(LeerArchivo(en(Almacen::NSR)).size(), 188);
+    }
+
+    void primerMiembro()
+    {
+        // Missing member file: the key becomes member 1, NSR record 2.
+        Usuarios::GuardarUsuarioUSR(m_, 1, miembro(QStringLiteral("A"), 0), RegistroACT{}, QString());
+        QCOMPARE(*ContarRegistros<RegistroUSR>(en(Almacen::USR)), qint64(1));
+        QCOMPARE(LeerArchivo(en(Almacen::NSR)).size(), 2 * 188);
+    }
+
+    void puntos_data()
+    {
+        QTest::addColumn<int>("usuario");
+        QTest::addColumn<int>("cargados");
+        QTest::addColumn<bool>("acreditado");
+        QTest::addColumn<bool>("registrado");
+        QTest::newRow("member") << 3 << 30 << true << true;
+        QTest::newRow("no member") << 0 << 0 << false << false;
+        QTest::newRow("past the end") << 11 << 0 << false << true;
+    }
+    void puntos()
+    {
+        QFETCH(int, usuario);
+        QFETCH(int, cargados);
+        QFETCH(bool, acreditado);
+        QFETCH(bool, registrado);
+        miembros(10);
+        const QByteArray usr = LeerArchivo(en(Almacen::USR));
+        QCOMPARE(Usuarios::CargarPuntosUSR(m_, usuario), cargados);
+
+        RegistroACT visita;
+        visita.Ocupada = -1;
+        visita.Registro = 17;
+        visita.Usuario = usuario;
+        Usuarios::SumarPuntosUSR(m_, usuario, 132, visita);
+
+        const QByteArray despues = LeerArchivo(en(Almacen::USR));
+        QCOMPARE(despues.size(), usr.size()); // never a blank member
+        if (acreditado) {
+            QCOMPARE(Usuarios::CargarPuntosUSR(m_, usuario), 132);
+            QCOMPARE(despues.left((usuario - 1) * 124), usr.left((usuario - 1) * 124));
+        } else {
+            QCOMPARE(despues, usr);
+        }
+        const QByteArray crd = LeerArchivo(en(Almacen::CRD));
+        QCOMPARE(crd.size(), registrado ? 188 : 0);
+        if (registrado) {
+            QCOMPARE(visita.Usuario, 132);
+            QCOMPARE(crd, visita.codificar());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TstUsuarios)
+#include "tst_usuarios.moc"
