@@ -38,6 +38,7 @@ const QStringList kCarpetas = {
 Form1::Form1(const Servicios& servicios, QWidget* parent) : QMainWindow(parent), s_(servicios)
 {
     crearControles();
+    crearControlesConexion();
     qApp->installEventFilter(this);
 }
 

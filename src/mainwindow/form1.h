@@ -1,13 +1,17 @@
 #pragma once
 
 #include "ajustes.h"
+#include "registros.h"
 #include "servicios.h"
 
 #include <QDateTime>
 #include <QMainWindow>
+#include <array>
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
+class PruebaExistencia;
 class QTimer;
 
 // The main window of the gate. Its Form_Load is the program's start and its
@@ -67,9 +71,37 @@ public:
 
     // ---- Connection and captions ----------------------------------------------
     void CargarServidorINI();
+    // Starts one test of the shared token file; its answer is handled by
+    // ConexionProbada when it comes (a share that has gone away never
+    // freezes the window).
     void TmrConexion_Timer();
+    void ConexionProbada(bool encontrado);
+    bool Conectado() const; // the watchdog interval is 10000 ms
+    static constexpr int kDesconectado = 3000, kConectado = 10000, kProbarYa = 100;
+
     void CargarArchivoLBL();
     void GuardarArchivoLBL();
+    void ActualizarLineaTQT(const std::array<bool, 5>& ChkEtiqueta);
+    void ActualizarLineaFCT(const std::array<bool, 5>& ChkEtiqueta);
+    void BloquearEtiquetas();
+    void PctEtiqueta_Click(int Index);
+    void PctEtiqueta_MouseMove(int Index);
+    void TxtEtiqueta_Change(int Index);
+    // False when the key must not reach the caption box.
+    bool TxtEtiqueta_KeyPress(int Index, int KeyAscii);
+    void TxtEtiqueta_MouseDown(int Index);
+    void TxtEtiqueta_MouseMove(int Index);
+
+    RegistroLBL Etiquetas;         // the captions, face-memory mode and print flags in force
+    bool EdicionEtiqueta = false;  // a caption is being edited (one mode for all)
+    QLabel* LblConexion[3] = {};   // the connection bars
+    QLabel* LblIndicador[1] = {};  // shown while connected
+    QLabel* LblFechaEnt = nullptr; // entry stamp; "CONECTANDO... " while not connected
+    QLineEdit* TxtEtiqueta[6] = {};
+    QLabel* PctEtiqueta[6] = {}; // edit pictures of captions 1 to 5 ((0) is not used)
+    // Window indicators: (0) lock active, (2) face-memory mode, (3) detail
+    // photos exist, (4) camera off, (5) invoice.
+    QLabel* ImgIndicador[6] = {};
 
     // ---- Tariffs and currency ---------------------------------------------------
     void CargarMoneda();
@@ -128,6 +160,11 @@ private:
     void crearDocumentos();
     void crearArchivosCompartidos();
     void detenerTemporizadores();
+    void crearControlesConexion();
+
+    PruebaExistencia* pruebaConexion_ = nullptr;
+    RegistroLBL etiquetasAlCargar_;
+    QString etiquetasLeidasDe_; // the shared folder whose caption file was read whole
 
     Servicios s_;
     bool terminado_ = false;
