@@ -172,9 +172,15 @@ void Form1::crearControlesConexion()
         caja->setReadOnly(true);
         caja->setMouseTracking(true);
         colorear(caja, QPalette::Base, kEtiquetaBloqueada);
-        caja->alTeclear = [this, n](int codigo) { return TxtEtiqueta_KeyPress(n, codigo); };
-        caja->alPulsar = [this, n] { TxtEtiqueta_MouseDown(n); };
-        caja->alMover = [this, n] { TxtEtiqueta_MouseMove(n); };
+        caja->alTeclear = [this, n](int codigo) {
+            return TxtEtiqueta_KeyPress(n, codigo);
+        };
+        caja->alPulsar = [this, n] {
+            TxtEtiqueta_MouseDown(n);
+        };
+        caja->alMover = [this, n] {
+            TxtEtiqueta_MouseMove(n);
+        };
         connect(caja, &QLineEdit::textEdited, this, [this, n] { TxtEtiqueta_Change(n); });
         TxtEtiqueta[n] = caja;
         if (n == 0)
@@ -184,8 +190,12 @@ void Form1::crearControlesConexion()
         imagen->setGeometry(474, 56 + 26 * n, 22, 22);
         imagen->setAlignment(Qt::AlignCenter);
         imagen->setMouseTracking(true);
-        imagen->alPulsar = [this, n] { PctEtiqueta_Click(n); };
-        imagen->alMover = [this, n] { PctEtiqueta_MouseMove(n); };
+        imagen->alPulsar = [this, n] {
+            PctEtiqueta_Click(n);
+        };
+        imagen->alMover = [this, n] {
+            PctEtiqueta_MouseMove(n);
+        };
         imagen->hide();
         PctEtiqueta[n] = imagen;
     }
@@ -299,7 +309,8 @@ void Form1::TeclaCtrlAltR()
 
 namespace {
 
-RegistroLBL registroDeVentana(const RegistroLBL& enMemoria, QLineEdit* const* cajas, const QLabel* memoriaRostros)
+RegistroLBL registroDeVentana(const RegistroLBL& enMemoria, QLineEdit* const* cajas,
+                              const QLabel* memoriaRostros)
 {
     RegistroLBL r = enMemoria;
     for (int n = 0; n < 6; ++n)

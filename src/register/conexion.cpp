@@ -8,7 +8,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTimer>
-
 #include <system_error>
 #include <thread>
 
@@ -73,7 +72,8 @@ struct PruebaExistencia::Compartido {
 
 PruebaExistencia::PruebaExistencia(QObject* parent, int limiteMs, Comprobador comprobador)
     : QObject(parent), compartido_(std::make_shared<Compartido>()),
-      comprobador_(comprobador ? std::move(comprobador) : Comprobador([](const QString& r) { return Existe(r); })),
+      comprobador_(comprobador ? std::move(comprobador)
+                               : Comprobador([](const QString& r) { return Existe(r); })),
       limiteMs_(limiteMs)
 {
     compartido_->destino = this;
@@ -91,7 +91,9 @@ void PruebaExistencia::iniciar(const QString& ruta)
         return;
     pendiente_ = true;
     const quint64 turno = ++turno_;
-    auto noEncontrado = [this, turno] { responder(turno, false); };
+    auto noEncontrado = [this, turno] {
+        responder(turno, false);
+    };
 
     {
         QMutexLocker bloqueo(&compartido_->mutex);

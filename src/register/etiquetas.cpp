@@ -23,7 +23,8 @@ qint16 booleano(bool b)
 RegistroLBL Iniciales()
 {
     RegistroLBL r;
-    const char* textos[6] = {"NUMERO FICHA", "PLACA/DOCUMENTO", "NOMBRE", "APELLIDO", "TELEFONO", "OBSERVACION"};
+    const char* textos[6] = {"NUMERO FICHA", "PLACA/DOCUMENTO", "NOMBRE",
+                             "APELLIDO",     "TELEFONO",        "OBSERVACION"};
     for (int i = 0; i < 6; ++i)
         r.Etiqueta[i] = QString::fromLatin1(textos[i]);
     r.Indicador = 0;
@@ -51,7 +52,8 @@ Carga Cargar(const QString& rutaCompartida)
     return c;
 }
 
-bool Guardar(const QString& rutaCompartida, const RegistroLBL& actual, const RegistroLBL& alCargar, bool leido)
+bool Guardar(const QString& rutaCompartida, const RegistroLBL& actual, const RegistroLBL& alCargar,
+             bool leido)
 {
     const QString ruta = Almacen::En(rutaCompartida, Almacen::LBL);
     if (leido)

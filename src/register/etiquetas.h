@@ -39,6 +39,7 @@ inline bool Completa(Estado e)
 // the file holds now (the built-in values where it holds no
 // record), so it never spreads its built-in values to the other
 // gates; with no change it writes nothing. True when record 1 was written.
-bool Guardar(const QString& rutaCompartida, const RegistroLBL& actual, const RegistroLBL& alCargar, bool leido);
+bool Guardar(const QString& rutaCompartida, const RegistroLBL& actual, const RegistroLBL& alCargar,
+             bool leido);
 
 } // namespace ArchivoEtiquetas

@@ -1,5 +1,4 @@
-#include "form1.h"
-#include "guion.h"
+#include "puerta.h"
 #include "registros.h"
 
 #include <QComboBox>
@@ -8,37 +7,8 @@
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
-#include <memory>
 
 namespace {
-
-// One gate in a temporary program folder, with scripted boxes.
-struct Puerta {
-    CarpetaPrueba carpeta;
-    CarpetaPrueba escritorio;
-    DialogosGuionados dialogos;
-    RelojFijo reloj;
-    ReproductorGrabador sonido;
-    bool otraCopia = false;
-    int terminaciones = 0;
-    std::unique_ptr<Form1> ventana;
-
-    Form1& crear()
-    {
-        Servicios s;
-        s.reloj = &reloj;
-        s.dialogos = &dialogos;
-        s.sonido = &sonido;
-        s.carpetaPrograma = carpeta.ruta();
-        s.carpetaEscritorio = escritorio.ruta();
-        s.ejecutable = QStringLiteral("/usr/bin/quiveral");
-        s.otraCopiaEnMarcha = [this] { return otraCopia; };
-        s.terminar = [this](int) { ++terminaciones; };
-        ventana = std::make_unique<Form1>(s);
-        return *ventana;
-    }
-    QString en(const QString& r) const { return carpeta.en(r); }
-};
 
 const QStringList kCarpetas = {"ELMiR", "Fondos", "Fuentes", "Multimedia", "Multimedia/Imágenes INI",
                                "Multimedia/Imágenes USR", "Multimedia/Imágenes ACT", "Multimedia/Imágenes HST",
