@@ -7,10 +7,19 @@
 #include "form1.h"
 #include "guion.h"
 
+#include <QDir>
 #include <QList>
 #include <memory>
 
 struct Puerta {
+    // `nombre`: the program folder's own name inside the temporary folder
+    // (for accented names); empty: the temporary folder itself.
+    explicit Puerta(const QString& nombre = QString()) : nombre_(nombre)
+    {
+        if (!nombre_.isEmpty())
+            QDir().mkpath(programa());
+    }
+
     struct TextoAbierto {
         QString ruta;
         bool editable = false;
@@ -34,7 +43,7 @@ struct Puerta {
         s.reloj = &reloj;
         s.dialogos = &dialogos;
         s.sonido = &sonido;
-        s.carpetaPrograma = carpeta.ruta();
+        s.carpetaPrograma = programa();
         s.carpetaEscritorio = escritorio.ruta();
         s.ejecutable = QStringLiteral("/usr/bin/quiveral");
         s.otraCopiaEnMarcha = [this] {
@@ -49,5 +58,9 @@ struct Puerta {
         ventana = std::make_unique<Form1>(s);
         return *ventana;
     }
-    QString en(const QString& r) const { return carpeta.en(r); }
+    QString programa() const { return nombre_.isEmpty() ? carpeta.ruta() : carpeta.en(nombre_); }
+    QString en(const QString& r) const { return programa() + u'/' + r; }
+
+private:
+    QString nombre_;
 };
