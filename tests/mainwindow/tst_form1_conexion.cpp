@@ -261,21 +261,41 @@ private slots:
         QVERIFY(p.dialogos.cajas.isEmpty());
     }
 
+    // The settings file cannot be made (a folder stands in its way): at
+    // start-up, or at a tick that finds it gone and reads it again.
+    void servidorNoSePuedeCrear_data()
+    {
+        QTest::addColumn<bool>("enUnTic");
+        QTest::newRow("al arrancar") << false;
+        QTest::newRow("en un tic") << true;
+    }
     void servidorNoSePuedeCrear()
     {
+        QFETCH(bool, enUnTic);
         Puerta p;
-        QVERIFY(QDir().mkpath(p.en("Objetos/Servidor.INI")));
-        Form1& f = p.crear();
-        QVERIFY(!f.Form_Load());
-        QVERIFY(f.terminado());
-        QCOMPARE(f.UltimaFicha, 0);
+        Form1* f = nullptr;
+        if (enUnTic) {
+            escribirServidor(p, "/no/existe\r\n");
+            f = &arrancar(p);
+            QVERIFY(QFile::remove(p.en("Objetos/Servidor.INI")));
+            QVERIFY(QDir().mkpath(p.en("Objetos/Servidor.INI")));
+            QVERIFY(tic(*f));
+            QVERIFY(p.sonido.sonidos.isEmpty());
+        } else {
+            QVERIFY(QDir().mkpath(p.en("Objetos/Servidor.INI")));
+            f = &p.crear();
+            QVERIFY(!f->Form_Load());
+        }
+        QVERIFY(f->terminado());
+        QCOMPARE(f->UltimaFicha, 0);
         QCOMPARE(p.terminaciones, 1);
         QCOMPARE(p.dialogos.cajas.size(), 1);
         QCOMPARE(p.dialogos.cajas[0],
                  (Caja{QStringLiteral("Quiveral - Imposible Continuar"),
                        QStringLiteral("La carpeta '%1' está protegida contra escritura.").arg(p.programa()),
                        Icono::Critico, Botones::Aceptar, Respuesta::Aceptar}));
-        QVERIFY(!f.TmrConexion->isActive());
+        for (QTimer* t : {f->TmrConexion, f->TmrHoraFecha, f->TmrMonitor, f->TmrHorario})
+            QVERIFY(!t->isActive());
     }
 
     // A caption edited at one gate is what the other gate shows at its next start.
