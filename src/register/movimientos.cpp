@@ -197,6 +197,16 @@ bool SalidaVencida(const QString& estampaSalida, const QDateTime& ahora)
     return salida->secsTo(minuto) > 60;
 }
 
+QString LineaFotoEntrada(const QString& pe, const QString& horaEntrada)
+{
+    return QStringLiteral("PE") + pe + u' ' + horaEntrada.left(5) + u' ' + horaEntrada.mid(8, 10);
+}
+
+QString LineaHistorial(const QString& prefijo, const QString& porteria, const QString& estampa)
+{
+    return prefijo + porteria + u' ' + estampa.left(5) + QStringLiteral(" (") + estampa.mid(8, 10) + u')';
+}
+
 QString TextoPasada(const QString& entrada, const QString& salida, const QString& tiempo,
                     const QString& valor)
 {

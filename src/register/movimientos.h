@@ -93,6 +93,12 @@ std::optional<Historial> GuardarRegistroHST(const QString& compartida, const Reg
 // more than 60 seconds after the shown exit stamp (or the stamp is unreadable).
 bool SalidaVencida(const QString& estampaSalida, const QDateTime& ahora);
 
+// The lines stamped on the photos: the entry line of face-memory mode
+// ("PE01 08:15 13/12/2026"), and the entry and exit lines of a history
+// photo ("PE01 08:15 (13/12/2026)", "PS02 17:45 (13/12/2026)").
+QString LineaFotoEntrada(const QString& pe, const QString& horaEntrada);
+QString LineaHistorial(const QString& prefijo, const QString& porteria, const QString& estampa);
+
 // One pass of the settling loop and the comparison of two passes.
 QString TextoPasada(const QString& entrada, const QString& salida, const QString& tiempo,
                     const QString& valor);

@@ -304,6 +304,16 @@ private slots:
         QCOMPARE(SalidaVencida(salida, ahora), vencida);
     }
 
+    void lineasDeLasFotos()
+    {
+        QCOMPARE(LineaFotoEntrada(QStringLiteral("01"), QStringLiteral("08:15  (13/12/2026) ")),
+                 QStringLiteral("PE01 08:15 13/12/2026"));
+        QCOMPARE(LineaHistorial(QStringLiteral("PS"), QStringLiteral("02"), kEstampaSalida),
+                 QStringLiteral("PS02 17:45 (13/12/2026)"));
+        QCOMPARE(LineaHistorial(QStringLiteral("PE"), QStringLiteral("01"), kEstampaEntrada),
+                 QStringLiteral("PE01 08:15 (13/12/2026)"));
+    }
+
     void pasadas()
     {
         const QString a = TextoPasada(kEntrada42.mid(2, 19), kEstampaSalida, QStringLiteral("9 h 30 m"),
