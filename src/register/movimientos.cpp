@@ -4,22 +4,25 @@
 #include "archivoregistros.h"
 #include "ayudantes.h"
 #include "cp1252.h"
+#include "fichas.h"
 #include "formatos.h"
 
 #include <QFile>
+#include <limits>
 
 namespace Movimientos {
 
 namespace {
 
-const QString kImagenesACT = QStringLiteral("Imágenes ACT");
-const QString kImagenesHST = QStringLiteral("Imágenes HST");
-const QString kImagenesUSR = QStringLiteral("Imágenes USR");
-const QString kImagenesDTL = QStringLiteral("Imágenes DTL");
-
-QString foto(const QString& compartida, const QString& carpeta, qint64 numero)
+// Record n of the shared token file; nothing when it cannot be read.
+std::optional<RegistroACT> leerFicha(const QString& compartida, qint64 ficha)
 {
-    return compartida + u'/' + carpeta + u'/' + TextoFoto(numero) + QStringLiteral(".jpg");
+    if (ficha > std::numeric_limits<int>::max())
+        return std::nullopt;
+    const Fichas::Carga c = Fichas::LeerFicha(compartida, static_cast<int>(ficha));
+    if (c.estado == Fichas::Carga::Estado::SinArchivo)
+        return std::nullopt;
+    return c.registro;
 }
 
 bool borrarArchivo(const QString& ruta)
@@ -61,19 +64,11 @@ RegistroACT CompletarSalida(const RegistroACT& leido, qint64 ficha, const QStrin
     return r;
 }
 
-std::optional<RegistroACT> LeerFicha(const QString& compartida, qint64 ficha)
-{
-    const QString ruta = Almacen::En(compartida, Almacen::ACT);
-    if (ficha < 1 || !Existe(ruta))
-        return std::nullopt;
-    return LeerRegistro<RegistroACT>(ruta, ficha);
-}
-
 Resultado RegistrarEntrada(const QString& compartida, const DatosEntrada& d, const QString& estampaEntrada)
 {
     if (d.ficha < 1)
         return {Estado::Invalida, {}};
-    const auto leido = LeerFicha(compartida, d.ficha);
+    const auto leido = leerFicha(compartida, d.ficha);
     if (!leido)
         return {Estado::SinArchivo, {}};
     if (leido->Ocupada != 0)
@@ -92,7 +87,7 @@ Resultado RegistrarSalida(const QString& compartida, qint64 ficha, const QString
     const QString hst = Almacen::En(compartida, Almacen::HST);
     if (!Existe(hst) || !ContarRegistros<RegistroACT>(hst))
         return {Estado::SinArchivo, {}};
-    const auto leido = LeerFicha(compartida, ficha);
+    const auto leido = leerFicha(compartida, ficha);
     if (!leido)
         return {Estado::SinArchivo, {}};
     if (leido->Ocupada == 0)
@@ -103,24 +98,16 @@ Resultado RegistrarSalida(const QString& compartida, qint64 ficha, const QString
     return {Estado::Hecho, r};
 }
 
-QString RutaFotoACT(const QString& compartida, qint64 ficha)
-{
-    return foto(compartida, kImagenesACT, ficha);
-}
-
 QString RutaFotoHST(const QString& compartida, qint64 numero)
 {
-    return foto(compartida, kImagenesHST, numero);
-}
-
-QString RutaFotoUSR(const QString& compartida, qint64 usuario)
-{
-    return foto(compartida, kImagenesUSR, usuario);
+    return compartida + QStringLiteral("/Imágenes HST/") + TextoFoto(numero) + QStringLiteral(".jpg");
 }
 
 bool BorrarFotoACT(const QString& compartida, qint64 ficha)
 {
-    const QString ruta = RutaFotoACT(compartida, ficha);
+    if (ficha < 1 || ficha > std::numeric_limits<int>::max())
+        return false;
+    const QString ruta = Fichas::RutaFotoACT(compartida, static_cast<int>(ficha));
     return Existe(ruta) && borrarArchivo(ruta);
 }
 
@@ -141,22 +128,22 @@ QString NombreCarpetaSalida(const QString& clave, const QString& porteria, const
 Detalle CerrarCarpetaDetalle(const QString& compartida, const QString& clave, qint64 ficha,
                              const QString& porteria, const QDateTime& momento)
 {
-    const QString placa = Cp1252::mayusculas(SinBlancos(clave));
-    const QString nnnn = TextoFicha(ficha);
-    const QString base = compartida + u'/' + kImagenesDTL;
-    const QString nombre = placa + nnnn;
+    if (ficha < 1 || ficha > std::numeric_limits<int>::max())
+        return Detalle::Rechazada;
+    const auto carpeta = Fichas::CarpetaDetalle(compartida, clave, static_cast<int>(ficha));
+    const QString placa = Fichas::NormalizarClave(clave);
     const QString nuevo = NombreCarpetaSalida(placa, porteria, momento);
-    if (placa.isEmpty() || !NombreCarpetaValido(nombre) || !NombreCarpetaValido(nuevo))
+    if (!carpeta || !NombreCarpetaValido(nuevo))
         return Detalle::Rechazada;
-    const QString carpeta = base + u'/' + nombre;
+    const QString base = compartida + QStringLiteral("/Imágenes DTL");
     const QString destino = base + u'/' + nuevo;
-    if (!DentroDeCarpeta(carpeta, base) || !DentroDeCarpeta(destino, base))
+    if (!DentroDeCarpeta(destino, base))
         return Detalle::Rechazada;
-    const QString foto = carpeta + u'/' + nnnn;
+    const QString foto = *carpeta + u'/' + TextoFicha(ficha);
     if (Existe(foto + QStringLiteral("-1.jpg")))
-        return MoverCarpeta(carpeta, destino) ? Detalle::Movida : Detalle::Intacta;
+        return MoverCarpeta(*carpeta, destino) ? Detalle::Movida : Detalle::Intacta;
     if (Existe(foto + QStringLiteral("-0.jpg")))
-        return BorrarCarpeta(carpeta) ? Detalle::Borrada : Detalle::Intacta;
+        return BorrarCarpeta(*carpeta) ? Detalle::Borrada : Detalle::Intacta;
     return Detalle::Intacta;
 }
 

@@ -43,10 +43,6 @@ RegistroACT CompletarEntrada(const RegistroACT& leido, const DatosEntrada& d, co
 RegistroACT CompletarSalida(const RegistroACT& leido, qint64 ficha, const QString& estampaSalida,
                             const QString& porteria);
 
-// Record n of the shared token file; nothing when the file is missing or
-// cannot be read.
-std::optional<RegistroACT> LeerFicha(const QString& compartida, qint64 ficha);
-
 // Reads the token record again and writes the entry only while it is free.
 Resultado RegistrarEntrada(const QString& compartida, const DatosEntrada& d, const QString& estampaEntrada);
 
@@ -56,10 +52,8 @@ Resultado RegistrarEntrada(const QString& compartida, const DatosEntrada& d, con
 Resultado RegistrarSalida(const QString& compartida, qint64 ficha, const QString& estampaSalida,
                           const QString& porteria);
 
-// Paths of the photo files.
-QString RutaFotoACT(const QString& compartida, qint64 ficha);
+// The photo of history record `numero`: Imágenes HST/<6-digit number>.jpg.
 QString RutaFotoHST(const QString& compartida, qint64 numero);
-QString RutaFotoUSR(const QString& compartida, qint64 usuario);
 
 // Deletes the entry photo of a token; false when there was none or it stayed.
 bool BorrarFotoACT(const QString& compartida, qint64 ficha);

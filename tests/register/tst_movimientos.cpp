@@ -1,5 +1,6 @@
 #include "almacen.h"
 #include "archivoregistros.h"
+#include "fichas.h"
 #include "guion.h"
 #include "movimientos.h"
 
@@ -219,7 +220,7 @@ private slots:
         QVERIFY(!BlanquearCodigoCDB(s.ruta, 42));
         QVERIFY(!QFile::exists(s.en(Almacen::CDB))); // never created
 
-        const QString foto = RutaFotoACT(s.ruta, 42);
+        const QString foto = Fichas::RutaFotoACT(s.ruta, 42);
         QCOMPARE(foto, s.en(QStringLiteral("Imágenes ACT/000042.jpg")));
         QVERIFY(EscribirArchivo(foto, "jpg"));
         QFile(foto).setPermissions(QFileDevice::ReadOwner);
