@@ -1,13 +1,16 @@
 #pragma once
 
 #include "ajustes.h"
+#include "cobro.h"
 #include "registros.h"
 #include "servicios.h"
+#include "tarifas.h"
 
 #include <QDateTime>
 #include <QMainWindow>
 #include <array>
 
+class Form6;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -104,9 +107,46 @@ public:
     QLabel* ImgIndicador[6] = {};
 
     // ---- Tariffs and currency ---------------------------------------------------
+    // The three tariff tables (lines of Recursos/Quiveral.EMP, .XTR, .RJE as
+    // kept in memory), the category names of the rate table in file order
+    // (the category box's list), and the currency symbol, 10 characters padded.
+    QStringList TablaEMP;
+    QStringList TablaXTR;
+    QStringList TablaRJE;
+    QStringList Categorias;
+    QString Moneda = Tarifas::MonedaPorDefecto();
+
     void CargarMoneda();
     void CrearArchivosTarifas();
     void CargarTarifas();
+
+    // The tariff editor: opened by Ctrl+T once its usage code and lock have
+    // passed; refuses with a box when a tariff file is missing.
+    void AbrirEditorTarifas();
+    // Procedures the editor runs; they read its pages and changed marks.
+    void ImprimirTarifas();
+    void ActualizarTarifas();
+    void CopiarTarifas();
+    void CopiarMoneda();
+    Form6* editorTarifas() const { return form6_; }
+
+    // The stay and the charge of the token shown. CalcularTiempo sets Dias,
+    // Horas and Minutos and returns the duration text; CalcularValor charges
+    // that stay for `categoria`, updates the points and the stay (one-hour
+    // rule) and returns what the window shows.
+    qint32 Dias = 0;
+    qint32 Horas = 0;
+    qint32 Minutos = 0;
+    qint32 PuntosUsuario = 0;
+    qint32 PuntosGanados = 0;
+    QString CalcularTiempo(const QString& Entrada, const QString& Salida);
+    Cobro::Resultado CalcularValor(const QString& categoria, bool miembro, bool puntosReiniciados);
+
+Q_SIGNALS:
+    // The category list was filled or rebuilt; its first item is the one shown.
+    void categoriasCambiadas();
+
+public:
 
     // ---- Lock, screen state and usage log -----------------------------------------
     void CargarContraseña();
@@ -167,6 +207,7 @@ private:
     QString etiquetasLeidasDe_; // the shared folder whose caption file was read whole
 
     Servicios s_;
+    Form6* form6_ = nullptr; // the tariff editor while it is open
     bool terminado_ = false;
     bool descargado_ = false;
 };

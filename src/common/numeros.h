@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+#include <compare>
+#include <optional>
+
+// The leading number of a text: blanks (U+0020) skipped anywhere inside it,
+// an optional sign, digits with at most one "." as the decimal point; reading
+// stops at the first other character, and a text with no digits gives 0.
+// No exponent letters and no hexadecimal prefixes are read. With
+// `comaEsPunto` every "," is read as "." first (amounts typed by the operator,
+// prices and rates).
+double NumeroInicial(const QString& texto, bool comaEsPunto = false);
+
+// Money: a 64-bit count of ten-thousandths, as the record files store it.
+class Importe {
+public:
+    constexpr Importe() = default;
+    static constexpr Importe DesdeDiezmilesimas(qint64 v) { return Importe(v); }
+    static constexpr Importe DesdeEntero(qint64 unidades) { return Importe(unidades * 10000); }
+    // The nearest ten-thousandth, ties to even; nothing when the value is not
+    // a number or does not fit.
+    static std::optional<Importe> DesdeDouble(double v);
+
+    constexpr qint64 Diezmilesimas() const { return v_; }
+    double ADouble() const { return static_cast<double>(v_) / 10000.0; }
+
+    // Rounded to hundredths with halves away from zero (the "#0.00" rounding).
+    Importe Centesimas() const;
+    // "#0.00": at least one integer digit, two decimals, halves away from
+    // zero, no grouping; `marca` is the decimal mark.
+    QString FormatoDosDecimales(QChar marca = u'.') const;
+    // The plain number: no grouping, no exponent, decimals only as far as the
+    // amount has them, with the decimal mark of `regional`.
+    QString TextoPlano(const QLocale& regional = QLocale()) const;
+    QString TextoPlano(QChar marca) const;
+
+    constexpr Importe operator+(Importe o) const { return Importe(v_ + o.v_); }
+    constexpr Importe operator-(Importe o) const { return Importe(v_ - o.v_); }
+    constexpr auto operator<=>(const Importe&) const = default;
+
+private:
+    constexpr explicit Importe(qint64 v) : v_(v) {}
+    qint64 v_ = 0;
+};

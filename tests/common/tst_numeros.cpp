@@ -1,0 +1,133 @@
+#include "numeros.h"
+
+#include <QTest>
+#include <cmath>
+#include <limits>
+
+class TstNumeros : public QObject {
+    Q_OBJECT
+
+private slots:
+    void numeroInicial_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("coma");
+        QTest::addColumn<double>("esperado");
+        QTest::newRow("vacío") << "" << false << 0.0;
+        QTest::newRow("sin número") << "ABC" << false << 0.0;
+        QTest::newRow("entero") << "30000**" << false << 30000.0;
+        QTest::newRow("blancos dentro") << "  1 2 3x" << false << 123.0;
+        QTest::newRow("decimal") << "12.5" << false << 12.5;
+        QTest::newRow("un solo punto") << "1.500.3" << false << 1.5;
+        QTest::newRow("punto inicial") << ".5" << false << 0.5;
+        QTest::newRow("punto final") << "7." << false << 7.0;
+        QTest::newRow("negativo") << " - 4.25" << false << -4.25;
+        QTest::newRow("positivo") << "+8" << false << 8.0;
+        QTest::newRow("dos signos") << "--8" << false << 0.0;
+        QTest::newRow("signo tras dígito") << "8-3" << false << 8.0;
+        QTest::newRow("solo signo y punto") << "-." << false << 0.0;
+        QTest::newRow("coma sin opción") << "3000,5" << false << 3000.0;
+        QTest::newRow("coma como punto") << "3000,5" << true << 3000.5;
+        QTest::newRow("coma y punto") << "1,2.3" << true << 1.2;
+        QTest::newRow("sin exponente") << "1E5" << false << 1.0;
+        QTest::newRow("sin exponente d") << "2D3" << false << 2.0;
+        QTest::newRow("sin hexadecimal") << "&H1F" << false << 0.0;
+        QTest::newRow("sin 0x") << "0x1F" << false << 0.0;
+        QTest::newRow("tabulador corta") << "1\t2" << false << 1.0;
+        QTest::newRow("23H") << "23H" << false << 23.0;
+        QTest::newRow("tres decimales") << "0.333" << false << 0.333;
+    }
+    void numeroInicial()
+    {
+        QFETCH(QString, texto);
+        QFETCH(bool, coma);
+        QFETCH(double, esperado);
+        QCOMPARE(NumeroInicial(texto, coma), esperado);
+    }
+
+    void numeroEnorme() { QVERIFY(std::isinf(NumeroInicial(QString(400, u'9')))); }
+
+    void desdeDouble_data()
+    {
+        QTest::addColumn<double>("valor");
+        QTest::addColumn<qint64>("diezmilesimas");
+        QTest::newRow("entero") << 2500.0 << qint64(25000000);
+        QTest::newRow("86.205") << 86.205 << qint64(862050);
+        QTest::newRow("0.666") << 0.666 << qint64(6660);
+        QTest::newRow("ya en diezmilésimas") << 0.0001 << qint64(1);
+        QTest::newRow("negativo") << -1.23456 << qint64(-12346);
+    }
+    void desdeDouble()
+    {
+        QFETCH(double, valor);
+        QFETCH(qint64, diezmilesimas);
+        const auto i = Importe::DesdeDouble(valor);
+        QVERIFY(i);
+        QCOMPARE(i->Diezmilesimas(), diezmilesimas);
+    }
+
+    void fueraDeRango()
+    {
+        QVERIFY(!Importe::DesdeDouble(std::nan("")));
+        QVERIFY(!Importe::DesdeDouble(INFINITY));
+        QVERIFY(!Importe::DesdeDouble(1e15));
+        QVERIFY(!Importe::DesdeDouble(-1e15));
+        QVERIFY(Importe::DesdeDouble(9e14));
+    }
+
+    void dosDecimales_data()
+    {
+        QTest::addColumn<qint64>("diezmilesimas");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<qint64>("redondeado");
+        QTest::newRow("cero") << qint64(0) << "0.00" << qint64(0);
+        QTest::newRow("media arriba") << qint64(862050) << "86.21" << qint64(862100);
+        QTest::newRow("bajo media") << qint64(862049) << "86.20" << qint64(862000);
+        QTest::newRow("media negativa") << qint64(-862050) << "-86.21" << qint64(-862100);
+        QTest::newRow("negativo a cero") << qint64(-40) << "0.00" << qint64(0);
+        QTest::newRow("0.666") << qint64(6660) << "0.67" << qint64(6700);
+        QTest::newRow("grande") << qint64(3000000000) << "300000.00" << qint64(3000000000);
+        QTest::newRow("máximo") << std::numeric_limits<qint64>::max() << "922337203685477.58"
+                                << qint64(9223372036854775800);
+    }
+    void dosDecimales()
+    {
+        QFETCH(qint64, diezmilesimas);
+        QFETCH(QString, texto);
+        QFETCH(qint64, redondeado);
+        const Importe i = Importe::DesdeDiezmilesimas(diezmilesimas);
+        QCOMPARE(i.FormatoDosDecimales(), texto);
+        QCOMPARE(i.Centesimas().Diezmilesimas(), redondeado);
+    }
+
+    void textoPlano_data()
+    {
+        QTest::addColumn<qint64>("diezmilesimas");
+        QTest::addColumn<QString>("punto");
+        QTest::addColumn<QString>("coma");
+        QTest::newRow("entero") << qint64(25000000) << "2500"
+                                << "2500";
+        QTest::newRow("medio") << qint64(5005000) << "500.5"
+                               << "500,5";
+        QTest::newRow("cuatro decimales") << qint64(12345) << "1.2345"
+                                          << "1,2345";
+        QTest::newRow("sin agrupar") << qint64(12345678900000) << "1234567890"
+                                     << "1234567890";
+        QTest::newRow("negativo") << qint64(-35000) << "-3.5"
+                                  << "-3,5";
+        QTest::newRow("mínimo") << std::numeric_limits<qint64>::min() << "-922337203685477.5808"
+                                << "-922337203685477,5808";
+    }
+    void textoPlano()
+    {
+        QFETCH(qint64, diezmilesimas);
+        QFETCH(QString, punto);
+        QFETCH(QString, coma);
+        const Importe i = Importe::DesdeDiezmilesimas(diezmilesimas);
+        QCOMPARE(i.TextoPlano(QLocale(QLocale::English, QLocale::UnitedStates)), punto);
+        QCOMPARE(i.TextoPlano(QLocale(QLocale::Spanish, QLocale::Colombia)), coma);
+    }
+};
+
+QTEST_APPLESS_MAIN(TstNumeros)
+#include "tst_numeros.moc"
