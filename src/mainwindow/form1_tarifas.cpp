@@ -59,7 +59,8 @@ void Form1::AbrirEditorTarifas()
     }
     MidiWav(*s_.sonido, Ruta(QStringLiteral("Sonidos/Quiveral-5.wav")));
     Form6::Enlaces enlaces;
-    enlaces.ImprimirTarifas = [this](Form6&) {
+    enlaces.ImprimirTarifas = [this](Form6& e) {
+        form6_ = &e;
         ImprimirTarifas();
     };
     enlaces.Guardar = [this](Form6&) {
@@ -70,7 +71,6 @@ void Form1::AbrirEditorTarifas()
     enlaces.abrirUrl = s_.abrirUrl;
     enlaces.Moneda = Moneda;
     Form6 editor(enlaces, this);
-    form6_ = &editor;
     editor.exec();
     form6_ = nullptr;
 }

@@ -48,6 +48,27 @@ struct Linea {
     bool doble = false;     // "**"
 };
 
+QStringView recortar(QStringView s)
+{
+    qsizetype i = 0, n = s.size();
+    while (i < n && s.at(i) == u' ')
+        ++i;
+    while (n > i && s.at(n - 1) == u' ')
+        --n;
+    return s.sliced(i, n - i);
+}
+
+// Equal texts, letters compared without regard to case.
+bool mismoTexto(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a.at(i) != b.at(i) && Cp1252::mayuscula(a.at(i)) != Cp1252::mayuscula(b.at(i)))
+            return false;
+    return true;
+}
+
 bool tieneLetra(const QString& l, char16_t minuscula)
 {
     return l.contains(QChar(minuscula), Qt::CaseInsensitive);
@@ -129,11 +150,11 @@ Resultado CalcularValor(const QStringList& TablaEMP, const QString& categoria, c
     }
 
     // 2. The category's line.
-    const QString buscada = Cp1252::mayusculas(SinBlancos(categoria));
+    const QStringView buscada = recortar(categoria);
     const qsizetype n = TablaEMP.size();
     qsizetype inicio = -1;
     for (qsizetype i = 0; i < n; ++i) {
-        if (Cp1252::mayusculas(SinBlancos(TablaEMP.at(i))) == buscada) {
+        if (mismoTexto(recortar(TablaEMP.at(i)), buscada)) {
             inicio = i;
             break;
         }

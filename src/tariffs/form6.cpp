@@ -51,10 +51,13 @@ protected:
 // one can still be corrected.
 class ValidadorMoneda final : public QValidator {
 public:
-    explicit ValidadorMoneda(QLineEdit* caja) : QValidator(caja), caja_(caja) {}
+    explicit ValidadorMoneda(QLineEdit* caja) : QValidator(caja)
+    {
+        connect(caja, &QLineEdit::textChanged, this, [this](const QString& t) { previo_ = t; });
+    }
     State validate(QString& texto, int&) const override
     {
-        return impropios(texto) > impropios(caja_->text()) ? Invalid : Acceptable;
+        return impropios(texto) > impropios(previo_) ? Invalid : Acceptable;
     }
 
 private:
@@ -65,7 +68,7 @@ private:
             n += Tarifas::SimboloMonedaValido(QString(c)) ? 0 : 1;
         return n;
     }
-    QLineEdit* caja_;
+    QString previo_; // the text as it stands before the edit
 };
 
 QString fondo(const QString& color)

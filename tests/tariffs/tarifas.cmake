@@ -1,0 +1,3 @@
+quiveral_add_test(tst_tarifas SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_tarifas.cpp LIBS quiveral_tariffs)
+quiveral_add_test(tst_cobro SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_cobro.cpp LIBS quiveral_tariffs)
+quiveral_add_test(tst_editortarifas SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_editortarifas.cpp LIBS quiveral_mainwindow)

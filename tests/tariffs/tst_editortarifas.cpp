@@ -1,0 +1,306 @@
+#include "form1.h"
+#include "form6.h"
+#include "guion.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QStringList kArchivos = {"Recursos/Quiveral.EMP", "Recursos/Quiveral.XTR", "Recursos/Quiveral.RJE",
+                               "Recursos/Quiveral.DVS"};
+
+QByteArray registro(const QByteArray& linea)
+{
+    return linea + QByteArray(100 - linea.size(), ' ');
+}
+
+// One gate in a temporary program folder, started.
+struct Puerta {
+    CarpetaPrueba carpeta;
+    DialogosGuionados dialogos;
+    RelojFijo reloj;
+    ReproductorGrabador sonido;
+    QList<QUrl> urls;
+    std::unique_ptr<Form1> ventana;
+
+    Form1& arrancar()
+    {
+        Servicios s;
+        s.reloj = &reloj;
+        s.dialogos = &dialogos;
+        s.sonido = &sonido;
+        s.carpetaPrograma = carpeta.ruta();
+        s.abrirUrl = [this](const QUrl& u) {
+            urls << u;
+        };
+        ventana = std::make_unique<Form1>(s);
+        ventana->Form_Load();
+        EscribirArchivo(en("Sonidos/Quiveral-5.wav"), "RIFF");
+        return *ventana;
+    }
+    QString en(const QString& r) const { return carpeta.en(r); }
+    QList<QByteArray> archivos() const
+    {
+        QList<QByteArray> l;
+        for (const QString& a : kArchivos)
+            l << LeerArchivo(en(a));
+        return l;
+    }
+
+    // Opens the editor and runs `accion` in it while it is shown; the editor
+    // is closed without saving afterwards if the action left it open.
+    bool conEditor(const std::function<void(Form6&)>& accion)
+    {
+        bool abierto = false;
+        QTimer::singleShot(0, ventana.get(), [&] {
+            Form6* e = ventana->editorTarifas();
+            if (!e) {
+                if (QWidget* w = QApplication::activeModalWidget())
+                    w->close();
+                return;
+            }
+            abierto = true;
+            accion(*e);
+            if (e->isVisible())
+                e->reject();
+        });
+        ventana->AbrirEditorTarifas();
+        return abierto;
+    }
+};
+
+void escribirAlPrincipio(QPlainTextEdit* caja, const QString& texto)
+{
+    caja->setFocus();
+    QTest::keyClick(caja, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(caja, texto);
+    QTest::keyClick(caja, Qt::Key_Return);
+}
+
+void guardar(Form6& e)
+{
+    QTest::mouseClick(e.CmdFuncion[1], Qt::LeftButton);
+}
+
+} // namespace
+
+class TstEditorTarifas : public QObject {
+    Q_OBJECT
+
+private slots:
+    void arranqueNuevo()
+    {
+        Puerta p;
+        Form1& f = p.arrancar();
+        QCOMPARE(LeerArchivo(p.en("Recursos/Quiveral.EMP")).size(), 6600);
+        QCOMPARE(LeerArchivo(p.en("Recursos/Quiveral.XTR")).size(), 1100);
+        QCOMPARE(LeerArchivo(p.en("Recursos/Quiveral.RJE")).size(), 800);
+        QCOMPARE(LeerArchivo(p.en("Recursos/Quiveral.DVS")), QByteArray("$         \r\n"));
+        QCOMPARE(f.Moneda, QStringLiteral("$         "));
+        QCOMPARE(f.Categorias.size(), 16);
+        QCOMPARE(f.Categorias.first(), QStringLiteral("AUTOMOVIL"));
+        QCOMPARE(f.Categorias.last(), QStringLiteral("AGENTE INMOBILIARIO"));
+        QCOMPARE(f.TablaEMP.size(), 66);
+        QCOMPARE(f.TablaXTR.size(), 11);
+        QCOMPARE(f.TablaRJE.size(), 8);
+    }
+
+    void monedaGuardadaSeCarga()
+    {
+        Puerta p;
+        QDir().mkpath(p.en("Recursos"));
+        QVERIFY(EscribirArchivo(p.en("Recursos/Quiveral.DVS"), "\x80,\r\n"));
+        QCOMPARE(p.arrancar().Moneda, QStringLiteral("€         "));
+        QCOMPARE(LeerArchivo(p.en("Recursos/Quiveral.DVS")), QByteArray("\x80,\r\n"));
+    }
+
+    void abrirYGuardarSinCambios()
+    {
+        Puerta p;
+        Form1& f = p.arrancar();
+        const auto antes = p.archivos();
+        const QStringList tabla = f.TablaEMP;
+        QSignalSpy categorias(&f, &Form1::categoriasCambiadas);
+        const bool abierto = p.conEditor([&](Form6& e) {
+            QCOMPARE(e.windowTitle(), QStringLiteral("Quiveral  -  Generador de Tarifas"));
+            QCOMPARE(e.windowOpacity(), 232.0 / 255.0);
+            QVERIFY(e.TxtTarifas[0]->toPlainText().startsWith(QStringLiteral("\nAUTOMOVIL\n1M = 100*\n")));
+            QVERIFY(e.TxtTarifas[2]->toPlainText().startsWith(QStringLiteral("\n MINUTOS CARGA")));
+            QCOMPARE(e.TxtMoneda->text(), QStringLiteral("$"));
+            for (const QString& t : e.TagTarifas)
+                QCOMPARE(t, QStringLiteral("0"));
+            QCOMPARE(e.TagMoneda, QStringLiteral("0"));
+            QVERIFY(e.TxtTarifas[0]->isVisible());
+            QVERIFY(!e.TxtTarifas[1]->isVisible());
+            guardar(e);
+        });
+        QVERIFY(abierto);
+        QVERIFY(!f.editorTarifas());
+        QCOMPARE(p.archivos(), antes);
+        QCOMPARE(f.TablaEMP, tabla);
+        QCOMPARE(categorias.count(), 0);
+        QCOMPARE(p.sonido.sonidos, QStringList{p.en("Sonidos/Quiveral-5.wav")});
+        QVERIFY(p.dialogos.cajas.isEmpty());
+    }
+
+    void paginasYEjemplos()
+    {
+        Puerta p;
+        p.arrancar();
+        QVERIFY(p.conEditor([&](Form6& e) {
+            for (int i : {1, 2, 0}) {
+                QTest::mouseClick(e.LblFuncion[i], Qt::LeftButton);
+                for (int j = 0; j < 3; ++j)
+                    QCOMPARE(e.TxtTarifas[j]->isVisible(), i == j);
+                QCOMPARE(e.paginaVisible(), i);
+            }
+            QTest::mouseClick(e.LblFuncion[3], Qt::LeftButton); // the currency caption does nothing
+            QCOMPARE(e.paginaVisible(), 0);
+            QTest::mouseClick(e.LblEjemplo, Qt::LeftButton);
+        }));
+        QCOMPARE(p.urls, QList<QUrl>{QUrl(QStringLiteral("https://www.quiveral.org/tarifas"))});
+    }
+
+    void nuevaCategoriaEnMinusculas()
+    {
+        Puerta p;
+        Form1& f = p.arrancar();
+        const auto antes = p.archivos();
+        QSignalSpy categorias(&f, &Form1::categoriasCambiadas);
+        QVERIFY(p.conEditor([&](Form6& e) {
+            escribirAlPrincipio(e.TxtTarifas[0], QStringLiteral("visitante vip"));
+            QCOMPARE(e.TagTarifas[0], QStringLiteral("1"));
+            guardar(e);
+        }));
+        QCOMPARE(f.Categorias.size(), 17);
+        QCOMPARE(f.Categorias.first(), QStringLiteral("VISITANTE VIP"));
+        QCOMPARE(f.Categorias.at(1), QStringLiteral("AUTOMOVIL"));
+        QCOMPARE(categorias.count(), 1);
+        const QByteArray emp = LeerArchivo(p.en("Recursos/Quiveral.EMP"));
+        QCOMPARE(emp.size(), 6700);
+        QCOMPARE(emp.left(200), registro("VISITANTE VIP") + registro(""));
+        QCOMPARE(emp.mid(200, 200), registro("AUTOMOVIL") + registro("1M = 100*"));
+        const auto despues = p.archivos();
+        QCOMPARE(despues.mid(1), antes.mid(1)); // the other files are not written
+    }
+
+    void soloMoneda()
+    {
+        Puerta p;
+        Form1& f = p.arrancar();
+        const auto antes = p.archivos();
+        QVERIFY(p.conEditor([&](Form6& e) {
+            e.TxtMoneda->setFocus();
+            e.TxtMoneda->selectAll();
+            QTest::keyClicks(e.TxtMoneda, QStringLiteral("U S,$"));
+            QTest::keyClick(e.TxtMoneda, Qt::Key_Return);
+            QVERIFY(e.isVisible()); // Enter neither types nor closes
+            QCOMPARE(e.TxtMoneda->text(), QStringLiteral("US$"));
+            QTest::keyClicks(e.TxtMoneda, QStringLiteral("ABCDEFGHIJ"));
+            QCOMPARE(e.TxtMoneda->text(), QStringLiteral("US$ABCDEFG"));
+            QTest::keyClick(e.TxtMoneda, Qt::Key_Backspace);
+            guardar(e);
+        }));
+        QCOMPARE(LeerArchivo(p.en("Recursos/Quiveral.DVS")), QByteArray("US$ABCDEF \r\n"));
+        QCOMPARE(f.Moneda, QStringLiteral("US$ABCDEF "));
+        QCOMPARE(p.archivos().mid(0, 3), antes.mid(0, 3));
+    }
+
+    void paginaVaciadaConservaSusTarifas()
+    {
+        Puerta p;
+        QDir().mkpath(p.en("Recursos"));
+        QVERIFY(
+            EscribirArchivo(p.en("Recursos/Quiveral.EMP"), registro("  automovil") + registro(" 1h = 100")));
+        Form1& f = p.arrancar();
+        QVERIFY(p.conEditor([&](Form6& e) {
+            e.TxtTarifas[0]->setFocus();
+            e.TxtTarifas[0]->selectAll();
+            QTest::keyClick(e.TxtTarifas[0], Qt::Key_Delete);
+            QCOMPARE(e.TxtTarifas[0]->toPlainText(), QString());
+            guardar(e);
+        }));
+        QCOMPARE(f.TablaEMP, (QStringList{"AUTOMOVIL", "1H = 100"}));
+        QCOMPARE(f.Categorias, QStringList{"AUTOMOVIL"});
+        // Written again from the kept table, in its normalised form.
+        QCOMPARE(LeerArchivo(p.en("Recursos/Quiveral.EMP")), registro("AUTOMOVIL") + registro("1H = 100"));
+    }
+
+    void escCierraSinGuardar()
+    {
+        Puerta p;
+        Form1& f = p.arrancar();
+        const auto antes = p.archivos();
+        const QStringList tabla = f.TablaXTR;
+        QVERIFY(p.conEditor([&](Form6& e) {
+            QTest::mouseClick(e.LblFuncion[1], Qt::LeftButton);
+            escribirAlPrincipio(e.TxtTarifas[1], QStringLiteral("pan = 100"));
+            e.TxtMoneda->setText(QStringLiteral("€"));
+            QTest::keyClick(e.TxtTarifas[1], Qt::Key_Escape);
+            QVERIFY(!e.isVisible());
+        }));
+        QCOMPARE(p.archivos(), antes);
+        QCOMPARE(f.TablaXTR, tabla);
+        QCOMPARE(f.Moneda, QStringLiteral("$         "));
+    }
+
+    void escrituraFallidaDetieneLaCopia()
+    {
+        Puerta p;
+        Form1& f = p.arrancar();
+        const QByteArray xtr = LeerArchivo(p.en("Recursos/Quiveral.XTR"));
+        QVERIFY(p.conEditor([&](Form6& e) {
+            // The rate file turns into something that cannot be replaced.
+            QFile::remove(p.en("Recursos/Quiveral.EMP"));
+            QDir().mkpath(p.en("Recursos/Quiveral.EMP/dentro"));
+            escribirAlPrincipio(e.TxtTarifas[0], QStringLiteral("nueva"));
+            QTest::mouseClick(e.LblFuncion[1], Qt::LeftButton);
+            escribirAlPrincipio(e.TxtTarifas[1], QStringLiteral("pan = 100"));
+            guardar(e);
+        }));
+        QCOMPARE(f.Categorias.first(), QStringLiteral("NUEVA"));
+        QCOMPARE(f.TablaXTR.first(), QStringLiteral("PAN = 100"));
+        QVERIFY(QFileInfo(p.en("Recursos/Quiveral.EMP/dentro")).isDir());
+        QCOMPARE(LeerArchivo(p.en("Recursos/Quiveral.XTR")), xtr); // not reached
+    }
+
+    void archivoFaltante_data()
+    {
+        QTest::addColumn<QString>("archivo");
+        QTest::newRow("EMP") << "Recursos/Quiveral.EMP";
+        QTest::newRow("XTR") << "Recursos/Quiveral.XTR";
+        QTest::newRow("RJE") << "Recursos/Quiveral.RJE";
+    }
+    void archivoFaltante()
+    {
+        QFETCH(QString, archivo);
+        Puerta p;
+        p.arrancar();
+        QVERIFY(QFile::remove(p.en(archivo)));
+        p.dialogos.responder({Respuesta::Aceptar});
+        QVERIFY(!p.conEditor([](Form6&) {}));
+        QCOMPARE(p.dialogos.cajas.size(), 1);
+        const Caja esperada{
+            QStringLiteral("Quiveral - Imposible Abrir Archivo"),
+            QStringLiteral("No se puede encontrar el archivo generador de tarifas. La carpeta '") +
+                p.carpeta.ruta() +
+                QStringLiteral("' está protegida contra escritura o el archivo ya no existe."),
+            Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar};
+        QCOMPARE(p.dialogos.cajas.first(), esperada);
+        QVERIFY(p.sonido.sonidos.isEmpty());
+        QVERIFY(!QFile::exists(p.en(archivo))); // not written again
+    }
+};
+
+QTEST_MAIN(TstEditorTarifas)
+#include "tst_editortarifas.moc"
