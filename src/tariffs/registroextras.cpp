@@ -1,0 +1,134 @@
+#include "registroextras.h"
+
+#include "archivoregistros.h"
+#include "formatos.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+namespace RegistroExtras {
+
+namespace {
+
+QList<QByteArray> marcas(qsizetype n)
+{
+    return QList<QByteArray>(n, MarcaFin().codificar());
+}
+
+} // namespace
+
+QString Ruta(const QString& carpetaPrograma)
+{
+    return carpetaPrograma + QStringLiteral("/Recursos/Quiveral.EXT");
+}
+
+RegistroEXT MarcaFin()
+{
+    RegistroEXT r;
+    r.Fecha = CampoEXT::deTexto(QString(9, u' '));
+    r.Descripcion = CampoEXT::deTexto(QString(15, u' '));
+    r.Hora = -1;
+    return r;
+}
+
+RegistroEXT RegistroVenta(const ArticuloVendido& a, const QDateTime& momento)
+{
+    RegistroEXT r;
+    r.Fecha = CampoEXT::deTexto(FechaCorta(momento.date()));
+    r.Descripcion =
+        CampoEXT::deTexto(a.Descripcion.left(kAnchoDescripcion).leftJustified(kAnchoDescripcion, u' '));
+    r.Valor = a.PrecioUnitario;
+    r.Hora = static_cast<qint16>(momento.time().hour() * 100 + momento.time().minute());
+    r.Cantidad = a.Cantidad;
+    return r;
+}
+
+QString LineaFactura(const ArticuloVendido& a)
+{
+    const qint64 total = RedondearCentavos(qint64(a.Cantidad) * a.PrecioUnitario);
+    return a.Descripcion.left(kAnchoDescripcion).leftJustified(kAnchoDescripcion, u' ') + u' ' +
+           QString::number(a.Cantidad).rightJustified(3, u' ') +
+           FormatoCentavos(total, QLocale().decimalPoint().at(0)).rightJustified(12, u' ');
+}
+
+bool Insertar(const QString& ruta, const QList<RegistroEXT>& registros)
+{
+    QList<QByteArray> viejos;
+    if (QFileInfo::exists(ruta)) {
+        const auto todos = ArchivoRegistros::leerTodos(ruta, RegistroEXT::kLongitud);
+        if (!todos)
+            return false;
+        viejos = *todos;
+    }
+    if (viejos.size() < kVentas)
+        viejos += marcas(kVentas - viejos.size());
+
+    QList<QByteArray> nuevos;
+    nuevos.reserve(viejos.size());
+    for (const RegistroEXT& r : registros.first(std::min<qsizetype>(registros.size(), kVentas)))
+        nuevos.append(r.codificar());
+    nuevos += viejos.first(kVentas - nuevos.size());
+    nuevos += viejos.sliced(kVentas);
+    return ArchivoRegistros::reemplazar(ruta, RegistroEXT::kLongitud, nuevos);
+}
+
+std::optional<FacturaExtras> RegistrarValorExtra(const QString& ruta, const VentaExtras& venta,
+                                                 const QDateTime& ahora)
+{
+    if (venta.Articulos.isEmpty())
+        return std::nullopt;
+    QList<RegistroEXT> registros;
+    QStringList lineas;
+    for (const ArticuloVendido& a : venta.Articulos) {
+        registros.append(RegistroVenta(a, ahora));
+        lineas.append(LineaFactura(a));
+    }
+    Insertar(ruta, registros);
+    if (!venta.Factura)
+        return std::nullopt;
+    return FacturaExtras{RedondearCentavos(venta.Total), lineas.join(QStringLiteral("\r\n"))};
+}
+
+bool Reiniciar(const QString& ruta)
+{
+    return EscribirRegistro(ruta, 1, MarcaFin(), false);
+}
+
+bool CrearSiVacio(const QString& ruta, const RegistroEXT& bloqueo)
+{
+    const QFileInfo fi(ruta);
+    if (fi.exists() && (!fi.isFile() || fi.size() > 0))
+        return false;
+    return ArchivoRegistros::reemplazar(ruta, RegistroEXT::kLongitud, marcas(kVentas) << bloqueo.codificar());
+}
+
+QList<RegistroEXT> LeerVentas(const QString& ruta, bool turnoAbierto)
+{
+    QList<RegistroEXT> ventas;
+    const auto todos = ArchivoRegistros::leerTodos(ruta, RegistroEXT::kLongitud, kVentas);
+    if (!todos)
+        return ventas;
+    for (const QByteArray& b : *todos) {
+        const auto r = RegistroEXT::decodificar(b);
+        if (!r || r->Hora == -1 || (turnoAbierto && r->MarcaTurno != 0))
+            break;
+        ventas.append(*r);
+    }
+    return ventas;
+}
+
+qint64 RedondearCentavos(qint64 valor)
+{
+    const qint64 centavos = valor >= 0 ? (valor + 50) / 100 : -((-valor + 50) / 100);
+    return centavos * 100;
+}
+
+QString FormatoCentavos(qint64 valor, QChar marca)
+{
+    const qint64 centavos = RedondearCentavos(valor) / 100;
+    const qint64 absoluto = centavos < 0 ? -centavos : centavos;
+    return (centavos < 0 ? QStringLiteral("-") : QString()) + QString::number(absoluto / 100) + marca +
+           QStringLiteral("%1").arg(absoluto % 100, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace RegistroExtras
