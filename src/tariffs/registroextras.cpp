@@ -102,6 +102,23 @@ bool CrearSiVacio(const QString& ruta, const RegistroEXT& bloqueo)
     return ArchivoRegistros::reemplazar(ruta, RegistroEXT::kLongitud, marcas(kVentas) << bloqueo.codificar());
 }
 
+bool EscribirBloqueo(const QString& ruta, const RegistroEXT& bloqueo)
+{
+    QList<QByteArray> registros;
+    if (QFileInfo::exists(ruta)) {
+        const auto todos = ArchivoRegistros::leerTodos(ruta, RegistroEXT::kLongitud);
+        if (!todos)
+            return false;
+        registros = *todos;
+    }
+    if (registros.size() >= kRegistroBloqueo)
+        return EscribirRegistro(ruta, kRegistroBloqueo, bloqueo, false);
+    if (registros.size() < kVentas)
+        registros += marcas(kVentas - registros.size());
+    registros.append(bloqueo.codificar());
+    return ArchivoRegistros::reemplazar(ruta, RegistroEXT::kLongitud, registros);
+}
+
 QList<RegistroEXT> LeerVentas(const QString& ruta, bool turnoAbierto)
 {
     QList<RegistroEXT> ventas;

@@ -73,6 +73,12 @@ bool Reiniciar(const QString& ruta);
 // as record 5001. False when the log held records already or could not be made.
 bool CrearSiVacio(const QString& ruta, const RegistroEXT& bloqueo);
 
+// Writes `bloqueo` as record 5001. A missing or empty log gets its 5000 end
+// markers first, and a short one is filled up with them, so no zero-filled
+// record ever stands among the sales. False when the log could not be read
+// or written; then it is unchanged.
+bool EscribirBloqueo(const QString& ruta, const RegistroEXT& bloqueo);
+
 // The sales as readers see them: from record 1 up to the first end marker
 // (or a record that is no RegistroEXT), at most 5000; while a shift is open
 // also up to the first record bearing a shift mark, that record excluded.

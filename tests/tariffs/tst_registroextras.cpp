@@ -81,6 +81,34 @@ private slots:
         QCOMPARE(LeerArchivo(ruta), b);
     }
 
+    void registroDelBloqueo_data()
+    {
+        QTest::addColumn<QByteArray>("antes");
+        QTest::newRow("sin archivo") << QByteArray();
+        QTest::newRow("vacio") << QByteArray("");
+        QTest::newRow("corto") << numerado(1).codificar() + numerado(2).codificar();
+        QTest::newRow("completo") << QByteArray(5001 * 46, '\0');
+        QTest::newRow("con cola") << QByteArray(5003 * 46, '\x01');
+    }
+
+    void registroDelBloqueo()
+    {
+        // Record 5001 is written in place; any log shorter than that is
+        // filled up with end markers, never with zero records.
+        QFETCH(QByteArray, antes);
+        if (!antes.isNull())
+            QVERIFY(EscribirArchivo(ruta, antes));
+        RegistroEXT r = bloqueo();
+        r.Descripcion = CampoEXT::deTexto("000000000010000000");
+        QVERIFY(RegistroExtras::EscribirBloqueo(ruta, r));
+        const QByteArray b = LeerArchivo(ruta);
+        QCOMPARE(b.size(), std::max<qsizetype>(antes.size(), 5001 * 46));
+        for (qint64 n = 1; n <= 5000; ++n)
+            QCOMPARE(registro(b, n), n <= antes.size() / 46 ? registro(antes, n) : kMarca);
+        QCOMPARE(registro(b, 5001), r.codificar());
+        QCOMPARE(b.mid(5001 * 46), antes.mid(5001 * 46));
+    }
+
     void ventaDeUnCafe()
     {
         QVERIFY(RegistroExtras::CrearSiVacio(ruta, bloqueo()));

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "registroext.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// The administrator password as the gate keeps it: never the digits, only
+// a PBKDF2-HMAC-SHA256 hash with its own random salt. It lives in the
+// gate-local file Recursos/Quiveral.PWD (owner-only), one line:
+// "pbkdf2-sha256$<iterations>$<salt, base64>$<hash, base64>".
+class ClaveAdministrador {
+public:
+    static constexpr int kIteraciones = 600000;
+
+    // No password.
+    ClaveAdministrador() = default;
+    // Hashes `texto`; an empty text gives no password.
+    static ClaveAdministrador crear(const QString& texto, int iteraciones = kIteraciones);
+
+    bool vacia() const { return hash_.isEmpty(); }
+    // True when `intento` is the password; always false with no password.
+    bool comprobar(const QString& intento) const;
+
+    QString aTexto() const;
+    static std::optional<ClaveAdministrador> deTexto(const QString& linea);
+
+    // Reads or writes the password file. Writing no password deletes it.
+    static std::optional<ClaveAdministrador> leer(const QString& ruta);
+    bool guardar(const QString& ruta) const;
+
+private:
+    static QByteArray derivar(const QString& texto, const QByteArray& sal, int iteraciones);
+    int iteraciones_ = 0;
+    QByteArray sal_;
+    QByteArray hash_;
+};
+
+// The function lock: the password and the lock mask, kept in record 5001 of
+// the extras log (Fecha the password mark, Descripcion the mask).
+namespace Bloqueo {
+
+inline constexpr int kPosiciones = 18;
+inline const QString kMascaraVacia = QString(kPosiciones, u'0');
+// Stands in record 5001 where older installations kept the digits.
+inline const QString kMarcaClave = QStringLiteral("*****");
+
+QString RutaClave(const QString& carpetaPrograma);
+
+struct Estado {
+    ClaveAdministrador Contraseña;
+    QString MascaraBloqueo = kMascaraVacia;
+};
+
+// Record 5001 for this password state and mask.
+RegistroEXT RegistroBloqueo(bool hayClave, const QString& mascara);
+
+// Loads the password and the mask. A missing or empty extras log is created
+// (5000 end markers and a record 5001 with no password). A password kept in
+// the clear by an older installation is hashed into the password file and
+// its digits replaced by the mark. An unreadable log, a mark whose password
+// file is missing or damaged, or a record that is no RegistroEXT leave no
+// password and nothing locked. A mask shorter than 18 is filled with "0".
+Estado CargarContraseña(const QString& rutaEXT, const QString& rutaClave,
+                        int iteraciones = ClaveAdministrador::kIteraciones);
+
+// Stores the password (in its file) and the mask (in record 5001). The
+// password file is written first, so a failure leaves the stored state as it
+// was. False when something could not be written.
+bool CopiarContraseña(const QString& rutaEXT, const QString& rutaClave, const Estado& estado);
+
+// The lock indicator's state after loading: a password and a locked function.
+bool IndicadorActivo(const Estado& estado);
+
+// The function's character of the mask read as a number (0 when it is no digit).
+int EstadoFuncion(const QString& mascara, int posicion);
+
+// True when the function may run.
+bool Permitida(bool hayClave, int estado, bool turno, bool indicador);
+
+} // namespace Bloqueo
