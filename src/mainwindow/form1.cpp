@@ -39,6 +39,7 @@ Form1::Form1(const Servicios& servicios, QWidget* parent) : QMainWindow(parent),
 {
     crearControles();
     crearControlesConexion();
+    crearControlesBarra();
     qApp->installEventFilter(this);
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "ajustes.h"
+#include "bloqueo.h"
 #include "cobro.h"
+#include "registroext.h"
+#include "registroextras.h"
 #include "registros.h"
 #include "servicios.h"
 #include "tarifas.h"
@@ -9,11 +12,13 @@
 #include <QDateTime>
 #include <QMainWindow>
 #include <array>
+#include <optional>
 
 class Form6;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class PruebaExistencia;
 class QTimer;
 
@@ -150,12 +155,50 @@ public:
 
     // ---- Lock, screen state and usage log -----------------------------------------
     void CargarContraseña();
+    // Stores Contraseña and MascaraBloqueo and sets the lock indicator;
+    // `BloquearElegidas`: the lock window's tab "lock the chosen functions"
+    // is the selected one.
+    void CopiarContraseña(bool BloquearElegidas);
+    // True when the function may run; refuses with a box otherwise.
+    bool ExisteFuncion(int Estado, bool Turno);
+    // The function's character of MascaraBloqueo as a number (position from 1).
+    int EstadoMascara(int posicion) const;
     void CargarEstadoMonitor();
     void CargarOpcionesPantalla();
     void GuardarEstadoMonitor();
     void GuardarOpcionesPantalla();
     void RegistrarHoraTrabajo(const QString& Funcion);
     void TmrHorario_Timer();
+    void ImprimirHoraTrabajo();
+    // Records the sale handed over by the sale window.
+    void RegistrarValorExtra(const VentaExtras& venta);
+    void ReiniciarContadorExtras();
+
+    // Steps that belong to parts of the window built later; empty until then.
+    // The monitor stored at closing ("0" none, "1" to "3" monitor F1 to F3).
+    void ActivarMonitorGuardado(const QString& monitor);
+    void CambiarModoCodigo();
+    // CopiarFactura(False), then ImprimirFactura with the extras tax rate.
+    void ImprimirFacturaExtras(const FacturaExtras& factura);
+    // The charge of a token shown for its exit is on display (LblValor shown,
+    // TmrHoraFecha running), and its exit stamp (LblFechaSal).
+    bool FichaEnSalida() const;
+    QString EstampaSalida() const;
+
+    ClaveAdministrador Contraseña; // never the digits: see bloqueo.h
+    QString MascaraBloqueo = Bloqueo::kMascaraVacia;
+    RegistroEXT DatosEXT;                 // the working record of the EXT, DAT files
+    std::optional<QTime> TiempoEjecucion; // today's running time; empty until the first code "0"
+
+    // ---- Button bar and indicators ---------------------------------------------------
+    int EstadoBoton[15] = {};                      // pressed state of PctBoton(i): 1 pressed
+    QString EtiquetaBoton[15];                     // tags of PctBoton(i); (7) to (9) the monitors' minutes
+    QString EtiquetaMinutos = QStringLiteral("0"); // tag of CboMinutos: the active monitor
+    QString EtiquetaFondo = QStringLiteral("1");   // tag of ImgFondo: the background index
+    QLabel* ImgPanico = nullptr;
+    QPushButton* CmdNumeroFicha = nullptr;
+    // Barcode mode: TxtBarCode shown.
+    bool ModoCodigoBarras() const;
 
     // ---- Printing -------------------------------------------------------------------
     void CrearArchivoHFC();
@@ -201,6 +244,8 @@ private:
     void crearArchivosCompartidos();
     void detenerTemporizadores();
     void crearControlesConexion();
+    void crearControlesBarra();
+    void registrarUso(const QString& funcion, const QDateTime& ahora);
 
     PruebaExistencia* pruebaConexion_ = nullptr;
     RegistroLBL etiquetasAlCargar_;
