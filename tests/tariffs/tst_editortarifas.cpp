@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -179,6 +180,9 @@ private slots:
         QSignalSpy categorias(&f, &Form1::categoriasCambiadas);
         QVERIFY(p.conEditor([&](Form6& e) {
             escribirAlPrincipio(e.TxtTarifas[0], QStringLiteral("visitante vip"));
+            // A character the file cannot store is not taken.
+            QKeyEvent rupia(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("₹"));
+            QApplication::sendEvent(e.TxtTarifas[0], &rupia);
             QCOMPARE(e.TagTarifas[0], QStringLiteral("1"));
             guardar(e);
         }));
@@ -236,8 +240,15 @@ private slots:
         QCOMPARE(LeerArchivo(p.en("Recursos/Quiveral.EMP")), registro("AUTOMOVIL") + registro("1H = 100"));
     }
 
-    void escCierraSinGuardar()
+    void cerrarSinGuardar_data()
     {
+        QTest::addColumn<bool>("conEsc");
+        QTest::newRow("Esc") << true;
+        QTest::newRow("CANCELAR") << false;
+    }
+    void cerrarSinGuardar()
+    {
+        QFETCH(bool, conEsc);
         Puerta p;
         Form1& f = p.arrancar();
         const auto antes = p.archivos();
@@ -246,7 +257,10 @@ private slots:
             QTest::mouseClick(e.LblFuncion[1], Qt::LeftButton);
             escribirAlPrincipio(e.TxtTarifas[1], QStringLiteral("pan = 100"));
             e.TxtMoneda->setText(QStringLiteral("€"));
-            QTest::keyClick(e.TxtTarifas[1], Qt::Key_Escape);
+            if (conEsc)
+                QTest::keyClick(e.TxtTarifas[1], Qt::Key_Escape);
+            else
+                QTest::mouseClick(e.CmdFuncion[0], Qt::LeftButton);
             QVERIFY(!e.isVisible());
         }));
         QCOMPARE(p.archivos(), antes);
