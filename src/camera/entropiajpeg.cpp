@@ -155,27 +155,44 @@ void CountDCSymbols(const int16_t* coef, int bloques, CuentasHuffman& cuentas)
     }
 }
 
+namespace {
+
+// The AC symbols of a block in coding order: a ZRL (0xF0) for every 16 zeros
+// that precede a value beyond 15, then run * 16 + category with the value,
+// and an EOB (0x00) when the block ends with zeros.
+template <class Simbolo> inline void RecorrerAC(const int16_t* bloque, Simbolo&& simbolo)
+{
+    uint64_t m = NoCeros(bloque) & ~uint64_t{1};
+    int anterior = 0;
+    while (m != 0) {
+        const int k = __builtin_ctzll(m);
+        m &= m - 1;
+        int corrida = k - anterior - 1;
+        while (corrida > 15) {
+            simbolo(0xF0, 0, 0);
+            corrida -= 16;
+        }
+        const int v = bloque[k];
+        const int cat = Categoria(v);
+        simbolo(corrida * 16 + cat, cat, v);
+        anterior = k;
+    }
+    if (anterior < 63)
+        simbolo(0x00, 0, 0);
+}
+
+// The low `cat` bits of v, or of v - 1 when v is negative.
+inline uint32_t BitsAdicionales(int v, int cat)
+{
+    return static_cast<uint32_t>(v < 0 ? v - 1 : v) & ((1u << cat) - 1);
+}
+
+} // namespace
+
 void CountBlockSymbols(const int16_t* coef, int bloques, CuentasHuffman& cuentas)
 {
-    for (int b = 0; b < bloques; ++b) {
-        const int16_t* bloque = coef + 64 * b;
-        // Walks the non-zero AC values; the zeros between them are the runs.
-        uint64_t m = NoCeros(bloque) & ~uint64_t{1};
-        int anterior = 0;
-        while (m != 0) {
-            const int k = __builtin_ctzll(m);
-            m &= m - 1;
-            int corrida = k - anterior - 1;
-            while (corrida > 15) {
-                ++cuentas[0xF0];
-                corrida -= 16;
-            }
-            ++cuentas[corrida * 16 + Categoria(bloque[k])];
-            anterior = k;
-        }
-        if (anterior < 63)
-            ++cuentas[0x00];
-    }
+    for (int b = 0; b < bloques; ++b)
+        RecorrerAC(coef + 64 * b, [&cuentas](int simbolo, int, int) { ++cuentas[simbolo]; });
 }
 
 void EscritorBits::vaciar()
@@ -206,30 +223,10 @@ void EncodeBlock(EscritorBits& bits, const int16_t* bloque, int& predictor, cons
 {
     const int diferencia = bloque[0] - predictor;
     predictor = bloque[0];
-    int cat = Categoria(diferencia);
+    const int cat = Categoria(diferencia);
     // Code and additional bits go out in one call: at most 16 + 11 bits.
-    bits.WriteBits(
-        dc.largo[cat] + cat,
-        (uint32_t{dc.codigo[cat]} << cat) |
-            (static_cast<uint32_t>(diferencia < 0 ? diferencia - 1 : diferencia) & ((1u << cat) - 1)));
-    uint64_t m = NoCeros(bloque) & ~uint64_t{1};
-    int anterior = 0;
-    while (m != 0) {
-        const int k = __builtin_ctzll(m);
-        m &= m - 1;
-        int corrida = k - anterior - 1;
-        while (corrida > 15) {
-            bits.WriteBits(ac.largo[0xF0], ac.codigo[0xF0]);
-            corrida -= 16;
-        }
-        const int v = bloque[k];
-        cat = Categoria(v);
-        const int simbolo = corrida * 16 + cat;
-        bits.WriteBits(ac.largo[simbolo] + cat,
-                       (uint32_t{ac.codigo[simbolo]} << cat) |
-                           (static_cast<uint32_t>(v < 0 ? v - 1 : v) & ((1u << cat) - 1)));
-        anterior = k;
-    }
-    if (anterior < 63)
-        bits.WriteBits(ac.largo[0x00], ac.codigo[0x00]);
+    bits.WriteBits(dc.largo[cat] + cat, (uint32_t{dc.codigo[cat]} << cat) | BitsAdicionales(diferencia, cat));
+    RecorrerAC(bloque, [&](int simbolo, int c, int v) {
+        bits.WriteBits(ac.largo[simbolo] + c, (uint32_t{ac.codigo[simbolo]} << c) | BitsAdicionales(v, c));
+    });
 }

@@ -1,12 +1,45 @@
 #include "imagen.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QTransform>
+#include <climits>
 #include <cmath>
 
 namespace {
 
-constexpr Qt::ImageConversionFlags Cercano = Qt::ThresholdDither | Qt::AvoidDither | Qt::ColorOnly;
+// Each colour to the nearest entry of the table (least squared distance, as
+// the display does); an indexed source is taken by its colours.
+QImage Indexar(const QImage& origen, QImage::Format formato, const QVector<QRgb>& tabla)
+{
+    const QImage color = origen.convertToFormat(QImage::Format_RGB32);
+    QImage r(color.size(), formato);
+    r.setColorTable(tabla);
+    QHash<QRgb, uint> cercanos;
+    for (int y = 0; y < color.height(); ++y) {
+        const auto* fila = reinterpret_cast<const QRgb*>(color.constScanLine(y));
+        for (int x = 0; x < color.width(); ++x) {
+            const QRgb c = fila[x] | 0xFF000000u;
+            auto it = cercanos.constFind(c);
+            if (it == cercanos.constEnd()) {
+                uint mejor = 0;
+                int distancia = INT_MAX;
+                for (int i = 0; i < tabla.size(); ++i) {
+                    const int dr = qRed(c) - qRed(tabla[i]), dg = qGreen(c) - qGreen(tabla[i]),
+                              db = qBlue(c) - qBlue(tabla[i]);
+                    const int d = dr * dr + dg * dg + db * db;
+                    if (d < distancia) {
+                        distancia = d;
+                        mejor = uint(i);
+                    }
+                }
+                it = cercanos.insert(c, mejor);
+            }
+            r.setPixel(x, y, *it);
+        }
+    }
+    return r;
+}
 
 QImage::Format FormatoDe(int16_t bits)
 {
@@ -116,8 +149,12 @@ void cImage::Asignar(const QImage& pixeles)
 {
     if (pixeles.isNull() || imagen_.isNull())
         return;
-    QImage nueva = bits_ == 24 ? pixeles.convertToFormat(QImage::Format_RGB888)
-                               : pixeles.convertToFormat(imagen_.format(), imagen_.colorTable(), Cercano);
+    QImage nueva;
+    if (bits_ == 24) {
+        nueva = pixeles.convertToFormat(QImage::Format_RGB888);
+    } else {
+        nueva = Indexar(pixeles, imagen_.format(), imagen_.colorTable());
+    }
     if (nueva.size() == imagen_.size())
         imagen_ = std::move(nueva);
 }
@@ -186,7 +223,7 @@ void cImage::PaintHDC(QImage& lHDC, int32_t lDestLeft, int32_t lDestTop, int32_t
             p.drawImage(zona.topLeft(), imagen_.convertToFormat(QImage::Format_RGB32));
         }
     }
-    lHDC = lHDC.colorCount() > 0 ? lienzo.convertToFormat(lHDC.format(), lHDC.colorTable(), Cercano)
+    lHDC = lHDC.colorCount() > 0 ? Indexar(lienzo, lHDC.format(), lHDC.colorTable())
                                  : lienzo.convertToFormat(lHDC.format());
 }
 

@@ -29,6 +29,14 @@ void Avisar(j_common_ptr c, int nivel)
     }
 }
 
+void Preparar(jpeg_decompress_struct& d, Errores& e)
+{
+    d.err = jpeg_std_error(&e.base);
+    e.base.error_exit = Salir;
+    e.base.emit_message = Avisar;
+    jpeg_create_decompress(&d);
+}
+
 // The natural position of each zig-zag position.
 constexpr int Natural[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
                              12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
@@ -45,10 +53,7 @@ CoeficientesLeidos LeerCoeficientes(const QByteArray& jpeg)
     CoeficientesLeidos& r = *resultado;
     jpeg_decompress_struct d;
     Errores e;
-    d.err = jpeg_std_error(&e.base);
-    e.base.error_exit = Salir;
-    e.base.emit_message = Avisar;
-    jpeg_create_decompress(&d);
+    Preparar(d, e);
     if (setjmp(e.salto)) {
         r.error = QString::fromLatin1(e.mensaje);
         jpeg_destroy_decompress(&d);
@@ -93,10 +98,7 @@ QImage Decodificar(const QByteArray& jpeg, QString* error)
 {
     jpeg_decompress_struct d;
     Errores e;
-    d.err = jpeg_std_error(&e.base);
-    e.base.error_exit = Salir;
-    e.base.emit_message = Avisar;
-    jpeg_create_decompress(&d);
+    Preparar(d, e);
     auto* const salida = new QImage;
     QImage& imagen = *salida;
     if (setjmp(e.salto)) {
