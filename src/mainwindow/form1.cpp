@@ -40,6 +40,7 @@ Form1::Form1(const Servicios& servicios, QWidget* parent) : QMainWindow(parent),
     crearControles();
     crearControlesConexion();
     crearControlesBarra();
+    crearControlesEntrada();
     qApp->installEventFilter(this);
 }
 

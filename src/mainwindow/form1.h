@@ -5,6 +5,7 @@
 #include "cobro.h"
 #include "registroext.h"
 #include "registroextras.h"
+#include "numeros.h"
 #include "registros.h"
 #include "servicios.h"
 #include "tarifas.h"
@@ -15,11 +16,13 @@
 #include <optional>
 
 class Form6;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class PruebaExistencia;
+class QListWidget;
 class QTimer;
 
 // The main window of the gate. Its Form_Load is the program's start and its
@@ -217,10 +220,88 @@ public:
     void CargarFondo();
 
     // ---- Entry dialogue -------------------------------------------------------------------
+    // The token number TxtCampo(0), the five data fields TxtCampo(1..5) with
+    // the labels LblCampo(0..5) beneath them, the category boxes (0: category
+    // of a token shown, 1: category chooser), the stamps, the charge, cash and
+    // change, the photo boxes and the member panel. Window states are read
+    // from these controls, as everywhere in the window.
+    QLineEdit* TxtCampo[6] = {};
+    QLabel* LblCampo[6] = {};
+    QComboBox* CboTarifa[2] = {};
+    QLabel* LblFechaSal = nullptr;
+    QLabel* LblValor = nullptr;
+    QLineEdit* TxtEfectivo = nullptr;
+    QLabel* LblCambio = nullptr;
+    QLabel* Picture1 = nullptr;     // live camera box
+    QLabel* Picture2 = nullptr;     // stored photo of the token shown
+    QLabel* LblWebCamMsg = nullptr; // "SIN IMAGEN"
+    QLabel* PctAppCamera = nullptr; // stands in for the live view while the camera is off
+    QCheckBox* ChkFactura = nullptr;
+    QString ChkFacturaTag = QStringLiteral("0"); // "1": ticked by the charge for the token shown
+    QLabel* ImgPuntos = nullptr;                 // points reset
+    QString ImgPuntosTag = QStringLiteral("0");  // "1": points reset for the token shown
+    QLabel* LblPuntos[4] = {};
+    QLabel* PctUsuario[2] = {}; // (0) member panel, (1) member photo box
+    QLabel* ImgUsuario = nullptr;
+    QLabel* PctFotoDetalle[1] = {};
+    QString PctFichaTag = QStringLiteral("0"); // record shown by the grid's preview
+    QWidget* ShpCelda = nullptr;
+    QLineEdit* TxtBarCode = nullptr;
+    QLineEdit* TxtBarCodeOK = nullptr;
+    QLineEdit* TxtMaxEntrada = nullptr;
+    QListWidget* LstModEntrada = nullptr;
+    QPushButton* CmdBarCode = nullptr;
+
+    RegistroACT FichaActual;
+    qint32 UsuarioActual = 0;
+    RegistroUSR DatosUsuario;
+    QString RutaFotoEntrada;
+    Importe ValorActual;
+    QString TextoTiempo;
+    qint16 ContadorRafaga = 0;
+    qint16 NumFotosDetalle = 0;
+    qint16 PosicionFoto = 0;
+
     void LimpiarCampos();
+    void CargarFichaACT();
     void TmrBarCode_Timer();
     void TmrHoraFecha_Timer();
     void TmrMonitor_Timer();
+    // KeyAscii 0 on return: the character is swallowed.
+    void TxtCampo_KeyPress(int Index, int& KeyAscii);
+    void TxtCampo_Change(int Index);
+    void TxtCampo_Click(int Index);
+    void TxtCampo_MouseMove(int Index);
+    void LblCampo_Click(int Index);
+    void CboTarifa_KeyPress(int Index, int& KeyAscii);
+    void TxtEfectivo_KeyPress(int& KeyAscii);
+    void TxtMaxEntrada_KeyPress(int& KeyAscii);
+    void TxtMaxEntrada_GotFocus();
+    void LstModEntrada_Scroll();
+    void CmdBarCode_Click();
+    void CmdNumeroFicha_Click();
+    void ImgPuntos_Click();
+    void ImgUsuario_MouseMove();
+
+    // Members and points.
+    bool BuscarUsuarioUSR();
+    void GuardarUsuarioUSR();
+    qint32 CargarPuntosUSR(qint32 Usuario);
+    void SumarPuntosUSR(qint32 Usuario);
+
+    // Entry and exit of the token shown.
+    void GuardarFicha();
+    void RetirarFicha();
+
+    // The toolkit's beep (a refused key).
+    void Pitar();
+    // The window's hover and selection reset (empty until the hover help exists).
+    void LimpiarSeleccion();
+
+    // The bar's buttons as far as the entry form reads them: (5) save and (6)
+    // exit are shown only while they apply.
+    QLabel* PctBoton[15] = {};
+    void PctBoton_Click(int Index);
 
     // ---- Hot keys ------------------------------------------------------------------------
     // Key codes are the virtual-key numbers other windows send (Esc 27, F1 112,
@@ -250,6 +331,8 @@ private:
     PruebaExistencia* pruebaConexion_ = nullptr;
     RegistroLBL etiquetasAlCargar_;
     QString etiquetasLeidasDe_; // the shared folder whose caption file was read whole
+    void crearControlesEntrada();
+    bool usuarioEncontrado_ = false; // the last member look-up found the key
 
     Servicios s_;
     Form6* form6_ = nullptr; // the tariff editor while it is open

@@ -154,13 +154,6 @@ void Form1::ActivarMonitorGuardado(const QString& monitor)
         EtiquetaMinutos = monitor;
 }
 
-void Form1::CambiarModoCodigo() {}
-
-bool Form1::ModoCodigoBarras() const
-{
-    return false;
-}
-
 // ---- Usage log ----------------------------------------------------------------------
 
 void Form1::RegistrarHoraTrabajo(const QString& Funcion)
@@ -192,16 +185,6 @@ void Form1::TmrHorario_Timer()
         Form_KeyDown(27, 0);
         MidiWav(*s_.sonido, Ruta(QStringLiteral("Sonidos/Quiveral-7.wav")));
     }
-}
-
-bool Form1::FichaEnSalida() const
-{
-    return false;
-}
-
-QString Form1::EstampaSalida() const
-{
-    return {};
 }
 
 void Form1::ImprimirHoraTrabajo()

@@ -1,10 +1,7 @@
-// Entry dialogue timers: scanner, clock line, monitors. Steps not built yet stay empty.
+// Entry dialogue timers: scanner and monitors. Steps not built yet stay
+// empty. The entry form's reset and clock line are in form1_entrada.cpp.
 #include "form1.h"
 
-void Form1::LimpiarCampos() {}
-
 void Form1::TmrBarCode_Timer() {}
-
-void Form1::TmrHoraFecha_Timer() {}
 
 void Form1::TmrMonitor_Timer() {}

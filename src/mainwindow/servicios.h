@@ -25,6 +25,8 @@ struct Servicios {
     std::function<bool()> otraCopiaEnMarcha = [] { return false; };
     // Ends the program after a fatal stop (production: leave the event loop).
     std::function<void(int)> terminar = [](int) {};
+    // The beep of a refused key; empty: the desktop's own beep.
+    std::function<void()> pitar;
 
     // Shows a text file in the program's text window (what Notepad was for):
     // read-only, or for editing and saving; `utf8` for files kept in UTF-8,

@@ -7,6 +7,9 @@ namespace Entrada {
 
 int CodigoCaracter(int tecla, Qt::KeyboardModifiers m, const QString& texto)
 {
+    // Alt chords are commands of the window, never characters.
+    if (m.testFlag(Qt::AltModifier))
+        return 0;
     const bool ctrl = m.testFlag(Qt::ControlModifier);
     if (ctrl && tecla >= Qt::Key_A && tecla <= Qt::Key_Z)
         return 1 + (tecla - Qt::Key_A);
@@ -88,7 +91,7 @@ Tecla FiltroCategoria(int codigo)
     return codigo == 3 ? Tecla::Callar : Tecla::Aceptar;
 }
 
-QString FiltrarPegado(const QString& texto, Tecla (*filtro)(int), bool* pitar)
+QString FiltrarPegado(const QString& texto, const std::function<Tecla(int)>& filtro, bool* pitar)
 {
     QString r;
     bool p = false;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <Qt>
+#include <functional>
 #include <optional>
 
 // Rules of the entry form that need no window: which typed characters the
@@ -27,7 +28,8 @@ inline constexpr int kAnchoEfectivo = 8;
 // The character code a key stands for, as the window's key handlers see it:
 // Ctrl+letter 1..26, Enter 13, Backspace 8, Tab 9, Esc 27, else the code of
 // the first character of the key's text (0 when the key types nothing).
-// Characters outside Windows-1252 give -1: no field takes them.
+// Alt chords give 0. Characters outside Windows-1252 give -1: no field
+// takes them.
 int CodigoCaracter(int teclaQt, Qt::KeyboardModifiers modificadores, const QString& texto);
 
 // The control characters of the window's hot keys (Ctrl+A, B, C, F, I/Tab,
@@ -45,7 +47,7 @@ Tecla FiltroCategoria(int codigo);
 
 // The text of a paste, as the field would have taken it typed character by
 // character; `pitar` tells whether a character was refused with a beep.
-QString FiltrarPegado(const QString& texto, Tecla (*filtro)(int), bool* pitar = nullptr);
+QString FiltrarPegado(const QString& texto, const std::function<Tecla(int)>& filtro, bool* pitar = nullptr);
 
 // The token number named by the text of TxtCampo(0): its value when it is
 // above 0 and not above `ultimaFicha`, nothing otherwise (also for an empty

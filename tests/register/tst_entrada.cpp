@@ -29,6 +29,9 @@ private slots:
         QTest::newRow("euro") << int(Qt::Key_unknown) << 0 << QString("€") << 0x80;
         QTest::newRow("outside the code page") << int(Qt::Key_unknown) << 0 << QString("Ж") << -1;
         QTest::newRow("ctrl+digit types nothing") << int(Qt::Key_1) << ctrl << QString("1") << 0;
+        QTest::newRow("alt+w") << int(Qt::Key_W) << int(Qt::AltModifier) << QString("w") << 0;
+        QTest::newRow("ctrl+alt+m") << int(Qt::Key_M) << int(Qt::ControlModifier | Qt::AltModifier)
+                                    << QString() << 0;
         QTest::newRow("home") << int(Qt::Key_Home) << 0 << QString() << 0;
     }
     void codigoCaracter()
@@ -102,7 +105,7 @@ private slots:
         QFETCH(QString, queda);
         QFETCH(bool, pita);
         bool pito = !pita;
-        Tecla (*filtro)(int) = Entrada::FiltroEfectivo;
+        std::function<Tecla(int)> filtro = Entrada::FiltroEfectivo;
         if (campo == 0)
             filtro = [](int c) {
                 return Entrada::FiltroCampo(0, c);

@@ -34,6 +34,7 @@ struct Puerta {
     ReproductorGrabador sonido;
     bool otraCopia = false;
     int terminaciones = 0;
+    int pitidos = 0; // beeps of refused keys
     QList<TextoAbierto> textosAbiertos;
     std::unique_ptr<Form1> ventana;
 
@@ -51,6 +52,9 @@ struct Puerta {
         };
         s.terminar = [this](int) {
             ++terminaciones;
+        };
+        s.pitar = [this] {
+            ++pitidos;
         };
         s.abrirTexto = [this](const QString& ruta, bool editable, bool utf8) {
             textosAbiertos.append({ruta, editable, utf8});
