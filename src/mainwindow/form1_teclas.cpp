@@ -101,6 +101,11 @@ void Form1::Form_KeyDown(int KeyCode, int Shift)
         LimpiarCampos();
     else if (KeyCode == 'R' && Shift == kCtrl + kAlt)
         TeclaCtrlAltR();
-    else if (KeyCode == kF10)
+    else if (KeyCode == 'T' && Shift == kCtrl) {
+        // The attempt is logged before the lock is asked, so a refusal shows too.
+        RegistrarHoraTrabajo(QStringLiteral("10"));
+        if (ExisteFuncion(EstadoMascara(1), false))
+            AbrirEditorTarifas();
+    } else if (KeyCode == kF10)
         TeclaF10();
 }
