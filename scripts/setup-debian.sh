@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-qpa-plugins
   qtkeychain-qt6-dev libcurl4-openssl-dev
   libgl-dev
-  libjpeg-turbo-progs
+  libjpeg-turbo-progs libjpeg-dev libpng-dev
   xvfb xauth
 )
 

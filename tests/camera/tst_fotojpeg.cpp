@@ -1,0 +1,166 @@
+#include "fotojpeg.h"
+#include "jpegqt.h"
+#include "lectorjpeg.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Red above, blue below, in the given format.
+QImage RojoArribaAzulAbajo(QImage::Format formato)
+{
+    QImage im(32, 24, QImage::Format_ARGB32);
+    im.fill(qRgb(220, 20, 20));
+    for (int y = 12; y < 24; ++y)
+        for (int x = 0; x < 32; ++x)
+            im.setPixel(x, y, qRgb(20, 20, 220));
+    if (formato == QImage::Format_Indexed8)
+        return im.convertToFormat(formato, {qRgb(220, 20, 20), qRgb(20, 20, 220)});
+    return im.convertToFormat(formato);
+}
+
+QByteArray Leer(const QString& ruta)
+{
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool Cerca(QRgb a, QRgb b)
+{
+    return qAbs(qRed(a) - qRed(b)) <= 12 && qAbs(qGreen(a) - qGreen(b)) <= 12 &&
+           qAbs(qBlue(a) - qBlue(b)) <= 12;
+}
+
+} // namespace
+
+class TstFotoJpeg : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+private slots:
+    void colorYOrientacion_data()
+    {
+        QTest::addColumn<int>("formato");
+        QTest::newRow("32-bit, as Qt hands out") << int(QImage::Format_RGB32);
+        QTest::newRow("32-bit with alpha") << int(QImage::Format_ARGB32);
+        QTest::newRow("premultiplied") << int(QImage::Format_ARGB32_Premultiplied);
+        QTest::newRow("24-bit") << int(QImage::Format_RGB888);
+        QTest::newRow("16-bit") << int(QImage::Format_RGB16);
+        QTest::newRow("indexed") << int(QImage::Format_Indexed8);
+    }
+    // Whatever the format, the photo is stored, red stays red at the top and
+    // blue at the bottom.
+    void colorYOrientacion()
+    {
+        QFETCH(int, formato);
+        const QString ruta = dir_.filePath(QStringLiteral("Imágenes ACT/%1.jpg").arg(formato));
+        QDir().mkpath(dir_.filePath(QStringLiteral("Imágenes ACT")));
+        QVERIFY(GuardarFotoJpeg(RojoArribaAzulAbajo(QImage::Format(formato)), ruta));
+        const QImage leida(ruta);
+        QCOMPARE(leida.size(), QSize(32, 24));
+        QVERIFY(Cerca(leida.pixel(16, 2), qRgb(220, 20, 20)));
+        QVERIFY(Cerca(leida.pixel(16, 21), qRgb(20, 20, 220)));
+
+        // Quality 95, no subsampling.
+        const CoeficientesLeidos c = LeerCoeficientes(Leer(ruta));
+        QVERIFY(c.error.isEmpty());
+        QCOMPARE(int(c.componentes.size()), 3);
+        for (const auto& k : c.componentes)
+            QCOMPARE(k.h * 10 + k.v, 11);
+        QVERIFY(Leer(ruta).contains(QByteArray::fromHex("FFDB004300020202")));
+    }
+
+    void djpegLoLee()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("djpeg")).isEmpty())
+            QSKIP("djpeg is not installed");
+        const QString ruta = dir_.filePath(QStringLiteral("djpeg.jpg"));
+        QVERIFY(GuardarFotoJpeg(RojoArribaAzulAbajo(QImage::Format_RGB32), ruta));
+        QProcess p;
+        p.start(QStringLiteral("djpeg"), {QStringLiteral("-ppm"), ruta});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(p.readAllStandardError().isEmpty()); // no warning
+        QVERIFY(p.readAllStandardOutput().startsWith("P6\n32 24\n255\n"));
+    }
+
+    void reemplaza()
+    {
+        const QString ruta = dir_.filePath(QStringLiteral("000007.jpg"));
+        QFile viejo(ruta);
+        QVERIFY(viejo.open(QIODevice::WriteOnly));
+        viejo.write("foto anterior");
+        viejo.close();
+        QVERIFY(GuardarFotoJpeg(RojoArribaAzulAbajo(QImage::Format_RGB32), ruta));
+        QVERIFY(Leer(ruta).startsWith("\xFF\xD8"));
+        QVERIFY(!QDir(dir_.path())
+                     .entryList(QDir::Hidden | QDir::Files)
+                     .contains(QRegularExpression("^\\.000007")));
+    }
+
+    void noGuarda()
+    {
+        QVERIFY(!GuardarFotoJpeg(QImage(), dir_.filePath(QStringLiteral("nula.jpg"))));
+        QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("nula.jpg"))));
+        const QImage im = RojoArribaAzulAbajo(QImage::Format_RGB32);
+        QVERIFY(!GuardarFotoJpeg(im, dir_.filePath(QStringLiteral("falta/000001.jpg"))));
+        QVERIFY(!GuardarFotoJpeg(im, QString()));
+        const QString carpeta = dir_.filePath(QStringLiteral("carpeta.jpg"));
+        QDir().mkpath(carpeta + "/dentro");
+        QVERIFY(!GuardarFotoJpeg(im, carpeta)); // a folder of that name stays
+        QVERIFY(QDir(carpeta + "/dentro").exists());
+    }
+
+    // The adapter samples any format of picture alike, and the area asked for.
+    void muestreoDeFormatos()
+    {
+        const QImage base = RojoArribaAzulAbajo(QImage::Format_RGB888);
+        auto coeficientes = [](const QImage& im, int x, int y, int w, int h) {
+            cJpeg j;
+            j.SetSamplingFrequencies(1, 1, 1, 1, 1, 1);
+            j.setQuality(95);
+            if (j.SampleHDC(im, w, h, x, y) != 0)
+                return std::vector<int16_t>();
+            const auto c = j.nucleo().Coeficientes(0);
+            return std::vector<int16_t>(c.begin(), c.end());
+        };
+        const auto esperado = coeficientes(base, 0, 0, 32, 24);
+        for (QImage::Format f : {QImage::Format_BGR888, QImage::Format_RGB32, QImage::Format_ARGB32,
+                                 QImage::Format_RGBX8888, QImage::Format_RGB888})
+            QVERIFY(coeficientes(base.convertToFormat(f), 0, 0, 32, 24) == esperado);
+        QVERIFY(coeficientes(base, 4, 8, 16, 8) == coeficientes(base.copy(4, 8, 16, 8), 0, 0, 16, 8));
+
+        cJpeg j;
+        QCOMPARE(j.SampleHDC(QImage(), 4, 4, 0, 0), 1);
+        QCOMPARE(j.SampleHDC(base, 0, 4, 0, 0), 1);
+        QCOMPARE(j.SampleHDC(base, 70000, 4, 0, 0), 1);
+    }
+
+    void comentarioYNombres()
+    {
+        cJpeg j;
+        QCOMPARE(j.Quality(), 75);
+        QCOMPARE(j.Comment(), QString());
+        QVERIFY(!j.setComment(QStringLiteral("Portería Ñ")));
+        QCOMPARE(j.Comment(), QStringLiteral("Portería Ñ"));
+        j.SetSamplingFrequencies(1, 1, 1, 1, 1, 1);
+        QCOMPARE(j.SampleHDC(RojoArribaAzulAbajo(QImage::Format_RGB32), 32, 24, 0, 0), 0);
+        const QString ruta = dir_.filePath(QStringLiteral("Imágenes DTL/ABC0001-1.jpg"));
+        QDir().mkpath(dir_.filePath(QStringLiteral("Imágenes DTL")));
+        QCOMPARE(j.SaveFile(QString()), 1);
+        QCOMPARE(j.SaveFile(ruta), 0);
+        QCOMPARE(j.SaveFile(ruta), 2);
+        const QByteArray a = Leer(ruta);
+        QVERIFY(a.contains(QByteArray::fromHex("FFFE000C") + "Porter\xED"
+                                                             "a \xD1"));
+    }
+};
+
+QTEST_APPLESS_MAIN(TstFotoJpeg)
+#include "tst_fotojpeg.moc"
