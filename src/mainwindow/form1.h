@@ -282,6 +282,11 @@ public:
     void CmdNumeroFicha_Click();
     void ImgPuntos_Click();
     void ImgUsuario_MouseMove();
+    // Hot keys of the entry form, for Form_KeyDown: Ctrl+digit picks a
+    // category of CboTarifa(1); Ctrl+Shift+R resets the points of the token
+    // shown for its exit.
+    void TeclaCategoria(int KeyCode);
+    void TeclaReiniciarPuntos();
 
     // Members and points.
     bool BuscarUsuarioUSR();

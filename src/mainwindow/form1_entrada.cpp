@@ -399,6 +399,10 @@ void Form1::crearControlesEntrada()
     ChkFactura->setObjectName(QStringLiteral("ChkFactura"));
     ChkFactura->setGeometry(320, 304, 120, 22);
     ChkFactura->hide();
+    new FiltroEventos(ChkFactura, [this](QEvent* e) {
+        // A press asks the administrator's lock first.
+        return e->type() == QEvent::MouseButtonPress && !ExisteFuncion(EstadoMascara(9), false);
+    });
     LblPuntos[0] = etiqueta(QStringLiteral("LblPuntos0"), QRect(560, 304, 60, 22));
     LblPuntos[1] = etiqueta(QStringLiteral("LblPuntos1"), QRect(620, 304, 80, 22));
     LblPuntos[2] = new QLabel(PctUsuario[0]);
@@ -612,6 +616,31 @@ void Form1::ImgUsuario_MouseMove()
     LblPuntos[2]->setVisible(entrada);
     LblPuntos[3]->setVisible(entrada);
     PctUsuario[0]->show();
+}
+
+void Form1::TeclaCategoria(int KeyCode)
+{
+    const int n = KeyCode == '0' ? 10 : KeyCode - '0';
+    if (n >= 1 && n <= 10 && CboTarifa[1]->count() >= n)
+        CboTarifa[1]->setCurrentIndex(n - 1);
+}
+
+void Form1::TeclaReiniciarPuntos()
+{
+    if (!visto(PctBoton[6]) || !ExisteFuncion(EstadoMascara(17), false))
+        return;
+    if (qint64(PuntosUsuario) + PuntosGanados <= 0)
+        return;
+    if (!s_.dialogos->preguntar(
+            QStringLiteral("Quiveral - Reiniciar Total Puntos"),
+            QStringLiteral("¿Desea realmente reiniciar los puntos acumulados de la ficha actual?"),
+            Icono::Exclamacion, Respuesta::No))
+        return;
+    ImgPuntosTag = QStringLiteral("1");
+    PuntosUsuario = 0;
+    PuntosGanados = 0;
+    LblPuntos[1]->setText(QStringLiteral("0"));
+    MidiWav(*s_.sonido, Ruta(QStringLiteral("Sonidos/Quiveral-7.wav")));
 }
 
 // ---- Modes and reset -------------------------------------------------------------

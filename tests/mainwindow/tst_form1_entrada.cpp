@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+Q_DECLARE_METATYPE(Respuesta)
+
 namespace {
 
 const QRgb kEditable = qRgb(255, 192, 128);
@@ -224,6 +226,70 @@ private slots:
         QVERIFY(f.ChkFactura->isChecked());
         QVERIFY(f.ChkFactura->isEnabled());
         QCOMPARE(f.LblValor->text(), QStringLiteral("$ 2500"));
+    }
+
+    void reiniciarPuntos_data()
+    {
+        QTest::addColumn<int>("puntos");
+        QTest::addColumn<Respuesta>("respuesta");
+        QTest::addColumn<bool>("reiniciados");
+        QTest::newRow("yes") << 120 << Respuesta::Si << true;
+        QTest::newRow("no") << 120 << Respuesta::No << false;
+        QTest::newRow("nothing to reset") << 0 << Respuesta::Si << false;
+    }
+    void reiniciarPuntos()
+    {
+        QFETCH(int, puntos);
+        QFETCH(Respuesta, respuesta);
+        QFETCH(bool, reiniciados);
+        Garita p;
+        Form1& f = p.abrir();
+        p.adentro(42, 3 * 60, QStringLiteral("ABC123"), 3, QStringLiteral("VISITANTE"));
+        p.miembro(3, QStringLiteral("ABC123"), puntos);
+        f.TeclaReiniciarPuntos(); // no token shown: nothing
+        QVERIFY(p.dialogos.cajas.isEmpty());
+        teclear(f.TxtCampo[0], QStringLiteral("42"));
+        enter(f.TxtCampo[0]);
+        QCOMPARE(f.PuntosGanados, 12);
+        f.PuntosGanados = 0; // a stay that earned nothing yet
+        p.dialogos.responder({respuesta});
+
+        f.TeclaReiniciarPuntos();
+
+        QCOMPARE(p.dialogos.cajas.size(), puntos > 0 ? 1 : 0);
+        if (puntos > 0)
+            QCOMPARE(
+                p.dialogos.cajas[0],
+                (Caja{QStringLiteral("Quiveral - Reiniciar Total Puntos"),
+                      QStringLiteral("¿Desea realmente reiniciar los puntos acumulados de la ficha actual?"),
+                      Icono::Exclamacion, Botones::SiNo, Respuesta::No}));
+        QCOMPARE(f.ImgPuntosTag, reiniciados ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(f.PuntosUsuario, reiniciados ? 0 : puntos);
+        if (reiniciados)
+            QCOMPARE(f.LblPuntos[1]->text(), QStringLiteral("0"));
+        // The stay earns nothing more after a reset.
+        p.reloj.avanzar(3600);
+        f.TmrHoraFecha_Timer();
+        QCOMPARE(f.PuntosGanados, reiniciados ? 0 : 16);
+    }
+
+    void teclaCategoria()
+    {
+        Garita p;
+        Form1& f = p.abrir();
+        // Nine categories: Ctrl+9 picks the ninth, Ctrl+0 has no tenth.
+        while (f.CboTarifa[1]->count() > 9)
+            f.CboTarifa[1]->removeItem(9);
+        QCOMPARE(f.CboTarifa[1]->count(), 9);
+        f.TeclaCategoria('3');
+        QCOMPARE(f.CboTarifa[1]->currentIndex(), 2);
+        f.TeclaCategoria('9');
+        QCOMPARE(f.CboTarifa[1]->currentIndex(), 8);
+        f.TeclaCategoria('0');
+        QCOMPARE(f.CboTarifa[1]->currentIndex(), 8);
+        f.CboTarifa[1]->addItem(QStringLiteral("DECIMA"));
+        f.TeclaCategoria('0');
+        QCOMPARE(f.CboTarifa[1]->currentText(), QStringLiteral("DECIMA"));
     }
 
     void efectivo_data()
