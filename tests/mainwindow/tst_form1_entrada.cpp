@@ -552,12 +552,22 @@ private slots:
         c->setSelection(0, 1);
         QApplication::clipboard()->setText(QStringLiteral("9"));
         p.pitidos = 0;
-        for (Qt::Key k : {Qt::Key_A, Qt::Key_B, Qt::Key_C, Qt::Key_F, Qt::Key_I, Qt::Key_T, Qt::Key_W,
-                          Qt::Key_X, Qt::Key_Z, Qt::Key_Y})
+        // The toolkit's own editing chords (cut, undo, redo) do nothing; the
+        // window's command chords are dropped the same way (sent here
+        // straight to the handler, as their commands open windows).
+        for (Qt::Key k : {Qt::Key_X, Qt::Key_Z, Qt::Key_Y, Qt::Key_K, Qt::Key_U})
             QTest::keyClick(c, k, Qt::ControlModifier);
+        QTest::keyClick(c, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QTest::keyClick(c, Qt::Key_Tab);
         QCOMPARE(c->text(), QStringLiteral("12"));
-        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("9")); // nothing cut or copied
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("9")); // nothing cut
+        const int silencio = p.pitidos;
+        for (int codigo : {1, 2, 3, 6, 9, 20, 23, 24}) {
+            int k = codigo;
+            f.TxtCampo_KeyPress(campo, k);
+            QCOMPARE(k, 0);
+        }
+        QCOMPARE(p.pitidos, silencio);
 
         // A paste goes through the same filter as typing.
         c->clear();
