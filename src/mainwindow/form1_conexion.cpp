@@ -378,8 +378,8 @@ void Form1::BloquearEtiquetas()
 
 void Form1::PctEtiqueta_Click(int Index)
 {
-    // Function 12 of the administrator's lock guards caption editing; the
-    // lock answers here once it is in place.
+    if (!ExisteFuncion(EstadoMascara(12), false))
+        return;
     QLineEdit* caja = TxtEtiqueta[Index];
     if (!marcada(PctEtiqueta[Index])) {
         caja->setReadOnly(false);

@@ -1,3 +1,4 @@
+#include "bloqueo.h"
 #include "conexion.h"
 #include "puerta.h"
 #include "textos.h"
@@ -431,6 +432,29 @@ private slots:
         f.TxtEtiqueta_MouseMove(3);
         f.TxtEtiqueta_MouseMove(0);
         QVERIFY(f.PctEtiqueta[3]->isHidden());
+    }
+
+    void etiquetaBloqueada()
+    {
+        Puerta p;
+        Form1& f = arrancar(p);
+        f.Contraseña = ClaveAdministrador::crear(QStringLiteral("12345"), 1000);
+        f.MascaraBloqueo = QStringLiteral("000000000001000000"); // function 12
+        f.ImgIndicador[0]->show();
+
+        f.PctEtiqueta_Click(2);
+        QCOMPARE(p.dialogos.cajas,
+                 (QList<Caja>{{QStringLiteral("Quiveral - Acceso Denegado"),
+                               QStringLiteral("Esta función ha sido bloqueada por el administrador."),
+                               Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar}}));
+        QVERIFY(f.TxtEtiqueta[2]->isReadOnly());
+        QCOMPARE(f.PctEtiqueta[2]->frameShape(), QFrame::NoFrame);
+        QVERIFY(!f.EdicionEtiqueta);
+
+        f.ImgIndicador[0]->hide(); // lock lifted
+        f.PctEtiqueta_Click(2);
+        QVERIFY(!f.TxtEtiqueta[2]->isReadOnly());
+        QCOMPARE(p.dialogos.cajas.size(), 1);
     }
 
     void memoriaDeRostros_data()

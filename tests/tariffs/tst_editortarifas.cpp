@@ -116,6 +116,26 @@ private slots:
         QCOMPARE(f.TablaRJE.size(), 8);
     }
 
+    // The window keeps the stay as the charge left it (one-hour rule) and the
+    // member's points, for the exit to use.
+    void estadoDelCobro()
+    {
+        Puerta p;
+        Form1& f = p.arrancar();
+        QCOMPARE(
+            f.CalcularTiempo(QStringLiteral("13/12/2026 08:00:00"), QStringLiteral("13/12/2026 08:25:00")),
+            QStringLiteral("25M "));
+        QCOMPARE(f.Minutos, 25);
+        f.PuntosUsuario = 999999;
+        const Cobro::Resultado r = f.CalcularValor(QStringLiteral("MOTOCICLETA"), true, false);
+        QCOMPARE(r.Valor, Importe::DesdeEntero(2000));
+        QVERIFY(r.ConTarifas);
+        QCOMPARE(f.Horas, 1);
+        QCOMPARE(f.Minutos, 0);
+        QCOMPARE(f.PuntosUsuario, 0);
+        QCOMPARE(f.PuntosGanados, 1);
+    }
+
     void monedaGuardadaSeCarga()
     {
         Puerta p;
