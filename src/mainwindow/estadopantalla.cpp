@@ -1,21 +1,28 @@
 #include "estadopantalla.h"
 
 #include "archivoregistros.h"
+#include "numeros.h"
 
-#include <QLocale>
+#include <cmath>
 #include <limits>
 
 namespace EstadoPantalla {
 
 namespace {
 
+// The number of a tag as Currency, and as an Integer (nearest, ties to
+// even; 0 when it does not fit).
+qint64 valorEtiqueta(const QString& etiqueta)
+{
+    return Importe::DesdeDouble(NumeroInicial(etiqueta)).value_or(Importe()).Diezmilesimas();
+}
+
 qint16 entero(const QString& etiqueta)
 {
-    const qint64 v = ValorEtiqueta(etiqueta);
-    const qint64 unidades = (v >= 0 ? v + 5000 : v - 5000) / 10000;
-    if (unidades < std::numeric_limits<qint16>::min() || unidades > std::numeric_limits<qint16>::max())
+    const double v = std::nearbyint(NumeroInicial(etiqueta));
+    if (!(v >= std::numeric_limits<qint16>::min() && v <= std::numeric_limits<qint16>::max()))
         return 0;
-    return static_cast<qint16>(unidades);
+    return static_cast<qint16>(v);
 }
 
 } // namespace
@@ -42,7 +49,7 @@ RegistroEXT RegistroMonitor(const Monitor& m)
     r.Fecha = CampoEXT::deTexto(m.monitor);
     r.Descripcion = CampoEXT::deEntero(m.facturas);
     r.MarcaTurno = m.tiquetes ? -1 : 0;
-    r.Valor = ValorEtiqueta(m.minutosF3);
+    r.Valor = valorEtiqueta(m.minutosF3);
     r.Hora = entero(m.minutosF1);
     r.Cantidad = entero(m.minutosF2);
     return r;
@@ -56,7 +63,7 @@ Monitor LeerMonitor(const RegistroEXT& r)
     m.tiquetes = r.MarcaTurno != 0;
     m.minutosF1 = QString::number(r.Hora);
     m.minutosF2 = QString::number(r.Cantidad);
-    m.minutosF3 = TextoPlano(r.Valor);
+    m.minutosF3 = Importe::DesdeDiezmilesimas(r.Valor).TextoPlano();
     return m;
 }
 
@@ -106,49 +113,6 @@ QStringList LeerTextosAlerta(const QList<std::optional<RegistroEXT>>& registros)
         textos.append(t);
     }
     return textos;
-}
-
-qint64 ValorEtiqueta(const QString& etiqueta)
-{
-    int i = 0;
-    while (i < etiqueta.size() && etiqueta[i] == u' ')
-        ++i;
-    const bool negativo = i < etiqueta.size() && etiqueta[i] == u'-';
-    if (i < etiqueta.size() && (etiqueta[i] == u'-' || etiqueta[i] == u'+'))
-        ++i;
-    qint64 v = 0;
-    int decimales = -1;
-    for (; i < etiqueta.size() && v < 100000000000000LL; ++i) {
-        const QChar c = etiqueta[i];
-        if (c == u'.' && decimales < 0) {
-            decimales = 0;
-        } else if (c >= u'0' && c <= u'9') {
-            if (decimales >= 4)
-                continue;
-            v = v * 10 + (c.unicode() - '0');
-            if (decimales >= 0)
-                ++decimales;
-        } else {
-            break;
-        }
-    }
-    for (int d = std::max(decimales, 0); d < 4; ++d)
-        v *= 10;
-    return negativo ? -v : v;
-}
-
-QString TextoPlano(qint64 valor)
-{
-    QString t = QString::number(valor / 10000);
-    if (valor < 0 && valor > -10000)
-        t.prepend(u'-');
-    qint64 fraccion = std::abs(valor % 10000);
-    if (fraccion == 0)
-        return t;
-    QString f = QStringLiteral("%1").arg(fraccion, 4, 10, QLatin1Char('0'));
-    while (f.endsWith(u'0'))
-        f.chop(1);
-    return t + QLocale().decimalPoint() + f;
 }
 
 } // namespace EstadoPantalla

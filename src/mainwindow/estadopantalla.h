@@ -49,9 +49,4 @@ Opciones LeerOpciones(const RegistroEXT& r);
 QList<RegistroEXT> RegistrosAlerta(const QStringList& textos);
 QStringList LeerTextosAlerta(const QList<std::optional<RegistroEXT>>& registros);
 
-// The number at the start of a tag ("90", " 30"), as Currency; 0 when none.
-qint64 ValorEtiqueta(const QString& etiqueta);
-// Currency as a plain number: no grouping, decimals only as far as needed.
-QString TextoPlano(qint64 valor);
-
 } // namespace EstadoPantalla

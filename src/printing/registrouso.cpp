@@ -2,6 +2,7 @@
 
 #include "archivoregistros.h"
 #include "formatos.h"
+#include "numeros.h"
 #include "registroext.h"
 
 #include <QFileInfo>
@@ -20,18 +21,6 @@ const char* const kNombres[] = {
     "REINICIO_EXTRAS", "REINICIO_HISTOR", "COMENZAR_TURNO",  "TERMINAR_TURNO",  "CAMBIAR_HORA",
     "ABRIR_PROGRAMA",  "CERRAR_PROGRAMA",
 };
-
-// The whole number at the start of a text (blanks skipped); 0 when none.
-qint64 numeroInicial(const QString& s)
-{
-    qint64 v = 0;
-    int i = 0;
-    while (i < s.size() && s[i] == u' ')
-        ++i;
-    for (; i < s.size() && s[i].isDigit() && s[i].unicode() < 128 && v < 100000000000LL; ++i)
-        v = v * 10 + (s[i].unicode() - '0');
-    return v;
-}
 
 std::optional<QTime> leerHora(const QString& s)
 {
@@ -69,7 +58,7 @@ QString FechaUso(const QDateTime& momento)
 
 qint64 ValorFuncion(const QString& porteria, const QString& funcion)
 {
-    return numeroInicial(porteria + funcion) * 10000;
+    return Importe::DesdeDouble(NumeroInicial(porteria + funcion)).value_or(Importe()).Diezmilesimas();
 }
 
 bool RegistrarHoraTrabajo(const QString& ruta, const QString& porteria, const QString& funcion,
@@ -138,7 +127,7 @@ QStringList LineasHoraTrabajo(const QString& ruta, const QString& porteria)
 
     // The gate's part of each Valor: the gate code read as a number ("01"
     // gives "1"), so that gates from "10" up read back as well.
-    const QString prefijo = QString::number(numeroInicial(porteria));
+    const QString prefijo = QString::number(static_cast<qint64>(NumeroInicial(porteria)));
     const auto todos = ArchivoRegistros::leerTodos(ruta, RegistroEXT::kLongitud, kRegistros);
     QString fechaAnterior;
     bool primera = true;

@@ -2,6 +2,7 @@
 
 #include "archivoregistros.h"
 #include "formatos.h"
+#include "numeros.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -45,10 +46,10 @@ RegistroEXT RegistroVenta(const ArticuloVendido& a, const QDateTime& momento)
 
 QString LineaFactura(const ArticuloVendido& a)
 {
-    const qint64 total = RedondearCentavos(qint64(a.Cantidad) * a.PrecioUnitario);
+    const Importe total = Importe::DesdeDiezmilesimas(qint64(a.Cantidad) * a.PrecioUnitario);
     return a.Descripcion.left(kAnchoDescripcion).leftJustified(kAnchoDescripcion, u' ') + u' ' +
            QString::number(a.Cantidad).rightJustified(3, u' ') +
-           FormatoCentavos(total, QLocale().decimalPoint().at(0)).rightJustified(12, u' ');
+           total.FormatoDosDecimales(QLocale().decimalPoint().at(0)).rightJustified(12, u' ');
 }
 
 bool Insertar(const QString& ruta, const QList<RegistroEXT>& registros)
@@ -86,7 +87,8 @@ std::optional<FacturaExtras> RegistrarValorExtra(const QString& ruta, const Vent
     Insertar(ruta, registros);
     if (!venta.Factura)
         return std::nullopt;
-    return FacturaExtras{RedondearCentavos(venta.Total), lineas.join(QStringLiteral("\r\n"))};
+    return FacturaExtras{Importe::DesdeDiezmilesimas(venta.Total).Centesimas().Diezmilesimas(),
+                         lineas.join(QStringLiteral("\r\n"))};
 }
 
 bool Reiniciar(const QString& ruta)
@@ -132,20 +134,6 @@ QList<RegistroEXT> LeerVentas(const QString& ruta, bool turnoAbierto)
         ventas.append(*r);
     }
     return ventas;
-}
-
-qint64 RedondearCentavos(qint64 valor)
-{
-    const qint64 centavos = valor >= 0 ? (valor + 50) / 100 : -((-valor + 50) / 100);
-    return centavos * 100;
-}
-
-QString FormatoCentavos(qint64 valor, QChar marca)
-{
-    const qint64 centavos = RedondearCentavos(valor) / 100;
-    const qint64 absoluto = centavos < 0 ? -centavos : centavos;
-    return (centavos < 0 ? QStringLiteral("-") : QString()) + QString::number(absoluto / 100) + marca +
-           QStringLiteral("%1").arg(absoluto % 100, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace RegistroExtras

@@ -84,9 +84,4 @@ bool EscribirBloqueo(const QString& ruta, const RegistroEXT& bloqueo);
 // also up to the first record bearing a shift mark, that record excluded.
 QList<RegistroEXT> LeerVentas(const QString& ruta, bool turnoAbierto);
 
-// Currency rounded to cents, halves away from zero, and written "#0.00"
-// with the given decimal mark.
-qint64 RedondearCentavos(qint64 valor);
-QString FormatoCentavos(qint64 valor, QChar marca);
-
 } // namespace RegistroExtras

@@ -116,24 +116,33 @@ private slots:
                  (QStringList{asunto.mid(24, 24), "AYUDA EN LA PORTERIA", "", "", "", "", ""}));
     }
 
-    void numeros_data()
+    void etiquetasDeMinutos_data()
     {
         QTest::addColumn<QString>("etiqueta");
+        QTest::addColumn<int>("hora");
         QTest::addColumn<qint64>("valor");
-        QTest::addColumn<QString>("plano");
-        QTest::newRow("entero") << "30" << 300000LL << "30";
-        QTest::newRow("blancos y resto") << " 45 MIN" << 450000LL << "45";
-        QTest::newRow("decimales") << "7.25" << 72500LL << "7.25";
-        QTest::newRow("negativo") << "-0.5" << -5000LL << "-0.5";
-        QTest::newRow("nada") << "X" << 0LL << "0";
+        QTest::addColumn<QString>("devuelta");
+        QTest::newRow("entero") << "90" << 90 << 900000LL << "90";
+        QTest::newRow("blancos y resto") << " 45 MIN" << 45 << 450000LL << "45";
+        QTest::newRow("decimales") << "7.25" << 7 << 72500LL << "7.25";
+        QTest::newRow("sin numero") << "X" << 0 << 0LL << "0";
+        QTest::newRow("no cabe") << "40000" << 0 << 400000000LL << "40000";
     }
 
-    void numeros()
+    void etiquetasDeMinutos()
     {
+        // The F1 and F3 tags go into Hora (an Integer) and Valor (Currency).
         QFETCH(QString, etiqueta);
+        QFETCH(int, hora);
         QFETCH(qint64, valor);
-        QCOMPARE(ValorEtiqueta(etiqueta), valor);
-        QTEST(TextoPlano(valor), "plano");
+        Monitor m;
+        m.minutosF1 = etiqueta;
+        m.minutosF3 = etiqueta;
+        const RegistroEXT r = RegistroMonitor(m);
+        QCOMPARE(int(r.Hora), hora);
+        QCOMPARE(r.Valor, valor);
+        QCOMPARE(LeerMonitor(r).minutosF1, QString::number(hora));
+        QTEST(LeerMonitor(r).minutosF3, "devuelta");
     }
 };
 
