@@ -20,10 +20,12 @@ int32_t cJpeg::SampleHDC(const QImage& lHDC, int32_t lWidth, int32_t lHeight, in
     case QImage::Format_BGR888:
         disposicion = DisposicionPixel::BGR;
         break;
-    case QImage::Format_RGB32:
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    case QImage::Format_RGB32: // 0xffRRGGBB words: blue, green, red, unused in memory
     case QImage::Format_ARGB32:
         disposicion = DisposicionPixel::BGRX;
         break;
+#endif
     default:
         area = area.convertToFormat(QImage::Format_RGB888);
         disposicion = DisposicionPixel::RGB;
