@@ -177,7 +177,8 @@ public:
     void RegistrarValorExtra(const VentaExtras& venta);
     void ReiniciarContadorExtras();
 
-    // Steps that belong to parts of the window built later; empty until then.
+    // Steps of other parts of the window used here (the monitor choice and
+    // the extras invoice stay empty until the button bar and invoices exist).
     // The monitor stored at closing ("0" none, "1" to "3" monitor F1 to F3).
     void ActivarMonitorGuardado(const QString& monitor);
     void CambiarModoCodigo();

@@ -80,6 +80,8 @@ private slots:
             f.ImgPanico->show();
             f.EtiquetaFondo = "3";
             f.ImgIndicador[4]->show();
+            f.CambiarModoCodigo();
+            QVERIFY(f.ModoCodigoBarras());
             f.Form_Unload();
         }
         Form1& f = arrancar(p);
@@ -93,6 +95,7 @@ private slots:
         QVERIFY(!f.ImgPanico->isHidden());
         QCOMPARE(f.EtiquetaFondo, QStringLiteral("3"));
         QVERIFY(f.ImgIndicador[4]->isHidden()); // the camera-off flag is not acted on
+        QVERIFY(f.ModoCodigoBarras());
         QVERIFY(leido(p.en(kDat), 16).Valor == 1);
     }
 
@@ -232,6 +235,36 @@ private slots:
         QCOMPARE(leido(fdr, 2).Fecha.texto, QStringLiteral("13/12/2026  07:16"));
         f.TmrHorario_Timer();
         QCOMPARE(leido(fdr, 3).Valor, qint64(1250000));
+    }
+
+    void salidaSinConfirmar_data()
+    {
+        QTest::addColumn<int>("segundos");
+        QTest::addColumn<bool>("cancelada");
+        QTest::newRow("10:17:59") << 179 << false;
+        QTest::newRow("10:18:00") << 180 << true;
+    }
+
+    void salidaSinConfirmar()
+    {
+        // A token shown for its exit at 10:15 and left alone is cleared with
+        // sound 7 at the first tick of 10:18.
+        QFETCH(int, segundos);
+        QFETCH(bool, cancelada);
+        Puerta p;
+        Form1& f = arrancar(p);
+        EscribirArchivo(p.en("Sonidos/Quiveral-7.wav"), "RIFF");
+        p.reloj.momento = QDateTime(QDate(2026, 12, 13), QTime(10, 15, 0));
+        f.UltimaRevision = p.reloj.momento;
+        f.UltimoMinuto = 15;
+        f.LblValor->show();
+        f.LblFechaSal->setText("10:15  (13/12/2026)");
+        f.TmrHoraFecha->start();
+        p.reloj.avanzar(segundos);
+        f.TmrHorario_Timer();
+        f.TmrHoraFecha->stop();
+        QCOMPARE(p.sonido.sonidos.contains(p.en("Sonidos/Quiveral-7.wav")), cancelada);
+        QCOMPARE(f.LblFechaSal->text().isEmpty(), cancelada);
     }
 
     void informeDeUso()
