@@ -99,6 +99,10 @@ void Form1::Form_KeyDown(int KeyCode, int Shift)
 
     if (KeyCode == kEsc)
         LimpiarCampos();
+    else if (KeyCode >= '0' && KeyCode <= '9' && Shift == kCtrl)
+        TeclaCategoria(KeyCode);
+    else if (KeyCode == 'R' && Shift == kShift + kCtrl)
+        TeclaReiniciarPuntos();
     else if (KeyCode == 'R' && Shift == kCtrl + kAlt)
         TeclaCtrlAltR();
     else if (KeyCode == 'T' && Shift == kCtrl) {

@@ -2,7 +2,9 @@
 #include "puerta.h"
 #include "registroext.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QTest>
 
 namespace {
@@ -58,6 +60,22 @@ private slots:
         QCOMPARE(p.dialogos.cajas.size(), 1);
         QCOMPARE(p.dialogos.cajas[0].titulo, QStringLiteral("Quiveral - Acceso Denegado"));
         QCOMPARE(ultimoUso(p), qint64(110) * 10000);
+    }
+
+    // Keys typed into a field reach the window's key table first.
+    void teclasDesdeUnCampo()
+    {
+        Puerta p;
+        Form1& f = p.crear();
+        QVERIFY(f.Form_Load());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.TxtCampo[0]->setFocus();
+        QTest::keyClick(f.TxtCampo[0], Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(f.CboTarifa[1]->currentIndex(), 2);
+        QTest::keyClick(f.TxtCampo[0], Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(f.CboTarifa[1]->currentIndex(), 2); // Ctrl+Shift+1 is no category key
+        QVERIFY(f.TxtCampo[0]->text().isEmpty());
     }
 };
 
