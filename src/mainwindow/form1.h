@@ -11,6 +11,7 @@
 #include "tarifas.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QMainWindow>
 #include <array>
 #include <optional>
@@ -298,6 +299,19 @@ public:
     // Entry and exit of the token shown.
     void GuardarFicha();
     void RetirarFicha();
+    void GuardarRegistroHST();
+    QString EstampaEntrada; // stamp of the last entry saved
+    QString EstampaSalida;  // stamp of the last exit
+    QImage FotoCamara;      // the last camera snapshot
+    qint32 NumRegistroCFR = 0; // multi-use code in use, 0 when none
+    // Steps of the codes, printing and lists that entry and exit call.
+    void GuardarCodigoCDB(bool Nuevo);
+    void GuardarCodigoCFR();
+    void ImprimirTiquete();
+    void CopiarFactura(bool Nuevo);
+    void ImprimirFactura(Importe Valor, const QString& Texto, float Impuesto);
+    void CargarArchivoACT();
+    void ImprimirIndice();
 
     // The toolkit's beep (a refused key).
     void Pitar();

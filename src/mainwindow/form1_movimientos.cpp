@@ -1,6 +1,381 @@
 // Entry and exit of a token.
+#include "almacen.h"
+#include "archivoregistros.h"
+#include "ayudantes.h"
+#include "dialogos.h"
+#include "entrada.h"
+#include "fichas.h"
 #include "form1.h"
+#include "formatos.h"
+#include "fotojpeg.h"
+#include "movimientos.h"
+#include "numeros.h"
+#include "reloj.h"
+#include "usuarios.h"
 
-void Form1::GuardarFicha() {}
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QTimer>
+#include <algorithm>
 
-void Form1::RetirarFicha() {}
+namespace {
+
+constexpr int kEsc = 27;
+constexpr int kPasadasMaximas = 10; // the minute turns at most once between two ticks
+
+bool mostrado(const QWidget* w)
+{
+    return w && !w->isHidden();
+}
+
+// The photo box's stored size.
+QImage alTamano(const QImage& foto, QSize caja)
+{
+    return foto.scaled(caja, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Prints a line on a photo at a position given in twips (15 to a pixel), in
+// the photo box's font and colour.
+void sellar(QImage& foto, int xTwips, int yTwips, const QString& linea)
+{
+    QPainter p(&foto);
+    QFont letra(QStringLiteral("Courier New"));
+    letra.setStyleHint(QFont::TypeWriter);
+    letra.setPixelSize(11); // 8.25 points at 96 dots per inch
+    p.setFont(letra);
+    p.setPen(QColor(192, 0, 0));
+    p.drawText(QRect(xTwips / 15, yTwips / 15, foto.width(), foto.height()), Qt::AlignLeft | Qt::AlignTop,
+               linea);
+}
+
+Movimientos::DatosEntrada entradaMostrada(const Form1& f)
+{
+    Movimientos::DatosEntrada d;
+    d.ficha = Entrada::NumeroFicha(f.TxtCampo[0]->text(), f.UltimaFicha).value_or(0);
+    for (int i = 1; i <= 5; ++i)
+        d.campos[i - 1] = f.TxtCampo[i]->text();
+    d.categoria = f.CboTarifa[1]->currentText();
+    d.porteria = f.CodigoPorteria;
+    d.usuario = f.UsuarioActual;
+    return d;
+}
+
+void avisarNoRegistrado(const Form1& f, const QString& ficha, const QString& movimiento)
+{
+    f.servicios().dialogos->mostrar({QStringLiteral("Quiveral - Imposible Guardar"),
+                                     QStringLiteral("No se pudo escribir la ficha ") + ficha +
+                                         QStringLiteral(" en el archivo de fichas. La ") + movimiento +
+                                         QStringLiteral(" no ha sido registrada."),
+                                     Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
+}
+
+QImage prepararFotoEntrada(Form1& f)
+{
+    QImage foto;
+    const bool camara = !mostrado(f.ImgIndicador[4]);
+    const QString rostro = Usuarios::RutaFotoUSR(f.RutaCompartida, f.UsuarioActual);
+    if (mostrado(f.ImgIndicador[2]) || !Existe(rostro)) {
+        if (camara) {
+            f.FotoCamara = f.servicios().instantanea ? f.servicios().instantanea() : QImage();
+            if (!f.FotoCamara.isNull())
+                foto = alTamano(f.FotoCamara, f.Picture2->size());
+            f.Picture1->hide();
+            f.Picture2->show();
+        }
+    } else if (camara) {
+        const QImage guardada(rostro);
+        if (!guardada.isNull()) {
+            foto = alTamano(guardada, f.Picture2->size());
+            f.PctUsuario[0]->setPixmap(QPixmap::fromImage(foto));
+            f.ImgUsuario->setPixmap(QPixmap::fromImage(foto));
+        }
+    }
+    // Never the picture of an earlier vehicle: the box shows this entry's photo or nothing.
+    f.Picture2->setPixmap(foto.isNull() ? QPixmap() : QPixmap::fromImage(foto));
+    f.LblWebCamMsg->setVisible(foto.isNull());
+    if (foto.isNull())
+        f.LblWebCamMsg->raise();
+    return foto;
+}
+
+void terminarEntrada(Form1& f)
+{
+    f.CargarArchivoACT();
+    f.ImprimirIndice();
+    f.ImgIndicador[3]->hide();
+    f.LimpiarCampos();
+}
+
+QString pasadaDeCobro(Form1& f)
+{
+    f.LblValor->hide();
+    f.TmrHoraFecha_Timer();
+    return Movimientos::TextoPasada(f.LblFechaEnt->text(), f.LblFechaSal->text(), f.TextoTiempo,
+                                    f.ValorActual.TextoPlano(u'.'));
+}
+
+QString textoRecibo(const Form1& f)
+{
+    Movimientos::DatosRecibo d;
+    for (int i = 1; i <= 5; ++i) {
+        d.etiquetas[i - 1] = f.TxtEtiqueta[i]->text();
+        d.imprimir[i - 1] = f.Etiquetas.Linea[i - 1] != 0;
+        d.valores[i - 1] = f.LblCampo[i]->text();
+    }
+    d.entrada = f.LblFechaEnt->text();
+    d.salida = f.EstampaSalida;
+    d.categoria = f.CboTarifa[0]->currentText();
+    d.tiempo = f.TextoTiempo;
+    return Movimientos::TextoRecibo(d);
+}
+
+} // namespace
+
+// ---- Entry ------------------------------------------------------------------------------
+
+void Form1::GuardarFicha()
+{
+    // Only while an entry is prepared.
+    if (!mostrado(PctBoton[5]))
+        return;
+    if (!Existe(Almacen::En(RutaCompartida, Almacen::ACT))) {
+        TmrConexion->setInterval(kProbarYa);
+        return;
+    }
+    if (!TxtCampo[1]->isReadOnly()) {
+        BuscarUsuarioUSR();
+        if (!TxtCampo[0]->isReadOnly())
+            return;
+    }
+    const Movimientos::DatosEntrada datos = entradaMostrada(*this);
+    if (datos.ficha < 1)
+        return;
+
+    const Fichas::Carga carga = Fichas::LeerFicha(RutaCompartida, static_cast<int>(datos.ficha));
+    if (carga.estado == Fichas::Carga::Estado::SinArchivo) {
+        TmrConexion->setInterval(kProbarYa);
+        return;
+    }
+    if (carga.estado == Fichas::Carga::Estado::Ocupada) {
+        terminarEntrada(*this);
+        return;
+    }
+
+    const bool rostroGuardado =
+        !mostrado(ImgIndicador[2]) && Existe(Usuarios::RutaFotoUSR(RutaCompartida, UsuarioActual));
+    QImage foto = prepararFotoEntrada(*this);
+
+    if (!s_.dialogos->preguntar(QStringLiteral("Quiveral - Confirmar Datos"),
+                                QStringLiteral("¿Desea realmente guardar la ficha actual?"),
+                                Icono::Exclamacion, Respuesta::Si)) {
+        Picture1->show();
+        Picture2->hide();
+        Picture2->setPixmap(QPixmap());
+        if (mostrado(ImgIndicador[4]))
+            PctAppCamera->show();
+        TxtCampo[2]->setFocus();
+        return;
+    }
+    // The question is modal but the timers run under it: the form may have
+    // been cleared or changed meanwhile.
+    if (!mostrado(PctBoton[5]) || !(entradaMostrada(*this) == datos))
+        return;
+
+    EstampaEntrada = EstampaTiempo(s_.reloj->ahora());
+    const Movimientos::Resultado r = Movimientos::RegistrarEntrada(RutaCompartida, datos, EstampaEntrada);
+    switch (r.estado) {
+    case Movimientos::Estado::Hecho:
+        break;
+    case Movimientos::Estado::Ocupada:
+        terminarEntrada(*this);
+        return;
+    case Movimientos::Estado::NoEscrito:
+        avisarNoRegistrado(*this, TextoFicha(datos.ficha), QStringLiteral("entrada"));
+        return;
+    case Movimientos::Estado::SinArchivo:
+    case Movimientos::Estado::Libre:
+    case Movimientos::Estado::Invalida:
+        TmrConexion->setInterval(kProbarYa);
+        return;
+    }
+    FichaActual = r.registro;
+
+    // The entry photo.
+    RutaFotoEntrada.clear();
+    if (!mostrado(ImgIndicador[4]) && !foto.isNull()) {
+        if (mostrado(ImgIndicador[2])) {
+            sellar(foto, 50, 5, Movimientos::LineaFotoEntrada(FichaActual.PE, FichaActual.HoraEntrada));
+            Picture2->setPixmap(QPixmap::fromImage(foto));
+        }
+        const QString ruta = Fichas::RutaFotoACT(RutaCompartida, static_cast<int>(datos.ficha));
+        // An older photo of the token goes first, so a failed write never
+        // leaves an earlier visit's photo for this one.
+        ArchivoRegistros::atributosNormales(ruta);
+        QFile::remove(ruta);
+        if (GuardarFotoJpeg(foto, ruta)) {
+            MidiWav(*s_.sonido, Ruta(rostroGuardado ? QStringLiteral("Sonidos/Quiveral-4.wav")
+                                                    : QStringLiteral("Sonidos/Quiveral-2.wav")));
+            RutaFotoEntrada = ruta;
+        }
+    }
+
+    // Codes of barcode mode.
+    if (mostrado(TxtBarCode)) {
+        GuardarCodigoCDB(true);
+        const qint64 maximo = static_cast<qint64>(NumeroInicial(TxtMaxEntrada->text()));
+        const int modo = LstModEntrada->currentRow();
+        const bool sinCodigoNuevo = maximo == 0 || (maximo == 1 && NumRegistroCFR == 0 && modo == 0) ||
+                                    (modo == 1 && NumRegistroCFR > 0);
+        if (!sinCodigoNuevo)
+            GuardarCodigoCFR();
+    }
+    if (EstadoBoton[10] == 1 && TxtMaxEntrada->isEnabled())
+        ImprimirTiquete();
+    GuardarUsuarioUSR();
+    terminarEntrada(*this);
+}
+
+// ---- Exit -------------------------------------------------------------------------------
+
+void Form1::RetirarFicha()
+{
+    // Only while an occupied token is shown.
+    if (!std::all_of(std::begin(TxtCampo), std::end(TxtCampo),
+                     [](const QLineEdit* c) { return c->isReadOnly(); }))
+        return;
+    if (!Existe(Almacen::En(RutaCompartida, Almacen::ACT))) {
+        TmrConexion->setInterval(kProbarYa);
+        return;
+    }
+
+    // Settle the charge: two ticks in a row must agree.
+    for (int i = 0; i < kPasadasMaximas; ++i) {
+        const QString a = pasadaDeCobro(*this);
+        const QString b = pasadaDeCobro(*this);
+        if (Movimientos::PasadasIguales(a, b))
+            break;
+    }
+
+    const QString mostrada = TxtCampo[0]->text() + LblCampo[0]->text() + LblFechaEnt->text();
+    if (!s_.dialogos->preguntar(QStringLiteral("Quiveral - Confirmar Ficha"),
+                                QStringLiteral("¿Desea realmente retirar la ficha actual?"),
+                                Icono::Exclamacion, Respuesta::Si)) {
+        Form_KeyDown(kEsc, 0);
+        return;
+    }
+    // The form may have been cleared or loaded with another token under the question.
+    if (!mostrado(PctBoton[6]) || TxtCampo[0]->text() + LblCampo[0]->text() + LblFechaEnt->text() != mostrada)
+        return;
+
+    const QDateTime ahora = s_.reloj->ahora();
+    if (Movimientos::SalidaVencida(LblFechaSal->text(), ahora)) {
+        Form_KeyDown(kEsc, 0);
+        MidiWav(*s_.sonido, Ruta(QStringLiteral("Sonidos/Quiveral-7.wav")));
+        return;
+    }
+
+    TmrHoraFecha->stop();
+    const auto reanudar = qScopeGuard([this] { TmrHoraFecha->start(); });
+
+    const qint64 n = Entrada::NumeroFicha(TxtCampo[0]->text(), UltimaFicha).value_or(0);
+    EstampaSalida = LblFechaSal->text();
+    const Movimientos::Resultado r =
+        Movimientos::RegistrarSalida(RutaCompartida, n, EstampaSalida, CodigoPorteria);
+    switch (r.estado) {
+    case Movimientos::Estado::Hecho:
+        break;
+    case Movimientos::Estado::Libre:
+        // Exited at another gate since it was shown: nothing is charged or recorded twice.
+        s_.dialogos->mostrar({QStringLiteral("Quiveral - Confirmar Ficha"),
+                              QStringLiteral("La ficha ") + TextoFicha(n) +
+                                  QStringLiteral(" ya fue retirada en otra portería."),
+                              Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar});
+        CargarArchivoACT();
+        ImprimirIndice();
+        LimpiarCampos();
+        return;
+    case Movimientos::Estado::NoEscrito:
+        avisarNoRegistrado(*this, TextoFicha(n), QStringLiteral("salida"));
+        return;
+    case Movimientos::Estado::SinArchivo:
+    case Movimientos::Estado::Ocupada:
+    case Movimientos::Estado::Invalida:
+        TmrConexion->setInterval(kProbarYa);
+        return;
+    }
+    FichaActual = r.registro;
+
+    const bool camara = !mostrado(ImgIndicador[4]);
+    if (camara)
+        Movimientos::BorrarFotoACT(RutaCompartida, n);
+    GuardarCodigoCDB(false);
+
+    if (EstadoBoton[14] == 1 && ChkFactura->isChecked()) {
+        CopiarFactura(false);
+        ImprimirFactura(ValorActual, textoRecibo(*this), 0.0f);
+    }
+
+    if (mostrado(ImgIndicador[3]) || !camara)
+        Movimientos::CerrarCarpetaDetalle(RutaCompartida, LblCampo[1]->text(),
+                                          SinBlancos(LblCampo[0]->text()).toInt(), CodigoPorteria, ahora);
+
+    GuardarRegistroHST();
+    CargarArchivoACT();
+    ImprimirIndice();
+    LimpiarCampos();
+    MidiWav(*s_.sonido, Ruta(QStringLiteral("Sonidos/Quiveral-4.wav")));
+}
+
+void Form1::GuardarRegistroHST()
+{
+    const auto h = Movimientos::GuardarRegistroHST(RutaCompartida, FichaActual, ValorActual.Diezmilesimas(),
+                                                   [this](RegistroACT& r) {
+                                                       FichaActual = r;
+                                                       SumarPuntosUSR(r.Usuario);
+                                                       r = FichaActual;
+                                                   });
+    if (!h) {
+        TmrConexion->setInterval(kProbarYa);
+        return;
+    }
+    FichaActual = h->registro;
+
+    // The history photo: the entry photo shown, with the exit line (and the
+    // entry line when the photo was not stamped at the entry).
+    const QPixmap mostrada = Picture2->pixmap();
+    if (mostrado(ImgIndicador[4]) || mostrada.isNull() || mostrado(LblWebCamMsg))
+        return;
+    QImage foto = mostrada.toImage().convertToFormat(QImage::Format_RGB32);
+    sellar(foto, 80, 200,
+           Movimientos::LineaHistorial(QStringLiteral("PS"), FichaActual.PS, FichaActual.HoraSalida));
+    if (!mostrado(ImgIndicador[2]))
+        sellar(foto, 80, 35,
+               Movimientos::LineaHistorial(QStringLiteral("PE"), FichaActual.PE, FichaActual.HoraEntrada));
+    const QString ruta = Movimientos::RutaFotoHST(RutaCompartida, h->numero);
+    ArchivoRegistros::atributosNormales(ruta);
+    QFile::remove(ruta);
+    GuardarFotoJpeg(foto, ruta);
+}
+
+// ---- Steps of other parts of the gate, called where entry and exit need them ------------
+
+void Form1::GuardarCodigoCDB(bool) {}
+
+void Form1::GuardarCodigoCFR() {}
+
+void Form1::ImprimirTiquete() {}
+
+void Form1::CopiarFactura(bool) {}
+
+void Form1::ImprimirFactura(Importe, const QString&, float) {}
+
+void Form1::CargarArchivoACT() {}
+
+void Form1::ImprimirIndice() {}

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 
 namespace {
 
@@ -99,6 +100,10 @@ void Form1::Form_KeyDown(int KeyCode, int Shift)
 
     if (KeyCode == kEsc)
         LimpiarCampos();
+    else if (KeyCode == kInsert && PctBoton[5] && !PctBoton[5]->isHidden())
+        GuardarFicha();
+    else if (KeyCode == kSupr && PctBoton[6] && !PctBoton[6]->isHidden())
+        RetirarFicha();
     else if (KeyCode >= '0' && KeyCode <= '9' && Shift == kCtrl)
         TeclaCategoria(KeyCode);
     else if (KeyCode == 'R' && Shift == kShift + kCtrl)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -27,6 +28,9 @@ struct Servicios {
     std::function<void(int)> terminar = [](int) {};
     // The beep of a refused key; empty: the desktop's own beep.
     std::function<void()> pitar;
+
+    // A snapshot of the camera; a null image when there is no camera or no frame.
+    std::function<QImage()> instantanea = [] { return QImage(); };
 
     // Shows a text file in the program's text window (what Notepad was for):
     // read-only, or for editing and saving; `utf8` for files kept in UTF-8,

@@ -33,6 +33,8 @@ struct DatosEntrada {
     QString categoria;
     QString porteria;
     qint32 usuario = 0;
+
+    bool operator==(const DatosEntrada&) const = default;
 };
 
 // The token record of an entry: the record as read, completed with the

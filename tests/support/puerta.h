@@ -8,6 +8,7 @@
 #include "guion.h"
 
 #include <QDir>
+#include <QImage>
 #include <QList>
 #include <memory>
 
@@ -36,6 +37,7 @@ struct Puerta {
     int terminaciones = 0;
     int pitidos = 0; // beeps of refused keys
     QList<TextoAbierto> textosAbiertos;
+    QImage camara; // what the camera shows; null: no camera
     std::unique_ptr<Form1> ventana;
 
     Form1& crear()
@@ -58,6 +60,9 @@ struct Puerta {
         };
         s.abrirTexto = [this](const QString& ruta, bool editable, bool utf8) {
             textosAbiertos.append({ruta, editable, utf8});
+        };
+        s.instantanea = [this] {
+            return camara;
         };
         ventana = std::make_unique<Form1>(s);
         return *ventana;

@@ -1,0 +1,285 @@
+#include "almacen.h"
+#include "archivoregistros.h"
+#include "formatos.h"
+#include "puerta.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <utility>
+
+namespace {
+
+// A fixed text field as its bytes: Windows-1252, padded with blanks.
+QByteArray t(const char* cp1252, int ancho)
+{
+    QByteArray b(cp1252);
+    b.append(QByteArray(ancho - b.size(), ' '));
+    return b;
+}
+
+QByteArray le(quint64 v, int ancho)
+{
+    QByteArray b;
+    for (int i = 0; i < ancho; ++i)
+        b.append(char((v >> (8 * i)) & 0xFF));
+    return b;
+}
+
+// A gate started in a temporary folder with its timers held still.
+struct Garita : Puerta {
+    Form1& abrir()
+    {
+        Form1& f = crear();
+        if (!f.Form_Load())
+            qFatal("start-up failed");
+        for (QTimer* t : {f.TmrConexion, f.TmrHorario, f.TmrHoraFecha, f.TmrMonitor})
+            t->stop();
+        dialogos.cajas.clear();
+        dialogos.inesperadas = 0;
+        sonido.sonidos.clear();
+        f.show();
+        QApplication::setActiveWindow(&f);
+        return f;
+    }
+    QString compartida() const { return en(QStringLiteral("Multimedia")); }
+    QString archivo(const QString& nombre) const { return Almacen::En(compartida(), nombre); }
+    QByteArray registro(const QString& nombre, int n, int longitud = 188) const
+    {
+        return LeerArchivo(archivo(nombre)).mid((n - 1) * longitud, longitud);
+    }
+};
+
+// A test pattern from the camera: four coloured quarters.
+QImage patron()
+{
+    QImage img(640, 480, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            img.setPixel(x, y, qRgb(0, 200, 0));
+    return img;
+}
+
+// Decoded by Qt's own JPEG reader, not by our encoder.
+QImage leerJpeg(const QString& ruta)
+{
+    QImageReader r(ruta, "jpeg");
+    return r.read();
+}
+
+void teclear(QWidget* w, const QString& texto)
+{
+    QTest::keyClicks(w, texto);
+}
+
+void tecla(QWidget* w, Qt::Key k)
+{
+    QTest::keyClick(w, k);
+}
+
+void prepararEntrada(Form1& f, const QString& ficha)
+{
+    teclear(f.TxtCampo[0], ficha);
+    tecla(f.TxtCampo[0], Qt::Key_Return);
+    teclear(f.TxtCampo[1], QStringLiteral("abc123"));
+    tecla(f.TxtCampo[1], Qt::Key_Return);
+    f.TxtCampo[2]->insert(QStringLiteral("peña")); // QTest types Latin-1 letters only as keys
+    teclear(f.TxtCampo[5], QStringLiteral("calle 5"));
+    f.CboTarifa[1]->setCurrentIndex(f.CboTarifa[1]->findText(QStringLiteral("AUTOMOVIL")));
+}
+
+const Caja kConfirmarEntrada{QStringLiteral("Quiveral - Confirmar Datos"),
+                             QStringLiteral("¿Desea realmente guardar la ficha actual?"), Icono::Exclamacion,
+                             Botones::SiNo, Respuesta::Si};
+const Caja kConfirmarSalida{QStringLiteral("Quiveral - Confirmar Ficha"),
+                            QStringLiteral("¿Desea realmente retirar la ficha actual?"), Icono::Exclamacion,
+                            Botones::SiNo, Respuesta::Si};
+
+} // namespace
+
+class TstForm1Movimientos : public QObject {
+    Q_OBJECT
+
+private slots:
+    void entradaYSalidaDesdeElTeclado()
+    {
+        Garita p;
+        p.camara = patron();
+        Form1& f = p.abrir();
+
+        // Entry of token 42 at 08:15.
+        prepararEntrada(f, QStringLiteral("42"));
+        p.dialogos.responder({Respuesta::Si});
+        tecla(f.CboTarifa[1], Qt::Key_Insert);
+        QCOMPARE(p.dialogos.cajas, QList<Caja>{kConfirmarEntrada});
+
+        const QByteArray campos = t("ABC123", 20) +
+                                  t("PE\xD1"
+                                    "A",
+                                    20) +
+                                  t("", 20) + t("", 20) + t("CALLE 5", 20) + t("AUTOMOVIL", 20);
+        const QByteArray entrada = QByteArray("\xFF\xFF", 2) + t("08:15  (13/12/2026)", 20) + t("??", 20) +
+                                   t("0042", 4) + campos + t("01", 2) + t("??", 2) + le(42, 4) + le(0, 8) +
+                                   le(0, 2) + le(1, 4);
+        QCOMPARE(p.registro(Almacen::ACT, 42), entrada);
+        // A new member: member 1, and the entry in the new-member register.
+        QCOMPARE(LeerArchivo(p.archivo(Almacen::USR)), campos + le(0, 4));
+        QCOMPARE(LeerArchivo(p.archivo(Almacen::NSR)).size(), 2 * 188);
+        QCOMPARE(p.registro(Almacen::NSR, 2), entrada);
+        const QImage foto = leerJpeg(p.compartida() + QStringLiteral("/Imágenes ACT/000042.jpg"));
+        QCOMPARE(foto.size(), QSize(320, 240));
+        QVERIFY(qGreen(foto.pixel(40, 40)) > 150 && qBlue(foto.pixel(40, 40)) < 80);
+        QVERIFY(qBlue(foto.pixel(280, 200)) > 150);
+        QVERIFY(QFile::exists(p.compartida() + QStringLiteral("/Imágenes USR/000001.jpg")));
+        // The form is empty again.
+        QVERIFY(f.PctBoton[5]->isHidden());
+        QCOMPARE(f.TxtCampo[0]->text(), QString());
+
+        // Exit two hours later at gate 01.
+        p.reloj.avanzar(2 * 3600);
+        teclear(f.TxtCampo[0], QStringLiteral("42"));
+        tecla(f.TxtCampo[0], Qt::Key_Return);
+        QVERIFY(!f.PctBoton[6]->isHidden());
+        p.dialogos.responder({Respuesta::Si});
+        tecla(f.focusWidget(), Qt::Key_Delete);
+        QCOMPARE(p.dialogos.cajas, (QList<Caja>{kConfirmarEntrada, kConfirmarSalida}));
+        QCOMPARE(p.dialogos.inesperadas, 0);
+
+        const QByteArray salida = t("10:15  (13/12/2026)", 20);
+        QCOMPARE(p.registro(Almacen::ACT, 42), le(0, 2) + entrada.mid(2, 20) + salida + t("0042", 4) +
+                                                   campos + t("01", 2) + t("01", 2) + le(42, 4) + le(0, 8) +
+                                                   le(0, 2) + le(1, 4));
+        // History record 2 (after the blank first record): its own number,
+        // the charge of two hours (12000) and the member's new total, 8 points.
+        const QByteArray historia = QByteArray("\xFF\xFF", 2) + entrada.mid(2, 20) + salida + t("0042", 4) +
+                                    campos + t("01", 2) + t("01", 2) + le(2, 4) + le(120000000, 8) +
+                                    le(0, 2) + le(8, 4);
+        QCOMPARE(LeerArchivo(p.archivo(Almacen::HST)).size(), 2 * 188);
+        QCOMPARE(p.registro(Almacen::HST, 2), historia);
+        QCOMPARE(LeerArchivo(p.archivo(Almacen::USR)), campos + le(8, 4));
+        QCOMPARE(LeerArchivo(p.archivo(Almacen::CRD)), historia);
+        QCOMPARE(p.registro(Almacen::NSR, 2), entrada);
+
+        QVERIFY(!QFile::exists(p.compartida() + QStringLiteral("/Imágenes ACT/000042.jpg")));
+        QCOMPARE(leerJpeg(p.compartida() + QStringLiteral("/Imágenes HST/000002.jpg")).size(),
+                 QSize(320, 240));
+        QVERIFY(f.PctBoton[6]->isHidden());
+        QVERIFY(f.TmrHoraFecha->isActive());
+    }
+
+    // What happens while a confirmation box is open: the timers and the other
+    // gates go on meanwhile.
+    void sucesosBajoLaPregunta_data()
+    {
+        QTest::addColumn<bool>("salida");
+        QTest::addColumn<QString>("suceso");
+        QTest::addColumn<int>("cajasExtra"); // boxes after the question
+        QTest::newRow("entrada, formulario limpiado") << false << "limpiar" << 0;
+        QTest::newRow("entrada, ficha tomada en otra portería") << false << "otra" << 0;
+        QTest::newRow("salida, formulario limpiado") << true << "limpiar" << 0;
+        QTest::newRow("salida, ficha liberada en otra portería") << true << "otra" << 1;
+        QTest::newRow("salida, dos minutos después") << true << "reloj" << 0;
+    }
+
+    void sucesosBajoLaPregunta()
+    {
+        QFETCH(bool, salida);
+        QFETCH(QString, suceso);
+        QFETCH(int, cajasExtra);
+        Garita p;
+        p.camara = patron();
+        Form1& f = p.abrir();
+        QVERIFY(EscribirArchivo(p.en(QStringLiteral("Sonidos/Quiveral-7.wav")), "RIFF"));
+        prepararEntrada(f, QStringLiteral("42"));
+        if (salida) {
+            p.dialogos.responder({Respuesta::Si});
+            tecla(f.CboTarifa[1], Qt::Key_Insert);
+            teclear(f.TxtCampo[0], QStringLiteral("42"));
+            tecla(f.TxtCampo[0], Qt::Key_Return);
+            p.dialogos.cajas.clear();
+            p.sonido.sonidos.clear();
+        }
+        RegistroACT otra = *LeerRegistro<RegistroACT>(p.archivo(Almacen::ACT), 42);
+        otra.Ocupada = salida ? 0 : -1;
+        otra.PS = QStringLiteral("02");
+        bool hecho = false;
+        p.dialogos.alMostrar = [&](const Caja&) {
+            if (std::exchange(hecho, true))
+                return;
+            if (suceso == u"limpiar")
+                f.LimpiarCampos();
+            else if (suceso == u"otra")
+                QVERIFY(EscribirRegistro(p.archivo(Almacen::ACT), 42, otra));
+            else
+                p.reloj.avanzar(120);
+        };
+        const QByteArray act = LeerArchivo(p.archivo(Almacen::ACT));
+        const QByteArray hst = LeerArchivo(p.archivo(Almacen::HST));
+        const QByteArray usr = LeerArchivo(p.archivo(Almacen::USR));
+        p.dialogos.responder({Respuesta::Si, Respuesta::Aceptar});
+        tecla(f.focusWidget(), salida ? Qt::Key_Delete : Qt::Key_Insert);
+
+        QCOMPARE(p.dialogos.cajas.size(), 1 + cajasExtra);
+        QCOMPARE(p.dialogos.cajas.first(), salida ? kConfirmarSalida : kConfirmarEntrada);
+        QCOMPARE(LeerArchivo(p.archivo(Almacen::ACT)).mid(41 * 188, 188),
+                 suceso == u"otra" ? otra.codificar() : act.mid(41 * 188, 188));
+        QCOMPARE(LeerArchivo(p.archivo(Almacen::HST)), hst);
+        QCOMPARE(LeerArchivo(p.archivo(Almacen::USR)), usr);
+        QVERIFY(!QFile::exists(p.archivo(Almacen::CRD)) || LeerArchivo(p.archivo(Almacen::CRD)).isEmpty());
+        QCOMPARE(p.sonido.sonidos.contains(p.en(QStringLiteral("Sonidos/Quiveral-7.wav"))),
+                 suceso == u"reloj");
+        if (suceso != u"limpiar") // the operator sees the token as it now stands
+            QVERIFY(f.PctBoton[5]->isHidden() && f.PctBoton[6]->isHidden());
+    }
+
+    void salidaSinHistorial()
+    {
+        Garita p;
+        Form1& f = p.abrir();
+        prepararEntrada(f, QStringLiteral("7"));
+        p.dialogos.responder({Respuesta::Si});
+        tecla(f.CboTarifa[1], Qt::Key_Insert);
+        teclear(f.TxtCampo[0], QStringLiteral("7"));
+        tecla(f.TxtCampo[0], Qt::Key_Return);
+        QVERIFY(QFile::remove(p.archivo(Almacen::HST)));
+        const QByteArray act = LeerArchivo(p.archivo(Almacen::ACT));
+
+        p.dialogos.responder({Respuesta::Si});
+        tecla(f.focusWidget(), Qt::Key_Delete);
+        QCOMPARE(LeerArchivo(p.archivo(Almacen::ACT)), act); // the visit stays inside
+        QVERIFY(!QFile::exists(p.archivo(Almacen::HST)));
+        QCOMPARE(f.TmrConexion->interval(), Form1::kProbarYa);
+    }
+
+    void entradaSinFotoNueva()
+    {
+        Garita p; // no camera
+        Form1& f = p.abrir();
+        // Insert on an idle form does nothing.
+        tecla(f.TxtCampo[0], Qt::Key_Insert);
+        QCOMPARE(p.dialogos.cajas.size(), 0);
+
+        prepararEntrada(f, QStringLiteral("9"));
+        QImage anterior(320, 240, QImage::Format_RGB32);
+        anterior.fill(Qt::red);
+        f.Picture2->setPixmap(QPixmap::fromImage(anterior)); // left from an earlier vehicle
+        p.dialogos.alMostrar = [&](const Caja&) {
+            QVERIFY(f.Picture2->pixmap().isNull());
+            QVERIFY(!f.LblWebCamMsg->isHidden());
+        };
+        p.dialogos.responder({Respuesta::Si});
+        tecla(f.CboTarifa[1], Qt::Key_Insert);
+        QCOMPARE(LeerRegistro<RegistroACT>(p.archivo(Almacen::ACT), 9)->Ocupada, qint16(-1));
+        QVERIFY(!QFile::exists(p.compartida() + QStringLiteral("/Imágenes ACT/000009.jpg")));
+        QVERIFY(!QFile::exists(p.compartida() + QStringLiteral("/Imágenes USR/000001.jpg")));
+    }
+};
+
+QTEST_MAIN(TstForm1Movimientos)
+#include "tst_form1_movimientos.moc"
