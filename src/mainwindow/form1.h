@@ -300,9 +300,8 @@ public:
     void GuardarFicha();
     void RetirarFicha();
     void GuardarRegistroHST();
-    QString EstampaEntrada; // stamp of the last entry saved
-    QString EstampaSalida;  // stamp of the last exit
-    QImage FotoCamara;      // the last camera snapshot
+    QString EstampaEntrada;    // stamp of the last entry saved
+    QImage FotoCamara;         // the last camera snapshot
     qint32 NumRegistroCFR = 0; // multi-use code in use, 0 when none
     // Steps of the codes, printing and lists that entry and exit call.
     void GuardarCodigoCDB(bool Nuevo);

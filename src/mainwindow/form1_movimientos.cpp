@@ -121,7 +121,7 @@ QString pasadaDeCobro(Form1& f)
                                     f.ValorActual.TextoPlano(u'.'));
 }
 
-QString textoRecibo(const Form1& f)
+QString textoRecibo(const Form1& f, const QString& estampaSalida)
 {
     Movimientos::DatosRecibo d;
     for (int i = 1; i <= 5; ++i) {
@@ -130,7 +130,7 @@ QString textoRecibo(const Form1& f)
         d.valores[i - 1] = f.LblCampo[i]->text();
     }
     d.entrada = f.LblFechaEnt->text();
-    d.salida = f.EstampaSalida;
+    d.salida = estampaSalida;
     d.categoria = f.CboTarifa[0]->currentText();
     d.tiempo = f.TextoTiempo;
     return Movimientos::TextoRecibo(d);
@@ -285,9 +285,9 @@ void Form1::RetirarFicha()
     const auto reanudar = qScopeGuard([this] { TmrHoraFecha->start(); });
 
     const qint64 n = Entrada::NumeroFicha(TxtCampo[0]->text(), UltimaFicha).value_or(0);
-    EstampaSalida = LblFechaSal->text();
+    const QString estampaSalida = LblFechaSal->text();
     const Movimientos::Resultado r =
-        Movimientos::RegistrarSalida(RutaCompartida, n, EstampaSalida, CodigoPorteria);
+        Movimientos::RegistrarSalida(RutaCompartida, n, estampaSalida, CodigoPorteria);
     switch (r.estado) {
     case Movimientos::Estado::Hecho:
         break;
@@ -319,7 +319,7 @@ void Form1::RetirarFicha()
 
     if (EstadoBoton[14] == 1 && ChkFactura->isChecked()) {
         CopiarFactura(false);
-        ImprimirFactura(ValorActual, textoRecibo(*this), 0.0f);
+        ImprimirFactura(ValorActual, textoRecibo(*this, estampaSalida), 0.0f);
     }
 
     if (mostrado(ImgIndicador[3]) || !camara)
