@@ -12,20 +12,14 @@ using namespace Movimientos;
 
 namespace {
 
-// A fixed text field as its bytes: Windows-1252, padded with blanks.
 QByteArray t(const char* cp1252, int ancho)
 {
-    QByteArray b(cp1252);
-    b.append(QByteArray(ancho - b.size(), ' '));
-    return b;
+    return BytesTexto(cp1252, ancho);
 }
 
 QByteArray le(quint64 v, int ancho)
 {
-    QByteArray b;
-    for (int i = 0; i < ancho; ++i)
-        b.append(char((v >> (8 * i)) & 0xFF));
-    return b;
+    return BytesNumero(v, ancho);
 }
 
 const QByteArray kEntrada42 = QByteArray("\xFF\xFF", 2) + t("08:15  (13/12/2026)", 20) + t("??", 20) +

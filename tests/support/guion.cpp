@@ -17,3 +17,18 @@ bool EscribirArchivo(const QString& ruta, const QByteArray& bytes)
         return false;
     return f.write(bytes) == bytes.size();
 }
+
+QByteArray BytesTexto(const char* cp1252, int ancho)
+{
+    QByteArray b(cp1252);
+    b.append(QByteArray(ancho - b.size(), ' '));
+    return b;
+}
+
+QByteArray BytesNumero(quint64 v, int ancho)
+{
+    QByteArray b;
+    for (int i = 0; i < ancho; ++i)
+        b.append(char((v >> (8 * i)) & 0xFF));
+    return b;
+}

@@ -82,3 +82,7 @@ private:
 // Byte helpers for golden-record checks.
 QByteArray LeerArchivo(const QString& ruta);
 bool EscribirArchivo(const QString& ruta, const QByteArray& bytes);
+// A fixed text field written by hand: its Windows-1252 bytes padded with blanks.
+QByteArray BytesTexto(const char* cp1252, int ancho);
+// A little-endian number of `ancho` bytes.
+QByteArray BytesNumero(quint64 v, int ancho);
