@@ -251,6 +251,56 @@ private slots:
         QCOMPARE(f.TmrConexion->interval(), Form1::kProbarYa);
     }
 
+    // Which picture becomes the entry photo of a member with a stored face.
+    void fotoDeEntrada_data()
+    {
+        QTest::addColumn<bool>("memoria"); // face-memory mode
+        QTest::addColumn<QRgb>("color");   // of the stored photo away from the stamp
+        QTest::addColumn<bool>("sello");
+        QTest::addColumn<QString>("sonido");
+        QTest::newRow("rostro guardado") << false << qRgb(255, 255, 0) << false << "Sonidos/Quiveral-4.wav";
+        QTest::newRow("memoria de rostros") << true << qRgb(0, 200, 0) << true << "Sonidos/Quiveral-2.wav";
+    }
+
+    void fotoDeEntrada()
+    {
+        QFETCH(bool, memoria);
+        QFETCH(QRgb, color);
+        QFETCH(bool, sello);
+        QFETCH(QString, sonido);
+        Garita p;
+        p.camara = patron();
+        Form1& f = p.abrir();
+        for (const char* s : {"Sonidos/Quiveral-2.wav", "Sonidos/Quiveral-4.wav"})
+            QVERIFY(EscribirArchivo(p.en(QString::fromUtf8(s)), "RIFF"));
+        RegistroUSR u;
+        u.Campo1 = QStringLiteral("ABC123");
+        QVERIFY(EscribirRegistro(p.archivo(Almacen::USR), 1, u));
+        QImage rostro(100, 80, QImage::Format_RGB32);
+        rostro.fill(qRgb(255, 255, 0));
+        QVERIFY(rostro.save(p.compartida() + QStringLiteral("/Imágenes USR/000001.jpg"), "JPEG"));
+        f.ImgIndicador[2]->setVisible(memoria);
+
+        prepararEntrada(f, QStringLiteral("5"));
+        p.dialogos.responder({Respuesta::Si});
+        tecla(f.CboTarifa[1], Qt::Key_Insert);
+
+        const QImage foto = leerJpeg(p.compartida() + QStringLiteral("/Imágenes ACT/000005.jpg"));
+        QCOMPARE(foto.size(), QSize(320, 240));
+        const QRgb c = foto.pixel(100, 100);
+        QVERIFY2(qAbs(qRed(c) - qRed(color)) < 40 && qAbs(qGreen(c) - qGreen(color)) < 40 &&
+                     qAbs(qBlue(c) - qBlue(color)) < 40,
+                 qPrintable(QColor(c).name()));
+        // The stamp "PE05 08:15 13/12/2026" in dark red along the top.
+        bool rojo = false;
+        for (int y = 0; y < 12 && !rojo; ++y)
+            for (int x = 3; x < 160 && !rojo; ++x)
+                rojo = qRed(foto.pixel(x, y)) > 120 && qGreen(foto.pixel(x, y)) < 90;
+        QCOMPARE(rojo, sello);
+        QCOMPARE(p.sonido.sonidos.last(), p.en(sonido));
+        QVERIFY(QFile::exists(p.compartida() + QStringLiteral("/Imágenes USR/000001.jpg")));
+    }
+
     void entradaSinFotoNueva()
     {
         Garita p; // no camera
