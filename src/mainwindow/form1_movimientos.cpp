@@ -366,7 +366,12 @@ void Form1::GuardarRegistroHST()
 
 // ---- Steps of other parts of the gate, called where entry and exit need them ------------
 
-void Form1::GuardarCodigoCDB(bool) {}
+void Form1::GuardarCodigoCDB(bool Nuevo)
+{
+    // The code of a new entry is written by the barcode steps; an exit blanks it.
+    if (!Nuevo)
+        Movimientos::BlanquearCodigoCDB(RutaCompartida, SinBlancos(FichaActual.Ficha).toLongLong());
+}
 
 void Form1::GuardarCodigoCFR() {}
 

@@ -135,7 +135,12 @@ private slots:
         QVERIFY(f.PctBoton[5]->isHidden());
         QCOMPARE(f.TxtCampo[0]->text(), QString());
 
-        // Exit two hours later at gate 01.
+        // Exit two hours later at gate 01; the token carries an issued code.
+        RegistroCDB codigo;
+        codigo.Codigo = QStringLiteral("AB12CD34EF56");
+        codigo.Ficha = QStringLiteral("0042");
+        QVERIFY(EscribirRegistro(p.archivo(Almacen::CDB), 42, codigo));
+        QVERIFY(EscribirRegistro(p.archivo(Almacen::CDB), 43, codigo));
         p.reloj.avanzar(2 * 3600);
         teclear(f.TxtCampo[0], QStringLiteral("42"));
         tecla(f.TxtCampo[0], Qt::Key_Return);
@@ -159,6 +164,8 @@ private slots:
         QCOMPARE(LeerArchivo(p.archivo(Almacen::USR)), campos + le(8, 4));
         QCOMPARE(LeerArchivo(p.archivo(Almacen::CRD)), historia);
         QCOMPARE(p.registro(Almacen::NSR, 2), entrada);
+        QCOMPARE(p.registro(Almacen::CDB, 42, 54), QByteArray(54, ' '));
+        QCOMPARE(p.registro(Almacen::CDB, 43, 54), t("AB12CD34EF56", 50) + "0042");
 
         QVERIFY(!QFile::exists(p.compartida() + QStringLiteral("/Imágenes ACT/000042.jpg")));
         QCOMPARE(leerJpeg(p.compartida() + QStringLiteral("/Imágenes HST/000002.jpg")).size(),
