@@ -4,6 +4,7 @@
 #include "ayudantes.h"
 #include "conexion.h"
 #include "cp1252.h"
+#include "entrada.h"
 #include "etiquetas.h"
 #include "form1.h"
 #include "textos.h"
@@ -417,25 +418,14 @@ void Form1::TxtEtiqueta_Change(int Index)
 
 bool Form1::TxtEtiqueta_KeyPress(int Index, int KeyAscii)
 {
-    switch (KeyAscii) {
-    case 13:
+    if (KeyAscii == 13) {
         if (Index >= 1)
             PctEtiqueta_Click(Index);
         quitarCursor(TxtEtiqueta[Index]);
         return false;
-    case 1:
-    case 2:
-    case 3:
-    case 6:
-    case 9:
-    case 20:
-    case 23:
-    case 24:
-    case 27:
-        return false;
-    default:
-        return true;
     }
+    // The window's own control keys, and Esc, never reach a caption.
+    return !Entrada::EsTeclaReservada(KeyAscii) && KeyAscii != 27;
 }
 
 void Form1::TxtEtiqueta_MouseDown(int Index)

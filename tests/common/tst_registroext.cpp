@@ -1,5 +1,7 @@
 #include "registroext.h"
 
+#include "guion.h"
+
 #include <QTest>
 
 // Expected bytes are built by hand, independently of the codec.
@@ -7,12 +9,7 @@ namespace {
 
 QByteArray le(quint64 v, int ancho)
 {
-    QByteArray b;
-    for (int i = 0; i < ancho; ++i) {
-        b.append(static_cast<char>(v & 0xFF));
-        v >>= 8;
-    }
-    return b;
+    return BytesNumero(v, ancho);
 }
 
 QByteArray texto(const QByteArray& s)

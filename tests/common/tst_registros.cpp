@@ -1,6 +1,8 @@
 #include "formatos.h"
 #include "registros.h"
 
+#include "guion.h"
+
 #include <QTest>
 
 // Builds the expected bytes of a record by hand, independently of the codec.
@@ -16,12 +18,7 @@ QByteArray texto(const char* s, int ancho)
 
 QByteArray le(quint64 v, int ancho)
 {
-    QByteArray b;
-    for (int i = 0; i < ancho; ++i) {
-        b.append(static_cast<char>(v & 0xFF));
-        v >>= 8;
-    }
-    return b;
+    return BytesNumero(v, ancho);
 }
 
 } // namespace

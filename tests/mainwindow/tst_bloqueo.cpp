@@ -12,12 +12,7 @@ constexpr int kPocas = 1000; // iterations: enough to test, quick to run
 
 QByteArray le(quint64 v, int ancho)
 {
-    QByteArray b;
-    for (int i = 0; i < ancho; ++i) {
-        b.append(static_cast<char>(v & 0xFF));
-        v >>= 8;
-    }
-    return b;
+    return BytesNumero(v, ancho);
 }
 
 QByteArray texto(const QByteArray& s)

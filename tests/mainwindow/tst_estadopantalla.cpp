@@ -8,12 +8,7 @@ namespace {
 
 QByteArray le(quint64 v, int ancho)
 {
-    QByteArray b;
-    for (int i = 0; i < ancho; ++i) {
-        b.append(static_cast<char>(v & 0xFF));
-        v >>= 8;
-    }
-    return b;
+    return BytesNumero(v, ancho);
 }
 
 QByteArray texto(const QByteArray& s)

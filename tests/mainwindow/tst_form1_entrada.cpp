@@ -143,6 +143,7 @@ private slots:
 
         teclear(f.TxtCampo[0], tecleado);
         QCOMPARE(f.TxtCampo[0]->text(), queda);
+        QCOMPARE(p.pitidos, pitidos);
         enter(f.TxtCampo[0]);
 
         QCOMPARE(f.TxtCampo[0]->isReadOnly(), carga);

@@ -9,12 +9,7 @@ namespace {
 
 QByteArray le(quint64 v, int ancho)
 {
-    QByteArray b;
-    for (int i = 0; i < ancho; ++i) {
-        b.append(static_cast<char>(v & 0xFF));
-        v >>= 8;
-    }
-    return b;
+    return BytesNumero(v, ancho);
 }
 
 QByteArray registro(const QByteArray& todo, qint64 n)
