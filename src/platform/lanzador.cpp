@@ -5,7 +5,7 @@
 
 namespace {
 
-// Exec= quoting of the desktop entry specification: the whole path quoted,
+// Exec= quoting of freedesktop desktop entries: the whole path quoted,
 // with ", `, $ and \ escaped by a backslash.
 QString citarExec(const QString& ruta)
 {
