@@ -5,9 +5,9 @@
 set -euo pipefail
 src="$(cd "$(dirname "$0")/.." && pwd)"
 "$src/scripts/setup-debian.sh"
-cmake -S "$src" -B "$src/build" -G Ninja -DQUIVERAL_BUILD_TESTS=OFF -DQUIVERAL_BUILD_BENCH=OFF >/dev/null
-cmake --build "$src/build" -j "$(nproc)" --target quiveral
+cmake -S "$src" -B "$src/build-run" -G Ninja -DQUIVERAL_BUILD_TESTS=OFF -DQUIVERAL_BUILD_BENCH=OFF >/dev/null
+cmake --build "$src/build-run" -j "$(nproc)" --target quiveral
 data="${1:-$HOME/Quiveral}"
 mkdir -p "$data"
 cd "$data"
-exec "$src/build/bin/quiveral"
+exec "$src/build-run/bin/quiveral"
