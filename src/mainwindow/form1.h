@@ -278,6 +278,7 @@ public:
     void CboTarifa_KeyPress(int Index, int& KeyAscii);
     void TxtEfectivo_KeyPress(int& KeyAscii);
     void TxtMaxEntrada_KeyPress(int& KeyAscii);
+    void FiltrarImporte(int& KeyAscii);
     void TxtMaxEntrada_GotFocus();
     void LstModEntrada_Scroll();
     void CmdBarCode_Click();

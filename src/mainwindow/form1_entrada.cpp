@@ -553,6 +553,16 @@ void Form1::CboTarifa_KeyPress(int Index, int& KeyAscii)
         KeyAscii = 0;
 }
 
+// An amount box takes digits, the decimal marks and Backspace; anything else beeps.
+void Form1::FiltrarImporte(int& KeyAscii)
+{
+    const Entrada::Tecla t = Entrada::FiltroEfectivo(KeyAscii);
+    if (t == Entrada::Tecla::Pitar)
+        Pitar();
+    if (t != Entrada::Tecla::Aceptar)
+        KeyAscii = 0;
+}
+
 void Form1::TxtEfectivo_KeyPress(int& KeyAscii)
 {
     if (KeyAscii == Entrada::kEnter) {
@@ -560,11 +570,7 @@ void Form1::TxtEfectivo_KeyPress(int& KeyAscii)
         RetirarFicha();
         return;
     }
-    const Entrada::Tecla t = Entrada::FiltroEfectivo(KeyAscii);
-    if (t == Entrada::Tecla::Pitar)
-        Pitar();
-    if (t != Entrada::Tecla::Aceptar)
-        KeyAscii = 0;
+    FiltrarImporte(KeyAscii);
 }
 
 void Form1::TxtMaxEntrada_KeyPress(int& KeyAscii)
@@ -573,11 +579,7 @@ void Form1::TxtMaxEntrada_KeyPress(int& KeyAscii)
         KeyAscii = 0;
         return;
     }
-    const Entrada::Tecla t = Entrada::FiltroEfectivo(KeyAscii);
-    if (t == Entrada::Tecla::Pitar)
-        Pitar();
-    if (t != Entrada::Tecla::Aceptar)
-        KeyAscii = 0;
+    FiltrarImporte(KeyAscii);
 }
 
 void Form1::TxtMaxEntrada_GotFocus()

@@ -7,21 +7,11 @@
 // Expected bytes are built by hand, independently of the codec.
 namespace {
 
-QByteArray le(quint64 v, int ancho)
-{
-    return BytesNumero(v, ancho);
-}
+constexpr auto le = &BytesNumero;
 
-QByteArray texto(const QByteArray& s)
-{
-    return le(8, 2) + le(s.size(), 2) + s;
-}
+constexpr auto texto = &BytesCampoTexto;
 
-QByteArray relleno(QByteArray b)
-{
-    b.append(46 - b.size(), '\0');
-    return b;
-}
+constexpr auto relleno = &BytesRegistroEXT;
 
 RegistroEXT registro(CampoEXT f, CampoEXT d, qint16 marca, qint64 valor, qint16 hora, qint16 cantidad)
 {

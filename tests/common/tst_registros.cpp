@@ -16,10 +16,7 @@ QByteArray texto(const char* s, int ancho)
     return b;
 }
 
-QByteArray le(quint64 v, int ancho)
-{
-    return BytesNumero(v, ancho);
-}
+constexpr auto le = &BytesNumero;
 
 } // namespace
 

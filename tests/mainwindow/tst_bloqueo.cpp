@@ -10,15 +10,9 @@ namespace {
 
 constexpr int kPocas = 1000; // iterations: enough to test, quick to run
 
-QByteArray le(quint64 v, int ancho)
-{
-    return BytesNumero(v, ancho);
-}
+constexpr auto le = &BytesNumero;
 
-QByteArray texto(const QByteArray& s)
-{
-    return le(8, 2) + le(s.size(), 2) + s;
-}
+constexpr auto texto = &BytesCampoTexto;
 
 QByteArray registro5001(const QByteArray& fecha, const QByteArray& mascara)
 {

@@ -6,20 +6,11 @@
 
 namespace {
 
-QByteArray le(quint64 v, int ancho)
-{
-    return BytesNumero(v, ancho);
-}
+constexpr auto le = &BytesNumero;
 
-QByteArray texto(const QByteArray& s)
-{
-    return le(8, 2) + le(s.size(), 2) + s;
-}
+constexpr auto texto = &BytesCampoTexto;
 
-QByteArray relleno(QByteArray b)
-{
-    return b + QByteArray(46 - b.size(), '\0');
-}
+constexpr auto relleno = &BytesRegistroEXT;
 
 } // namespace
 

@@ -20,10 +20,7 @@ QByteArray t(const char* cp1252, int ancho)
     return BytesTexto(cp1252, ancho);
 }
 
-QByteArray le(quint64 v, int ancho)
-{
-    return BytesNumero(v, ancho);
-}
+constexpr auto le = &BytesNumero;
 
 // A gate started in a temporary folder with its timers held still.
 struct Garita : Puerta {

@@ -7,15 +7,9 @@
 
 namespace {
 
-QByteArray le(quint64 v, int ancho)
-{
-    return BytesNumero(v, ancho);
-}
+constexpr auto le = &BytesNumero;
 
-QByteArray texto(const QByteArray& s)
-{
-    return le(8, 2) + le(s.size(), 2) + s;
-}
+constexpr auto texto = &BytesCampoTexto;
 
 QByteArray registro(const QByteArray& todo, qint64 n)
 {

@@ -17,10 +17,7 @@ QByteArray t(const char* cp1252, int ancho)
     return BytesTexto(cp1252, ancho);
 }
 
-QByteArray le(quint64 v, int ancho)
-{
-    return BytesNumero(v, ancho);
-}
+constexpr auto le = &BytesNumero;
 
 const QByteArray kEntrada42 = QByteArray("\xFF\xFF", 2) + t("08:15  (13/12/2026)", 20) + t("??", 20) +
                               t("0042", 4) + t("ABC123", 20) +

@@ -32,3 +32,14 @@ QByteArray BytesNumero(quint64 v, int ancho)
         b.append(char((v >> (8 * i)) & 0xFF));
     return b;
 }
+
+QByteArray BytesCampoTexto(const QByteArray& s)
+{
+    return BytesNumero(8, 2) + BytesNumero(static_cast<quint64>(s.size()), 2) + s;
+}
+
+QByteArray BytesRegistroEXT(QByteArray b)
+{
+    b.append(46 - b.size(), '\0');
+    return b;
+}

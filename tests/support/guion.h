@@ -86,3 +86,7 @@ bool EscribirArchivo(const QString& ruta, const QByteArray& bytes);
 QByteArray BytesTexto(const char* cp1252, int ancho);
 // A little-endian number of `ancho` bytes.
 QByteArray BytesNumero(quint64 v, int ancho);
+// A variable text field of the 46-byte general record: tag 8, length, bytes.
+QByteArray BytesCampoTexto(const QByteArray& s);
+// Bytes of a general record, filled with zeros to its 46 bytes.
+QByteArray BytesRegistroEXT(QByteArray b);

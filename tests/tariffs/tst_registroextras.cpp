@@ -7,10 +7,7 @@
 
 namespace {
 
-QByteArray le(quint64 v, int ancho)
-{
-    return BytesNumero(v, ancho);
-}
+constexpr auto le = &BytesNumero;
 
 QByteArray registro(const QByteArray& todo, qint64 n)
 {
