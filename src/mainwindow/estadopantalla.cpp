@@ -25,6 +25,9 @@ qint16 entero(const QString& etiqueta)
     return static_cast<qint16>(v);
 }
 
+// Valor of record 16 with the camera off: 1 as Currency.
+constexpr qint64 kCamaraApagada = 10000;
+
 } // namespace
 
 QString Ruta(const QString& carpetaPrograma)
@@ -34,9 +37,8 @@ QString Ruta(const QString& carpetaPrograma)
 
 std::optional<RegistroEXT> Leer(const QString& ruta, qint64 n)
 {
-    const auto cuenta = ArchivoRegistros::contar(ruta, RegistroEXT::kLongitud);
-    if (!cuenta || *cuenta < n)
-        return std::nullopt;
+    // Bytes the file does not hold read as zeros: a missing or short record
+    // is a record of empty fields.
     const auto b = ArchivoRegistros::leer(ruta, RegistroEXT::kLongitud, n);
     if (!b)
         return std::nullopt;
@@ -73,7 +75,7 @@ RegistroEXT RegistroOpciones(const RegistroEXT& base, const Opciones& o)
     r.MarcaTurno = o.codigoBarras ? -1 : 0;
     r.Hora = o.panico ? 1 : 0;
     r.Cantidad = entero(o.fondo);
-    r.Valor = o.camaraApagada ? 1 : 0;
+    r.Valor = o.camaraApagada ? kCamaraApagada : 0;
     return r;
 }
 
@@ -83,7 +85,8 @@ Opciones LeerOpciones(const RegistroEXT& r)
     o.codigoBarras = r.MarcaTurno != 0;
     o.panico = r.Hora == 1;
     o.fondo = QString::number(r.Cantidad);
-    o.camaraApagada = r.Valor == 1;
+    // Also the raw 1 that earlier versions wrote.
+    o.camaraApagada = r.Valor == kCamaraApagada || r.Valor == 1;
     return o;
 }
 

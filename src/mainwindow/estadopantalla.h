@@ -18,8 +18,9 @@ inline constexpr int kPieza = 12;
 
 QString Ruta(const QString& carpetaPrograma);
 
-// Record n of the file; nothing when the file is missing or unreadable, the
-// record lies past its end, or it is no RegistroEXT.
+// Record n of the file; nothing when the file is missing or unreadable, or
+// the record is no RegistroEXT. A record the file holds only in part, or not
+// at all, reads with its missing bytes as zeros (empty fields).
 std::optional<RegistroEXT> Leer(const QString& ruta, qint64 n);
 
 struct Monitor {

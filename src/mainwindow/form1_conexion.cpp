@@ -342,7 +342,11 @@ void Form1::CargarArchivoLBL()
 
 void Form1::GuardarArchivoLBL()
 {
-    const RegistroLBL actual = registroDeVentana(Etiquetas, TxtEtiqueta, ImgIndicador[2]);
+    RegistroLBL actual = registroDeVentana(Etiquetas, TxtEtiqueta, ImgIndicador[2]);
+    // In barcode mode box 0 shows the mode's own caption, which is never
+    // stored: caption 0 stays as it was loaded.
+    if (ModoCodigoBarras())
+        actual.Etiqueta[0] = etiquetasAlCargar_.Etiqueta[0];
     const bool leido = !etiquetasLeidasDe_.isEmpty() && etiquetasLeidasDe_ == RutaCompartida;
     ArchivoEtiquetas::Guardar(RutaCompartida, actual, etiquetasAlCargar_, leido);
 }

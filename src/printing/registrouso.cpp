@@ -160,7 +160,10 @@ PasoHorario TmrHorario(const QDateTime& ultimaRevision, int ultimoMinuto, const 
                        const std::optional<QString>& estampaSalida)
 {
     PasoHorario p;
-    const qint64 segundos = std::abs(ultimaRevision.secsTo(ahora));
+    // Wall-clock (calendar) seconds, as the clock shows them: a daylight-saving
+    // change moves the clock an hour and counts as a jump like any other.
+    const qint64 segundos = std::abs(ultimaRevision.date().daysTo(ahora.date()) * 86400 +
+                                     ultimaRevision.time().secsTo(ahora.time()));
     p.cambioHora = segundos > 20;
     p.renovarRevision = segundos > 10;
     p.minutoNuevo = ahora.time().minute() != ultimoMinuto;

@@ -106,7 +106,7 @@ void GuardarUsuarioUSR(const QString& compartida, qint32 usuario, const Registro
     if (!EscribirRegistro(ruta, usuario, datos))
         return;
     if (usuario > antes) {
-        EscribirRegistro(Almacen::En(compartida, Almacen::NSR), usuario + 1, ficha, false);
+        EscribirRegistro(Almacen::En(compartida, Almacen::NSR), usuario + 1, ficha); // made here if missing
         if (!rutaFotoEntrada.isEmpty())
             copiarFoto(rutaFotoEntrada, RutaFotoINI(compartida, usuario));
     }
@@ -135,7 +135,7 @@ void SumarPuntosUSR(const QString& compartida, qint32 usuario, qint32 total, Reg
         }
     }
     ficha.Usuario = total;
-    AgregarRegistro(Almacen::En(compartida, Almacen::CRD), ficha, false);
+    AgregarRegistro(Almacen::En(compartida, Almacen::CRD), ficha); // made here if missing
 }
 
 } // namespace Usuarios

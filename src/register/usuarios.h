@@ -34,9 +34,10 @@ QString RutaFotoINI(const QString& compartida, qint32 usuario);
 
 // Writes member `usuario` with `datos` after an entry. When the write added
 // the member (its number lies past the records held before), the entry
-// `ficha` goes into the new-member register as record usuario + 1 and the
-// entry photo becomes the first-visit photo; the entry photo always becomes
-// the member's latest photo. Nothing when usuario <= 0 or the key is empty.
+// `ficha` goes into the new-member register as record usuario + 1 (the
+// register is made by this write when missing) and the entry photo becomes
+// the first-visit photo; the entry photo always becomes the member's latest
+// photo. Nothing when usuario <= 0 or the key is empty.
 void GuardarUsuarioUSR(const QString& compartida, qint32 usuario, const RegistroUSR& datos,
                        const RegistroACT& ficha, const QString& rutaFotoEntrada);
 
@@ -46,9 +47,9 @@ qint32 CargarPuntosUSR(const QString& compartida, qint32 usuario);
 
 // Credits an exit: member `usuario` gets `total` points (the total worked
 // out for the token shown), `ficha.Usuario` becomes that total and `ficha`
-// is appended to the points log. A number past the end of the member file
-// credits nobody (no blank member is written); the log record is appended
-// all the same. Nothing at all for usuario <= 0.
+// is appended to the points log (made by this write when missing). A number
+// past the end of the member file credits nobody (no blank member is
+// written); the log record is appended all the same. Nothing at all for usuario <= 0.
 void SumarPuntosUSR(const QString& compartida, qint32 usuario, qint32 total, RegistroACT& ficha);
 
 } // namespace Usuarios

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -188,6 +189,9 @@ private slots:
         QTest::newRow("75: 16 becomes 8") << 75 << 0 << 0 << 8;
         QTest::newRow("50: odd 11 rises to 12") << 50 << 0 << 1 << 12;
         QTest::newRow("16: scale 312") << 16 << 0 << 0 << 50;
+        // 5000 / 33 is 151.5: the scale rounds to 152 (truncated, 151 would give 44 and 150).
+        QTest::newRow("33: luminance 29 becomes 45") << 33 << 0 << 27 << 45;
+        QTest::newRow("33: chrominance 99 becomes 151") << 33 << 1 << 63 << 151;
         QTest::newRow("100: all 1") << 100 << 1 << 0 << 1;
         QTest::newRow("1: all 255") << 1 << 0 << 0 << 255;
     }
@@ -292,17 +296,27 @@ private slots:
 
     void igualQueCjpeg_data()
     {
-        QTest::addColumn<int>("ancho");
-        QTest::addColumn<int>("alto");
-        QTest::newRow("64 x 48") << 64 << 48;
-        QTest::newRow("edge blocks padded: 61 x 45") << 61 << 45;
+        QTest::addColumn<QImage>("im");
+        QTest::newRow("64 x 48") << BloquesGrises(64, 48);
+        QTest::newRow("edge blocks padded: 61 x 45") << BloquesGrises(61, 45);
+        // Luminance DC differences of categories 0 and 3 (grey 128, then 129):
+        // counts tied at one, so the order of the codes rests on the ties.
+        QImage empate(16, 8, QImage::Format_RGB888);
+        empate.fill(QColor(128, 128, 128));
+        for (int y = 0; y < 8; ++y)
+            std::fill_n(empate.scanLine(y) + 3 * 8, 3 * 8, uchar(129));
+        QTest::newRow("tied counts: 16 x 8") << empate;
+        // Counts tied at two: 128, 129, 129, 128 give categories 0, 3, 0, 3.
+        QImage empate2(32, 8, QImage::Format_RGB888);
+        empate2.fill(QColor(128, 128, 128));
+        for (int y = 0; y < 8; ++y)
+            std::fill_n(empate2.scanLine(y) + 3 * 8, 3 * 16, uchar(129));
+        QTest::newRow("tied counts of two: 32 x 8") << empate2;
     }
     // Flat grey blocks at quality 95: the very same bytes as cjpeg.
     void igualQueCjpeg()
     {
-        QFETCH(int, ancho);
-        QFETCH(int, alto);
-        const QImage im = BloquesGrises(ancho, alto);
+        QFETCH(QImage, im);
         const QByteArray referencia = Cjpeg(im, dir_.path());
         if (referencia.isEmpty())
             QSKIP("cjpeg is not installed");

@@ -95,6 +95,8 @@ private slots:
             << relleno(texto("01234567890123456789") + le(8, 2) + le(10, 2));
         QTest::newRow("largo enorme") << relleno(le(8, 2) + le(0xFFFF, 2));
         QTest::newRow("segundo tag desconocido") << relleno(le(0, 2) + le(7, 2));
+        // A text that fills the 32 bytes, then a second field where the numbers begin.
+        QTest::newRow("segundo campo sobre los numeros") << relleno(texto(QByteArray(28, 'F')));
     }
 
     void bytesAjenos()

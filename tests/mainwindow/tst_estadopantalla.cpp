@@ -41,16 +41,43 @@ private slots:
         QCOMPARE(leido.minutosF2, QStringLiteral("90"));
         QCOMPARE(leido.minutosF3, QStringLiteral("30"));
 
-        // Record 16 repeats the texts of the working record.
+        // Record 16 repeats the texts of the working record; the camera-off
+        // flag is 1 as Currency at offsets 11-18.
         const RegistroEXT r16 = RegistroOpciones(r1, {true, true, "3", true});
-        QCOMPARE(r16.codificar(),
-                 relleno(texto("2") + le(2, 2) + le(1, 2) + le(0xFFFF, 2) + le(1, 8) + le(1, 2) + le(3, 2)));
+        const QByteArray b16 = r16.codificar();
+        QCOMPARE(b16, relleno(texto("2") + le(2, 2) + le(1, 2) + le(0xFFFF, 2) + le(10000, 8) + le(1, 2) +
+                              le(3, 2)));
+        QCOMPARE(b16.mid(11, 8), QByteArray::fromHex("1027000000000000"));
         const Opciones o = LeerOpciones(r16);
         QVERIFY(o.codigoBarras && o.panico && o.camaraApagada);
         QCOMPARE(o.fondo, QStringLiteral("3"));
         const Opciones nada = LeerOpciones(RegistroOpciones(RegistroEXT{}, {}));
         QVERIFY(!nada.codigoBarras && !nada.panico && !nada.camaraApagada);
         QCOMPARE(nada.fondo, QStringLiteral("1"));
+    }
+
+    void opciones_data()
+    {
+        QTest::addColumn<int>("hora");
+        QTest::addColumn<qint64>("valor");
+        QTest::addColumn<bool>("panico");
+        QTest::addColumn<bool>("camaraApagada");
+        QTest::newRow("panic 1, camera off as Currency") << 1 << 10000LL << true << true;
+        QTest::newRow("camera off as raw 1 (older files)") << 0 << 1LL << false << true;
+        QTest::newRow("panic flag 2 is not 1") << 2 << 0LL << false << false;
+        QTest::newRow("panic flag -1 is not 1") << -1 << 0LL << false << false;
+        QTest::newRow("Valor 2 is not camera off") << 0 << 20000LL << false << false;
+    }
+    void opciones()
+    {
+        QFETCH(int, hora);
+        QFETCH(qint64, valor);
+        RegistroEXT r;
+        r.Hora = static_cast<qint16>(hora);
+        r.Valor = valor;
+        const Opciones o = LeerOpciones(r);
+        QTEST(o.panico, "panico");
+        QTEST(o.camaraApagada, "camaraApagada");
     }
 
     void registroVacio()
@@ -73,7 +100,12 @@ private slots:
         QCOMPARE(Leer(ruta, 1)->Fecha.texto, QStringLiteral("1"));
         QCOMPARE(*Leer(ruta, 2), RegistroEXT{});
         QVERIFY(!Leer(ruta, 16)); // no RegistroEXT
-        QVERIFY(!Leer(ruta, 17)); // past the end
+        QCOMPARE(*Leer(ruta, 17), RegistroEXT{}); // past the end: empty fields
+        // A record cut short reads its missing bytes as zeros.
+        QVERIFY(EscribirArchivo(ruta, relleno(texto("1") + le(0, 2) + le(0, 2) + le(7, 8)).left(20)));
+        QCOMPARE(Leer(ruta, 1)->Fecha.texto, QStringLiteral("1"));
+        QCOMPARE(Leer(ruta, 1)->Valor, qint64(7));
+        QCOMPARE(Leer(ruta, 1)->Hora, qint16(0));
     }
 
     void textosAlerta()

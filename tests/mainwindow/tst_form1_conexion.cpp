@@ -344,6 +344,39 @@ private slots:
         QCOMPARE(b.TxtEtiqueta[2]->text(), QStringLiteral("NOMBRE "));
     }
 
+    // The barcode caption belongs to the mode, not to the file: a gate closed
+    // in barcode mode leaves caption 0 as it found it.
+    void etiquetaCeroEnModoCodigoBarras_data()
+    {
+        QTest::addColumn<QByteArray>("guardada"); // caption 0 in the file; empty: no file
+        QTest::addColumn<QByteArray>("esperada");
+        QTest::newRow("caption in the file") << QByteArray("TIQUETE") << QByteArray("TIQUETE");
+        QTest::newRow("no file: built-in caption") << QByteArray() << QByteArray("NUMERO FICHA");
+    }
+    void etiquetaCeroEnModoCodigoBarras()
+    {
+        QFETCH(QByteArray, guardada);
+        QFETCH(QByteArray, esperada);
+        Puerta principal;
+        if (!guardada.isEmpty()) {
+            QVERIFY(QDir().mkpath(principal.en("Multimedia")));
+            QVERIFY(EscribirArchivo(principal.en("Multimedia/Quiveral.LBL"), bytesEtiquetas(0, guardada)));
+        }
+        Form1& a = arrancar(principal);
+        a.EstadoBoton[10] = 1; // ticket printing on
+        a.CambiarModoCodigo();
+        QVERIFY(a.ModoCodigoBarras());
+        QCOMPARE(a.TxtEtiqueta[0]->text(), QStringLiteral("CODIGO BARRAS "));
+        QVERIFY(cerrar(principal));
+        QCOMPARE(LeerArchivo(principal.en("Multimedia/Quiveral.LBL")), bytesEtiquetas(0, esperada));
+
+        Puerta cliente;
+        escribirServidor(cliente, principal.en("Multimedia").toUtf8());
+        Form1& b = arrancar(cliente);
+        QVERIFY(!b.ModoCodigoBarras());
+        QCOMPARE(b.TxtEtiqueta[0]->text(), QString::fromLatin1(esperada + ' '));
+    }
+
     // The control letters of the window's hot keys never act inside a caption.
     void teclasEnEtiqueta_data()
     {

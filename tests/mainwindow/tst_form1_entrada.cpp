@@ -220,9 +220,17 @@ private slots:
         QCOMPARE(f.focusWidget(), f.TxtEfectivo);
         QVERIFY(!f.TmrMonitor->isActive());
 
+        // The operator unticks the invoice box; the next computation of the
+        // charge (as the exit makes it) does not overrule that.
+        QTest::mouseClick(f.ChkFactura, Qt::LeftButton, {}, QPoint(6, f.ChkFactura->height() / 2));
+        QVERIFY(!f.ChkFactura->isChecked());
+        f.LblValor->hide();
+        f.TmrHoraFecha_Timer();
+        QVERIFY(!f.LblValor->isHidden());
+        QVERIFY(!f.ChkFactura->isChecked());
+
         // Reloaded by a label click after the operator unticked the invoice box:
         // ticked again, as on the first load.
-        f.ChkFactura->setChecked(false);
         QTest::mouseClick(f.LblCampo[3], Qt::LeftButton);
         QVERIFY(f.ChkFactura->isChecked());
         QVERIFY(f.ChkFactura->isEnabled());
@@ -346,20 +354,38 @@ private slots:
         QCOMPARE(p.pitidos, pitidos);
     }
 
+    // A visitor pays nothing: no cash desk, the stay keeps counting. So does a
+    // token whose category left the rate file, and its points stay hidden.
+    void categoriaLibre_data()
+    {
+        QTest::addColumn<QString>("categoria");
+        QTest::addColumn<bool>("puntos"); // points labels shown
+        QTest::newRow("visitor") << "VISITANTE" << true;
+        QTest::newRow("category not in the rate file") << "BORRADA" << false;
+    }
     void categoriaLibre()
     {
-        // A visitor pays nothing: no cash desk, the stay keeps counting.
+        QFETCH(QString, categoria);
+        QFETCH(bool, puntos);
         Garita p;
         Form1& f = p.abrir();
-        p.adentro(8, 5, QStringLiteral("VISITA"), 0, QStringLiteral("VISITANTE"));
+        f.EstadoBoton[14] = 1; // invoices printed
+        p.adentro(8, 5, QStringLiteral("VISITA"), 0, categoria);
         teclear(f.TxtCampo[0], QStringLiteral("8"));
         enter(f.TxtCampo[0]);
         QVERIFY(f.LblValor->isHidden());
         QCOMPARE(f.LblInfo[1]->text(), QStringLiteral("05M "));
+        QCOMPARE(f.LblFechaSal->text(), QStringLiteral("08:15  (13/12/2026)"));
+        QCOMPARE(!f.LblPuntos[0]->isHidden(), puntos);
+        QCOMPARE(!f.LblPuntos[1]->isHidden(), puntos);
+        QVERIFY(!f.ChkFactura->isChecked());
         p.reloj.avanzar(60);
         f.TmrHoraFecha_Timer();
         QVERIFY(f.TxtEfectivo->isHidden());
         QCOMPARE(f.LblInfo[1]->text(), QStringLiteral("06M "));
+        QCOMPARE(f.LblFechaSal->text(), QStringLiteral("08:16  (13/12/2026)"));
+        QCOMPARE(!f.LblPuntos[0]->isHidden(), puntos);
+        QCOMPARE(f.ValorActual, Importe());
         QCOMPARE(f.PuntosUsuario, 0);
     }
 

@@ -96,30 +96,40 @@ private slots:
         QCOMPARE(f.EtiquetaFondo, QStringLiteral("3"));
         QVERIFY(f.ImgIndicador[4]->isHidden()); // the camera-off flag is not acted on
         QVERIFY(f.ModoCodigoBarras());
-        QVERIFY(leido(p.en(kDat), 16).Valor == 1);
+        // The camera-off flag: 1 as Currency.
+        QCOMPARE(registro(LeerArchivo(p.en(kDat)), 16).mid(11, 8), QByteArray::fromHex("1027000000000000"));
     }
 
     void estadoDePantallaDanado_data()
     {
         QTest::addColumn<QByteArray>("dat");
-        QTest::newRow("vacio") << QByteArray();
-        QTest::newRow("corto") << QByteArray(30, '\0');
-        QTest::newRow("ajeno") << QByteArray(16 * 46, '\x05');
+        QTest::addColumn<QStringList>("minutos"); // tags of buttons 7, 8 and 9
+        QTest::addColumn<QString>("fondo");
+        // Missing or short records read as empty fields.
+        QTest::newRow("vacio") << QByteArray() << QStringList{"0", "0", "0"} << "0";
+        QTest::newRow("corto") << QByteArray(30, '\0') << QStringList{"0", "0", "0"} << "0";
+        QTest::newRow("solo el registro 1")
+            << RegistroEXT{CampoEXT::deTexto("0"), CampoEXT::deEntero(0), 0, 450000, 20, 40}.codificar()
+            << QStringList{"20", "40", "45"} << "0";
+        // Records that are no RegistroEXT leave the window's initial state.
+        QTest::newRow("ajeno") << QByteArray(16 * 46, '\x05') << QStringList{"15", "60", "30"} << "1";
     }
 
     void estadoDePantallaDanado()
     {
-        // Unreadable records leave the window's initial state.
         QFETCH(QByteArray, dat);
+        QFETCH(QStringList, minutos);
         Puerta p;
         QVERIFY(QDir().mkpath(p.en("Recursos")));
         QVERIFY(EscribirArchivo(p.en(kDat), dat));
         Form1& f = arrancar(p);
-        QCOMPARE(f.EtiquetaBoton[7], QStringLiteral("15"));
+        QCOMPARE((QStringList{f.EtiquetaBoton[7], f.EtiquetaBoton[8], f.EtiquetaBoton[9]}), minutos);
         QCOMPARE(f.EtiquetaMinutos, QStringLiteral("0"));
         QCOMPARE(f.EstadoBoton[14], 0);
+        QCOMPARE(f.EstadoBoton[10], 0);
         QVERIFY(f.ImgPanico->isHidden());
-        QCOMPARE(f.EtiquetaFondo, QStringLiteral("1"));
+        QVERIFY(!f.ModoCodigoBarras());
+        QTEST(f.EtiquetaFondo, "fondo");
     }
 
     void bloqueoDeFunciones()

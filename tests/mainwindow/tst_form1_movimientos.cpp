@@ -98,11 +98,23 @@ class TstForm1Movimientos : public QObject {
     Q_OBJECT
 
 private slots:
+    void entradaYSalidaDesdeElTeclado_data()
+    {
+        QTest::addColumn<bool>("sinRegistros");
+        QTest::newRow("files in place") << false;
+        // The new-member register and the points log are made by their first write.
+        QTest::newRow("NSR and CRD deleted") << true;
+    }
     void entradaYSalidaDesdeElTeclado()
     {
+        QFETCH(bool, sinRegistros);
         Garita p;
         p.camara = patron();
         Form1& f = p.abrir();
+        if (sinRegistros) {
+            QVERIFY(QFile::remove(p.archivo(Almacen::NSR)));
+            QVERIFY(QFile::remove(p.archivo(Almacen::CRD)));
+        }
 
         // Entry of token 42 at 08:15.
         prepararEntrada(f, QStringLiteral("42"));
@@ -142,6 +154,7 @@ private slots:
         teclear(f.TxtCampo[0], QStringLiteral("42"));
         tecla(f.TxtCampo[0], Qt::Key_Return);
         QVERIFY(!f.PctBoton[6]->isHidden());
+        QCOMPARE(QFile::exists(p.archivo(Almacen::CRD)), !sinRegistros); // reading makes nothing
         p.dialogos.responder({Respuesta::Si});
         tecla(f.focusWidget(), Qt::Key_Delete);
         QCOMPARE(p.dialogos.cajas, (QList<Caja>{kConfirmarEntrada, kConfirmarSalida}));

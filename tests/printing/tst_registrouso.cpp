@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QTest>
+#include <ctime>
 
 namespace {
 
@@ -55,6 +56,14 @@ class TstRegistroUso : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        // The clock-jump rows need a zone with daylight-saving changes.
+        qputenv("TZ", "Europe/Madrid");
+        tzset();
+        QCOMPARE(QDateTime(QDate(2026, 7, 1), QTime(12, 0), Qt::UTC).toLocalTime().time(), QTime(14, 0));
+    }
+
     void init()
     {
         ruta = carpeta.en("Quiveral.FDR");
@@ -249,6 +258,14 @@ private slots:
         QTest::newRow("salida de ayer tarde")
             << r << dia(14, 0, 2, 0) << "23:59  (13/12/2026)" << true << true << true << true;
         QTest::newRow("estampa ilegible") << r << dia(13, 11, 0, 0) << "??" << true << true << true << false;
+        // Daylight-saving changes: ten seconds pass and the clock moves an hour.
+        const auto hora = [](int mes, int dia, int h, int m, int s) {
+            return QDateTime(QDate(2026, mes, dia), QTime(h, m, s), Qt::UTC).toLocalTime();
+        };
+        QTest::newRow("01:59:55 a 03:00:05, marzo")
+            << hora(3, 29, 0, 59, 55) << hora(3, 29, 1, 0, 5) << "" << true << true << true << false;
+        QTest::newRow("02:59:55 a 02:00:05, octubre")
+            << hora(10, 25, 0, 59, 55) << hora(10, 25, 1, 0, 5) << "" << true << true << true << false;
     }
 
     void horario()

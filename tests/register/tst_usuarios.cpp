@@ -173,6 +173,33 @@ private slots:
         QCOMPARE(LeerArchivo(en(Almacen::NSR)).size(), 2 * 188);
     }
 
+    // A start-up that could not make the new-member register or the points
+    // log: the first write makes them; reading never does.
+    void registrosHechosAlEscribir()
+    {
+        miembros(2);
+        QVERIFY(QFile::remove(en(Almacen::NSR)));
+        QVERIFY(QFile::remove(en(Almacen::CRD)));
+        QCOMPARE(Usuarios::BuscarUsuarioUSR(m_, QStringLiteral("NUEVA"), 1000).usuario, 3);
+        QCOMPARE(Usuarios::CargarPuntosUSR(m_, 2), 20);
+        QVERIFY(!QFile::exists(en(Almacen::NSR)));
+        QVERIFY(!QFile::exists(en(Almacen::CRD)));
+
+        RegistroACT entrada;
+        entrada.Ocupada = -1;
+        entrada.Ficha = QStringLiteral("0009");
+        entrada.Campo1 = QStringLiteral("NUEVA");
+        Usuarios::GuardarUsuarioUSR(m_, 3, miembro(QStringLiteral("NUEVA"), 0), entrada, QString());
+        QCOMPARE(LeerArchivo(en(Almacen::NSR)), QByteArray(3 * 188, '\0') + entrada.codificar());
+        QVERIFY(!QFile::exists(en(Almacen::CRD)));
+
+        RegistroACT visita = entrada;
+        visita.Registro = 5;
+        Usuarios::SumarPuntosUSR(m_, 2, 25, visita);
+        QCOMPARE(LeerArchivo(en(Almacen::CRD)), visita.codificar());
+        QCOMPARE(Usuarios::CargarPuntosUSR(m_, 2), 25);
+    }
+
     void puntos_data()
     {
         QTest::addColumn<int>("usuario");

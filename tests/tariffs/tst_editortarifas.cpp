@@ -12,13 +12,42 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
 const QStringList kArchivos = {"Recursos/Quiveral.EMP", "Recursos/Quiveral.XTR", "Recursos/Quiveral.RJE",
                                "Recursos/Quiveral.DVS"};
+
+// A file's inode and modification time: a rewrite changes one of them even
+// when it writes the same bytes. The time is first set back a year, so that a
+// write in the same clock tick still shows.
+struct Sello {
+    quint64 inodo = 0;
+    qint64 modificado = 0; // nanoseconds
+    bool operator==(const Sello&) const = default;
+};
+
+Sello sellar(const QString& ruta)
+{
+    const QByteArray r = QFile::encodeName(ruta);
+    const timespec hace[2] = {{1735689600, 0}, {1735689600, 0}};
+    struct stat st {};
+    if (::utimensat(AT_FDCWD, r.constData(), hace, 0) != 0 || ::stat(r.constData(), &st) != 0)
+        return {};
+    return {st.st_ino, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+Sello sello(const QString& ruta)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(ruta).constData(), &st) != 0)
+        return {};
+    return {st.st_ino, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
 
 QByteArray registro(const QByteArray& linea)
 {
@@ -55,6 +84,20 @@ struct Puerta {
         QList<QByteArray> l;
         for (const QString& a : kArchivos)
             l << LeerArchivo(en(a));
+        return l;
+    }
+    QList<Sello> sellarArchivos() const
+    {
+        QList<Sello> l;
+        for (const QString& a : kArchivos)
+            l << sellar(en(a));
+        return l;
+    }
+    QList<Sello> sellosArchivos() const
+    {
+        QList<Sello> l;
+        for (const QString& a : kArchivos)
+            l << sello(en(a));
         return l;
     }
 
@@ -136,13 +179,27 @@ private slots:
         QCOMPARE(f.PuntosGanados, 1);
     }
 
+    // A currency file that is there is read, never written.
+    void monedaGuardadaSeCarga_data()
+    {
+        QTest::addColumn<QByteArray>("dvs");
+        QTest::addColumn<QString>("moneda");
+        QTest::newRow("euro") << QByteArray("\x80,\r\n") << QStringLiteral("€         ");
+        QTest::newRow("as written") << QByteArray("$         \r\n") << QStringLiteral("$         ");
+        QTest::newRow("empty file") << QByteArray() << QStringLiteral("$         ");
+    }
     void monedaGuardadaSeCarga()
     {
+        QFETCH(QByteArray, dvs);
         Puerta p;
         QDir().mkpath(p.en("Recursos"));
-        QVERIFY(EscribirArchivo(p.en("Recursos/Quiveral.DVS"), "\x80,\r\n"));
-        QCOMPARE(p.arrancar().Moneda, QStringLiteral("€         "));
-        QCOMPARE(LeerArchivo(p.en("Recursos/Quiveral.DVS")), QByteArray("\x80,\r\n"));
+        const QString ruta = p.en("Recursos/Quiveral.DVS");
+        QVERIFY(EscribirArchivo(ruta, dvs));
+        const Sello antes = sellar(ruta);
+        QVERIFY(antes.inodo != 0);
+        QTEST(p.arrancar().Moneda, "moneda");
+        QCOMPARE(LeerArchivo(ruta), dvs);
+        QVERIFY(sello(ruta) == antes);
     }
 
     void abrirYGuardarSinCambios()
@@ -150,6 +207,7 @@ private slots:
         Puerta p;
         Form1& f = p.arrancar();
         const auto antes = p.archivos();
+        const auto sellos = p.sellarArchivos();
         const QStringList tabla = f.TablaEMP;
         QSignalSpy categorias(&f, &Form1::categoriasCambiadas);
         const bool abierto = p.conEditor([&](Form6& e) {
@@ -168,6 +226,7 @@ private slots:
         QVERIFY(abierto);
         QVERIFY(!f.editorTarifas());
         QCOMPARE(p.archivos(), antes);
+        QVERIFY(p.sellosArchivos() == sellos); // nothing written, not even the same bytes
         QCOMPARE(f.TablaEMP, tabla);
         QCOMPARE(categorias.count(), 0);
         QCOMPARE(p.sonido.sonidos, QStringList{p.en("Sonidos/Quiveral-5.wav")});

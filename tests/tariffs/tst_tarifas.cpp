@@ -129,6 +129,8 @@ private slots:
                                                 << QStringList{"BEBIDA ENERGETI = 123456789"};
         QTest::newRow("nombre cortado en blanco")
             << int(PaginaXTR) << "cafe colombiano tinto=1" << QStringList{"CAFE COLOMBIANO = 1"};
+        QTest::newRow("corte sobre un blanco, recortado otra vez")
+            << int(PaginaXTR) << "cafe colombian tinto=1" << QStringList{"CAFE COLOMBIAN = 1"};
         QTest::newRow("encabezado de extras")
             << int(PaginaXTR) << "  precios  \n\nx=1" << QStringList{"PRECIOS", "", "X = 1"};
         QTest::newRow("prepago tal cual") << int(PaginaRJE) << "  minutos = valor\n 120   = 1000 x "
