@@ -100,7 +100,8 @@ private slots:
         QCOMPARE(Leer(ruta, 1)->Fecha.texto, QStringLiteral("1"));
         QCOMPARE(*Leer(ruta, 2), RegistroEXT{});
         QVERIFY(!Leer(ruta, 16)); // no RegistroEXT
-        QCOMPARE(*Leer(ruta, 17), RegistroEXT{}); // past the end: empty fields
+        // Past the end: empty fields.
+        QCOMPARE(*Leer(ruta, 17), RegistroEXT{});
         // A record cut short reads its missing bytes as zeros.
         QVERIFY(EscribirArchivo(ruta, relleno(texto("1") + le(0, 2) + le(0, 2) + le(7, 8)).left(20)));
         QCOMPARE(Leer(ruta, 1)->Fecha.texto, QStringLiteral("1"));
