@@ -52,17 +52,9 @@ struct Garita : Puerta {
             EscribirRegistro(dat, EstadoPantalla::kRegistroOpciones,
                              EstadoPantalla::RegistroOpciones(RegistroEXT{}, o));
         }
-        Form1& f = crear();
-        if (!f.Form_Load())
-            qFatal("start-up failed");
-        for (QTimer* t : {f.TmrConexion, f.TmrHorario, f.TmrHoraFecha, f.TmrMonitor, f.TmrBarCode})
-            t->stop();
+        Form1& f = arrancarQuieta();
+        f.TmrBarCode->stop();
         EscribirArchivo(en(kSonidoFicha), "RIFF");
-        dialogos.cajas.clear();
-        dialogos.inesperadas = 0;
-        sonido.sonidos.clear();
-        f.show();
-        QApplication::setActiveWindow(&f);
         return f;
     }
     QString compartida() const { return en(QStringLiteral("Multimedia")); }
@@ -124,12 +116,6 @@ void salirConCodigo(Garita& p, Form1& f, const QString& codigo)
     QVERIFY(f.PctBoton[6]->isHidden());
 }
 
-const Caja kConfirmarEntrada{QStringLiteral("Quiveral - Confirmar Datos"),
-                             QStringLiteral("¿Desea realmente guardar la ficha actual?"), Icono::Exclamacion,
-                             Botones::SiNo, Respuesta::Si};
-const Caja kConfirmarSalida{QStringLiteral("Quiveral - Confirmar Ficha"),
-                            QStringLiteral("¿Desea realmente retirar la ficha actual?"), Icono::Exclamacion,
-                            Botones::SiNo, Respuesta::Si};
 const Caja kLimiteFichas{
     QStringLiteral("Quiveral - Generador Automático de Fichas"),
     QStringLiteral("Se ha alcanzado el límite de fichas entregadas por esta portería. Por "
