@@ -332,6 +332,21 @@ public:
     void TeclaF10();
     void TeclaCtrlAltR();
 
+    // ---- Codes, automatic tokens and the scanner ----------------------------------------
+    // The first free token of the gate's range, with a new code in barcode
+    // mode; the look-ups of a scanned code (an issued code loads its token,
+    // a valid multi-use code makes a new entry); the scanner's key, change
+    // and timer steps of TxtBarCode.
+    void GenerarFichaAutomatica();
+    void GenerarCodigoBarras();
+    void BuscarCodigoCDB();
+    bool BuscarCodigoCFR();
+    void TxtBarCode_KeyPress(int& KeyAscii);
+    void TxtBarCode_Change();
+
+private:
+    void crearControlesCodigos();
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     // Sees every key of the window before the focused control does; the key

@@ -711,6 +711,8 @@ void Form1::LimpiarCampos()
     CboTarifa[1]->show();
     TxtMaxEntrada->hide();
     LstModEntrada->hide();
+    TxtMaxEntrada->setEnabled(true);
+    LstModEntrada->setEnabled(true);
     (visto(TxtBarCode) ? TxtBarCode : TxtCampo[0])->setFocus();
     ImgIndicador[3]->hide();
     PctFotoDetalle[0]->hide();

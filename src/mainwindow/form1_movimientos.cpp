@@ -2,6 +2,7 @@
 #include "almacen.h"
 #include "archivoregistros.h"
 #include "ayudantes.h"
+#include "codigos.h"
 #include "dialogos.h"
 #include "entrada.h"
 #include "fichas.h"
@@ -229,7 +230,7 @@ void Form1::GuardarFicha()
     // Codes of barcode mode.
     if (mostrado(TxtBarCode)) {
         GuardarCodigoCDB(true);
-        const qint64 maximo = static_cast<qint64>(NumeroInicial(TxtMaxEntrada->text()));
+        const qint64 maximo = Codigos::Cuenta(TxtMaxEntrada->text());
         const int modo = LstModEntrada->currentRow();
         const bool sinCodigoNuevo = maximo == 0 || (maximo == 1 && NumRegistroCFR == 0 && modo == 0) ||
                                     (modo == 1 && NumRegistroCFR > 0);
@@ -365,15 +366,6 @@ void Form1::GuardarRegistroHST()
 }
 
 // ---- Steps of other parts of the gate, called where entry and exit need them ------------
-
-void Form1::GuardarCodigoCDB(bool Nuevo)
-{
-    // The code of a new entry is written by the barcode steps; an exit blanks it.
-    if (!Nuevo)
-        Movimientos::BlanquearCodigoCDB(RutaCompartida, SinBlancos(FichaActual.Ficha).toLongLong());
-}
-
-void Form1::GuardarCodigoCFR() {}
 
 void Form1::ImprimirTiquete() {}
 

@@ -24,20 +24,7 @@ constexpr auto le = &BytesNumero;
 
 // A gate started in a temporary folder with its timers held still.
 struct Garita : Puerta {
-    Form1& abrir()
-    {
-        Form1& f = crear();
-        if (!f.Form_Load())
-            qFatal("start-up failed");
-        for (QTimer* t : {f.TmrConexion, f.TmrHorario, f.TmrHoraFecha, f.TmrMonitor})
-            t->stop();
-        dialogos.cajas.clear();
-        dialogos.inesperadas = 0;
-        sonido.sonidos.clear();
-        f.show();
-        QApplication::setActiveWindow(&f);
-        return f;
-    }
+    Form1& abrir() { return arrancarQuieta(); }
     QString compartida() const { return en(QStringLiteral("Multimedia")); }
     QString archivo(const QString& nombre) const { return Almacen::En(compartida(), nombre); }
     QByteArray registro(const QString& nombre, int n, int longitud = 188) const
@@ -84,13 +71,6 @@ void prepararEntrada(Form1& f, const QString& ficha)
     teclear(f.TxtCampo[5], QStringLiteral("calle 5"));
     f.CboTarifa[1]->setCurrentIndex(f.CboTarifa[1]->findText(QStringLiteral("AUTOMOVIL")));
 }
-
-const Caja kConfirmarEntrada{QStringLiteral("Quiveral - Confirmar Datos"),
-                             QStringLiteral("¿Desea realmente guardar la ficha actual?"), Icono::Exclamacion,
-                             Botones::SiNo, Respuesta::Si};
-const Caja kConfirmarSalida{QStringLiteral("Quiveral - Confirmar Ficha"),
-                            QStringLiteral("¿Desea realmente retirar la ficha actual?"), Icono::Exclamacion,
-                            Botones::SiNo, Respuesta::Si};
 
 } // namespace
 

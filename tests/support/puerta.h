@@ -7,10 +7,20 @@
 #include "form1.h"
 #include "guion.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QList>
+#include <QTimer>
 #include <memory>
+
+// The confirmations of an entry and of an exit.
+inline const Caja kConfirmarEntrada{QStringLiteral("Quiveral - Confirmar Datos"),
+                                    QStringLiteral("¿Desea realmente guardar la ficha actual?"),
+                                    Icono::Exclamacion, Botones::SiNo, Respuesta::Si};
+inline const Caja kConfirmarSalida{QStringLiteral("Quiveral - Confirmar Ficha"),
+                                   QStringLiteral("¿Desea realmente retirar la ficha actual?"),
+                                   Icono::Exclamacion, Botones::SiNo, Respuesta::Si};
 
 struct Puerta {
     // `nombre`: the program folder's own name inside the temporary folder
@@ -66,6 +76,23 @@ struct Puerta {
         };
         ventana = std::make_unique<Form1>(s);
         return *ventana;
+    }
+    // Starts the gate with the connection, work-hour, clock and monitor
+    // timers held still, forgets the boxes and sounds of the start-up and
+    // shows the window active, ready for keys.
+    Form1& arrancarQuieta()
+    {
+        Form1& f = crear();
+        if (!f.Form_Load())
+            qFatal("start-up failed");
+        for (QTimer* t : {f.TmrConexion, f.TmrHorario, f.TmrHoraFecha, f.TmrMonitor})
+            t->stop();
+        dialogos.cajas.clear();
+        dialogos.inesperadas = 0;
+        sonido.sonidos.clear();
+        f.show();
+        QApplication::setActiveWindow(&f);
+        return f;
     }
     QString programa() const { return nombre_.isEmpty() ? carpeta.ruta() : carpeta.en(nombre_); }
     QString en(const QString& r) const { return programa() + u'/' + r; }

@@ -1,0 +1,294 @@
+#include "codigos.h"
+
+#include "almacen.h"
+#include "archivoregistros.h"
+#include "ayudantes.h"
+#include "cp1252.h"
+#include "entrada.h"
+#include "fichas.h"
+#include "numeros.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace Codigos {
+
+namespace {
+
+constexpr qint64 kBloque = 64 * 1024;
+constexpr int kAnchoCodigo = 50; // the Codigo field leads both code records
+
+// Visits records 1..limite (all when limite < 0) of a fixed-record file, read
+// in record-aligned blocks of at least 64 KiB, until `visitar` returns true.
+// Gives the number of records in range, or nothing when the file cannot be read.
+std::optional<qint64> recorrer(const QString& ruta, int longitud, qint64 limite,
+                               const std::function<bool(qint64, QByteArrayView)>& visitar)
+{
+    const QFileInfo fi(ruta);
+    if (!fi.exists() || !fi.isFile())
+        return std::nullopt;
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    qint64 cuenta = f.size() / longitud;
+    if (limite >= 0)
+        cuenta = std::min(cuenta, limite);
+    const qint64 porBloque = (kBloque + longitud - 1) / longitud;
+    for (qint64 n = 1; n <= cuenta;) {
+        const qint64 k = std::min(porBloque, cuenta - n + 1);
+        const QByteArray bloque = f.read(k * longitud);
+        if (bloque.size() != k * longitud)
+            return std::nullopt;
+        for (qint64 i = 0; i < k; ++i, ++n)
+            if (visitar(n, QByteArrayView(bloque).sliced(i * longitud, longitud)))
+                return cuenta;
+    }
+    return cuenta;
+}
+
+// The code field of a record with the blanks removed at both ends.
+QByteArrayView campoCodigo(QByteArrayView registro)
+{
+    QByteArrayView c = registro.first(kAnchoCodigo);
+    while (!c.isEmpty() && c.front() == ' ')
+        c = c.sliced(1);
+    while (!c.isEmpty() && c.back() == ' ')
+        c.chop(1);
+    return c;
+}
+
+// A code as compared: blanks removed, upper case.
+QString normalizar(const QString& codigo)
+{
+    return Cp1252::mayusculas(SinBlancos(codigo));
+}
+
+// True when the record's code is `buscado` (normalised, not empty); the raw
+// bytes are decoded only when their length fits.
+bool mismoCodigo(QByteArrayView registro, const QString& buscado)
+{
+    const QByteArrayView c = campoCodigo(registro);
+    return c.size() == Cp1252::codificar(buscado).size() &&
+           Cp1252::mayusculas(Cp1252::decodificar(c)) == buscado;
+}
+
+bool ocupada(QByteArrayView registroACT)
+{
+    return registroACT[0] != 0 || registroACT[1] != 0;
+}
+
+} // namespace
+
+QString GenerarCodigo(QRandomGenerator& azar)
+{
+    QString codigo;
+    codigo.reserve(kLargo);
+    while (codigo.size() < kLargo)
+        codigo += azar.bounded(2) == 0 ? QChar(u'0' + azar.bounded(10)) : QChar(u'A' + azar.bounded(26));
+    return codigo;
+}
+
+bool CaracterDeCodigo(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+qint64 Cuenta(const QString& texto)
+{
+    const double x = NumeroInicial(texto, true);
+    if (!std::isfinite(x))
+        return 0;
+    double entero = std::floor(x);
+    const double resto = x - entero;
+    if (resto > 0.5 || (resto == 0.5 && std::fmod(entero, 2.0) != 0.0))
+        entero += 1.0;
+    constexpr double kTope = 1e15;
+    return static_cast<qint64>(std::clamp(entero, -kTope, kTope));
+}
+
+// ---- Automatic tokens ----------------------------------------------------------------
+
+FichaLibre PrimeraFichaLibre(const QString& compartida, qint32 primera, qint32 ultima)
+{
+    FichaLibre r;
+    const QString ruta = Almacen::En(compartida, Almacen::ACT);
+    if (!Existe(ruta))
+        return r;
+    const qint64 desde = std::max<qint64>(primera, 1);
+    if (desde > ultima) {
+        r.estado = FichaLibre::Estado::SinRango;
+        return r;
+    }
+    const auto cuenta = recorrer(ruta, RegistroACT::kLongitud, ultima, [&](qint64 n, QByteArrayView b) {
+        if (n < desde || ocupada(b))
+            return false;
+        r.ficha = static_cast<int>(n);
+        return true;
+    });
+    if (!cuenta)
+        return r;
+    if (r.ficha == 0 && *cuenta < ultima)
+        r.ficha = static_cast<int>(std::max(desde, *cuenta + 1)); // past the end: free
+    r.estado = r.ficha > 0 ? FichaLibre::Estado::Libre : FichaLibre::Estado::Lleno;
+    return r;
+}
+
+// ---- Issued codes ----------------------------------------------------------------------
+
+bool GuardarCodigoCDB(const QString& compartida, qint64 ficha, const QString& codigo,
+                      const QString& textoFicha)
+{
+    const QString ruta = Almacen::En(compartida, Almacen::CDB);
+    if (ficha < 1 || !Existe(ruta))
+        return false;
+    RegistroCDB r;
+    r.Codigo = SinBlancos(codigo);
+    r.Ficha = SinBlancos(textoFicha);
+    return EscribirRegistro(ruta, ficha, r, false);
+}
+
+std::optional<QString> BuscarCodigoCDB(const QString& compartida, const QString& codigo, qint32 ultimaFicha)
+{
+    const QString ruta = Almacen::En(compartida, Almacen::CDB);
+    const QString buscado = normalizar(codigo);
+    if (buscado.isEmpty() || !Existe(ruta))
+        return std::nullopt;
+    std::optional<QString> hallado;
+    recorrer(ruta, RegistroCDB::kLongitud, std::max(ultimaFicha, 0), [&](qint64, QByteArrayView b) {
+        if (!mismoCodigo(b, buscado))
+            return false;
+        const QString ficha = SinBlancos(RegistroCDB::decodificar(b).Ficha);
+        const auto numero = Entrada::NumeroFicha(ficha, ultimaFicha);
+        // A code left behind by a token that is not inside any more leads nowhere.
+        if (!numero || Fichas::LeerFicha(compartida, *numero).estado != Fichas::Carga::Estado::Ocupada)
+            return false;
+        hallado = ficha;
+        return true;
+    });
+    return hallado;
+}
+
+// ---- Multi-use codes ---------------------------------------------------------------------
+
+std::optional<qint64> DiasRestantes(const RegistroCFR& r, const QDate& hoy)
+{
+    const QDate fecha = QDate::fromString(r.Fecha.mid(8, 10), QStringLiteral("dd/MM/yyyy"));
+    if (!fecha.isValid() || !hoy.isValid())
+        return std::nullopt;
+    const qint64 e = std::abs(hoy.daysTo(fecha));
+    if (e > r.Restantes)
+        return std::nullopt;
+    return r.Restantes + 1 - e;
+}
+
+Hallazgo BuscarCodigoCFR(const QString& compartida, const QString& codigo, const QDate& hoy)
+{
+    Hallazgo h;
+    const QString ruta = Almacen::En(compartida, Almacen::CFR);
+    const QString buscado = normalizar(codigo);
+    if (buscado.isEmpty() || !Existe(ruta))
+        return h;
+    const auto cuenta = recorrer(ruta, RegistroCFR::kLongitud, -1, [&](qint64 n, QByteArrayView b) {
+        if (!mismoCodigo(b, buscado))
+            return false;
+        h.numero = n;
+        h.registro = RegistroCFR::decodificar(b);
+        return true;
+    });
+    if (!cuenta || h.numero == 0)
+        return Hallazgo{};
+    if (h.registro.Modo != 1) {
+        h.mostrar = h.registro.Restantes;
+        h.estado = Hallazgo::Estado::Valido;
+        return h;
+    }
+    if (const auto dias = DiasRestantes(h.registro, hoy)) {
+        h.mostrar = *dias;
+        h.estado = Hallazgo::Estado::Valido;
+        return h;
+    }
+    // Expired: the slot is freed, unless another gate has changed it meanwhile.
+    const auto b = ArchivoRegistros::leer(ruta, RegistroCFR::kLongitud, h.numero);
+    if (b && mismoCodigo(*b, buscado)) {
+        RegistroCFR r = RegistroCFR::decodificar(*b);
+        r.Codigo.clear();
+        EscribirRegistro(ruta, h.numero, r, false);
+    }
+    h.estado = Hallazgo::Estado::Vencido;
+    return h;
+}
+
+Uso UsarCodigoCFR(const QString& compartida, qint64 numero, const QString& codigo)
+{
+    const QString ruta = Almacen::En(compartida, Almacen::CFR);
+    const QString buscado = normalizar(codigo);
+    if (!Existe(ruta))
+        return Uso::NoEscrito;
+    const auto b = ArchivoRegistros::leer(ruta, RegistroCFR::kLongitud, numero);
+    if (!b)
+        return Uso::NoEscrito;
+    if (buscado.isEmpty() || !mismoCodigo(*b, buscado))
+        return Uso::Cambiado;
+    RegistroCFR r = RegistroCFR::decodificar(*b);
+    if (r.Modo == 1)
+        return Uso::Igual;
+    if (r.Restantes > 1)
+        --r.Restantes;
+    else
+        r.Codigo.clear();
+    return EscribirRegistro(ruta, numero, r, false) ? Uso::Escrito : Uso::NoEscrito;
+}
+
+RegistroCFR RegistroNuevo(const QString& codigo, const QString& campo1, int modo, const QString& horaEntrada,
+                          qint64 cuenta)
+{
+    RegistroCFR r;
+    r.Codigo = SinBlancos(codigo);
+    r.Campo1 = SinBlancos(campo1);
+    r.Modo = modo == 1 ? 1 : 0;
+    if (r.Modo == 1)
+        r.Fecha = SinBlancos(horaEntrada);
+    r.Restantes = static_cast<qint16>(std::clamp<qint64>(cuenta - 1, std::numeric_limits<qint16>::min(),
+                                                         std::numeric_limits<qint16>::max()));
+    return r;
+}
+
+std::optional<qint64> NuevoCodigoCFR(const QString& compartida, const RegistroCFR& r)
+{
+    const QString ruta = Almacen::En(compartida, Almacen::CFR);
+    const QFileInfo fi(ruta);
+    if (fi.exists() && !fi.isFile())
+        return std::nullopt;
+    qint64 libre = 0;
+    qint64 cuenta = 0;
+    const qint64 tamano = fi.exists() ? fi.size() : -1;
+    if (fi.exists()) {
+        const auto c = recorrer(ruta, RegistroCFR::kLongitud, -1, [&](qint64 n, QByteArrayView b) {
+            if (!campoCodigo(b).isEmpty())
+                return false;
+            libre = n;
+            return true;
+        });
+        if (!c)
+            return std::nullopt;
+        cuenta = *c;
+    }
+    if (libre > 0)
+        return EscribirRegistro(ruta, libre, r, false) ? std::optional<qint64>(libre) : std::nullopt;
+
+    const qint64 n = cuenta + 1;
+    if (EscribirRegistro(ruta, n, r, true))
+        return n;
+    // Whole or not at all: the file goes back to what it was.
+    if (tamano < 0)
+        QFile::remove(ruta);
+    else
+        QFile::resize(ruta, tamano);
+    return std::nullopt;
+}
+
+} // namespace Codigos
