@@ -133,6 +133,8 @@ QString textoRecibo(const Form1& f, const QString& estampaSalida)
     d.salida = estampaSalida;
     d.categoria = f.CboTarifa[0]->currentText();
     d.tiempo = f.TextoTiempo;
+    if (f.FormatoFTA.Puntos != 0)
+        d.puntos = qint64(f.PuntosUsuario) + f.PuntosGanados;
     return Movimientos::TextoRecibo(d);
 }
 
@@ -319,7 +321,7 @@ void Form1::RetirarFicha()
 
     if (EstadoBoton[14] == 1 && ChkFactura->isChecked()) {
         CopiarFactura(false);
-        ImprimirFactura(ValorActual, textoRecibo(*this, estampaSalida), 0.0f);
+        ImprimirFactura(ValorActual, textoRecibo(*this, estampaSalida), FormatoFTA.Impuesto);
     }
 
     if (mostrado(ImgIndicador[3]) || !camara)
@@ -374,12 +376,6 @@ void Form1::GuardarCodigoCDB(bool Nuevo)
 }
 
 void Form1::GuardarCodigoCFR() {}
-
-void Form1::ImprimirTiquete() {}
-
-void Form1::CopiarFactura(bool) {}
-
-void Form1::ImprimirFactura(Importe, const QString&, float) {}
 
 void Form1::CargarArchivoACT() {}
 

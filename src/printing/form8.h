@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ventanaformato.h"
+
+// The invoice-format window: the ticket window's twin with the invoice
+// number's prefix and last number, the two tax rates, the copy and points
+// switches, and no photo.
+class Form8 final : public VentanaFormato {
+    Q_OBJECT
+
+public:
+    explicit Form8(Enlaces enlaces, QWidget* parent = nullptr);
+
+    QLineEdit* TxtPrefijo = nullptr;
+    QLineEdit* TxtNumEtiqueta = nullptr;
+    QLineEdit* TxtImpuesto[2] = {};
+    int LimiteImpuesto[2] = {4, 4}; // the rate boxes' length limits
+    QCheckBox* ChkCopia = nullptr;
+    QCheckBox* ChkPuntos = nullptr;
+
+    void LimpiarSeleccionFCT() { LimpiarSeleccionFormato(); }
+
+protected:
+    QString VistaPrevia() const override;
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+};
