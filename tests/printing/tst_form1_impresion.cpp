@@ -380,6 +380,50 @@ private slots:
         QCOMPARE(LeerArchivo(p.hfc()).count("No.FACTURA  15"), 1);
     }
 
+    // Cash and change only while the change is shown, ending in one column.
+    void efectivoYCambio_data()
+    {
+        QTest::addColumn<bool>("mostrado");
+        QTest::addColumn<QString>("cambio");
+        QTest::newRow("cambio mostrado") << true << "7500";
+        QTest::newRow("cambio oculto") << false << "7500";
+        QTest::newRow("cambio vacío") << true << "";
+    }
+    void efectivoYCambio()
+    {
+        QFETCH(bool, mostrado);
+        QFETCH(QString, cambio);
+        Garita p;
+        Form1& f = p.abrir();
+        f.TxtEfectivo->setText(QStringLiteral("20000,004"));
+        f.LblCambio->setText(cambio);
+        f.LblCambio->setVisible(mostrado);
+        f.ImprimirFactura(Importe::DesdeEntero(12500), QStringLiteral("A"), 0);
+        const QStringList l = p.impresora.documentos.value(0).lineas;
+        const bool impresos = mostrado && !cambio.isEmpty();
+        QCOMPARE(l.contains(QStringLiteral("   EFECTIVO 20000,00")), impresos);
+        QCOMPARE(l.contains(QStringLiteral("     CAMBIO  7500,00")), impresos);
+        QVERIFY(!LeerArchivo(p.hfc()).contains("EFECTIVO"));
+    }
+
+    // A sale of extras: the next number, the article heading, the extras rate.
+    void facturaDeExtras()
+    {
+        Garita p;
+        Form1& f = p.abrir();
+        f.FormatoFTA.Numero = 999999;
+        f.FormatoFTA.Impuesto = 19;
+        f.FormatoFTA.ImpExtras = 16;
+        f.FormatoFTA.Prefijo = QStringLiteral("No.FACTURA") + kEsc;
+        f.ImprimirFacturaExtras({1000000, QStringLiteral("GASEOSA           2      100.00")});
+        QCOMPARE(f.FormatoFTA.Numero, 1);
+        QCOMPARE(FormatosImpresion::CargarFTA(p.fta())->Numero, 1);
+        const QStringList l = p.impresora.documentos.value(0).lineas;
+        QVERIFY(l.contains(QStringLiteral("N No.FACTURA  1               P01")));
+        QVERIFY(l.contains(QStringLiteral("  DESCRIPCION     CANT      VALOR")));
+        QVERIFY(l.contains(QStringLiteral("   IMPUESTO 13,79 (16,00%)")));
+    }
+
     // An unreadable log is left alone.
     void registroIlegible()
     {
@@ -476,6 +520,7 @@ private slots:
             teclear(QApplication::focusWidget(), QStringLiteral("14"));
             enfocar(v.TxtImpuesto[0]);
             teclear(QApplication::focusWidget(), QStringLiteral("19"));
+            QTest::mouseClick(v.ChkPuntos, Qt::LeftButton);
             QTest::mouseClick(v.PctBoton, Qt::LeftButton);
         }));
         QCOMPARE(f.EstadoBoton[14], 1);
@@ -495,6 +540,8 @@ private slots:
         QCOMPARE(factura.lineas[3], QStringLiteral("N No.FACTURA  15              P01"));
         QCOMPARE(factura.lineas[4], QStringLiteral("N HORA/FECHA  10:15  (13/12/2026)"));
         QVERIFY(factura.lineas.contains(QStringLiteral("N PLACA/DOC : ABC123")));
+        // The new member's points after the stay: the tail of the body is bold.
+        QVERIFY(factura.lineas.contains(QStringLiteral("N   *PUNTOS : 8")));
         QVERIFY(factura.lineas.contains(QStringLiteral("   IMPUESTO  1915,97 (19,00%)")));
         QVERIFY(factura.lineas.contains("N " + QString(15, u' ') + "TOTAL $ 12000,00"));
 
