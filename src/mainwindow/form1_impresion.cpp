@@ -49,13 +49,34 @@ QChar marcaDecimal()
     return m.isEmpty() ? QChar(u'.') : m[0];
 }
 
-// The size box: its list, then its text; the limit starts at 4 and follows the text.
-void ponerTamano(VentanaFormato& v, const QString& texto)
+// The fields both formats take from their window.
+template <class R> R leerComunes(const VentanaFormato& v)
+{
+    R r;
+    r.Impresora = v.CboImpresora->currentText();
+    r.DimFuente = FormatosImpresion::DimFuenteDeTexto(v.CboDimFuente->currentText());
+    r.Encabezado = v.Texto(0);
+    r.Pie = v.Texto(2);
+    return r;
+}
+
+// What both windows show: the sizes with the stored one (or "10,5"), and when
+// the format was saved its printer, header and footer; then the print flags.
+template <class R>
+void ponerComunes(VentanaFormato& v, const R& formato, bool guardado, const RegistroLBL& etiquetas)
 {
     v.CboDimFuente->addItems(kTamanos);
     v.LimiteDimFuente = 4;
-    v.CboDimFuente->setEditText(texto);
+    v.CboDimFuente->setEditText(guardado ? QLocale().toString(static_cast<double>(formato.DimFuente))
+                                         : QStringLiteral("10,5"));
     VentanaFormato::CambioDecimal(v.CboDimFuente->lineEdit(), v.LimiteDimFuente);
+    if (guardado) {
+        v.CboImpresora->setEditText(SinBlancos(formato.Impresora));
+        v.PonerTexto(0, SinBlancosDerecha(formato.Encabezado));
+        v.PonerTexto(2, SinBlancosDerecha(formato.Pie));
+    }
+    for (int i = 1; i <= 5; ++i)
+        v.ChkEtiqueta[i]->setChecked(etiquetas.Linea[i - 1] != 0);
 }
 
 } // namespace
@@ -83,11 +104,7 @@ void Form1::CopiarTiquete()
 {
     if (!form3_)
         return;
-    RegistroTQE r;
-    r.Impresora = form3_->CboImpresora->currentText();
-    r.DimFuente = FormatosImpresion::DimFuenteDeTexto(form3_->CboDimFuente->currentText());
-    r.Encabezado = form3_->Texto(0);
-    r.Pie = form3_->Texto(2);
+    RegistroTQE r = leerComunes<RegistroTQE>(*form3_);
     r.Foto = booleano(form3_->ChkFoto);
     // The memory record holds what the file holds (cut and padded).
     FormatoTQE = RegistroTQE::decodificar(r.codificar());
@@ -99,11 +116,7 @@ void Form1::CopiarFactura(bool Nuevo)
     if (Nuevo) {
         if (!form8_)
             return;
-        RegistroFTA r;
-        r.Impresora = form8_->CboImpresora->currentText();
-        r.DimFuente = FormatosImpresion::DimFuenteDeTexto(form8_->CboDimFuente->currentText());
-        r.Encabezado = form8_->Texto(0);
-        r.Pie = form8_->Texto(2);
+        RegistroFTA r = leerComunes<RegistroFTA>(*form8_);
         r.Prefijo = FormatosImpresion::PrefijoAlmacenado(form8_->TxtPrefijo->text());
         r.Numero = FormatosImpresion::NumeroDeTexto(form8_->TxtNumEtiqueta->text());
         r.Impuesto = static_cast<float>(NumeroInicial(form8_->TxtImpuesto[0]->text(), true));
@@ -260,16 +273,9 @@ void Form1::MostrarForm3()
             this);
     ponerImpresoras(*this, v);
     const bool guardado = Existe(FormatosImpresion::RutaTQE(s_.carpetaPrograma));
-    ponerTamano(v, guardado ? QLocale().toString(static_cast<double>(FormatoTQE.DimFuente))
-                            : QStringLiteral("10,5"));
-    if (guardado) {
-        v.CboImpresora->setEditText(SinBlancos(FormatoTQE.Impresora));
-        v.PonerTexto(0, SinBlancosDerecha(FormatoTQE.Encabezado));
-        v.PonerTexto(2, SinBlancosDerecha(FormatoTQE.Pie));
+    ponerComunes(v, FormatoTQE, guardado, Etiquetas);
+    if (guardado)
         v.ChkFoto->setChecked(FormatoTQE.Foto != 0);
-    }
-    for (int i = 1; i <= 5; ++i)
-        v.ChkEtiqueta[i]->setChecked(Etiquetas.Linea[i - 1] != 0);
     form3_ = &v;
     v.exec();
     form3_ = nullptr;
@@ -289,25 +295,19 @@ void Form1::MostrarForm8()
             this);
     ponerImpresoras(*this, v);
     const bool guardado = Existe(FormatosImpresion::RutaFTA(s_.carpetaPrograma));
-    ponerTamano(v, guardado ? QLocale().toString(static_cast<double>(FormatoFTA.DimFuente))
-                            : QStringLiteral("10,5"));
+    ponerComunes(v, FormatoFTA, guardado, Etiquetas);
     if (guardado) {
         const QChar marca = marcaDecimal();
         const auto tasa = [marca](float t) {
             return Importe::DesdeDouble(t).value_or(Importe()).FormatoDosDecimales(marca);
         };
-        v.CboImpresora->setEditText(SinBlancos(FormatoFTA.Impresora));
-        v.PonerTexto(0, SinBlancosDerecha(FormatoFTA.Encabezado));
         v.TxtPrefijo->setText(FormatosImpresion::PrefijoLeido(FormatoFTA.Prefijo));
         v.TxtNumEtiqueta->setText(QString::number(FormatoFTA.Numero));
         v.TxtImpuesto[0]->setText(tasa(FormatoFTA.Impuesto));
         v.TxtImpuesto[1]->setText(tasa(FormatoFTA.ImpExtras));
         v.ChkCopia->setChecked(FormatoFTA.Copia != 0);
         v.ChkPuntos->setChecked(FormatoFTA.Puntos != 0);
-        v.PonerTexto(2, SinBlancosDerecha(FormatoFTA.Pie));
     }
-    for (int i = 1; i <= 5; ++i)
-        v.ChkEtiqueta[i]->setChecked(Etiquetas.Linea[i - 1] != 0);
     form8_ = &v;
     v.exec();
     form8_ = nullptr;
