@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
 
 namespace {
 
@@ -77,6 +79,27 @@ QString Form8::VistaPrevia() const
     return t + Impresion::Guiones + FinLinea + QStringLiteral("CATEGORIA : XXXXXXXXXX") + FinLinea +
            QStringLiteral("  *PUNTOS : XXXXXXXXXX") + FinLinea + FinLinea +
            QStringLiteral("   IMPUESTO     %") + FinLinea + QStringLiteral(" IMP.EXTRAS     %");
+}
+
+void Form8::sobreLaVista(QLineEdit* caja, int linea, int columna, int caracteres)
+{
+    QPlainTextEdit* vista = TxtEtiqueta[1];
+    const QRect r = vista->cursorRect(QTextCursor(vista->document()->findBlockByNumber(linea)));
+    const QPoint inicio = vista->viewport()->mapTo(this, r.topLeft());
+    const QFontMetrics letra(vista->font());
+    const int ancho = QFontMetrics(caja->font()).horizontalAdvance(QString(caracteres, u'0')) + 8;
+    caja->setGeometry(inicio.x() + columna * letra.horizontalAdvance(u'0') - 4,
+                      inicio.y() + r.height() / 2 - 11, ancho, 22);
+    caja->raise();
+}
+
+void Form8::showEvent(QShowEvent* e)
+{
+    VentanaFormato::showEvent(e);
+    sobreLaVista(TxtPrefijo, 0, 0, 15);
+    sobreLaVista(TxtNumEtiqueta, 0, 17, 6);
+    sobreLaVista(TxtImpuesto[0], 13, 12, 5);
+    sobreLaVista(TxtImpuesto[1], 14, 12, 5);
 }
 
 bool Form8::eventFilter(QObject* objeto, QEvent* evento)

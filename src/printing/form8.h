@@ -23,4 +23,10 @@ public:
 protected:
     QString VistaPrevia() const override;
     bool eventFilter(QObject* objeto, QEvent* evento) override;
+    // The prefix, number and rate boxes stand on the preview where their
+    // values are on paper, once the preview is laid out.
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void sobreLaVista(QLineEdit* caja, int linea, int columna, int caracteres);
 };
