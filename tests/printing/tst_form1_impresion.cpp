@@ -4,6 +4,7 @@
 #include "form3.h"
 #include "form8.h"
 #include "formatos.h"
+#include "limiteescritura.h"
 #include "puerta.h"
 #include "textos.h"
 
@@ -267,6 +268,27 @@ private slots:
         QCOMPARE(LeerArchivo(p.tqe()), tqe);
         QCOMPARE(LeerArchivo(p.fta()), fta);
         QVERIFY(f.Etiquetas == flags);
+    }
+
+    // A save whose file cannot be written still switches printing on and
+    // closes; the old file stays as it was, the memory holds the new format.
+    void guardarFallido()
+    {
+        Garita p;
+        Form1& f = p.abrir();
+        QVERIFY(p.conForm3([&](Form3& v) { QTest::mouseClick(v.PctBoton, Qt::LeftButton); }));
+        f.EstadoBoton[10] = 0;
+        const QByteArray antes = LeerArchivo(p.tqe());
+        QVERIFY(p.conForm3([&](Form3& v) {
+            v.ChkFoto->setChecked(true);
+            LimiteEscritura limite(4096);
+            QTest::mouseClick(v.PctBoton, Qt::LeftButton);
+            QVERIFY(!v.isVisible());
+        }));
+        QCOMPARE(LeerArchivo(p.tqe()), antes);
+        QCOMPARE(f.FormatoTQE.Foto, qint16(-1));
+        QCOMPARE(f.EstadoBoton[10], 1);
+        QVERIFY(p.dialogos.cajas.isEmpty());
     }
 
     void pasarSobreGuardar()
