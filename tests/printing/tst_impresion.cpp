@@ -44,12 +44,19 @@ DatosTiquete tiqueteBase()
     return d;
 }
 
-QStringList imprimirTiquete(const DatosTiquete& d)
+// The lines one printout gives on the recording printer.
+template <class D>
+QStringList imprimir(const D& d, void (*imprimirEn)(Hoja&, const D&))
 {
     ImpresoraGrabadora i;
     auto hoja = Impresion::Comenzar(&i, QStringLiteral("A"), d.formato.DimFuente);
-    Tiquete::Imprimir(*hoja, d);
+    imprimirEn(*hoja, d);
     return i.documentos.value(0).lineas;
+}
+
+QStringList imprimirTiquete(const DatosTiquete& d)
+{
+    return imprimir(d, &Tiquete::Imprimir);
 }
 
 DatosFactura facturaBase()
@@ -73,10 +80,7 @@ DatosFactura facturaBase()
 
 QStringList imprimirFactura(const DatosFactura& d)
 {
-    ImpresoraGrabadora i;
-    auto hoja = Impresion::Comenzar(&i, QStringLiteral("B"), d.formato.DimFuente);
-    Factura::Imprimir(*hoja, d);
-    return i.documentos.value(0).lineas;
+    return imprimir(d, &Factura::Imprimir);
 }
 
 const QStringList kFinTiquete = {
