@@ -73,7 +73,7 @@ protected:
     QString lineaEtiqueta(int i) const;
     // Selects the first `n` characters whenever the box is entered.
     void seleccionarAlEntrar(QLineEdit* caja, int n);
-    // Sends the clicks of a check box's to the save button.
+    // A click on the check box moves the focus to the save button.
     void alGuardarTrasClic(QCheckBox* c);
     void pitar();
     bool eventFilter(QObject* objeto, QEvent* evento) override;
