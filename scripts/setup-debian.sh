@@ -12,6 +12,7 @@ PACKAGES=(
   libgl-dev
   libjpeg-turbo-progs libjpeg-dev libpng-dev
   xvfb xauth
+  cups printer-driver-cups-pdf poppler-utils zbar-tools fonts-liberation
 )
 
 missing=()

@@ -1,4 +1,5 @@
 #include "form1.h"
+#include "impresoraqt.h"
 #include "instancia.h"
 #include "qtdialogos.h"
 #include "qtsonido.h"
@@ -24,11 +25,13 @@ int main(int argc, char* argv[])
     RelojSistema reloj;
     QtDialogos dialogos;
     QtReproductor sonido;
+    ImpresoraQt impresora;
 
     Servicios s;
     s.reloj = &reloj;
     s.dialogos = &dialogos;
     s.sonido = &sonido;
+    s.impresora = &impresora;
     s.carpetaPrograma = QDir::currentPath();
     s.carpetaEscritorio = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     s.ejecutable = QApplication::applicationFilePath();

@@ -3,6 +3,7 @@
 #include "ajustes.h"
 #include "bloqueo.h"
 #include "cobro.h"
+#include "formatos_impresion.h"
 #include "registroext.h"
 #include "registroextras.h"
 #include "numeros.h"
@@ -16,7 +17,9 @@
 #include <array>
 #include <optional>
 
+class Form3;
 class Form6;
+class Form8;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -209,6 +212,26 @@ public:
     void CrearArchivoHFC();
     void CargarArchivoTQE();
     void CargarArchivoFTA();
+
+    // ---- Ticket and invoice formats, printer, format windows ---------------------------
+    RegistroTQE FormatoTQE;
+    RegistroFTA FormatoFTA;
+    // The queue in use; empty until the first choice, which starts from the
+    // system's default queue. Moved only by a stored name that matches.
+    QString ImpresoraActual;
+    // The ticket- and invoice-format windows, filled and shown modal.
+    void MostrarForm3();
+    void MostrarForm8();
+    void CopiarTiquete();
+    // Reports on the receipt printer (built with the reports).
+    void ImprimirEstado(bool FormatoTiquete, bool ImprimirDetalle);
+    // After a change of the invoice box: the focus back to the bar.
+    void ChkFactura_Click();
+    // The windows while they are shown, else null.
+    Form3* formatoTiquete() const { return form3_; }
+    Form8* formatoFactura() const { return form8_; }
+    Form3* form3_ = nullptr;
+    Form8* form8_ = nullptr;
 
     // ---- Camera ----------------------------------------------------------------------
     void CargarArchivoWCM();

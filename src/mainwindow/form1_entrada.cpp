@@ -400,9 +400,12 @@ void Form1::crearControlesEntrada()
     ChkFactura->setGeometry(320, 304, 120, 22);
     ChkFactura->hide();
     new FiltroEventos(ChkFactura, [this](QEvent* e) {
-        // A press asks the administrator's lock first.
-        return e->type() == QEvent::MouseButtonPress && !ExisteFuncion(EstadoMascara(9), false);
+        // A press, of the mouse or of Space, asks the administrator's lock first.
+        const bool pulsada = e->type() == QEvent::MouseButtonPress ||
+                             (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Space);
+        return pulsada && !ExisteFuncion(EstadoMascara(9), false);
     });
+    connect(ChkFactura, &QCheckBox::clicked, this, &Form1::ChkFactura_Click);
     LblPuntos[0] = etiqueta(QStringLiteral("LblPuntos0"), QRect(560, 304, 60, 22));
     LblPuntos[1] = etiqueta(QStringLiteral("LblPuntos1"), QRect(620, 304, 80, 22));
     LblPuntos[2] = new QLabel(PctUsuario[0]);

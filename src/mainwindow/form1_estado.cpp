@@ -213,8 +213,6 @@ void Form1::RegistrarValorExtra(const VentaExtras& venta)
         ImprimirFacturaExtras(*factura);
 }
 
-void Form1::ImprimirFacturaExtras(const FacturaExtras&) {}
-
 void Form1::ReiniciarContadorExtras()
 {
     const QString ruta = RegistroExtras::Ruta(s_.carpetaPrograma);

@@ -1,8 +1,314 @@
-// Ticket and invoice formats, invoice log. Steps not built yet stay empty.
+// Ticket and invoice formats, the receipt printer, the entry ticket, the
+// invoice and its log, and the two format windows.
+#include "ayudantes.h"
+#include "factura.h"
 #include "form1.h"
+#include "form3.h"
+#include "form8.h"
+#include "formatos.h"
+#include "impresora.h"
+#include "registros.h"
+#include "reloj.h"
+#include "textos.h"
+#include "tiquete.h"
 
-void Form1::CrearArchivoHFC() {}
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QTimer>
 
-void Form1::CargarArchivoTQE() {}
+namespace {
 
-void Form1::CargarArchivoFTA() {}
+constexpr int kEsperaCopia = 5000; // ms between an invoice and its second copy
+
+const QStringList kTamanos = {QStringLiteral("5"),  QStringLiteral("6"),    QStringLiteral("7"),
+                              QStringLiteral("8"),  QStringLiteral("8,5"),  QStringLiteral("9"),
+                              QStringLiteral("10"), QStringLiteral("10,5"), QStringLiteral("11"),
+                              QStringLiteral("12")};
+
+qint16 booleano(const QCheckBox* c)
+{
+    return c->checkState() != Qt::Unchecked ? -1 : 0;
+}
+
+std::array<bool, 5> marcas(const VentanaFormato& v)
+{
+    std::array<bool, 5> m{};
+    for (int i = 1; i <= 5; ++i)
+        m[i - 1] = v.ChkEtiqueta[i]->isChecked();
+    return m;
+}
+
+QChar marcaDecimal()
+{
+    const QString m = QLocale().decimalPoint();
+    return m.isEmpty() ? QChar(u'.') : m[0];
+}
+
+// The fields both formats take from their window.
+template <class R> R leerComunes(const VentanaFormato& v)
+{
+    R r;
+    r.Impresora = v.CboImpresora->currentText();
+    r.DimFuente = FormatosImpresion::DimFuenteDeTexto(v.CboDimFuente->currentText());
+    r.Encabezado = v.Texto(0);
+    r.Pie = v.Texto(2);
+    return r;
+}
+
+// What both windows show: the sizes with the stored one (or "10,5"), and when
+// the format was saved its printer, header and footer; then the print flags.
+template <class R>
+void ponerComunes(VentanaFormato& v, const R& formato, bool guardado, const RegistroLBL& etiquetas)
+{
+    v.CboDimFuente->addItems(kTamanos);
+    v.LimiteDimFuente = 4;
+    v.CboDimFuente->setEditText(guardado ? QLocale().toString(static_cast<double>(formato.DimFuente))
+                                         : QStringLiteral("10,5"));
+    VentanaFormato::CambioDecimal(v.CboDimFuente->lineEdit(), v.LimiteDimFuente);
+    if (guardado) {
+        v.CboImpresora->setEditText(SinBlancos(formato.Impresora));
+        v.PonerTexto(0, SinBlancosDerecha(formato.Encabezado));
+        v.PonerTexto(2, SinBlancosDerecha(formato.Pie));
+    }
+    for (int i = 1; i <= 5; ++i)
+        v.ChkEtiqueta[i]->setChecked(etiquetas.Linea[i - 1] != 0);
+}
+
+} // namespace
+
+// ---- Format records ---------------------------------------------------------------------
+
+void Form1::CrearArchivoHFC()
+{
+    Factura::CrearHFC(FormatosImpresion::RutaHFC(s_.carpetaPrograma));
+}
+
+void Form1::CargarArchivoTQE()
+{
+    if (const auto r = FormatosImpresion::CargarTQE(FormatosImpresion::RutaTQE(s_.carpetaPrograma)))
+        FormatoTQE = *r;
+}
+
+void Form1::CargarArchivoFTA()
+{
+    if (const auto r = FormatosImpresion::CargarFTA(FormatosImpresion::RutaFTA(s_.carpetaPrograma)))
+        FormatoFTA = *r;
+}
+
+void Form1::CopiarTiquete()
+{
+    if (!form3_)
+        return;
+    RegistroTQE r = leerComunes<RegistroTQE>(*form3_);
+    r.Foto = booleano(form3_->ChkFoto);
+    // The memory record holds what the file holds (cut and padded).
+    FormatoTQE = RegistroTQE::decodificar(r.codificar());
+    FormatosImpresion::GuardarTQE(FormatosImpresion::RutaTQE(s_.carpetaPrograma), FormatoTQE);
+}
+
+void Form1::CopiarFactura(bool Nuevo)
+{
+    if (Nuevo) {
+        if (!form8_)
+            return;
+        RegistroFTA r = leerComunes<RegistroFTA>(*form8_);
+        r.Prefijo = FormatosImpresion::PrefijoAlmacenado(form8_->TxtPrefijo->text());
+        r.Numero = FormatosImpresion::NumeroDeTexto(form8_->TxtNumEtiqueta->text());
+        r.Impuesto = static_cast<float>(NumeroInicial(form8_->TxtImpuesto[0]->text(), true));
+        r.ImpExtras = static_cast<float>(NumeroInicial(form8_->TxtImpuesto[1]->text(), true));
+        r.Copia = booleano(form8_->ChkCopia);
+        r.Puntos = booleano(form8_->ChkPuntos);
+        FormatoFTA = RegistroFTA::decodificar(r.codificar());
+    } else {
+        FormatoFTA.Numero = FormatosImpresion::NumeroSiguiente(FormatoFTA.Numero);
+    }
+    FormatosImpresion::GuardarFTA(FormatosImpresion::RutaFTA(s_.carpetaPrograma), FormatoFTA);
+}
+
+// ---- Entry ticket -------------------------------------------------------------------------
+
+void Form1::ImprimirTiquete()
+{
+    if (!s_.impresora)
+        return;
+    DatosTiquete d;
+    d.formato = FormatoTQE;
+    d.porteria = CodigoPorteria;
+    d.estampa = EstampaEntrada;
+    d.ficha = TxtCampo[0]->text();
+    for (int i = 1; i <= 5; ++i) {
+        d.etiquetas[i - 1] = TxtEtiqueta[i]->text();
+        d.valores[i - 1] = TxtCampo[i]->text();
+        d.imprimir[i - 1] = Etiquetas.Linea[i - 1] != 0;
+    }
+    d.categoria = CboTarifa[1]->currentText();
+    d.foto = Picture2->pixmap().toImage();
+    d.codigoBarras = ModoCodigoBarras();
+    d.codigo = TxtBarCode->text();
+    d.maxEntrada = TxtMaxEntrada->text();
+    d.modo = LstModEntrada->currentRow() == 1 ? 1 : 0;
+    // The day of the entry just saved: the operation's one reading of the clock.
+    const auto entrada = LeerEstampa(EstampaEntrada);
+    d.hoy = entrada ? entrada->date() : s_.reloj->ahora().date();
+
+    const QString cola = Impresion::ElegirImpresora(*s_.impresora, ImpresoraActual, FormatoTQE.Impresora);
+    if (auto hoja = Impresion::Comenzar(s_.impresora, cola, FormatoTQE.DimFuente))
+        Tiquete::Imprimir(*hoja, d);
+}
+
+// ---- Invoice ----------------------------------------------------------------------------------
+
+void Form1::ImprimirFactura(Importe Valor, const QString& Texto, float Impuesto)
+{
+    const QDateTime ahora = s_.reloj->ahora();
+    DatosFactura d;
+    d.formato = FormatoFTA;
+    d.porteria = CodigoPorteria;
+    d.total = Valor;
+    d.cuerpo = Texto;
+    d.tasa = Impuesto;
+    d.moneda = Moneda;
+    d.fecha = FechaLarga(ahora.date());
+    d.hora = HoraMinutos(ahora.time());
+    d.marca = marcaDecimal();
+    d.conCambio = !LblCambio->isHidden() && !LblCambio->text().isEmpty();
+    if (d.conCambio) {
+        const Importe efectivo =
+            Importe::DesdeDouble(NumeroInicial(TxtEfectivo->text(), true)).value_or(Importe());
+        d.efectivo = efectivo.Centesimas();
+        d.cambio = (efectivo - Valor).Centesimas();
+    }
+
+    QString cola;
+    if (s_.impresora) {
+        cola = Impresion::ElegirImpresora(*s_.impresora, ImpresoraActual, FormatoFTA.Impresora);
+        if (auto hoja = Impresion::Comenzar(s_.impresora, cola, FormatoFTA.DimFuente))
+            Factura::Imprimir(*hoja, d);
+    }
+    // One entry per invoice, written at once: a copy still waiting is the same invoice.
+    Factura::AgregarHFC(FormatosImpresion::RutaHFC(s_.carpetaPrograma), Factura::EntradaHFC(d));
+
+    // The second copy comes 5 seconds later on the same queue with the same
+    // number and moment; the exit or sale goes on meanwhile.
+    if (FormatoFTA.Copia != 0 && !cola.isEmpty()) {
+        auto* espera = new QTimer(this);
+        espera->setObjectName(QStringLiteral("TmrCopiaFactura"));
+        espera->setSingleShot(true);
+        espera->setInterval(kEsperaCopia);
+        connect(espera, &QTimer::timeout, this, [this, espera, cola, d] {
+            espera->deleteLater();
+            if (auto hoja = Impresion::Comenzar(s_.impresora, cola, d.formato.DimFuente))
+                Factura::Imprimir(*hoja, d);
+        });
+        espera->start();
+    }
+}
+
+void Form1::ImprimirFacturaExtras(const FacturaExtras& factura)
+{
+    CopiarFactura(false);
+    ImprimirFactura(Importe::DesdeDiezmilesimas(factura.Total), factura.Texto, FormatoFTA.ImpExtras);
+}
+
+void Form1::ChkFactura_Click()
+{
+    PctBoton[0]->setFocus();
+}
+
+void Form1::ImprimirEstado(bool, bool) {}
+
+// ---- Format windows ---------------------------------------------------------------------------
+
+namespace {
+
+VentanaFormato::Enlaces enlaces(Form1& f, std::function<void()> guardar)
+{
+    VentanaFormato::Enlaces e;
+    e.Guardar = std::move(guardar);
+    e.Ayuda = [&f](const QString& t) {
+        f.LblAyuda->setText(t);
+    };
+    e.AyudaEnReposo = [&f] {
+        f.LblAyuda->setText(Textos::TextoLineaAyuda);
+    };
+    e.Pitar = [&f] {
+        f.Pitar();
+    };
+    for (int i = 1; i <= 5; ++i)
+        e.Etiquetas << f.TxtEtiqueta[i]->text();
+    return e;
+}
+
+// The printer box lists the installed queues and shows the current one.
+void ponerImpresoras(Form1& f, VentanaFormato& v)
+{
+    Impresora* impresora = f.servicios().impresora;
+    if (!impresora)
+        return;
+    for (const ColaImpresion& c : impresora->colas())
+        v.CboImpresora->addItem(SinBlancos(c.nombre));
+    const QString actual = f.ImpresoraActual.isEmpty() ? impresora->predeterminada() : f.ImpresoraActual;
+    v.CboImpresora->setEditText(SinBlancos(actual));
+}
+
+} // namespace
+
+void Form1::MostrarForm3()
+{
+    Form3 v(enlaces(*this,
+                    [this] {
+                        const bool apagada = EstadoBoton[10] != 1 && NumeroInicial(EtiquetaBoton[10]) < 2;
+                        MidiWav(*s_.sonido, Ruta(apagada ? QStringLiteral("ELMiR/ELMiR-3.wav")
+                                                         : QStringLiteral("Sonidos/Quiveral-5.wav")));
+                        ActualizarLineaTQT(marcas(*form3_));
+                        CopiarTiquete();
+                        EstadoBoton[10] = 1;
+                        CmdNumeroFicha->show();
+                    }),
+            this);
+    ponerImpresoras(*this, v);
+    const bool guardado = Existe(FormatosImpresion::RutaTQE(s_.carpetaPrograma));
+    ponerComunes(v, FormatoTQE, guardado, Etiquetas);
+    if (guardado)
+        v.ChkFoto->setChecked(FormatoTQE.Foto != 0);
+    form3_ = &v;
+    v.exec();
+    form3_ = nullptr;
+}
+
+void Form1::MostrarForm8()
+{
+    Form8 v(enlaces(*this,
+                    [this] {
+                        MidiWav(*s_.sonido,
+                                Ruta(EstadoBoton[14] != 1 ? QStringLiteral("ELMiR/ELMiR-4.wav")
+                                                          : QStringLiteral("Sonidos/Quiveral-5.wav")));
+                        ActualizarLineaFCT(marcas(*form8_));
+                        CopiarFactura(true);
+                        EstadoBoton[14] = 1;
+                    }),
+            this);
+    ponerImpresoras(*this, v);
+    const bool guardado = Existe(FormatosImpresion::RutaFTA(s_.carpetaPrograma));
+    ponerComunes(v, FormatoFTA, guardado, Etiquetas);
+    if (guardado) {
+        const QChar marca = marcaDecimal();
+        const auto tasa = [marca](float t) {
+            return Importe::DesdeDouble(t).value_or(Importe()).FormatoDosDecimales(marca);
+        };
+        v.TxtPrefijo->setText(FormatosImpresion::PrefijoLeido(FormatoFTA.Prefijo));
+        v.TxtNumEtiqueta->setText(QString::number(FormatoFTA.Numero));
+        v.TxtImpuesto[0]->setText(tasa(FormatoFTA.Impuesto));
+        v.TxtImpuesto[1]->setText(tasa(FormatoFTA.ImpExtras));
+        v.ChkCopia->setChecked(FormatoFTA.Copia != 0);
+        v.ChkPuntos->setChecked(FormatoFTA.Puntos != 0);
+    }
+    form8_ = &v;
+    v.exec();
+    form8_ = nullptr;
+}

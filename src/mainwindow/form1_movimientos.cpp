@@ -134,6 +134,8 @@ QString textoRecibo(const Form1& f, const QString& estampaSalida)
     d.salida = estampaSalida;
     d.categoria = f.CboTarifa[0]->currentText();
     d.tiempo = f.TextoTiempo;
+    if (f.FormatoFTA.Puntos != 0)
+        d.puntos = qint64(f.PuntosUsuario) + f.PuntosGanados;
     return Movimientos::TextoRecibo(d);
 }
 
@@ -320,7 +322,7 @@ void Form1::RetirarFicha()
 
     if (EstadoBoton[14] == 1 && ChkFactura->isChecked()) {
         CopiarFactura(false);
-        ImprimirFactura(ValorActual, textoRecibo(*this, estampaSalida), 0.0f);
+        ImprimirFactura(ValorActual, textoRecibo(*this, estampaSalida), FormatoFTA.Impuesto);
     }
 
     if (mostrado(ImgIndicador[3]) || !camara)
@@ -366,12 +368,6 @@ void Form1::GuardarRegistroHST()
 }
 
 // ---- Steps of other parts of the gate, called where entry and exit need them ------------
-
-void Form1::ImprimirTiquete() {}
-
-void Form1::CopiarFactura(bool) {}
-
-void Form1::ImprimirFactura(Importe, const QString&, float) {}
 
 void Form1::CargarArchivoACT() {}
 

@@ -8,6 +8,7 @@
 class Reloj;
 class Dialogos;
 class Reproductor;
+class Impresora;
 
 // What the main window needs of the world outside the program: clock, boxes,
 // sound, the folders it works in and the single-instance test. Production
@@ -16,6 +17,8 @@ struct Servicios {
     Reloj* reloj = nullptr;
     Dialogos* dialogos = nullptr;
     Reproductor* sonido = nullptr;
+    // The receipt printer's queues; none: nothing is printed.
+    Impresora* impresora = nullptr;
 
     QString carpetaPrograma;   // the program folder (the current directory in production)
     QString carpetaEscritorio; // where the desktop launcher goes

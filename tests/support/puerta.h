@@ -6,6 +6,7 @@
 
 #include "form1.h"
 #include "guion.h"
+#include "impresoragrabadora.h"
 
 #include <QApplication>
 #include <QDir>
@@ -48,6 +49,7 @@ struct Puerta {
     int pitidos = 0; // beeps of refused keys
     QList<TextoAbierto> textosAbiertos;
     QImage camara; // what the camera shows; null: no camera
+    ImpresoraGrabadora impresora; // no queue until a test adds some
     std::unique_ptr<Form1> ventana;
 
     Form1& crear()
@@ -74,6 +76,7 @@ struct Puerta {
         s.instantanea = [this] {
             return camara;
         };
+        s.impresora = &impresora;
         ventana = std::make_unique<Form1>(s);
         return *ventana;
     }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ventanaformato.h"
+
+// The invoice-format window: the ticket window's twin with the invoice
+// number's prefix and last number, the two tax rates, the copy and points
+// switches, and no photo.
+class Form8 final : public VentanaFormato {
+    Q_OBJECT
+
+public:
+    explicit Form8(Enlaces enlaces, QWidget* parent = nullptr);
+
+    QLineEdit* TxtPrefijo = nullptr;
+    QLineEdit* TxtNumEtiqueta = nullptr;
+    QLineEdit* TxtImpuesto[2] = {};
+    int LimiteImpuesto[2] = {4, 4}; // the rate boxes' length limits
+    QCheckBox* ChkCopia = nullptr;
+    QCheckBox* ChkPuntos = nullptr;
+
+    void LimpiarSeleccionFCT() { LimpiarSeleccionFormato(); }
+
+protected:
+    QString VistaPrevia() const override;
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+    // The prefix, number and rate boxes stand on the preview where their
+    // values are on paper, once the preview is laid out.
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void sobreLaVista(QLineEdit* caja, int linea, int columna, int caracteres);
+};

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <optional>
+
+// The two print formats of the gate, each record 1 of a file of its own in
+// Recursos: the ticket (Quiveral.TQE) and the invoice (Quiveral.FTA). Fixed
+// texts hold their full width after decoding (padded with blanks).
+
+// 10106 bytes.
+struct RegistroTQE {
+    static constexpr int kLongitud = 10106;
+    QString Impresora; // 100
+    float DimFuente = 0;
+    QString Encabezado; // 5000
+    qint16 Foto = 0;    // Boolean
+    QString Pie;        // 5000
+
+    QByteArray codificar() const;
+    static RegistroTQE decodificar(QByteArrayView b);
+    bool operator==(const RegistroTQE&) const = default;
+};
+
+// 10146 bytes.
+struct RegistroFTA {
+    static constexpr int kLongitud = 10146;
+    QString Impresora; // 100
+    float DimFuente = 0;
+    QString Encabezado;  // 5000
+    QString Prefijo;     // 26: the prefix, ESC (27) as its end mark, blanks
+    qint32 Numero = 0;   // the last invoice number issued
+    float Impuesto = 0;  // tax percentage included in the charge of a stay
+    float ImpExtras = 0; // tax percentage included in the price of extras
+    qint16 Copia = 0;    // Boolean: print a second copy
+    qint16 Puntos = 0;   // Boolean: print the member's points
+    QString Pie;         // 5000
+
+    QByteArray codificar() const;
+    static RegistroFTA decodificar(QByteArrayView b);
+    bool operator==(const RegistroFTA&) const = default;
+};
+
+namespace FormatosImpresion {
+
+inline constexpr int kNumeroMaximo = 999999;
+inline constexpr float kDimFuentePredeterminada = 10.5f;
+
+QString RutaTQE(const QString& carpetaPrograma);
+QString RutaFTA(const QString& carpetaPrograma);
+QString RutaHFC(const QString& carpetaPrograma);
+
+// Record 1 of the file; nothing when the file is missing, not an ordinary
+// file, unreadable, or shorter than one record.
+std::optional<RegistroTQE> CargarTQE(const QString& ruta);
+std::optional<RegistroFTA> CargarFTA(const QString& ruta);
+
+// Replaces the file with the record (made writable first; a read-only file is
+// replaced too). False when anything failed: the old file is then unchanged.
+bool GuardarTQE(const QString& ruta, const RegistroTQE& r);
+bool GuardarFTA(const QString& ruta, const RegistroFTA& r);
+
+// The font size typed in a size box: every "," read as ".", the leading
+// number; 0 gives the default 10.5.
+float DimFuenteDeTexto(const QString& texto);
+// The size a printout uses: a size of 0 or less (no format saved yet) prints at 10.5.
+float DimFuenteEfectiva(float dimFuente);
+// The prefix field written from a typed prefix: the text, ESC, cut to 26.
+QString PrefijoAlmacenado(const QString& prefijo);
+// The prefix as printed: the characters before the first ESC; a field
+// without ESC gives the whole field, blanks removed at both ends.
+QString PrefijoLeido(const QString& campo);
+// The last number issued as typed: leading number rounded, negative as 0.
+qint32 NumeroDeTexto(const QString& texto);
+// The number the next invoice prints: N + 1 below 999999, else 1.
+qint32 NumeroSiguiente(qint32 numero);
+
+} // namespace FormatosImpresion

@@ -1,0 +1,258 @@
+#include "ventanaformato.h"
+
+#include "impresora.h"
+#include "registros.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+constexpr int kRetroceso = 8;
+constexpr int kEnter = 13;
+
+QFont letraPapel()
+{
+    QFont f(QStringLiteral("Courier New"));
+    f.setStyleHint(QFont::TypeWriter);
+    f.setFixedPitch(true);
+    f.setPointSizeF(10);
+    return f;
+}
+
+bool esDigito(int k)
+{
+    return k >= '0' && k <= '9';
+}
+
+} // namespace
+
+VentanaFormato::VentanaFormato(Enlaces enlaces, const QString& textoAyuda, QWidget* parent)
+    : QDialog(parent), enlaces_(std::move(enlaces)), textoAyuda_(textoAyuda)
+{
+    setModal(true);
+    setFixedSize(620, 520);
+    setMouseTracking(true);
+
+    LblFondo = new QLabel(this);
+    LblFondo->setObjectName(QStringLiteral("LblFondo"));
+    LblFondo->setGeometry(0, 0, 620, 520);
+    LblFondo->setMouseTracking(true);
+    LblFondo->installEventFilter(this);
+    installEventFilter(this);
+
+    const QFont papel = letraPapel();
+    const int alturas[3] = {70, 260, 70};
+    int y = 10;
+    for (int i = 0; i < 3; ++i) {
+        TxtEtiqueta[i] = new QPlainTextEdit(this);
+        TxtEtiqueta[i]->setObjectName(QStringLiteral("TxtEtiqueta%1").arg(i));
+        TxtEtiqueta[i]->setFont(papel);
+        TxtEtiqueta[i]->setLineWrapMode(QPlainTextEdit::NoWrap);
+        TxtEtiqueta[i]->setGeometry(10, y, 300, alturas[i]);
+        y += alturas[i] + 6;
+    }
+    TxtEtiqueta[1]->setReadOnly(true);
+    TxtEtiqueta[1]->setFocusPolicy(Qt::NoFocus);
+
+    FraCheck[0] = new QGroupBox(QStringLiteral(" Formato "), this);
+    FraCheck[0]->setObjectName(QStringLiteral("FraCheck0"));
+    FraCheck[0]->setGeometry(320, 10, 290, 250);
+    FraCheck[1] = new QGroupBox(QStringLiteral(" Impresora "), this);
+    FraCheck[1]->setObjectName(QStringLiteral("FraCheck1"));
+    FraCheck[1]->setGeometry(320, 270, 290, 110);
+    for (QGroupBox* g : FraCheck) {
+        g->setMouseTracking(true);
+        g->installEventFilter(this);
+    }
+    for (int i = 1; i <= 5; ++i) {
+        ChkEtiqueta[i] = new QCheckBox(QStringLiteral(" Imprimir "), FraCheck[0]);
+        ChkEtiqueta[i]->setObjectName(QStringLiteral("ChkEtiqueta%1").arg(i));
+        ChkEtiqueta[i]->setGeometry(10, 4 + 26 * i, 120, 22);
+    }
+
+    CboImpresora = new QComboBox(FraCheck[1]);
+    CboImpresora->setObjectName(QStringLiteral("CboImpresora"));
+    CboImpresora->setEditable(true);
+    CboImpresora->setInsertPolicy(QComboBox::NoInsert);
+    CboImpresora->setCompleter(nullptr);
+    CboImpresora->setGeometry(10, 26, 270, 26);
+    LblDimFuente = new QLabel(QStringLiteral(" Tamaño Fuente "), FraCheck[1]);
+    LblDimFuente->setObjectName(QStringLiteral("LblDimFuente"));
+    LblDimFuente->setGeometry(10, 66, 120, 26);
+    CboDimFuente = new QComboBox(FraCheck[1]);
+    CboDimFuente->setObjectName(QStringLiteral("CboDimFuente"));
+    CboDimFuente->setEditable(true);
+    CboDimFuente->setInsertPolicy(QComboBox::NoInsert);
+    CboDimFuente->setCompleter(nullptr); // the size is typed as it stands, never completed
+    CboDimFuente->setGeometry(140, 66, 80, 26);
+    CboDimFuente->setEditText(QStringLiteral("10,5"));
+    CboDimFuente->installEventFilter(this);
+    CboDimFuente->lineEdit()->installEventFilter(this);
+    connect(CboDimFuente, &QComboBox::editTextChanged, this,
+            [this] { CambioDecimal(CboDimFuente->lineEdit(), LimiteDimFuente); });
+
+    PctSeleccion = new QLabel(this);
+    PctSeleccion->setObjectName(QStringLiteral("PctSeleccion"));
+    PctSeleccion->setGeometry(316, 456, 128, 48);
+    PctSeleccion->setFrameShape(QFrame::Box);
+    PctSeleccion->setLineWidth(2);
+    PctSeleccion->hide();
+    PctBoton = new QPushButton(QStringLiteral("GUARDAR"), this);
+    PctBoton->setObjectName(QStringLiteral("PctBoton"));
+    PctBoton->setGeometry(320, 460, 120, 40);
+    PctBoton->installEventFilter(this);
+    connect(PctBoton, &QPushButton::clicked, this, &VentanaFormato::PctBoton_Click);
+}
+
+void VentanaFormato::Form_Load()
+{
+    PonerTexto(1, VistaPrevia());
+}
+
+QString VentanaFormato::Texto(int Index) const
+{
+    QString t = TxtEtiqueta[Index]->toPlainText();
+    t.replace(u'\n', Impresion::FinLinea);
+    return t;
+}
+
+void VentanaFormato::PonerTexto(int Index, const QString& texto)
+{
+    QString t = texto;
+    t.replace(Impresion::FinLinea, QStringLiteral("\n"));
+    t.replace(u'\r', u'\n');
+    TxtEtiqueta[Index]->setPlainText(t);
+}
+
+QString VentanaFormato::lineaEtiqueta(int i) const
+{
+    return Impresion::EtiquetaCampo(i < enlaces_.Etiquetas.size() ? enlaces_.Etiquetas[i] : QString()) +
+           QStringLiteral("XXXXXXXXXX");
+}
+
+void VentanaFormato::PctBoton_Click()
+{
+    if (enlaces_.Guardar)
+        enlaces_.Guardar();
+    accept();
+}
+
+void VentanaFormato::PctBoton_MouseMove()
+{
+    PctSeleccion->show();
+    if (enlaces_.Ayuda)
+        enlaces_.Ayuda(textoAyuda_);
+}
+
+void VentanaFormato::LimpiarSeleccionFormato()
+{
+    PctSeleccion->hide();
+    if (enlaces_.AyudaEnReposo)
+        enlaces_.AyudaEnReposo();
+}
+
+void VentanaFormato::pitar()
+{
+    if (enlaces_.Pitar)
+        enlaces_.Pitar();
+    else
+        QApplication::beep();
+}
+
+int VentanaFormato::KeyAscii(const QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_Backspace:
+        return kRetroceso;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return kEnter;
+    default:
+        break;
+    }
+    const QString t = e->text();
+    if (t.size() != 1 || t[0].unicode() < 32 || t[0].unicode() == 127)
+        return 0;
+    return t[0].unicode();
+}
+
+bool VentanaFormato::FiltrarDecimal(QLineEdit* caja, int& limite, int KeyAscii)
+{
+    if (KeyAscii == kEnter)
+        return false;
+    if (KeyAscii == kRetroceso)
+        return true;
+    if (KeyAscii == ',' || KeyAscii == '.')
+        limite = 4;
+    else if (!esDigito(KeyAscii)) {
+        pitar();
+        return false;
+    }
+    return caja->text().size() < limite;
+}
+
+void VentanaFormato::CambioDecimal(QLineEdit* caja, int& limite)
+{
+    const QString t = caja->text();
+    if (!t.contains(u',') && !t.contains(u'.'))
+        limite = 2;
+    caja->setCursorPosition(t.size());
+}
+
+void VentanaFormato::seleccionarAlEntrar(QLineEdit* caja, int n)
+{
+    caja->installEventFilter(this);
+    caja->setProperty("seleccionAlEntrar", n);
+}
+
+void VentanaFormato::alGuardarTrasClic(QCheckBox* c)
+{
+    connect(c, &QCheckBox::clicked, this, [this] { PctBoton->setFocus(); });
+}
+
+bool VentanaFormato::eventFilter(QObject* objeto, QEvent* evento)
+{
+    switch (evento->type()) {
+    case QEvent::KeyPress:
+        if (objeto == CboDimFuente || objeto == CboDimFuente->lineEdit()) {
+            const int k = KeyAscii(static_cast<QKeyEvent*>(evento));
+            if (k != 0 && !FiltrarDecimal(CboDimFuente->lineEdit(), LimiteDimFuente, k))
+                return true;
+        }
+        break;
+    case QEvent::FocusIn:
+        if (auto* caja = qobject_cast<QLineEdit*>(objeto)) {
+            const QVariant n = caja->property("seleccionAlEntrar");
+            if (n.isValid()) {
+                const auto seleccionar = [caja, n] {
+                    caja->setSelection(0, qMin<int>(n.toInt(), caja->text().size()));
+                };
+                seleccionar();
+                QTimer::singleShot(0, caja, seleccionar);
+            }
+        }
+        break;
+    case QEvent::Enter:
+        if (objeto == PctBoton)
+            PctBoton_MouseMove();
+        break;
+    case QEvent::MouseMove:
+        if (objeto == this || objeto == LblFondo || objeto == FraCheck[0] || objeto == FraCheck[1])
+            LimpiarSeleccionFormato();
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(objeto, evento);
+}

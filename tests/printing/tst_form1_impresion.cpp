@@ -1,0 +1,582 @@
+// The ticket- and invoice-format windows on the real main window, the
+// ticket of an entry and the invoice of an exit on the recording printer.
+#include "almacen.h"
+#include "form3.h"
+#include "form8.h"
+#include "formatos.h"
+#include "limiteescritura.h"
+#include "puerta.h"
+#include "textos.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+const QString kEsc = QString(QChar(27));
+
+struct Garita : Puerta {
+    Form1& abrir()
+    {
+        QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Colombia));
+        impresora.lista = {{QStringLiteral("Oficina"), QStringLiteral("Laser del pasillo")},
+                           {QStringLiteral("Termica_58mm"), QStringLiteral("Recibos")}};
+        impresora.porDefecto = QStringLiteral("Oficina");
+        Form1& f = crear();
+        if (!f.Form_Load())
+            qFatal("start-up failed");
+        for (QTimer* t : {f.TmrConexion, f.TmrHorario, f.TmrHoraFecha, f.TmrMonitor})
+            t->stop();
+        for (const char* s : {"ELMiR/ELMiR-3.wav", "ELMiR/ELMiR-4.wav", "Sonidos/Quiveral-5.wav"})
+            EscribirArchivo(en(QString::fromLatin1(s)), "RIFF");
+        dialogos.cajas.clear();
+        dialogos.inesperadas = 0;
+        sonido.sonidos.clear();
+        f.show();
+        QApplication::setActiveWindow(&f);
+        return f;
+    }
+    QString tqe() const { return en(QStringLiteral("Recursos/Quiveral.TQE")); }
+    QString fta() const { return en(QStringLiteral("Recursos/Quiveral.FTA")); }
+    QString hfc() const { return en(QStringLiteral("Recursos/Quiveral.HFC")); }
+
+    // Shows the window and runs `accion` in it while it is open; the window
+    // is closed with Esc afterwards if the action left it open.
+    template <class V>
+    bool conVentana(void (Form1::*mostrar)(), V* (Form1::*ventana)() const,
+                    const std::function<void(V&)>& accion)
+    {
+        bool abierta = false;
+        QTimer::singleShot(0, ventana_(), [&] {
+            V* v = (ventana_()->*ventana)();
+            if (!v) {
+                if (QWidget* w = QApplication::activeModalWidget())
+                    w->close();
+                return;
+            }
+            abierta = true;
+            QApplication::setActiveWindow(v);
+            accion(*v);
+            if (v->isVisible())
+                QTest::keyClick(v, Qt::Key_Escape);
+        });
+        (ventana_()->*mostrar)();
+        return abierta;
+    }
+    bool conForm3(const std::function<void(Form3&)>& a)
+    {
+        return conVentana<Form3>(&Form1::MostrarForm3, &Form1::formatoTiquete, a);
+    }
+    bool conForm8(const std::function<void(Form8&)>& a)
+    {
+        return conVentana<Form8>(&Form1::MostrarForm8, &Form1::formatoFactura, a);
+    }
+
+private:
+    Form1* ventana_() { return ventana.get(); }
+};
+
+void teclear(QWidget* w, const QString& texto)
+{
+    for (const QChar c : texto)
+        QTest::keyClick(w, c.toLatin1());
+}
+
+void enfocar(QWidget* w)
+{
+    w->setFocus();
+    QApplication::processEvents();
+}
+
+QString bytesATexto(const QByteArray& b)
+{
+    return QString::fromLatin1(b);
+}
+
+} // namespace
+
+class TstForm1Impresion : public QObject {
+    Q_OBJECT
+
+private slots:
+    // No format files: the current printer, "10,5", the default texts.
+    void ventanasSinArchivos()
+    {
+        Garita p;
+        Form1& f = p.abrir();
+        QVERIFY(p.conForm3([&](Form3& v) {
+            QCOMPARE(v.CboImpresora->currentText(), QStringLiteral("Oficina"));
+            QCOMPARE(v.CboImpresora->count(), 2);
+            QCOMPARE(v.CboImpresora->itemText(1), QStringLiteral("Termica_58mm"));
+            QCOMPARE(v.CboDimFuente->currentText(), QStringLiteral("10,5"));
+            QCOMPARE(v.CboDimFuente->count(), 10);
+            QCOMPARE(v.Texto(0), QStringLiteral("        Q u i v e r a l\r\n      B I E N V E N I D O\r\n"));
+            QCOMPARE(v.Texto(2), QStringLiteral("\r\n     CONSERVE ESTE TIQUETE\r\n"));
+            QVERIFY(v.Texto(1).startsWith(
+                QStringLiteral("  No.FICHA  nnnn\r\nHORA/FECHA  hh:mm  (dd/mm/aaaa)\r\n")));
+            QVERIFY(v.Texto(1).contains(QStringLiteral("PLACA/DOC : XXXXXXXXXX\r\n   NOMBRE : XXXXXXXXXX")));
+            QVERIFY(v.Texto(1).endsWith(QStringLiteral("OBSERVACI : XXXXXXXXXX\r\nCATEGORIA : XXXXXXXXXX")));
+            QVERIFY(!v.ChkFoto->isChecked());
+        }));
+        QVERIFY(p.conForm8([&](Form8& v) {
+            QCOMPARE(v.CboImpresora->currentText(), QStringLiteral("Oficina"));
+            QCOMPARE(v.CboDimFuente->currentText(), QStringLiteral("10,5"));
+            QCOMPARE(v.TxtPrefijo->text(), QStringLiteral("No.FACTURA"));
+            QCOMPARE(v.TxtNumEtiqueta->text(), QStringLiteral("1"));
+            QCOMPARE(v.TxtImpuesto[0]->text(), QStringLiteral("0"));
+            QCOMPARE(v.TxtImpuesto[1]->text(), QStringLiteral("0"));
+            QCOMPARE(v.Texto(0),
+                     QStringLiteral("        Q u i v e r a l\r\n    EXIJA SIEMPRE SU FACTURA\r\n"));
+            QVERIFY(v.Texto(1).endsWith(
+                QStringLiteral("  *PUNTOS : XXXXXXXXXX\r\n\r\n   IMPUESTO     %\r\n IMP.EXTRAS     %")));
+        }));
+        QVERIFY(!QFile::exists(p.tqe()));
+        QVERIFY(!QFile::exists(p.fta()));
+        QCOMPARE(f.EstadoBoton[10], 0);
+        QCOMPARE(f.EstadoBoton[14], 0);
+    }
+
+    void teclasDeTamano_data()
+    {
+        QTest::addColumn<QString>("inicial");
+        QTest::addColumn<bool>("todoSeleccionado");
+        QTest::addColumn<QString>("teclas");
+        QTest::addColumn<QString>("resultado");
+        QTest::addColumn<int>("pitidos");
+        QTest::newRow("10,5") << "" << false << "10,5"
+                              << "10,5" << 0;
+        QTest::newRow("tercer dígito") << "" << false << "101"
+                                       << "10" << 0;
+        QTest::newRow("coma tras 10") << "" << false << "10."
+                                      << "10." << 0;
+        QTest::newRow("letra") << "" << false << "1a"
+                               << "1" << 1;
+        QTest::newRow("todo seleccionado") << "10,5" << true << "7"
+                                           << "10,5" << 0;
+    }
+    void teclasDeTamano()
+    {
+        QFETCH(QString, inicial);
+        QFETCH(bool, todoSeleccionado);
+        QFETCH(QString, teclas);
+        QFETCH(QString, resultado);
+        QFETCH(int, pitidos);
+        Garita p;
+        p.abrir();
+        QVERIFY(p.conForm3([&](Form3& v) {
+            v.CboDimFuente->setEditText(inicial);
+            enfocar(v.CboDimFuente);
+            if (todoSeleccionado)
+                v.CboDimFuente->lineEdit()->selectAll();
+            for (QChar c : teclas)
+                QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+            QCOMPARE(v.CboDimFuente->currentText(), resultado);
+        }));
+        QCOMPARE(p.pitidos, pitidos);
+    }
+
+    // Deleting the decimal mark leaves "105", which is what is saved.
+    void tamanoSinMarca()
+    {
+        Garita p;
+        Form1& f = p.abrir();
+        QVERIFY(p.conForm3([&](Form3& v) {
+            enfocar(v.CboDimFuente);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+            QCOMPARE(v.CboDimFuente->currentText(), QStringLiteral("105"));
+            QTest::keyClick(QApplication::focusWidget(), '1');
+            QCOMPARE(v.CboDimFuente->currentText(), QStringLiteral("105"));
+            QTest::mouseClick(v.PctBoton, Qt::LeftButton);
+        }));
+        QCOMPARE(f.FormatoTQE.DimFuente, 105.0f);
+        QCOMPARE(LeerArchivo(p.tqe()).mid(100, 4), QByteArray("\x00\x00\xD2\x42", 4));
+    }
+
+    // Stored values shown, kept and saved again; a queue no longer installed is kept.
+    void formatoGuardadoSeMuestra()
+    {
+        Garita p;
+        Form1& f = p.abrir();
+        RegistroFTA r;
+        r.Impresora = QStringLiteral("Retirada");
+        r.DimFuente = 8.5f;
+        r.Encabezado = QStringLiteral("CABEZA");
+        r.Prefijo = QStringLiteral("FAC") + kEsc;
+        r.Numero = 41;
+        r.Impuesto = 19;
+        r.ImpExtras = 16.5f;
+        r.Copia = -1;
+        r.Pie = QStringLiteral("PIE");
+        QVERIFY(FormatosImpresion::GuardarFTA(p.fta(), r));
+        f.CargarArchivoFTA();
+        const QByteArray antes = LeerArchivo(p.fta());
+        QVERIFY(p.conForm8([&](Form8& v) {
+            QCOMPARE(v.CboImpresora->currentText(), QStringLiteral("Retirada"));
+            QCOMPARE(v.CboDimFuente->currentText(), QStringLiteral("8,5"));
+            QCOMPARE(v.TxtPrefijo->text(), QStringLiteral("FAC"));
+            QCOMPARE(v.TxtNumEtiqueta->text(), QStringLiteral("41"));
+            QCOMPARE(v.TxtImpuesto[0]->text(), QStringLiteral("19,00"));
+            QCOMPARE(v.TxtImpuesto[1]->text(), QStringLiteral("16,50"));
+            QVERIFY(v.ChkCopia->isChecked());
+            QVERIFY(!v.ChkPuntos->isChecked());
+            QCOMPARE(v.Texto(0), QStringLiteral("CABEZA"));
+            // Entering a rate box selects its first four characters.
+            enfocar(v.TxtImpuesto[0]);
+            QApplication::processEvents();
+            QCOMPARE(v.TxtImpuesto[0]->selectedText(), QStringLiteral("19,0"));
+            QTest::mouseClick(v.PctBoton, Qt::LeftButton);
+        }));
+        QCOMPARE(LeerArchivo(p.fta()), antes);
+        QCOMPARE(f.EstadoBoton[14], 1);
+        QCOMPARE(p.sonido.sonidos, QStringList{p.en(QStringLiteral("ELMiR/ELMiR-4.wav"))});
+    }
+
+    // Esc after editing: the files and the flags as they were.
+    void escapeDescarta()
+    {
+        Garita p;
+        Form1& f = p.abrir();
+        QVERIFY(p.conForm3([&](Form3& v) { QTest::mouseClick(v.PctBoton, Qt::LeftButton); }));
+        QVERIFY(p.conForm8([&](Form8& v) { QTest::mouseClick(v.PctBoton, Qt::LeftButton); }));
+        const QByteArray tqe = LeerArchivo(p.tqe());
+        const QByteArray fta = LeerArchivo(p.fta());
+        const RegistroLBL flags = f.Etiquetas;
+        QVERIFY(p.conForm3([&](Form3& v) {
+            v.ChkEtiqueta[3]->setChecked(true);
+            v.ChkFoto->setChecked(true);
+            enfocar(v.TxtEtiqueta[0]);
+            teclear(QApplication::focusWidget(), QStringLiteral("XYZ"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QVERIFY(!v.isVisible());
+        }));
+        QVERIFY(p.conForm8([&](Form8& v) {
+            v.ChkEtiqueta[4]->setChecked(true);
+            enfocar(v.TxtNumEtiqueta);
+            teclear(QApplication::focusWidget(), QStringLiteral("77"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        }));
+        QCOMPARE(LeerArchivo(p.tqe()), tqe);
+        QCOMPARE(LeerArchivo(p.fta()), fta);
+        QVERIFY(f.Etiquetas == flags);
+    }
+
+    // A save whose file cannot be written still switches printing on and
+    // closes; the old file stays as it was, the memory holds the new format.
+    void guardarFallido()
+    {
+        Garita p;
+        Form1& f = p.abrir();
+        QVERIFY(p.conForm3([&](Form3& v) { QTest::mouseClick(v.PctBoton, Qt::LeftButton); }));
+        f.EstadoBoton[10] = 0;
+        const QByteArray antes = LeerArchivo(p.tqe());
+        QVERIFY(p.conForm3([&](Form3& v) {
+            v.ChkFoto->setChecked(true);
+            LimiteEscritura limite(4096);
+            QTest::mouseClick(v.PctBoton, Qt::LeftButton);
+            QVERIFY(!v.isVisible());
+        }));
+        QCOMPARE(LeerArchivo(p.tqe()), antes);
+        QCOMPARE(f.FormatoTQE.Foto, qint16(-1));
+        QCOMPARE(f.EstadoBoton[10], 1);
+        QVERIFY(p.dialogos.cajas.isEmpty());
+    }
+
+    void pasarSobreGuardar()
+    {
+        Garita p;
+        Form1& f = p.abrir();
+        QVERIFY(p.conForm8([&](Form8& v) {
+            QEvent entrar(QEvent::Enter);
+            QApplication::sendEvent(v.PctBoton, &entrar);
+            QVERIFY(!v.PctSeleccion->isHidden());
+            QCOMPARE(f.LblAyuda->text(), QStringLiteral("Guardar Formato de Facturas"));
+            QTest::mouseMove(v.LblFondo, QPoint(5, 5));
+            QTest::mouseMove(v.LblFondo, QPoint(8, 8));
+            QVERIFY(v.PctSeleccion->isHidden());
+            QCOMPARE(f.LblAyuda->text(), Textos::TextoLineaAyuda);
+            // A click on a switch sends the focus to the save button.
+            QTest::mouseClick(v.ChkCopia, Qt::LeftButton);
+            QCOMPARE(QApplication::focusWidget(), v.PctBoton);
+        }));
+    }
+
+    // The number box takes digits only.
+    void numeroDeFactura()
+    {
+        Garita p;
+        Form1& f = p.abrir();
+        QVERIFY(p.conForm8([&](Form8& v) {
+            enfocar(v.TxtNumEtiqueta);
+            QApplication::processEvents();
+            QCOMPARE(v.TxtNumEtiqueta->selectedText(), QStringLiteral("1"));
+            teclear(QApplication::focusWidget(), QStringLiteral("000123x"));
+            QCOMPARE(v.TxtNumEtiqueta->text(), QStringLiteral("000123"));
+            QTest::mouseClick(v.PctBoton, Qt::LeftButton);
+        }));
+        QCOMPARE(p.pitidos, 1);
+        QCOMPARE(LeerArchivo(p.fta()).mid(5130, 4), QByteArray("\x7B\x00\x00\x00", 4));
+        f.CopiarFactura(false);
+        QCOMPARE(f.FormatoFTA.Numero, 124);
+        QCOMPARE(FormatosImpresion::CargarFTA(p.fta())->Numero, 124);
+    }
+
+    // Advancing with no invoice file makes it, with number 1 and empty texts.
+    void avanzarSinArchivo()
+    {
+        Garita p;
+        Form1& f = p.abrir();
+        f.CopiarFactura(false);
+        const QByteArray b = LeerArchivo(p.fta());
+        QCOMPARE(b.size(), 10146);
+        QCOMPARE(b.mid(5130, 4), QByteArray("\x01\x00\x00\x00", 4));
+        QCOMPARE(b.left(100), QByteArray(100, ' '));
+    }
+
+    // Ticket on A, invoice on B, then a ticket whose name matches nothing: B.
+    void impresoraActualEntreImpresiones()
+    {
+        Garita p;
+        Form1& f = p.abrir();
+        f.FormatoTQE.Impresora = QStringLiteral("termica_58mm");
+        f.FormatoFTA.Impresora = QStringLiteral("laser DEL pasillo");
+        f.TxtCampo[0]->setText(QStringLiteral("7"));
+        f.ImprimirTiquete();
+        f.ImprimirFactura(Importe::DesdeEntero(10), QStringLiteral("X"), 0);
+        f.FormatoTQE.Impresora = QStringLiteral("no existe");
+        f.ImprimirTiquete();
+        QCOMPARE(p.impresora.documentos.size(), 3);
+        QCOMPARE(p.impresora.documentos[0].cola, QStringLiteral("Termica_58mm"));
+        QCOMPARE(p.impresora.documentos[1].cola, QStringLiteral("Oficina"));
+        QCOMPARE(p.impresora.documentos[2].cola, QStringLiteral("Oficina"));
+        // Size 0 (no format saved) prints at 10.5.
+        QCOMPARE(p.impresora.documentos[0].dim, 10.5f);
+        for (const auto& d : p.impresora.documentos)
+            QVERIFY(d.terminado);
+    }
+
+    // No queue installed: nothing printed, no box; the log still gets the invoice.
+    void sinImpresoras()
+    {
+        Garita p;
+        Form1& f = p.abrir();
+        p.impresora.lista.clear();
+        p.impresora.porDefecto.clear();
+        f.ImprimirTiquete();
+        f.ImprimirFactura(Importe::DesdeEntero(10), QStringLiteral("X"), 0);
+        QVERIFY(p.impresora.documentos.isEmpty());
+        QVERIFY(p.dialogos.cajas.isEmpty());
+        QVERIFY(LeerArchivo(p.hfc()).contains("TOTAL $ 10"));
+    }
+
+    // Copia: a second job alike 5 seconds later; one log entry.
+    void segundaCopia()
+    {
+        Garita p;
+        Form1& f = p.abrir();
+        f.FormatoFTA.Copia = -1;
+        f.FormatoFTA.Numero = 15;
+        f.FormatoFTA.Prefijo = QStringLiteral("No.FACTURA") + kEsc;
+        f.ImprimirFactura(Importe::DesdeEntero(12500), QStringLiteral("A"), 0);
+        QCOMPARE(p.impresora.documentos.size(), 1);
+        auto* espera = f.findChild<QTimer*>(QStringLiteral("TmrCopiaFactura"));
+        QVERIFY(espera && espera->isActive() && espera->isSingleShot());
+        QCOMPARE(espera->interval(), 5000);
+        f.FormatoFTA.Numero = 16; // another invoice meanwhile does not change this one
+        p.reloj.avanzar(5);
+        QVERIFY(QMetaObject::invokeMethod(espera, "timeout"));
+        QCOMPARE(p.impresora.documentos.size(), 2);
+        QCOMPARE(p.impresora.documentos[1].lineas, p.impresora.documentos[0].lineas);
+        QCOMPARE(p.impresora.documentos[1].cola, p.impresora.documentos[0].cola);
+        QVERIFY(
+            p.impresora.documentos[0].lineas.contains(QStringLiteral("N No.FACTURA  15              P01")));
+        QCOMPARE(LeerArchivo(p.hfc()).count("No.FACTURA  15"), 1);
+    }
+
+    // Cash and change only while the change is shown, ending in one column.
+    void efectivoYCambio_data()
+    {
+        QTest::addColumn<bool>("mostrado");
+        QTest::addColumn<QString>("cambio");
+        QTest::newRow("cambio mostrado") << true << "7500";
+        QTest::newRow("cambio oculto") << false << "7500";
+        QTest::newRow("cambio vacío") << true << "";
+    }
+    void efectivoYCambio()
+    {
+        QFETCH(bool, mostrado);
+        QFETCH(QString, cambio);
+        Garita p;
+        Form1& f = p.abrir();
+        f.TxtEfectivo->setText(QStringLiteral("20000,004"));
+        f.LblCambio->setText(cambio);
+        f.LblCambio->setVisible(mostrado);
+        f.ImprimirFactura(Importe::DesdeEntero(12500), QStringLiteral("A"), 0);
+        const QStringList l = p.impresora.documentos.value(0).lineas;
+        const bool impresos = mostrado && !cambio.isEmpty();
+        QCOMPARE(l.contains(QStringLiteral("   EFECTIVO 20000,00")), impresos);
+        QCOMPARE(l.contains(QStringLiteral("     CAMBIO  7500,00")), impresos);
+        QVERIFY(!LeerArchivo(p.hfc()).contains("EFECTIVO"));
+    }
+
+    // A sale of extras: the next number, the article heading, the extras rate.
+    void facturaDeExtras()
+    {
+        Garita p;
+        Form1& f = p.abrir();
+        f.FormatoFTA.Numero = 999999;
+        f.FormatoFTA.Impuesto = 19;
+        f.FormatoFTA.ImpExtras = 16;
+        f.FormatoFTA.Prefijo = QStringLiteral("No.FACTURA") + kEsc;
+        f.ImprimirFacturaExtras({1000000, QStringLiteral("GASEOSA           2      100.00")});
+        QCOMPARE(f.FormatoFTA.Numero, 1);
+        QCOMPARE(FormatosImpresion::CargarFTA(p.fta())->Numero, 1);
+        const QStringList l = p.impresora.documentos.value(0).lineas;
+        QVERIFY(l.contains(QStringLiteral("N No.FACTURA  1               P01")));
+        QVERIFY(l.contains(QStringLiteral("  DESCRIPCION     CANT      VALOR")));
+        QVERIFY(l.contains(QStringLiteral("   IMPUESTO 13,79 (16,00%)")));
+    }
+
+    // An unreadable log is left alone.
+    void registroIlegible()
+    {
+        Garita p;
+        Form1& f = p.abrir();
+        QVERIFY(QFile::remove(p.hfc()));
+        QVERIFY(QDir().mkpath(p.hfc()));
+        f.ImprimirFactura(Importe::DesdeEntero(10), QStringLiteral("X"), 0);
+        QVERIFY(QFileInfo(p.hfc()).isDir());
+        QCOMPARE(p.impresora.documentos.size(), 1);
+    }
+
+    void chkFacturaBloqueada_data()
+    {
+        QTest::addColumn<bool>("bloqueada");
+        QTest::newRow("bloqueo 9") << true;
+        QTest::newRow("sin contraseña") << false;
+    }
+    void chkFacturaBloqueada()
+    {
+        QFETCH(bool, bloqueada);
+        Garita p;
+        Form1& f = p.abrir();
+        f.ChkFactura->show();
+        f.ChkFactura->setEnabled(true);
+        f.ChkFactura->setChecked(true);
+        if (bloqueada) {
+            f.Contraseña = ClaveAdministrador::crear(QStringLiteral("12345"), 1);
+            f.MascaraBloqueo = QStringLiteral("000000001000000000");
+            f.ImgIndicador[0]->show();
+        }
+        p.dialogos.responder({Respuesta::Aceptar});
+        enfocar(f.ChkFactura);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(f.ChkFactura->isChecked(), bloqueada);
+        QCOMPARE(p.dialogos.cajas.size(), bloqueada ? 1 : 0);
+        if (bloqueada)
+            QCOMPARE(p.dialogos.cajas[0].texto,
+                     QStringLiteral("Esta función ha sido bloqueada por el administrador."));
+        else
+            QCOMPARE(QApplication::focusWidget(), f.PctBoton[0]);
+    }
+
+    // From the windows to the paper: formats saved, an entry with its ticket,
+    // an exit with its invoice, the log and the invoice file.
+    void deExtremoAExtremo()
+    {
+        Garita p;
+        Form1& f = p.abrir();
+        QVERIFY(p.conForm3([&](Form3& v) {
+            v.CboImpresora->setEditText(QStringLiteral(" termica_58mm "));
+            enfocar(v.TxtEtiqueta[0]);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            teclear(QApplication::focusWidget(), QStringLiteral("GARITA NORTE"));
+            enfocar(v.CboDimFuente);
+            v.CboDimFuente->lineEdit()->selectAll();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+            QTest::keyClick(QApplication::focusWidget(), '7');
+            v.ChkEtiqueta[2]->setChecked(true);
+            QTest::mouseClick(v.PctBoton, Qt::LeftButton);
+        }));
+        QCOMPARE(f.EstadoBoton[10], 1);
+        QVERIFY(!f.CmdNumeroFicha->isHidden());
+        QCOMPARE(p.sonido.sonidos, QStringList{p.en(QStringLiteral("ELMiR/ELMiR-3.wav"))});
+        const QByteArray tqe = LeerArchivo(p.tqe());
+        QCOMPARE(tqe.size(), 10106);
+        QCOMPARE(tqe.left(100), BytesTexto(" termica_58mm ", 100));
+        QCOMPARE(tqe.mid(100, 4), QByteArray("\x00\x00\xE0\x40", 4));
+        QCOMPARE(tqe.mid(104, 5000), BytesTexto("GARITA NORTE", 5000));
+
+        // Entry of token 12.
+        teclear(f.TxtCampo[0], QStringLiteral("12"));
+        QTest::keyClick(f.TxtCampo[0], Qt::Key_Return);
+        teclear(f.TxtCampo[1], QStringLiteral("abc123"));
+        QTest::keyClick(f.TxtCampo[1], Qt::Key_Return);
+        teclear(f.TxtCampo[2], QStringLiteral("juan"));
+        f.CboTarifa[1]->setCurrentIndex(f.CboTarifa[1]->findText(QStringLiteral("AUTOMOVIL")));
+        p.dialogos.responder({Respuesta::Si});
+        QTest::keyClick(f.CboTarifa[1], Qt::Key_Insert);
+        QCOMPARE(p.impresora.documentos.size(), 1);
+        const auto& tiquete = p.impresora.documentos[0];
+        QCOMPARE(tiquete.cola, QStringLiteral("Termica_58mm"));
+        QCOMPARE(tiquete.dim, 7.0f);
+        QCOMPARE(tiquete.lineas.mid(0, 5),
+                 (QStringList{"  GARITA NORTE", "N   No.FICHA  12              P01",
+                              "N HORA/FECHA  08:15  (13/12/2026)", "  -------------------------------",
+                              "N PLACA/DOC : ABC123"}));
+        QVERIFY(tiquete.lineas.contains(QStringLiteral("N CATEGORIA : AUTOMOVIL")));
+
+        // The invoice format: number 14, then the exit of token 12.
+        QVERIFY(p.conForm8([&](Form8& v) {
+            v.CboImpresora->setEditText(QStringLiteral("Recibos"));
+            enfocar(v.TxtNumEtiqueta);
+            teclear(QApplication::focusWidget(), QStringLiteral("14"));
+            enfocar(v.TxtImpuesto[0]);
+            teclear(QApplication::focusWidget(), QStringLiteral("19"));
+            QTest::mouseClick(v.ChkPuntos, Qt::LeftButton);
+            QTest::mouseClick(v.PctBoton, Qt::LeftButton);
+        }));
+        QCOMPARE(f.EstadoBoton[14], 1);
+        QCOMPARE(LeerArchivo(p.fta()).mid(5130, 8), QByteArray("\x0E\x00\x00\x00\x00\x00\x98\x41", 8));
+
+        p.reloj.avanzar(2 * 3600);
+        teclear(f.TxtCampo[0], QStringLiteral("12"));
+        QTest::keyClick(f.TxtCampo[0], Qt::Key_Return);
+        QVERIFY(!f.PctBoton[6]->isHidden());
+        QVERIFY(f.ChkFactura->isChecked());
+        p.dialogos.responder({Respuesta::Si});
+        QTest::keyClick(f.focusWidget(), Qt::Key_Delete);
+        QCOMPARE(p.dialogos.inesperadas, 0);
+        QCOMPARE(p.impresora.documentos.size(), 2);
+        const auto& factura = p.impresora.documentos[1];
+        QCOMPARE(factura.cola, QStringLiteral("Termica_58mm"));
+        QCOMPARE(factura.lineas[3], QStringLiteral("N No.FACTURA  15              P01"));
+        QCOMPARE(factura.lineas[4], QStringLiteral("N HORA/FECHA  10:15  (13/12/2026)"));
+        QVERIFY(factura.lineas.contains(QStringLiteral("N PLACA/DOC : ABC123")));
+        // The new member's points after the stay: the tail of the body is bold.
+        QVERIFY(factura.lineas.contains(QStringLiteral("N   *PUNTOS : 8")));
+        QVERIFY(factura.lineas.contains(QStringLiteral("   IMPUESTO  1915,97 (19,00%)")));
+        QVERIFY(factura.lineas.contains("N " + QString(15, u' ') + "TOTAL $ 12000,00"));
+
+        const QByteArray fta = LeerArchivo(p.fta());
+        QCOMPARE(fta.mid(5130, 4), QByteArray("\x0F\x00\x00\x00", 4));
+        const QString log = bytesATexto(LeerArchivo(p.hfc()));
+        QVERIFY(log.startsWith(
+            QStringLiteral("\r\n\r\n\r\n        Q u i v e r a l\r\n    EXIJA SIEMPRE SU FACTURA\r\n\r\n"
+                           "No.FACTURA  15              P01\r\nHORA/FECHA  10:15  (13/12/2026)\r\n")));
+        QVERIFY(log.contains(QStringLiteral("     BASE 10084,03\r\n IMPUESTO  1915,97 (19,00%)\r\n")));
+        QVERIFY(log.endsWith(QStringLiteral("\r\n\r\n\r\n\r\n")));
+    }
+};
+
+QTEST_MAIN(TstForm1Impresion)
+#include "tst_form1_impresion.moc"
