@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <optional>
 
@@ -337,6 +338,9 @@ protected:
     // Sees every key of the window before the focused control does; the key
     // still reaches the control.
     bool eventFilter(QObject* objeto, QEvent* evento) override;
+    bool primeraEntrega(QWidget* w, QEvent* evento);
+    QEvent* ultimoEvento_ = nullptr;    // the last key press seen, and
+    QPointer<QWidget> ultimoReceptor_; // the widget it was seen at
 
 private:
     void crearControles();

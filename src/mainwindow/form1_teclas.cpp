@@ -77,11 +77,27 @@ int Form1::SumaModificadores(Qt::KeyboardModifiers m)
            (m & Qt::AltModifier ? kAlt : 0);
 }
 
+bool Form1::primeraEntrega(QWidget* w, QEvent* evento)
+{
+    // A key the receiver ignores is passed on to its parents with the same
+    // event; only its first receiver counts. Real keys go to the focus widget
+    // (the window itself when nothing has the focus); a key sent straight to
+    // another widget counts there, and not again on its way up.
+    QWidget* foco = QApplication::focusWidget();
+    const bool pasadaDelFoco = foco && w != foco && w->isAncestorOf(foco);
+    const bool pasadaDeOtro = evento == ultimoEvento_ && ultimoReceptor_ && ultimoReceptor_ != w &&
+                              w->isAncestorOf(ultimoReceptor_);
+    ultimoEvento_ = evento;
+    ultimoReceptor_ = w;
+    return w == foco || (!pasadaDelFoco && !pasadaDeOtro);
+}
+
 bool Form1::eventFilter(QObject* objeto, QEvent* evento)
 {
-    if (evento->type() == QEvent::KeyPress) {
+    // Keys inside another window (a box, the tariff editor) are that window's.
+    if (evento->type() == QEvent::KeyPress && !terminado_) {
         auto* w = qobject_cast<QWidget*>(objeto);
-        if (w && w->window() == this && !terminado_) {
+        if (w && w->window() == this && primeraEntrega(w, evento)) {
             auto* k = static_cast<QKeyEvent*>(evento);
             if (const int codigo = CodigoTecla(k->key()))
                 Form_KeyDown(codigo, SumaModificadores(k->modifiers()));
