@@ -41,6 +41,7 @@ Form1::Form1(const Servicios& servicios, QWidget* parent) : QMainWindow(parent),
     crearControlesConexion();
     crearControlesBarra();
     crearControlesEntrada();
+    crearBarra();
     qApp->installEventFilter(this);
 }
 
@@ -56,7 +57,7 @@ void Form1::crearControles()
     setWindowIcon(QIcon(QStringLiteral(":/quiveral.png")));
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("Form1"));
-    central->setFixedSize(800, 600);
+    central->setFixedSize(830, 690);
     setCentralWidget(central);
 
     for (int i = 0; i < 4; ++i) {

@@ -6,3 +6,9 @@ void Form1::CrearArchivoHFC() {}
 void Form1::CargarArchivoTQE() {}
 
 void Form1::CargarArchivoFTA() {}
+
+void Form1::MostrarForm3() {}
+
+void Form1::MostrarForm8() {}
+
+void Form1::ImprimirEstado(bool, bool) {}
