@@ -1,6 +1,7 @@
 #include "almacen.h"
 #include "archivoregistros.h"
 #include "puerta.h"
+#include "ventana.h"
 #include "registroext.h"
 
 #include <QApplication>
@@ -22,31 +23,6 @@ qint64 ultimoUso(const Puerta& p)
         return -1;
     const auto r = RegistroEXT::decodificar(*b);
     return r ? r->Valor : -1;
-}
-
-// A started gate with its timers held still, shown and active, every sound
-// file in place so that each sound is heard, and nothing recorded yet.
-Form1& abrir(Puerta& p)
-{
-    Form1& f = p.crear();
-    if (!f.Form_Load())
-        qFatal("start-up failed");
-    for (QTimer* t : {f.TmrConexion, f.TmrHorario, f.TmrHoraFecha, f.TmrMonitor})
-        t->stop();
-    for (const char* s : {"Sonidos/Quiveral-5.wav", "Sonidos/Quiveral-7.wav"})
-        EscribirArchivo(p.en(QLatin1String(s)), "RIFF");
-    p.dialogos.cajas.clear();
-    p.dialogos.inesperadas = 0;
-    p.sonido.sonidos.clear();
-    f.show();
-    QApplication::setActiveWindow(&f);
-    return f;
-}
-
-// A real key press on the widget that has the focus.
-void pulsar(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
-{
-    QTest::keyClick(QApplication::focusWidget(), k, m);
 }
 
 // Token `ficha` typed and opened for a new entry.
@@ -112,7 +88,7 @@ private slots:
     {
         QFETCH(int, foco);
         Puerta p;
-        Form1& f = abrir(p);
+        Form1& f = abrirVentana(p);
         prepararEntrada(f, QStringLiteral("42"));
         QVERIFY(!f.PctBoton[5]->isHidden());
         QWidget* w = foco >= 0 ? static_cast<QWidget*>(f.TxtCampo[foco]) : f.CboTarifa[1];
@@ -140,7 +116,7 @@ private slots:
     void escEnLaCategoriaUnSonido()
     {
         Puerta p;
-        Form1& f = abrir(p);
+        Form1& f = abrirVentana(p);
         f.CboTarifa[1]->setFocus();
         QCOMPARE(QApplication::focusWidget(), f.CboTarifa[1]);
         pulsar(Qt::Key_Escape);
@@ -152,7 +128,7 @@ private slots:
         Puerta p;
         QDir().mkpath(p.en("Objetos"));
         QVERIFY(EscribirArchivo(p.en("Objetos/Servidor.INI"), "/no/existe\r\n"));
-        Form1& f = abrir(p);
+        Form1& f = abrirVentana(p);
         QVERIFY(f.EsCliente);
         f.CboTarifa[1]->setFocus();
         pulsar(Qt::Key_F10);
