@@ -249,6 +249,52 @@ private slots:
         QCOMPARE(f.MenuForm5.CmdMenu[1], QStringLiteral("COMENZAR TURNO"));
     }
 
+    void extras()
+    {
+        Puerta p;
+        Form1& f = abrirVentana(p);
+        f.PctBoton[6]->show(); // a token inside is shown
+        f.TxtCampo[0]->setFocus();
+        pulsar(Qt::Key_F7);
+        QCOMPARE(p.pitidos, 1);
+        f.PctBoton[6]->hide();
+        pulsar(Qt::Key_F7);
+        QCOMPARE(p.pitidos, 1);
+        bloquear(f, 10);
+        f.PctBoton[6]->show();
+        p.dialogos.responder({Respuesta::Aceptar});
+        clic(f.PctBoton[12]);
+        QCOMPARE(p.dialogos.cajas, QList<Caja>{kDenegado});
+        QCOMPARE(p.pitidos, 1);
+    }
+
+    void bloqueoYPanico()
+    {
+        Puerta p;
+        Form1& f = abrirVentana(p);
+        f.TxtCampo[0]->setFocus();
+        pulsar(Qt::Key_F9, Qt::ShiftModifier);
+        QCOMPARE(usos(p).first(), 112);
+        QCOMPARE(p.sonido.sonidos, QStringList{sonido(p, "Sonidos/Quiveral-5.wav")});
+
+        // Panic button armed: the question; No keeps it, Yes takes it away.
+        f.ImgPanico->show();
+        const Caja pregunta{QStringLiteral("Quiveral - Botón del Pánico"),
+                            QStringLiteral("¿Desea realmente desactivar el envío de mensajes de alerta?"),
+                            Icono::Exclamacion, Botones::SiNo, Respuesta::No};
+        p.dialogos.responder({Respuesta::No, Respuesta::Si});
+        pulsar(Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
+        QVERIFY(!f.ImgPanico->isHidden());
+        pulsar(Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
+        QVERIFY(f.ImgPanico->isHidden());
+        QCOMPARE(p.dialogos.cajas, (QList<Caja>{pregunta, pregunta}));
+        QCOMPARE(p.sonido.sonidos.size(), 1);
+        // Not armed: the alert settings open with the click sound.
+        pulsar(Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(p.sonido.sonidos.size(), 2);
+        QCOMPARE(p.dialogos.cajas.size(), 2);
+    }
+
     void monitores()
     {
         Puerta p;
