@@ -15,8 +15,9 @@ struct Lugar {
 
 // Buttons 5 and 6 share one place, 915 x 525 twips; the others are 510 x 510.
 constexpr Lugar kLugares[kBotones] = {
-    {8340, 240}, {9000, 240}, {9540, 240},  {10200, 240}, {10860, 240}, {5730, 9555}, {5730, 9555}, {1425, 240},
-    {2085, 240}, {2745, 240}, {1425, 9555}, {4365, 9555}, {3045, 9555}, {3705, 9555}, {2085, 9555},
+    {8340, 240},  {9000, 240},  {9540, 240},  {10200, 240}, {10860, 240},
+    {5730, 9555}, {5730, 9555}, {1425, 240},  {2085, 240},  {2745, 240},
+    {1425, 9555}, {4365, 9555}, {3045, 9555}, {3705, 9555}, {2085, 9555},
 };
 
 bool ancho(int i)
@@ -101,8 +102,9 @@ std::optional<std::pair<bool, bool>> PreguntasEstado(Dialogos& d)
         return std::pair{false, false};
     if (primera != Respuesta::Si)
         return std::nullopt;
-    const Respuesta segunda = d.mostrar({titulo, QStringLiteral("¿Desea imprimir sólo un resumen de los registros?"),
-                                         Icono::Exclamacion, Botones::SiNoCancelar, Respuesta::Si});
+    const Respuesta segunda =
+        d.mostrar({titulo, QStringLiteral("¿Desea imprimir sólo un resumen de los registros?"),
+                   Icono::Exclamacion, Botones::SiNoCancelar, Respuesta::Si});
     if (segunda == Respuesta::Si)
         return std::pair{true, false};
     if (segunda == Respuesta::No)

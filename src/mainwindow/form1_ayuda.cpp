@@ -23,8 +23,9 @@ QPixmap dibujoFondo(int lado)
     g.setBrush(QColor(250, 220, 80));
     g.drawEllipse(QPointF(lado * 0.72, lado * 0.3), lado * 0.12, lado * 0.12);
     g.setBrush(QColor(60, 130, 70));
-    g.drawPolygon(QPolygonF({QPointF(0, lado), QPointF(lado * 0.35, lado * 0.45), QPointF(lado * 0.6, lado * 0.75),
-                             QPointF(lado * 0.8, lado * 0.55), QPointF(lado, lado * 0.8), QPointF(lado, lado)}));
+    g.drawPolygon(
+        QPolygonF({QPointF(0, lado), QPointF(lado * 0.35, lado * 0.45), QPointF(lado * 0.6, lado * 0.75),
+                   QPointF(lado * 0.8, lado * 0.55), QPointF(lado, lado * 0.8), QPointF(lado, lado)}));
     g.setPen(QColor(40, 40, 40));
     g.setBrush(Qt::NoBrush);
     g.drawRect(QRectF(0.5, 0.5, lado - 1, lado - 1));
@@ -78,7 +79,8 @@ void Form1::crearAyuda()
     // pointer through) and over the token's frame and labels.
     central->setMouseTracking(true);
     new FiltroEventos(central, [this, central](QEvent* e) {
-        if (e->type() == QEvent::MouseMove && !central->childAt(static_cast<QMouseEvent*>(e)->position().toPoint()))
+        if (e->type() == QEvent::MouseMove &&
+            !central->childAt(static_cast<QMouseEvent*>(e)->position().toPoint()))
             Form_MouseMove();
         return false;
     });

@@ -37,11 +37,11 @@ struct Dibujo {
     QRgb color;
 };
 const Dibujo kDibujos[Barra::kBotones] = {
-    {"CAM", qRgb(90, 120, 170)},       {"\u25C0", qRgb(120, 120, 120)}, {"\u25B6", qRgb(120, 120, 120)},
-    {"IMP", qRgb(90, 140, 90)},        {"BUS", qRgb(170, 120, 60)},     {"GUARDAR", qRgb(40, 140, 60)},
-    {"RETIRAR", qRgb(170, 50, 50)},    {"F1", qRgb(70, 100, 160)},      {"F2", qRgb(70, 100, 160)},
-    {"F3", qRgb(70, 100, 160)},        {"TIQ", qRgb(110, 90, 150)},     {"ESC", qRgb(150, 150, 150)},
-    {"EXT", qRgb(60, 130, 130)},       {"MEN\u00DA", qRgb(100, 100, 100)}, {"FAC", qRgb(110, 90, 150)},
+    {"CAM", qRgb(90, 120, 170)},    {"\u25C0", qRgb(120, 120, 120)},    {"\u25B6", qRgb(120, 120, 120)},
+    {"IMP", qRgb(90, 140, 90)},     {"BUS", qRgb(170, 120, 60)},        {"GUARDAR", qRgb(40, 140, 60)},
+    {"RETIRAR", qRgb(170, 50, 50)}, {"F1", qRgb(70, 100, 160)},         {"F2", qRgb(70, 100, 160)},
+    {"F3", qRgb(70, 100, 160)},     {"TIQ", qRgb(110, 90, 150)},        {"ESC", qRgb(150, 150, 150)},
+    {"EXT", qRgb(60, 130, 130)},    {"MEN\u00DA", qRgb(100, 100, 100)}, {"FAC", qRgb(110, 90, 150)},
 };
 
 // The picture of button i, raised or pressed (darker, sunken, its sign moved
@@ -309,9 +309,9 @@ void Form1::PctBoton_Click(int Index)
         break;
     case 13:
         LimpiarSeleccion();
-        MenuForm5 = Barra::MenuFunciones(TurnoAbierto, CodigoPorteria, !ImgPanico->isHidden(),
-                                         !ImgIndicador[2]->isHidden(), ModoCodigoBarras(),
-                                         Ajustes.ContactoSoporte);
+        MenuForm5 =
+            Barra::MenuFunciones(TurnoAbierto, CodigoPorteria, !ImgPanico->isHidden(),
+                                 !ImgIndicador[2]->isHidden(), ModoCodigoBarras(), Ajustes.ContactoSoporte);
         MostrarForm5();
         break;
     default:
@@ -383,12 +383,13 @@ void Form1::botonImpresion(int b)
     if (tiquetes && !CmdBarCode->isHidden() && !ExisteFuncion(EstadoMascara(14), false))
         return;
     const bool si =
-        tiquetes ? s_.dialogos->preguntar(QStringLiteral("Quiveral - Impresión de Tiquetes"),
-                                          QStringLiteral("¿Desea realmente desactivar la impresión de tiquetes?"),
-                                          Icono::Exclamacion, Respuesta::No)
-                 : s_.dialogos->preguntar(QStringLiteral("Quiveral - Impresión de Facturas"),
-                                          QStringLiteral("¿Desea realmente desactivar la impresión de facturas?"),
-                                          Icono::Exclamacion, Respuesta::No);
+        tiquetes
+            ? s_.dialogos->preguntar(QStringLiteral("Quiveral - Impresión de Tiquetes"),
+                                     QStringLiteral("¿Desea realmente desactivar la impresión de tiquetes?"),
+                                     Icono::Exclamacion, Respuesta::No)
+            : s_.dialogos->preguntar(QStringLiteral("Quiveral - Impresión de Facturas"),
+                                     QStringLiteral("¿Desea realmente desactivar la impresión de facturas?"),
+                                     Icono::Exclamacion, Respuesta::No);
     if (!si)
         return;
     if (tiquetes) {

@@ -285,9 +285,10 @@ void Form1::teclaMemoriaRostros()
 void Form1::teclaPanico()
 {
     if (!ImgPanico->isHidden()) {
-        if (s_.dialogos->preguntar(QStringLiteral("Quiveral - Botón del Pánico"),
-                                   QStringLiteral("¿Desea realmente desactivar el envío de mensajes de alerta?"),
-                                   Icono::Exclamacion, Respuesta::No))
+        if (s_.dialogos->preguntar(
+                QStringLiteral("Quiveral - Botón del Pánico"),
+                QStringLiteral("¿Desea realmente desactivar el envío de mensajes de alerta?"),
+                Icono::Exclamacion, Respuesta::No))
             ImgPanico->hide();
         return;
     }

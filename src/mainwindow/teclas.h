@@ -76,15 +76,15 @@ enum class Fila {
 // lock are chosen by their key alone: the lock is asked (and may refuse with
 // its box) when the row runs.
 struct Guardas {
-    bool panelUsuario = false;   // PctUsuario(0) visible
-    bool boton5 = false;         // PctBoton(5) visible
-    bool boton6 = false;         // PctBoton(6) visible
-    int categorias = 0;          // items of CboTarifa(1)
-    bool camaraEncendida = true; // ImgIndicador(4) hidden
-    bool fuente = false;         // Fuentes/Quiveral.ttf exists
+    bool panelUsuario = false;     // PctUsuario(0) visible
+    bool boton5 = false;           // PctBoton(5) visible
+    bool boton6 = false;           // PctBoton(6) visible
+    int categorias = 0;            // items of CboTarifa(1)
+    bool camaraEncendida = true;   // ImgIndicador(4) hidden
+    bool fuente = false;           // Fuentes/Quiveral.ttf exists
     bool registroFacturas = false; // Recursos/Quiveral.HFC exists
-    bool desconectada = false;   // the watchdog interval is 3000 ms
-    bool barrasRojas = false;    // the connection bars are light red
+    bool desconectada = false;     // the watchdog interval is 3000 ms
+    bool barrasRojas = false;      // the connection bars are light red
 };
 
 // The first row whose key, modifier sum and guard match: a row named with

@@ -179,7 +179,8 @@ private slots:
         QCOMPARE(Barra::Marcador(8), QRect(137, 14, 38, 38));
         // No button's frame stands where the frame rests.
         for (int i = 0; i < Barra::kBotones; ++i)
-            QVERIFY(Barra::Seleccion(i).topLeft() != QPoint(Barra::kSeleccionReposoX, Barra::kSeleccionReposoY));
+            QVERIFY(Barra::Seleccion(i).topLeft() !=
+                    QPoint(Barra::kSeleccionReposoX, Barra::kSeleccionReposoY));
     }
 
     void preguntasDelEstado_data()
@@ -208,11 +209,13 @@ private slots:
         if (a)
             QCOMPARE(a->first * 2 + a->second, llamada);
         const QString titulo = QStringLiteral("Quiveral - Imprimir Estado/Búsqueda/Ficha");
-        QCOMPARE(d.cajas[0], (Caja{titulo, QStringLiteral("¿Desea también imprimir los registros en formato tiquete?"),
-                                   Icono::Pregunta, Botones::SiNoCancelar, Respuesta::No}));
+        QCOMPARE(d.cajas[0],
+                 (Caja{titulo, QStringLiteral("¿Desea también imprimir los registros en formato tiquete?"),
+                       Icono::Pregunta, Botones::SiNoCancelar, Respuesta::No}));
         if (cajas == 2)
-            QCOMPARE(d.cajas[1], (Caja{titulo, QStringLiteral("¿Desea imprimir sólo un resumen de los registros?"),
-                                       Icono::Exclamacion, Botones::SiNoCancelar, Respuesta::Si}));
+            QCOMPARE(d.cajas[1],
+                     (Caja{titulo, QStringLiteral("¿Desea imprimir sólo un resumen de los registros?"),
+                           Icono::Exclamacion, Botones::SiNoCancelar, Respuesta::Si}));
     }
 
     void menuDeFunciones()

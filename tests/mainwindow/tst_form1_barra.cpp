@@ -45,8 +45,8 @@ void bloquear(Form1& f, int posicion)
 }
 
 const Caja kDenegado{QStringLiteral("Quiveral - Acceso Denegado"),
-                     QStringLiteral("Esta función ha sido bloqueada por el administrador."), Icono::Exclamacion,
-                     Botones::Aceptar, Respuesta::Aceptar};
+                     QStringLiteral("Esta función ha sido bloqueada por el administrador."),
+                     Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar};
 
 void fondo(const Puerta& p, const char* nombre, Qt::GlobalColor color)
 {
@@ -396,7 +396,8 @@ private slots:
         QVERIFY(!f.ImgIndicador[2]->isHidden());
         pulsar(Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
         QVERIFY(f.ImgIndicador[2]->isHidden());
-        QCOMPARE(p.sonido.sonidos, (QStringList{sonido(p, "ELMiR/ELMiR-5.wav"), sonido(p, "ELMiR/ELMiR-6.wav")}));
+        QCOMPARE(p.sonido.sonidos,
+                 (QStringList{sonido(p, "ELMiR/ELMiR-5.wav"), sonido(p, "ELMiR/ELMiR-6.wav")}));
 
         // Camera off: a beep, the mode stays off; Ctrl+Alt+W again does nothing.
         pulsar(Qt::Key_W, Qt::ControlModifier | Qt::AltModifier);
@@ -419,8 +420,9 @@ private slots:
         pulsar(Qt::Key_F1, Qt::ControlModifier);
         pulsar(Qt::Key_F1, Qt::AltModifier);
         pulsar(Qt::Key_F, Qt::ControlModifier); // the invoice log does not exist yet
-        QCOMPARE(p.textosAbiertos, (QList<Puerta::TextoAbierto>{{p.en("Quiveral Léame.TXT"), false, false},
-                                                                 {p.en("Quiveral Licencia.TXT"), false, false}}));
+        QCOMPARE(p.textosAbiertos,
+                 (QList<Puerta::TextoAbierto>{{p.en("Quiveral Léame.TXT"), false, false},
+                                              {p.en("Quiveral Licencia.TXT"), false, false}}));
         QCOMPARE(f.EstadoBoton[7], 0);
         pulsar(Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
         pulsar(Qt::Key_B, Qt::ControlModifier); // no font file: nothing
@@ -541,7 +543,7 @@ private slots:
         clic(f.LblAyudaCam);
         clic(f.LblAyuda);
         QCOMPARE(p.urlsAbiertas, (QList<QUrl>{QUrl(Textos::PaginaDonaciones), QUrl(Textos::PaginaVideoAyuda),
-                                               QUrl(Textos::PaginaProducto)}));
+                                              QUrl(Textos::PaginaProducto)}));
         QVERIFY(!f.AbrirEnlaceWeb(QStringLiteral("file:///x")));
         QVERIFY(!f.AbrirEnlaceWeb(QStringLiteral("javascript:x")));
         QCOMPARE(p.urlsAbiertas.size(), 3);
@@ -666,12 +668,14 @@ private slots:
         QCOMPARE(p.dialogos.inesperadas, 0);
         QCOMPARE(p.dialogos.cajas.size(), 2);
         QCOMPARE(p.dialogos.cajas[1].titulo, QStringLiteral("Quiveral - Cerrar Aplicación"));
-        QCOMPARE(p.sonido.sonidos, (QStringList{sonido(p, "ELMiR/ELMiR-1.wav"), sonido(p, "ELMiR/ELMiR-2.wav"),
-                                                sonido(p, "ELMiR/ELMiR-7.wav")}));
+        QCOMPARE(p.sonido.sonidos,
+                 (QStringList{sonido(p, "ELMiR/ELMiR-1.wav"), sonido(p, "ELMiR/ELMiR-2.wav"),
+                              sonido(p, "ELMiR/ELMiR-7.wav")}));
         QCOMPARE(p.textosAbiertos, (QList<Puerta::TextoAbierto>{{p.en("Quiveral Léame.TXT"), false, false}}));
         QCOMPARE(usos(p).mid(0, 4), (QList<qint64>{126, 115, 125, 10}));
 
-        const auto monitor = EstadoPantalla::Leer(p.en("Recursos/Quiveral.DAT"), EstadoPantalla::kRegistroMonitor);
+        const auto monitor =
+            EstadoPantalla::Leer(p.en("Recursos/Quiveral.DAT"), EstadoPantalla::kRegistroMonitor);
         QVERIFY(monitor);
         const EstadoPantalla::Monitor guardado = EstadoPantalla::LeerMonitor(*monitor);
         QCOMPARE(guardado.monitor, QStringLiteral("0"));

@@ -1,8 +1,8 @@
 #include "almacen.h"
 #include "archivoregistros.h"
 #include "puerta.h"
-#include "ventana.h"
 #include "registroext.h"
+#include "ventana.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -106,8 +106,10 @@ private slots:
 
         // Auto-repeat: each repeated press once more, and only once.
         p.dialogos.responder({Respuesta::No});
-        QTest::sendKeyEvent(QTest::Press, QApplication::focusWidget(), Qt::Key_Insert, QString(), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, QApplication::focusWidget(), Qt::Key_Insert, QString(), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Press, QApplication::focusWidget(), Qt::Key_Insert, QString(),
+                            Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, QApplication::focusWidget(), Qt::Key_Insert, QString(),
+                            Qt::NoModifier);
         QCOMPARE(p.dialogos.cajas.size(), 2);
         QCOMPARE(p.dialogos.inesperadas, 0);
         QCOMPARE(LeerArchivo(Almacen::En(p.en("Multimedia"), Almacen::ACT)), antes);
