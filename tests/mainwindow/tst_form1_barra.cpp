@@ -110,6 +110,20 @@ private slots:
         QVERIFY(p.dialogos.cajas.isEmpty());
     }
 
+    // The buttons with a pressed state look pressed.
+    void aspectoPulsado()
+    {
+        Puerta p;
+        Form1& f = abrirVentana(p);
+        for (int i : {4, 7, 8, 9, 10, 11, 14}) {
+            const QImage suelto = f.PctBoton[i]->grab().toImage();
+            f.EstadoBoton[i] = 1;
+            const QImage pulsado = f.PctBoton[i]->grab().toImage();
+            f.EstadoBoton[i] = 0;
+            QCOMPARE(suelto != pulsado, i != 11);
+        }
+    }
+
     // Search and the printing modes do nothing at all while the gate is not connected.
     void sinConexionNada_data()
     {
@@ -616,6 +630,32 @@ private slots:
         QCOMPARE(f.TxtCampo[1]->text(), QStringLiteral("ABC"));
         QVERIFY(f.PctSeleccion->isHidden());
         QCOMPARE(f.LblAyuda->text(), Textos::TextoLineaAyuda);
+    }
+
+    // A click on a grid cell unlocks the form and keeps the record's photo;
+    // the cell marker stays while a token is shown for its exit.
+    void clicEnCeldaYMarcador()
+    {
+        Puerta p;
+        Form1& f = abrirVentana(p);
+        f.BloquearCampos(true, false);
+        f.Picture1->hide();
+        f.Picture2->show();
+        f.BloquearCampos(false, true);
+        QVERIFY(!f.TxtCampo[0]->isHidden());
+        QVERIFY(f.Picture1->isHidden());
+        QVERIFY(!f.Picture2->isHidden());
+
+        f.ShpCelda->show();
+        f.PctFichaTag = QStringLiteral("4");
+        f.PctBoton[6]->show();
+        f.LimpiarSeleccion();
+        QVERIFY(!f.ShpCelda->isHidden());
+        f.BloquearCampos(false, false);
+        QCOMPARE(f.PctFichaTag, QStringLiteral("4"));
+        f.PctBoton[6]->hide();
+        f.LimpiarSeleccion();
+        QVERIFY(f.ShpCelda->isHidden());
     }
 
     void clicEnEtiquetaBloqueada()

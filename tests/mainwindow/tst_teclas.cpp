@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -138,6 +139,24 @@ private slots:
         f.TxtCampo[0]->setFocus();
         pulsar(Qt::Key_F10);
         QCOMPARE(p.textosAbiertos.size(), 2);
+    }
+
+    // Keys typed in another window over the main one are that window's.
+    void teclasDeOtraVentana()
+    {
+        Puerta p;
+        Form1& f = abrirVentana(p);
+        QDialog caja(&f);
+        auto* texto = new QLineEdit(&caja);
+        caja.setModal(true);
+        caja.show();
+        QApplication::setActiveWindow(&caja);
+        texto->setFocus();
+        QCOMPARE(QApplication::focusWidget(), texto);
+        pulsar(Qt::Key_F8);
+        pulsar(Qt::Key_F9);
+        QVERIFY(p.sonido.sonidos.isEmpty());
+        QVERIFY(f.MenuForm5.LstMenu.isEmpty());
     }
 
     // Keys typed into a field reach the window's key table first.
