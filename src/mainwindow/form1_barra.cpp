@@ -148,13 +148,14 @@ void Form1::disponerControles()
     }
 
     // Top row: the gate, the monitors' minutes, the indicators and the connection.
-    LblInfo[2]->setGeometry(13, 22, 60, 20);
-    CboMinutos->setGeometry(228, 22, 160, 22);
+    // Above the list area, which starts at y 35.
+    LblInfo[2]->setGeometry(13, 12, 60, 22);
+    CboMinutos->setGeometry(228, 12, 160, 22);
     for (int i = 0; i < 6; ++i)
-        ImgIndicador[i]->setGeometry(400 + 25 * i, 22, 22, 22);
-    LblIndicador[0]->setGeometry(762, 16, 6, 34);
+        ImgIndicador[i]->setGeometry(400 + 25 * i, 12, 22, 22);
+    LblIndicador[0]->setGeometry(762, 12, 6, 22);
     for (int i = 0; i < 3; ++i)
-        LblConexion[i]->setGeometry(772 + 8 * i, 16, 5, 34);
+        LblConexion[i]->setGeometry(772 + 8 * i, 12, 5, 22);
     // The list area (13-823 x 35-341) is the record grid's; its page caption below it.
     LblInfo[0]->setGeometry(600, 343, 223, 14);
 
