@@ -15,6 +15,9 @@ inline const QString TextoLugar = QStringLiteral("Hecho en Colombia.");
 inline const QString PaginaProducto = QStringLiteral("https://www.quiveral.org");
 inline const QString TextoLineaAyuda =
     QStringLiteral("w w w . q u i v e r a l . o r g ");
+// The camera's video help and the donations page.
+inline const QString PaginaVideoAyuda = QStringLiteral("https://www.quiveral.org/ayuda/camara");
+inline const QString PaginaDonaciones = QStringLiteral("https://www.quiveral.org/donaciones");
 inline const QString DireccionDescargas = QStringLiteral("https://www.quiveral.org/descargas");
 
 } // namespace Textos

@@ -42,6 +42,7 @@ Form1::Form1(const Servicios& servicios, QWidget* parent) : QMainWindow(parent),
     crearControlesBarra();
     crearControlesEntrada();
     crearControlesCodigos();
+    crearBarra();
     qApp->installEventFilter(this);
 }
 
@@ -57,7 +58,7 @@ void Form1::crearControles()
     setWindowIcon(QIcon(QStringLiteral(":/quiveral.png")));
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("Form1"));
-    central->setFixedSize(800, 600);
+    central->setFixedSize(830, 690);
     setCentralWidget(central);
 
     for (int i = 0; i < 4; ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ajustes.h"
+#include "barra.h"
 #include "bloqueo.h"
 #include "cobro.h"
 #include "formatos_impresion.h"
@@ -14,6 +15,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <optional>
 
@@ -355,6 +357,53 @@ public:
     void TeclaF10();
     void TeclaCtrlAltR();
 
+    // ---- Hot keys, button bar, hover help and backgrounds ----------------------------------
+    void PctBoton_MouseMove(int Index);
+    void BloquearCampos(bool Bloquear, bool ConservarFotos);
+    void ImgCambiarFondo_Click();
+    void ImgCambiarFondo_MouseMove();
+    // The help line and the web links.
+    void LblAyuda_Click();
+    void LblAyuda_MouseMove();
+    void LblAyudaCam_Click();
+    void LblDonacion_Click();
+    // Opens an http or https page with the desktop; false (nothing opened) otherwise.
+    bool AbrirEnlaceWeb(const QString& direccion);
+    // The idle reset of the window's background and labels.
+    void Form_MouseMove();
+    void FraFicha_MouseMove();
+    void LblFechaEnt_MouseMove();
+    void LblFechaSal_MouseMove();
+    void LblCampo_MouseMove(int Index);
+    void LblCategoria_MouseMove(int Index);
+    void LblConexion_MouseMove(int Index);
+
+    QLabel* PctBuscar[5] = {}; // markers of monitors 7 to 9 (0 to 2) and of the search (4)
+    QWidget* PctSeleccion = nullptr;
+    QLabel* ImgFondo = nullptr;
+    QLabel* ImgCambiarFondo = nullptr;
+    QLabel* LblAyudaCam = nullptr;
+    QLabel* LblDonacion = nullptr;
+    QLabel* LblCategoria[3] = {};
+    QWidget* FraFicha = nullptr;
+    qint32 NumRegistros = 0; // records of the list shown
+    bool TurnoAbierto = false;
+    Barra::Menu MenuForm5; // what button 13 gives the function menu
+
+    // Entry points of other parts of the window.
+    void ImgContador_Click();
+    void ActualizarMinutosMonitor();
+    void CargarMonitorHST();
+    void ImgFotoDetalle_Click(int Index);
+    void PctFotoDetalle_Click(int Index);
+    void WebCamConectar(int Shift);
+    void ConfigCamera();
+    void MostrarForm5();
+    void MostrarForm7();
+    void ImgPanico_Click();
+    void MostrarForm9();
+    void MostrarForm4();
+
     // ---- Codes, automatic tokens and the scanner ----------------------------------------
     // The first free token of the gate's range, with a new code in barcode
     // mode; the look-ups of a scanned code (an issued code loads its token,
@@ -375,6 +424,9 @@ protected:
     // Sees every key of the window before the focused control does; the key
     // still reaches the control.
     bool eventFilter(QObject* objeto, QEvent* evento) override;
+    bool primeraEntrega(QWidget* w, QEvent* evento);
+    QEvent* ultimoEvento_ = nullptr;    // the last key press seen, and
+    QPointer<QWidget> ultimoReceptor_; // the widget it was seen at
 
 private:
     void crearControles();
@@ -384,6 +436,20 @@ private:
     void detenerTemporizadores();
     void crearControlesConexion();
     void crearControlesBarra();
+    void crearBarra();
+    void crearAyuda();
+    void disponerControles();
+    void ejecutarFila(int KeyCode, int Shift);
+    void teclaModoCodigo();
+    void teclaMemoriaRostros();
+    void teclaPanico();
+    void teclaConfigurarCamara();
+    void teclaApagarCamara();
+    void botonMonitor(int Index);
+    void botonImpresion(int Index);
+    void botonEstado();
+    void reposoDelRaton();
+    void tocarClic();
     void registrarUso(const QString& funcion, const QDateTime& ahora);
 
     PruebaExistencia* pruebaConexion_ = nullptr;

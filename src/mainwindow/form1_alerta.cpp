@@ -2,3 +2,7 @@
 #include "form1.h"
 
 void Form1::CargarDatosCall() {}
+
+void Form1::ImgPanico_Click() {}
+
+void Form1::MostrarForm9() {}

@@ -299,7 +299,7 @@ void Form1::TeclaCtrlAltR()
 {
     if (TmrConexion->interval() != kDesconectado)
         return;
-    QApplication::beep();
+    Pitar();
     const QString ruta = Ruta(Conexion::ArchivoServidor);
     ArchivoRegistros::atributosNormales(ruta);
     QFile::remove(ruta);
@@ -437,17 +437,15 @@ void Form1::TxtEtiqueta_MouseDown(int Index)
     if (!TxtEtiqueta[Index]->isReadOnly())
         return;
     BloquearEtiquetas();
-    // The focus leaves the caption for the window (the first bar button once
-    // the bar is in place).
-    centralWidget()->setFocus();
+    PctBoton[0]->setFocus();
 }
 
 void Form1::TxtEtiqueta_MouseMove(int Index)
 {
     if (Index == 0) {
         // As over the window background: the hover state goes back to rest.
-        BloquearEtiquetas();
-        LblAyuda->setText(Textos::TextoLineaAyuda);
+        ActualizarMinutosMonitor();
+        BloquearCampos(false, false);
         return;
     }
     if (EdicionEtiqueta)

@@ -5,6 +5,7 @@
 #include "cp1252.h"
 #include "dialogos.h"
 #include "entrada.h"
+#include "eventos.h"
 #include "fichas.h"
 #include "form1.h"
 #include "formatos.h"
@@ -55,42 +56,6 @@ QPixmap fotoAjustada(const QString& ruta, QSize caja)
     if (foto.isNull())
         return {};
     return QPixmap::fromImage(foto.scaled(caja, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-}
-
-// Runs `f` for the events of one object; true from `f` stops the event.
-class FiltroEventos final : public QObject {
-public:
-    using Funcion = std::function<bool(QEvent*)>;
-    FiltroEventos(QObject* objeto, Funcion f) : QObject(objeto), f_(std::move(f))
-    {
-        objeto->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override { return f_(e); }
-
-private:
-    Funcion f_;
-};
-
-void alHacerClic(QWidget* w, std::function<void()> f)
-{
-    new FiltroEventos(w, [f = std::move(f)](QEvent* e) {
-        if (e->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
-            f();
-        return false;
-    });
-}
-
-void alPasar(QWidget* w, std::function<void()> f)
-{
-    w->setMouseTracking(true);
-    new FiltroEventos(w, [f = std::move(f)](QEvent* e) {
-        if (e->type() == QEvent::MouseMove)
-            f();
-        return false;
-    });
 }
 
 // A text box whose every typed, pasted or composed character goes through
@@ -214,10 +179,6 @@ QPixmap fotoVacia(QSize tam)
 }
 
 } // namespace
-
-void Form1::LimpiarSeleccion() {}
-
-void Form1::PctBoton_Click(int) {}
 
 void Form1::Pitar()
 {

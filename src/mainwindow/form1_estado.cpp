@@ -148,10 +148,8 @@ void Form1::GuardarOpcionesPantalla()
 
 void Form1::ActivarMonitorGuardado(const QString& monitor)
 {
-    // Until the button bar exists only the choice itself is kept, so that
-    // the next closing stores it again.
     if (monitor == QStringLiteral("1") || monitor == QStringLiteral("2") || monitor == QStringLiteral("3"))
-        EtiquetaMinutos = monitor;
+        PctBoton_Click(6 + monitor.toInt());
 }
 
 // ---- Usage log ----------------------------------------------------------------------

@@ -48,6 +48,7 @@ struct Puerta {
     int terminaciones = 0;
     int pitidos = 0; // beeps of refused keys
     QList<TextoAbierto> textosAbiertos;
+    QList<QUrl> urlsAbiertas; // pages, files and folders opened with the desktop
     QImage camara; // what the camera shows; null: no camera
     ImpresoraGrabadora impresora; // no queue until a test adds some
     std::unique_ptr<Form1> ventana;
@@ -72,6 +73,9 @@ struct Puerta {
         };
         s.abrirTexto = [this](const QString& ruta, bool editable, bool utf8) {
             textosAbiertos.append({ruta, editable, utf8});
+        };
+        s.abrirUrl = [this](const QUrl& url) {
+            urlsAbiertas.append(url);
         };
         s.instantanea = [this] {
             return camara;
