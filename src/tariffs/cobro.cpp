@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QTime>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace Cobro {
@@ -43,7 +44,7 @@ QString dos(qint64 v)
 struct Linea {
     QString texto;
     qint64 cuenta = 0;
-    double valor = 0;
+    qint64 valor = 0;       // ten-thousandths
     bool porUnidad = false; // "*"
     bool doble = false;     // "**"
 };
@@ -97,7 +98,10 @@ Linea leerLinea(const QString& l)
     // Counts are whole numbers: a fraction is rounded to the nearest, ties to even.
     const double c = std::nearbyint(std::abs(NumeroInicial(antes)));
     r.cuenta = c >= 1e15 ? qint64(1e15) : static_cast<qint64>(c);
-    r.valor = std::abs(NumeroInicial(despues, true));
+    // Nine characters at most: the value always fits.
+    r.valor = Importe::DesdeTexto(despues, true).value_or(Importe()).Diezmilesimas();
+    if (r.valor < 0)
+        r.valor = -r.valor;
     r.porUnidad = l.contains(u'*');
     r.doble = l.contains(QStringLiteral("**"));
     return r;
@@ -196,12 +200,15 @@ Resultado CalcularValor(const QStringList& TablaEMP, const QString& categoria, c
     }
 
     // 4. Prices: the first winning line of each list; without a winner the
-    // value of the last line tested.
-    double PM = 0, PH = 0, PD = 0;
+    // value of the last line tested. Exact integer arithmetic on
+    // ten-thousandths (a value has at most nine characters, so the products
+    // fit 128 bits); a total past the amount range gives 0 and the flag.
+    using Grande = __int128;
+    Grande PM = 0, PH = 0, PD = 0;
     for (const Linea& l : minutos) {
         PM = l.valor;
         if (l.cuenta >= M || (l.cuenta == 1 && l.porUnidad && l.valor > 0)) {
-            PM = l.porUnidad ? l.valor * double(M) : l.valor;
+            PM = l.porUnidad ? Grande(l.valor) * M : l.valor;
             break;
         }
     }
@@ -211,25 +218,25 @@ Resultado CalcularValor(const QStringList& TablaEMP, const QString& categoria, c
             if (l.doble)
                 PM = 0;
             else if (l.porUnidad)
-                PH = l.valor * double(H);
+                PH = Grande(l.valor) * H;
             break;
         }
     }
     for (const Linea& l : dias) {
         PD = l.valor;
         if (l.cuenta >= D || (l.cuenta == 1 && l.porUnidad && l.valor > 0)) {
-            PD = l.porUnidad ? l.valor * double(D) : l.valor;
+            PD = l.porUnidad ? Grande(l.valor) * D : l.valor;
             break;
         }
     }
 
     r.ConTarifas = !minutos.isEmpty() || !horas.isEmpty() || !dias.isEmpty();
-    const auto valor = Importe::DesdeDouble(PD + PH + PM);
-    if (!valor) {
+    const Grande total = PD + PH + PM;
+    if (total > std::numeric_limits<qint64>::max() || total < std::numeric_limits<qint64>::min()) {
         r.FueraDeRango = true;
         return r;
     }
-    r.Valor = valor->Centesimas();
+    r.Valor = Importe::DesdeDiezmilesimas(static_cast<qint64>(total)).Centesimas();
     return r;
 }
 

@@ -138,6 +138,7 @@ private slots:
         fila("moto 0,1,18", "MOTOCICLETA", 0, 1, 18, 3000, 5);
         fila("moto 0,2,40", "MOTOCICLETA", 0, 2, 40, 5500, 10);
         fila("moto 1,0,20", "MOTOCICLETA", 1, 0, 20, 12000, 97, 1, 0);
+        fila("bici 0,0,0", "BICICLETA", 0, 0, 0, 0, 0); // 1M "**" enters at zero minutes: shown, 0
         fila("bici 0,0,20", "BICICLETA", 0, 0, 20, 600, 1, 1, 0);
         fila("bici 0,1,20", "BICICLETA", 0, 1, 20, 800, 5);
         fila("bici 0,3,5", "BICICLETA", 0, 3, 5, 1850, 12);
@@ -202,6 +203,20 @@ private slots:
             << QStringList{"X", "1H = 7"} << "  x  " << 1 << 0 << 7 * u << true;
         QTest::newRow("línea de tarifa antes de categoría")
             << QStringList{"1H = 50", "", "X", "1H = 7"} << "X" << 1 << 0 << 7 * u << true;
+        // The count is read from the first four characters before "=" ("0030": 30 < 40).
+        QTest::newRow("cuenta de cuatro caracteres")
+            << QStringList{"X", "00300M = 5", "59M = 9"} << "X" << 0 << 40 << 9 * u << true;
+        // The value is read from the first nine characters after "=".
+        QTest::newRow("valor de nueve caracteres")
+            << QStringList{"X", "1M = 1234567890"} << "X" << 0 << 5 << 123456789 * u << true;
+        // A count-1 "**" hour line wins only by its count.
+        QTest::newRow("1H ** no gana como *")
+            << QStringList{"X", "1H = 100**", "5H = 300"} << "X" << 3 << 0 << 300 * u << true;
+        // Day lines enter only a stay of a day or more.
+        QTest::newRow("sin días no hay líneas de días")
+            << QStringList{"X", "1H = 100", "1D = 500"} << "X" << 1 << 0 << 100 * u << true;
+        QTest::newRow("solo días y estancia sin días")
+            << QStringList{"X", "1D = 500"} << "X" << 1 << 0 << qint64(0) << false;
     }
     void reglas()
     {
@@ -276,18 +291,25 @@ private slots:
         QCOMPARE(z.PuntosGanados, 0);
     }
 
-    void cobroFueraDeRango()
+    // Charges at the top of the amount range stay exact; past it they are 0 and flagged.
+    void cobroGrande_data()
     {
-        const Resultado r =
-            CalcularValor({QStringLiteral("X"), QStringLiteral("1D = 999999999*")}, QStringLiteral("X"),
-                          [] {
-                              Estancia e;
-                              e.Dias = 3000000;
-                              return e;
-                          }(),
-                          {});
-        QVERIFY(r.FueraDeRango);
-        QCOMPARE(r.Valor, Importe());
+        QTest::addColumn<qint64>("dias");
+        QTest::addColumn<qint64>("cobro"); // ten-thousandths
+        QTest::addColumn<bool>("fuera");
+        QTest::newRow("922337 días exactos") << qint64(922337) << qint64(9223369990776630000) << false;
+        QTest::newRow("922338 días no caben") << qint64(922338) << qint64(0) << true;
+        QTest::newRow("tres millones de días") << qint64(3000000) << qint64(0) << true;
+    }
+    void cobroGrande()
+    {
+        QFETCH(qint64, dias);
+        QFETCH(qint64, cobro);
+        QFETCH(bool, fuera);
+        const Resultado r = CalcularValor({QStringLiteral("X"), QStringLiteral("1D = 999999999*")},
+                                          QStringLiteral("X"), estancia(dias, 0, 0), {});
+        QCOMPARE(r.FueraDeRango, fuera);
+        QCOMPARE(r.Valor.Diezmilesimas(), cobro);
         QVERIFY(r.ConTarifas);
     }
 };
