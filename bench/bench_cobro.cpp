@@ -4,8 +4,9 @@
 //   (b) the full path, two stamps to the stay, the charge and the points.
 // Each is run beside the previous engine (tests/tariffs/cobro_referencia.cpp,
 // which reads the rate lines at every call and the stamps as dates) over the
-// same stays in the same run, so the ratio holds whatever the machine. The
-// best of a few alternating rounds is shown.
+// same stays in the same run, so the ratio holds whatever the machine. Times
+// are the thread's CPU time, which a busy machine disturbs less than the
+// wall clock; the best of a few alternating rounds is shown.
 // Run: build/bench/bench_cobro [stays] [rounds]
 #include "cobro.h"
 #include "cobro_referencia.h"
@@ -13,7 +14,7 @@
 
 #include <QDateTime>
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -22,18 +23,25 @@
 
 namespace {
 
-// Seconds taken by one run of `f`; `suma` keeps the results alive.
+double SegundosCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// CPU seconds taken by one run of `f`; `suma` keeps the results alive.
 double Medir(const std::function<qint64()>& f, qint64& suma)
 {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = SegundosCpu();
     suma = f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return SegundosCpu() - t0;
 }
 
 void Informe(const char* que, qint64 estancias, double nuevo, double viejo, qint64 sumaNuevo,
              qint64 sumaViejo)
 {
-    std::printf("%-36s %12.0f stays/s  (reference loop %10.0f stays/s, ratio %5.1fx)%s\n", que,
+    std::printf("%-36s %12.0f stays per CPU second  (reference loop %10.0f, ratio %5.1fx)%s\n", que,
                 estancias / nuevo, estancias / viejo, viejo / nuevo,
                 sumaNuevo == sumaViejo ? "" : "  RESULTS DIFFER");
 }

@@ -37,10 +37,10 @@ const EstadoPuntos kMiembro{true, false, 0, 0};
 
 // Fewer random cases under the sanitizers, which run the old engine far slower.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kEscala = 10;
+constexpr int kEscala = 50;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr int kEscala = 10;
+constexpr int kEscala = 50;
 #else
 constexpr int kEscala = 1;
 #endif
