@@ -288,20 +288,24 @@ Resultado CalcularValor(const TablaTarifas& tabla, Bloque categoria, const Estan
     // ten-thousandths (a value has at most nine characters, so the products
     // fit 128 bits); a total past the amount range gives 0 and the flag.
     using Grande = __int128;
-    Grande PM = 0, PH = 0, PD = 0;
     bool conLineas = false;
-    for (qint32 j = a; j < b; ++j) {
-        const T::Linea& l = lineas[j];
-        if (!entraMinutos(j, l.Marcas))
-            continue;
-        conLineas = true;
-        const bool porUnidad = l.Marcas & T::PorUnidad;
-        PM = l.Valor;
-        if (l.Cuenta >= M || (l.Cuenta == 1 && porUnidad && l.Valor > 0)) {
-            PM = porUnidad ? Grande(l.Valor) * M : l.Valor;
-            break;
+    // Minutes and days: a winner holding "*" (or "**") is priced per unit.
+    auto porUnidades = [&](auto entra, qint64 unidades) -> Grande {
+        Grande P = 0;
+        for (qint32 j = a; j < b; ++j) {
+            const T::Linea& l = lineas[j];
+            if (!entra(j, l.Marcas))
+                continue;
+            conLineas = true;
+            const bool porUnidad = l.Marcas & T::PorUnidad;
+            P = l.Valor;
+            if (l.Cuenta >= unidades || (l.Cuenta == 1 && porUnidad && l.Valor > 0))
+                return porUnidad ? Grande(l.Valor) * unidades : Grande(l.Valor);
         }
-    }
+        return P;
+    };
+    Grande PM = porUnidades(entraMinutos, M);
+    Grande PH = 0;
     for (qint32 j = a; j < b; ++j) {
         const T::Linea& l = lineas[j];
         if (!entraHoras(j, l.Marcas))
@@ -317,20 +321,7 @@ Resultado CalcularValor(const TablaTarifas& tabla, Bloque categoria, const Estan
             break;
         }
     }
-    if (D > 0) {
-        for (qint32 j = a; j < b; ++j) {
-            const T::Linea& l = lineas[j];
-            if (!(l.Marcas & T::Dias))
-                continue;
-            conLineas = true;
-            const bool porUnidad = l.Marcas & T::PorUnidad;
-            PD = l.Valor;
-            if (l.Cuenta >= D || (l.Cuenta == 1 && porUnidad && l.Valor > 0)) {
-                PD = porUnidad ? Grande(l.Valor) * D : l.Valor;
-                break;
-            }
-        }
-    }
+    const Grande PD = D > 0 ? porUnidades([](qint32, std::uint8_t f) { return (f & T::Dias) != 0; }, D) : 0;
 
     r.ConTarifas = conLineas;
     const Grande total = PD + PH + PM;
