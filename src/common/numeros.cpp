@@ -62,12 +62,95 @@ std::optional<Importe> Importe::DesdeDouble(double v)
 {
     if (!std::isfinite(v))
         return std::nullopt;
-    const double escalado = std::nearbyint(v * 10000.0); // the default mode rounds ties to even
-    // 2^63 is exactly representable; anything at or past it does not fit.
-    constexpr double limite = 9223372036854775808.0;
-    if (escalado >= limite || escalado < -limite)
+    if (v == 0.0)
+        return Importe();
+    // |v| = m x 2^e exactly, m a 53-bit integer.
+    int e = 0;
+    const double f = std::frexp(std::fabs(v), &e);
+    const auto m = static_cast<quint64>(std::ldexp(f, 53));
+    e -= 53;
+    unsigned __int128 q = 0;
+    if (e >= 0) {
+        if (e > 11) // m x 2^e >= 2^64: far past the range
+            return std::nullopt;
+        q = (static_cast<unsigned __int128>(m) << e) * 10000u;
+    } else {
+        const unsigned __int128 p = static_cast<unsigned __int128>(m) * 10000u; // below 2^67
+        const int s = -e;
+        // Past 67 bits of shift the value is below half a ten-thousandth: 0.
+        if (s < 68) {
+            const unsigned __int128 mitad = static_cast<unsigned __int128>(1) << (s - 1);
+            const unsigned __int128 resto = p & ((mitad << 1) - 1);
+            q = p >> s;
+            if (resto > mitad || (resto == mitad && (q & 1u) != 0))
+                ++q; // nearest, ties to even
+        }
+    }
+    const bool negativo = v < 0;
+    constexpr unsigned __int128 limite = static_cast<unsigned __int128>(1) << 63;
+    if (q > limite || (q == limite && !negativo))
         return std::nullopt;
-    return Importe(static_cast<qint64>(escalado));
+    const auto u = static_cast<quint64>(q);
+    return Importe(negativo ? static_cast<qint64>(quint64(0) - u) : static_cast<qint64>(u));
+}
+
+std::optional<Importe> Importe::DesdeTexto(QStringView texto, bool comaEsPunto)
+{
+    // The same reading as NumeroInicial, kept as decimal digits: the integer
+    // part, the first four decimals and what the rest says about rounding.
+    constexpr quint64 limite = quint64(1) << 63;
+    bool signoVisto = false, puntoVisto = false, digitoVisto = false, negativo = false;
+    bool desborda = false;
+    quint64 entero = 0;
+    quint64 decimales = 0; // the first four decimals
+    int numDecimales = 0;
+    int quinto = -1;              // the fifth decimal, -1 when there is none
+    bool restoTrasQuinto = false; // a non-zero decimal after the fifth
+    for (QChar c : texto) {
+        char16_t u = c.unicode();
+        if (u == u' ')
+            continue;
+        if (comaEsPunto && u == u',')
+            u = u'.';
+        if ((u == u'+' || u == u'-') && !signoVisto && !digitoVisto && !puntoVisto) {
+            signoVisto = true;
+            negativo = u == u'-';
+            continue;
+        }
+        if (u == u'.' && !puntoVisto) {
+            puntoVisto = true;
+            continue;
+        }
+        if (u < u'0' || u > u'9')
+            break;
+        digitoVisto = true;
+        const unsigned d = u - u'0';
+        if (!puntoVisto) {
+            if (entero > (limite / 10000 - d) / 10)
+                desborda = true;
+            else
+                entero = entero * 10 + d;
+        } else if (numDecimales < 4) {
+            decimales = decimales * 10 + d;
+            ++numDecimales;
+        } else if (quinto < 0) {
+            quinto = static_cast<int>(d);
+        } else if (d != 0) {
+            restoTrasQuinto = true;
+        }
+    }
+    if (!digitoVisto)
+        return Importe();
+    if (desborda)
+        return std::nullopt;
+    for (; numDecimales < 4; ++numDecimales)
+        decimales *= 10;
+    quint64 q = entero * 10000 + decimales; // below 2^63 + 10000: no wrap
+    if (quinto > 5 || (quinto == 5 && (restoTrasQuinto || (q & 1u) != 0)))
+        ++q; // nearest, ties to even
+    if (q > limite || (q == limite && !negativo))
+        return std::nullopt;
+    return Importe(negativo ? static_cast<qint64>(quint64(0) - q) : static_cast<qint64>(q));
 }
 
 Importe Importe::Centesimas() const

@@ -19,9 +19,15 @@ public:
     constexpr Importe() = default;
     static constexpr Importe DesdeDiezmilesimas(qint64 v) { return Importe(v); }
     static constexpr Importe DesdeEntero(qint64 unidades) { return Importe(unidades * 10000); }
-    // The nearest ten-thousandth, ties to even; nothing when the value is not
-    // a number or does not fit.
+    // The nearest ten-thousandth of the exact value of `v`, ties to even;
+    // nothing when the value is not a number or does not fit. The value is
+    // not multiplied by 10000 in floating point, so no digit is lost near the
+    // top of the range.
     static std::optional<Importe> DesdeDouble(double v);
+    // The leading number of a text (read as NumeroInicial reads it) at the
+    // nearest ten-thousandth, ties to even, worked out from its decimal
+    // digits; nothing when it does not fit.
+    static std::optional<Importe> DesdeTexto(QStringView texto, bool comaEsPunto = false);
 
     constexpr qint64 Diezmilesimas() const { return v_; }
     double ADouble() const { return static_cast<double>(v_) / 10000.0; }

@@ -156,6 +156,15 @@ public:
     QString CalcularTiempo(const QString& Entrada, const QString& Salida);
     Cobro::Resultado CalcularValor(const QString& categoria, bool miembro, bool puntosReiniciados);
 
+    // ---- Charge engine: the rate table as read once per change ----------------
+    // Rebuilt from TablaEMP whenever it changes (start-up, the editor's save);
+    // the category of the token shown is looked up once, not at every charge.
+    Cobro::TablaTarifas TarifasEMP;
+    void ReconstruirTarifasEMP();
+    QString categoriaCobro_; // the category last looked up in TarifasEMP, and its block
+    Cobro::Bloque bloqueCobro_;
+    bool bloqueCobroVigente_ = false;
+
 Q_SIGNALS:
     // The category list was filled or rebuilt; its first item is the one shown.
     void categoriasCambiadas();

@@ -41,7 +41,14 @@ void Form1::CargarTarifas()
     TablaXTR = t.TablaXTR;
     TablaRJE = t.TablaRJE;
     Categorias = t.Categorias;
+    ReconstruirTarifasEMP();
     emit categoriasCambiadas();
+}
+
+void Form1::ReconstruirTarifasEMP()
+{
+    TarifasEMP = Cobro::TablaTarifas(TablaEMP);
+    bloqueCobroVigente_ = false;
 }
 
 void Form1::AbrirEditorTarifas()
@@ -95,6 +102,7 @@ void Form1::ActualizarTarifas()
             continue;
         *tablas[i] = Tarifas::ReconstruirPagina(static_cast<Tarifas::Pagina>(i), texto);
         if (i == Tarifas::PaginaEMP) {
+            ReconstruirTarifasEMP();
             Categorias = Tarifas::CategoriasDe(TablaEMP);
             emit categoriasCambiadas();
         }
@@ -141,8 +149,13 @@ Cobro::Resultado Form1::CalcularValor(const QString& categoria, bool miembro, bo
     e.Dias = Dias;
     e.Horas = Horas;
     e.Minutos = Minutos;
-    const Cobro::Resultado r = Cobro::CalcularValor(
-        TablaEMP, categoria, e, {miembro, puntosReiniciados, PuntosUsuario, PuntosGanados});
+    if (!bloqueCobroVigente_ || categoria != categoriaCobro_) {
+        bloqueCobro_ = TarifasEMP.Buscar(categoria);
+        categoriaCobro_ = categoria;
+        bloqueCobroVigente_ = true;
+    }
+    const Cobro::Resultado r = Cobro::CalcularValor(TarifasEMP, bloqueCobro_, e,
+                                                    {miembro, puntosReiniciados, PuntosUsuario, PuntosGanados});
     Horas = static_cast<qint32>(r.Tiempo.Horas);
     Minutos = static_cast<qint32>(r.Tiempo.Minutos);
     PuntosUsuario = static_cast<qint32>(r.PuntosUsuario);

@@ -56,6 +56,15 @@ private slots:
         QTest::newRow("0.666") << 0.666 << qint64(6660);
         QTest::newRow("ya en diezmilésimas") << 0.0001 << qint64(1);
         QTest::newRow("negativo") << -1.23456 << qint64(-12346);
+        // Exact at the top of the range: 999999999 x 922337 days.
+        QTest::newRow("922336999077663") << 922336999077663.0 << qint64(9223369990776630000);
+        QTest::newRow("mayor que cabe") << 922337203685477.5 << qint64(9223372036854775000);
+        QTest::newRow("menor que cabe") << -922337203685477.5 << qint64(-9223372036854775000);
+        // Ties at the fourth decimal go to the even ten-thousandth.
+        QTest::newRow("empate a par abajo") << 0.03125 << qint64(312);
+        QTest::newRow("empate a par arriba") << 0.09375 << qint64(938);
+        QTest::newRow("empate negativo") << -0.03125 << qint64(-312);
+        QTest::newRow("bajo media diezmilésima") << 0.00004 << qint64(0);
     }
     void desdeDouble()
     {
@@ -73,6 +82,45 @@ private slots:
         QVERIFY(!Importe::DesdeDouble(1e15));
         QVERIFY(!Importe::DesdeDouble(-1e15));
         QVERIFY(Importe::DesdeDouble(9e14));
+        QVERIFY(!Importe::DesdeDouble(922337203685477.625));
+        QVERIFY(!Importe::DesdeDouble(1e300));
+        QVERIFY(!Importe::DesdeDouble(-922337203685477.625));
+        QVERIFY(!Importe::DesdeTexto(u"922337203685477.5808"));
+        QVERIFY(!Importe::DesdeTexto(u"99999999999999999999"));
+    }
+
+    // The leading number of a text as money, from its decimal digits.
+    void desdeTexto_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("coma");
+        QTest::addColumn<qint64>("diezmilesimas");
+        QTest::newRow("sin número") << "ABC" << false << qint64(0);
+        QTest::newRow("entero con estrellas") << "30000**" << false << qint64(300000000);
+        QTest::newRow("922336999077663") << "922336999077663" << false << qint64(9223369990776630000);
+        QTest::newRow("máximo") << "922337203685477.5807" << false << std::numeric_limits<qint64>::max();
+        QTest::newRow("mínimo") << "-922337203685477.5808" << false << std::numeric_limits<qint64>::min();
+        QTest::newRow("blancos y signo") << " - 4.2 5" << false << qint64(-42500);
+        QTest::newRow("un solo punto") << "1.500.3" << false << qint64(15000);
+        QTest::newRow("coma sin opción") << "12,5" << false << qint64(120000);
+        QTest::newRow("coma decimal") << "12,5*" << true << qint64(125000);
+        QTest::newRow("punto inicial") << ".333" << false << qint64(3330);
+        // Ties at the fourth decimal go to the even ten-thousandth.
+        QTest::newRow("empate a par abajo") << "0.00125" << false << qint64(12);
+        QTest::newRow("empate a par arriba") << "0.00135" << false << qint64(14);
+        QTest::newRow("empate negativo") << "-0.00125" << false << qint64(-12);
+        QTest::newRow("sobre la media") << "0.001250001" << false << qint64(13);
+        QTest::newRow("bajo la media") << "0.00134999" << false << qint64(13);
+        QTest::newRow("empate que sube la unidad") << "0.99995" << false << qint64(10000);
+    }
+    void desdeTexto()
+    {
+        QFETCH(QString, texto);
+        QFETCH(bool, coma);
+        QFETCH(qint64, diezmilesimas);
+        const auto i = Importe::DesdeTexto(texto, coma);
+        QVERIFY(i);
+        QCOMPARE(i->Diezmilesimas(), diezmilesimas);
     }
 
     void dosDecimales_data()

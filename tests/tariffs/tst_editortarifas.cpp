@@ -393,6 +393,27 @@ private slots:
         QVERIFY(p.sonido.sonidos.isEmpty());
         QVERIFY(!QFile::exists(p.en(archivo))); // not written again
     }
+
+    // The editor's save and a restart both read the rate table again: a stay
+    // charged after the edit uses the new rates.
+    void tarifasNuevasTrasGuardarYReiniciar()
+    {
+        Puerta p;
+        Form1& f = p.arrancar();
+        auto cobro25Minutos = [](Form1& v) {
+            v.CalcularTiempo(QStringLiteral("13/12/2026 08:00:00"), QStringLiteral("13/12/2026 08:25:00"));
+            return v.CalcularValor(QStringLiteral("AUTOMOVIL"), false, false).Valor;
+        };
+        QCOMPARE(cobro25Minutos(f), Importe::DesdeEntero(2500));
+        QVERIFY(p.conEditor([&](Form6& e) {
+            for (const char* l : {"", "1M = 300*", "automovil", "", "1M = 7*", "camion"})
+                escribirAlPrincipio(e.TxtTarifas[0], QString::fromLatin1(l));
+            guardar(e);
+        }));
+        QCOMPARE(f.TablaEMP.mid(0, 7), (QStringList{"CAMION", "1M = 7*", "", "AUTOMOVIL", "1M = 300*", "", ""}));
+        QCOMPARE(cobro25Minutos(f), Importe::DesdeEntero(7500));
+        QCOMPARE(cobro25Minutos(p.arrancar()), Importe::DesdeEntero(7500));
+    }
 };
 
 QTEST_MAIN(TstEditorTarifas)
