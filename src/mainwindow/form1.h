@@ -300,7 +300,7 @@ public:
     // Entry and exit of the token shown.
     void GuardarFicha();
     void RetirarFicha();
-    void GuardarRegistroHST();
+    bool GuardarRegistroHST(); // false: the visit is not in the history
     QString EstampaEntrada;    // stamp of the last entry saved
     QImage FotoCamara;         // the last camera snapshot
     qint32 NumRegistroCFR = 0; // multi-use code in use, 0 when none

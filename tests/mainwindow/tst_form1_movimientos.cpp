@@ -178,9 +178,9 @@ private slots:
         QTest::addColumn<bool>("salida");
         QTest::addColumn<QString>("suceso");
         QTest::addColumn<int>("cajasExtra"); // boxes after the question
-        QTest::newRow("entrada, formulario limpiado") << false << "limpiar" << 0;
+        QTest::newRow("entrada, formulario limpiado") << false << "limpiar" << 1;
         QTest::newRow("entrada, ficha tomada en otra portería") << false << "otra" << 0;
-        QTest::newRow("salida, formulario limpiado") << true << "limpiar" << 0;
+        QTest::newRow("salida, formulario limpiado") << true << "limpiar" << 1;
         QTest::newRow("salida, ficha liberada en otra portería") << true << "otra" << 1;
         QTest::newRow("salida, dos minutos después") << true << "reloj" << 0;
     }
@@ -225,6 +225,13 @@ private slots:
 
         QCOMPARE(p.dialogos.cajas.size(), 1 + cajasExtra);
         QCOMPARE(p.dialogos.cajas.first(), salida ? kConfirmarSalida : kConfirmarEntrada);
+        if (suceso == u"limpiar") // never silent at Yes
+            QCOMPARE(p.dialogos.cajas.last(),
+                     (Caja{QStringLiteral("Quiveral - Imposible Guardar"),
+                           QStringLiteral("La ficha en pantalla cambió mientras se confirmaba. La ") +
+                               (salida ? QStringLiteral("salida") : QStringLiteral("entrada")) +
+                               QStringLiteral(" de la ficha 0042 no ha sido registrada."),
+                           Icono::Critico, Botones::Aceptar, Respuesta::Aceptar}));
         QCOMPARE(LeerArchivo(p.archivo(Almacen::ACT)).mid(41 * 188, 188),
                  suceso == u"otra" ? otra.codificar() : act.mid(41 * 188, 188));
         QCOMPARE(LeerArchivo(p.archivo(Almacen::HST)), hst);

@@ -142,7 +142,7 @@ private slots:
         QTest::addColumn<QByteArray>("antes");
         QTest::addColumn<int>("tamano");
         QTest::newRow("corto") << QByteArray(10 * 46 + 7, '\0') << 46000;
-        QTest::newRow("largo") << QByteArray(1002 * 46, '\0') << 1002 * 46;
+        QTest::newRow("largo") << QByteArray(1002 * 46, '\0') << 46000; // cut to its 1000 records
         QTest::newRow("ajeno") << QByteArray(46000, '\x33') << 46000;
     }
 

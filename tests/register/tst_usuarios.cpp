@@ -127,7 +127,9 @@ private slots:
         QCOMPARE(usr.mid(10 * 124), esperado);
         const QByteArray nsr = LeerArchivo(en(Almacen::NSR));
         QCOMPARE(nsr.size(), 12 * 188);
-        QCOMPARE(nsr.mid(11 * 188), entrada.codificar());
+        RegistroACT primera = entrada;
+        primera.Usuario = 11; // the number the member was written at
+        QCOMPARE(nsr.mid(11 * 188), primera.codificar());
         QCOMPARE(LeerArchivo(Usuarios::RutaFotoINI(m_, 11)), QByteArray("foto de entrada"));
         QCOMPARE(LeerArchivo(Usuarios::RutaFotoUSR(m_, 11)), QByteArray("foto de entrada"));
         QCOMPARE(QDir(m_ + QStringLiteral("/Imágenes USR")).entryList(QDir::Files).size(), 1);

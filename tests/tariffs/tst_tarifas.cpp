@@ -69,14 +69,14 @@ private slots:
         QVERIFY(EscribirArchivo(c.en("Quiveral.EMP"), QByteArray()));
         QVERIFY(EscribirArchivo(c.en("Quiveral.RJE"), "propio"));
         QVERIFY(CrearArchivosTarifas(c.ruta()));
-        QCOMPARE(LeerArchivo(c.en("Quiveral.EMP")), QByteArray());
+        // An empty file is what a failed write leaves: it gets the defaults.
+        QCOMPARE(LeerArchivo(c.en("Quiveral.EMP")).size(), 6600);
         QCOMPARE(LeerArchivo(c.en("Quiveral.RJE")), QByteArray("propio"));
         QCOMPARE(LeerArchivo(c.en("Quiveral.XTR")).size(), 1100);
 
         Tablas t;
         QVERIFY(CargarTarifas(c.ruta(), t));
-        QVERIFY(t.TablaEMP.isEmpty());
-        QVERIFY(t.Categorias.isEmpty());
+        QCOMPARE(t.Categorias, kCategorias);
         QVERIFY(t.TablaRJE.isEmpty()); // six bytes: not one whole record
         QCOMPARE(t.TablaXTR.size(), 11);
     }
