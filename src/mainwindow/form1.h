@@ -354,6 +354,10 @@ private:
     void crearControlesEntrada();
     bool usuarioEncontrado_ = false; // the last member look-up found the key
 
+    // ---- Files under failure: the boxes of writes the operator asked for ----
+    void avisarClaveNoGuardada();
+    void avisarArchivoNoGuardado(const QString& archivo);
+
     Servicios s_;
     Form6* form6_ = nullptr; // the tariff editor while it is open
     bool terminado_ = false;
