@@ -1,7 +1,6 @@
 #include "form1.h"
 
 #include "almacen.h"
-#include "archivos.h"
 #include "ayudantes.h"
 #include "dialogos.h"
 #include "documentos.h"
@@ -178,8 +177,7 @@ void Form1::crearDocumentos()
     };
     for (const auto& d : documentos) {
         const QString ruta = Ruta(d.nombre);
-        // Something else in a document's place is left alone, as a file would be.
-        if (Existe(ruta) || !Archivos::NoExiste(ruta))
+        if (Existe(ruta))
             continue;
         if (!Documentos::Escribir(ruta, d.lineas)) {
             ParadaFatalCarpeta(s_.carpetaPrograma);
