@@ -1,0 +1,253 @@
+// Every writer of the gate against a write that fails: the disk fills up
+// after some bytes, the flush fails, or the final rename fails. Whatever the
+// writer, every file stays byte-identical and the failure is reported.
+#include "ajustes.h"
+#include "almacen.h"
+#include "archivoregistros.h"
+#include "archivos.h"
+#include "bloqueo.h"
+#include "conexion.h"
+#include "documentos.h"
+#include "guion.h"
+#include "lanzador.h"
+#include "movimientos.h"
+#include "registroextras.h"
+#include "registrouso.h"
+#include "tarifas.h"
+#include "usuarios.h"
+#include "ventanatexto.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QMap>
+#include <QTest>
+#include <functional>
+
+using Tipo = Archivos::Falla::Tipo;
+Q_DECLARE_METATYPE(Archivos::Falla::Tipo)
+
+namespace {
+
+const QDateTime kAhora(QDate(2026, 12, 13), QTime(8, 15));
+
+// Every file under the folder with its bytes.
+QMap<QString, QByteArray> fotografia(const QString& carpeta)
+{
+    QMap<QString, QByteArray> m;
+    QDirIterator it(carpeta, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString r = it.next();
+        m.insert(QDir(carpeta).relativeFilePath(r), LeerArchivo(r));
+    }
+    return m;
+}
+
+// A gate folder with every file the writers below touch.
+struct Fixture {
+    CarpetaPrueba c;
+    QString en(const QString& r) const { return c.en(r); }
+    QString mm() const { return en(QStringLiteral("Multimedia")); }
+    QString ext() const { return en(QStringLiteral("Recursos/Quiveral.EXT")); }
+    QString pwd() const { return en(QStringLiteral("Recursos/Quiveral.PWD")); }
+
+    bool preparar()
+    {
+        for (const char* d : {"Recursos", "Objetos", "Multimedia/Imágenes USR", "Multimedia/Imágenes INI"})
+            if (!QDir().mkpath(en(QString::fromUtf8(d))))
+                return false;
+        std::optional<QTime> tiempo;
+        RegistroUSR u;
+        u.Campo1 = QStringLiteral("VIEJO");
+        RegistroEXT bloqueo = Bloqueo::RegistroBloqueo(false, Bloqueo::kMascaraVacia);
+        bloqueo.Fecha = CampoEXT::deTexto(QStringLiteral("1234")); // kept in the clear by an older gate
+        return Tarifas::CrearArchivosTarifas(en(QStringLiteral("Recursos"))) &&
+               Tarifas::EscribirMoneda(en(QStringLiteral("Recursos/Quiveral.DVS")), QStringLiteral("$")) &&
+               RegistroUso::RegistrarHoraTrabajo(en(QStringLiteral("Recursos/Quiveral.FDR")), QStringLiteral("01"),
+                                                 QStringLiteral("0"), kAhora, tiempo) &&
+               RegistroExtras::CrearSiVacio(ext(), bloqueo) && Almacen::CrearArchivoACT(mm()) &&
+               Almacen::CrearArchivoHST(mm()) && Almacen::CrearArchivoNSR(mm()) &&
+               Almacen::CrearArchivoCRD(mm()) && EscribirRegistro(Almacen::En(mm(), Almacen::USR), 1, u) &&
+               Documentos::Escribir(en(QStringLiteral("Quiveral Licencia.TXT")), {QStringLiteral("licencia")}) &&
+               escribirLanzador(en(QStringLiteral("quiveral.desktop")), {QStringLiteral("Quiveral"),
+                                                                          QStringLiteral("/usr/bin/quiveral"),
+                                                                          c.ruta(), {}}) &&
+               AjustesPorteria().guardar(en(QStringLiteral("Objetos/Porteria.INI")));
+    }
+};
+
+using Escritor = std::function<bool(const Fixture&)>; // true: the writer reported success
+
+RegistroACT visita()
+{
+    RegistroACT r;
+    r.Ocupada = -1;
+    r.Ficha = QStringLiteral("0003");
+    r.Campo1 = QStringLiteral("NUEVO");
+    r.Registro = 3;
+    r.Usuario = 2;
+    return r;
+}
+
+const QMap<QString, Escritor>& escritores()
+{
+    static const QMap<QString, Escritor> m{
+        {QStringLiteral("tariff page"),
+         [](const Fixture& f) {
+             return Tarifas::EscribirTabla(f.en(QStringLiteral("Recursos/Quiveral.EMP")), {QStringLiteral("X")});
+         }},
+        {QStringLiteral("currency"),
+         [](const Fixture& f) {
+             return Tarifas::EscribirMoneda(f.en(QStringLiteral("Recursos/Quiveral.DVS")), QStringLiteral("€"));
+         }},
+        {QStringLiteral("usage log, new event"),
+         [](const Fixture& f) {
+             std::optional<QTime> t;
+             return RegistroUso::RegistrarHoraTrabajo(f.en(QStringLiteral("Recursos/Quiveral.FDR")),
+                                                      QStringLiteral("01"), QStringLiteral("13"), kAhora, t);
+         }},
+        {QStringLiteral("usage log, running time"),
+         [](const Fixture& f) {
+             std::optional<QTime> t = QTime(0, 5);
+             return RegistroUso::RegistrarHoraTrabajo(f.en(QStringLiteral("Recursos/Quiveral.FDR")),
+                                                      QStringLiteral("01"), QStringLiteral("0"), kAhora, t);
+         }},
+        {QStringLiteral("extras log"),
+         [](const Fixture& f) {
+             RegistroEXT venta = RegistroExtras::MarcaFin();
+             venta.Hora = 815;
+             return RegistroExtras::Insertar(f.ext(), {venta});
+         }},
+        {QStringLiteral("lock record"),
+         [](const Fixture& f) {
+             return RegistroExtras::EscribirBloqueo(f.ext(), Bloqueo::RegistroBloqueo(false, Bloqueo::kMascaraVacia));
+         }},
+        {QStringLiteral("password file"),
+         [](const Fixture& f) { return ClaveAdministrador::crear(QStringLiteral("99"), 1000).guardar(f.pwd()); }},
+        {QStringLiteral("password conversion"),
+         [](const Fixture& f) {
+             const Bloqueo::Estado e = Bloqueo::CargarContraseña(f.ext(), f.pwd(), 1000);
+             // Still locked with the old password while it could not be moved.
+             return !e.ClaveNoGuardada || !e.Contraseña.comprobar(QStringLiteral("1234"));
+         }},
+        {QStringLiteral("document"),
+         [](const Fixture& f) {
+             return Documentos::Escribir(f.en(QStringLiteral("Quiveral Licencia.TXT")), {QStringLiteral("otra")});
+         }},
+        {QStringLiteral("launcher"),
+         [](const Fixture& f) {
+             return escribirLanzador(f.en(QStringLiteral("quiveral.desktop")),
+                                     {QStringLiteral("Otro"), QStringLiteral("/x"), QStringLiteral("/y"), {}});
+         }},
+        {QStringLiteral("server settings"),
+         [](const Fixture& f) { return Conexion::CrearServidorINI(f.en(QStringLiteral("Objetos/Servidor.INI"))); }},
+        {QStringLiteral("gate settings"),
+         [](const Fixture& f) {
+             AjustesPorteria a;
+             a.UltimaFicha = 500;
+             return a.guardar(f.en(QStringLiteral("Objetos/Porteria.INI")));
+         }},
+        {QStringLiteral("text window"),
+         [](const Fixture& f) {
+             VentanaTexto v(f.en(QStringLiteral("Quiveral Licencia.TXT")), VentanaTexto::Codificacion::Windows1252,
+                            true);
+             v.setTexto(QStringLiteral("licencia editada"));
+             return v.guardar();
+         }},
+        {QStringLiteral("token entry"),
+         [](const Fixture& f) {
+             Movimientos::DatosEntrada d;
+             d.ficha = 3;
+             d.campos[0] = QStringLiteral("NUEVO");
+             return Movimientos::RegistrarEntrada(f.mm(), d, QStringLiteral("08:15  (13/12/2026)")).estado ==
+                    Movimientos::Estado::Hecho;
+         }},
+        {QStringLiteral("history record"),
+         [](const Fixture& f) { return Movimientos::GuardarRegistroHST(f.mm(), visita(), 10000).has_value(); }},
+        {QStringLiteral("new member"),
+         [](const Fixture& f) {
+             RegistroUSR u;
+             u.Campo1 = QStringLiteral("NUEVO");
+             return Usuarios::GuardarUsuarioUSR(f.mm(), 2, u, visita(), {}).estado ==
+                    Usuarios::Guardado::Estado::Escrito;
+         }},
+        {QStringLiteral("returning member"),
+         [](const Fixture& f) {
+             RegistroUSR u;
+             u.Campo1 = QStringLiteral("VIEJO");
+             u.Puntos = 5;
+             return Usuarios::GuardarUsuarioUSR(f.mm(), 1, u, visita(), {}).estado ==
+                    Usuarios::Guardado::Estado::Escrito;
+         }},
+    };
+    return m;
+}
+
+// Writers that replace a whole file (a failed rename applies to them).
+bool reemplazaTodo(const QString& escritor)
+{
+    static const QStringList enSuSitio{QStringLiteral("usage log, running time"), QStringLiteral("lock record"),
+                                       QStringLiteral("token entry"), QStringLiteral("history record"),
+                                       QStringLiteral("new member"), QStringLiteral("returning member")};
+    return !enSuSitio.contains(escritor);
+}
+
+} // namespace
+
+class TstFallas : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { Archivos::QuitarFalla(); }
+
+    void escritorFallido_data()
+    {
+        QTest::addColumn<QString>("escritor");
+        QTest::addColumn<Tipo>("tipo");
+        QTest::addColumn<qint64>("bytes");
+        for (const QString& e : escritores().keys()) {
+            QTest::addRow("%s, disk full at once", qPrintable(e)) << e << Tipo::Escritura << qint64(0);
+            QTest::addRow("%s, disk full after 1 byte", qPrintable(e)) << e << Tipo::Escritura << qint64(1);
+            QTest::addRow("%s, flush fails", qPrintable(e)) << e << Tipo::Vaciado << qint64(0);
+            if (reemplazaTodo(e))
+                QTest::addRow("%s, rename fails", qPrintable(e)) << e << Tipo::Renombre << qint64(0);
+        }
+    }
+    void escritorFallido()
+    {
+        QFETCH(QString, escritor);
+        QFETCH(Tipo, tipo);
+        QFETCH(qint64, bytes);
+        Fixture f;
+        QVERIFY(f.preparar());
+        const auto antes = fotografia(f.c.ruta());
+        Archivos::InyectarFalla({tipo, bytes, {}});
+        const bool ok = escritores().value(escritor)(f);
+        Archivos::QuitarFalla();
+        QVERIFY(!ok);
+        const auto despues = fotografia(f.c.ruta());
+        QCOMPARE(despues.keys(), antes.keys());
+        for (const QString& k : antes.keys())
+            QVERIFY2(despues.value(k) == antes.value(k), qPrintable(k));
+    }
+
+    // Without a fault every writer goes through (so the rows above fail
+    // for the fault, not for the set-up).
+    void escritorSinFalla_data()
+    {
+        QTest::addColumn<QString>("escritor");
+        for (const QString& e : escritores().keys())
+            QTest::newRow(qPrintable(e)) << e;
+    }
+    void escritorSinFalla()
+    {
+        QFETCH(QString, escritor);
+        Fixture f;
+        QVERIFY(f.preparar());
+        const auto antes = fotografia(f.c.ruta());
+        QVERIFY(escritores().value(escritor)(f));
+        QVERIFY(fotografia(f.c.ruta()) != antes);
+    }
+};
+
+QTEST_MAIN(TstFallas)
+#include "tst_fallas.moc"
