@@ -11,6 +11,7 @@
 #include "guion.h"
 #include "lanzador.h"
 #include "movimientos.h"
+#include "puerta.h"
 #include "registroextras.h"
 #include "registrouso.h"
 #include "tarifas.h"
@@ -19,9 +20,13 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMap>
 #include <QTest>
 #include <functional>
+
+#include <sys/stat.h>
 
 using Tipo = Archivos::Falla::Tipo;
 Q_DECLARE_METATYPE(Archivos::Falla::Tipo)
@@ -246,6 +251,59 @@ private slots:
         const auto antes = fotografia(f.c.ruta());
         QVERIFY(escritores().value(escritor)(f));
         QVERIFY(fotografia(f.c.ruta()) != antes);
+    }
+
+    // A FIFO no one writes to, in the place of a file the gate opens at
+    // start-up: the start-up neither waits on it nor stops because of it,
+    // and the FIFO is left alone.
+    void fifoAlArrancar_data()
+    {
+        QTest::addColumn<QString>("archivo");
+        for (const char* a :
+             {"Objetos/Servidor.INI", "Objetos/Porteria.INI", "Recursos/Quiveral.EMP", "Recursos/Quiveral.XTR",
+              "Recursos/Quiveral.RJE", "Recursos/Quiveral.DVS", "Recursos/Quiveral.EXT", "Recursos/Quiveral.FDR",
+              "Recursos/Quiveral.DAT", "Recursos/Quiveral.PWD", "Multimedia/Quiveral.ACT", "Multimedia/Quiveral.HST",
+              "Multimedia/Quiveral.NSR", "Multimedia/Quiveral.CDB", "Multimedia/Quiveral.CRD",
+              "Multimedia/Quiveral.USR", "Multimedia/Quiveral.LBL"})
+            QTest::newRow(a) << QString::fromUtf8(a);
+    }
+    void fifoAlArrancar()
+    {
+        QFETCH(QString, archivo);
+        Puerta p;
+        QVERIFY(QDir().mkpath(p.en(QFileInfo(archivo).path())));
+        QCOMPARE(::mkfifo(QFile::encodeName(p.en(archivo)).constData(), 0600), 0);
+        Form1& f = p.crear();
+        QVERIFY(f.Form_Load());
+        QVERIFY(!f.terminado());
+        QVERIFY(QFileInfo(p.en(archivo)).exists() && !QFileInfo(p.en(archivo)).isFile());
+    }
+
+    // The password an older gate kept in the clear cannot be moved into its
+    // file: it stays in the extras log, still locks, and the operator is told.
+    void claveNoConvertida()
+    {
+        Puerta p;
+        QVERIFY(QDir().mkpath(p.en(QStringLiteral("Recursos"))));
+        const QString ext = p.en(QStringLiteral("Recursos/Quiveral.EXT"));
+        RegistroEXT bloqueo = Bloqueo::RegistroBloqueo(false, QStringLiteral("100000000000000000"));
+        bloqueo.Fecha = CampoEXT::deTexto(QStringLiteral("1234"));
+        QVERIFY(RegistroExtras::CrearSiVacio(ext, bloqueo));
+        const QByteArray antes = LeerArchivo(ext);
+        Archivos::InyectarFalla({Tipo::Escritura, 0, QStringLiteral("/Quiveral.PWD")});
+        Form1& f = p.crear();
+        const bool arranco = f.Form_Load();
+        Archivos::QuitarFalla();
+        QVERIFY(arranco);
+        QCOMPARE(LeerArchivo(ext), antes);
+        QVERIFY(!QFile::exists(p.en(QStringLiteral("Recursos/Quiveral.PWD"))));
+        QVERIFY(f.Contraseña.comprobar(QStringLiteral("1234")));
+        QVERIFY(!f.ImgIndicador[0]->isHidden());
+        const Caja aviso{QStringLiteral("Quiveral - Imposible Guardar"),
+                         QStringLiteral("No se pudo guardar la contraseña del administrador en el archivo "
+                                        "\"Recursos/Quiveral.PWD\". La protección de funciones sigue como estaba."),
+                         Icono::Critico, Botones::Aceptar, Respuesta::Aceptar};
+        QVERIFY(p.dialogos.cajas.contains(aviso));
     }
 };
 
