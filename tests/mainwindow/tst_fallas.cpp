@@ -19,14 +19,22 @@
 #include "ventanatexto.h"
 
 #include <QDir>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMap>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <functional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using Tipo = Archivos::Falla::Tipo;
 Q_DECLARE_METATYPE(Archivos::Falla::Tipo)
@@ -277,6 +285,85 @@ private slots:
         QVERIFY(f.Form_Load());
         QVERIFY(!f.terminado());
         QVERIFY(QFileInfo(p.en(archivo)).exists() && !QFileInfo(p.en(archivo)).isFile());
+    }
+
+    // The real thing: the gate's folder on a 1 MB memory file system filled
+    // to the last page. The exit (whose history append would cross into a
+    // new page: 148 of its 188 bytes fit), the tariff save and the usage
+    // log's rewrite all fail whole, and every file stays as it was. Needs
+    // to mount a file system (root); skipped otherwise.
+    void discoRealLleno()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a 1 MB tmpfs needs root");
+        QTemporaryDir punto;
+        QVERIFY(punto.isValid());
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                        QStringLiteral("-o"), QStringLiteral("size=1m"),
+                                                        QStringLiteral("tmpfs"), punto.path()}) != 0)
+            QSKIP("cannot mount a tmpfs here");
+        const auto desmontar = qScopeGuard([&] {
+            QProcess::execute(QStringLiteral("umount"), {punto.path()});
+        });
+        const QByteArray tmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(punto.path()));
+        const auto restaurar = qScopeGuard([&] {
+            if (tmp.isNull())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", tmp);
+        });
+        {
+            Puerta p;
+            QVERIFY(p.programa().startsWith(punto.path()));
+            Form1& f = p.crear();
+            QVERIFY(f.Form_Load());
+            for (QTimer* t : {f.TmrConexion, f.TmrHorario, f.TmrHoraFecha, f.TmrMonitor})
+                t->stop();
+            f.show();
+            QApplication::setActiveWindow(&f);
+            const QString mm = f.RutaCompartida;
+            const QString hst = Almacen::En(mm, Almacen::HST);
+            QVERIFY(EscribirArchivo(hst, QByteArray(21 * 188, '\0'))); // 3948 bytes: 148 short of a page
+
+            // Entry of token 7, then the exit is asked for on a full disk.
+            QTest::keyClicks(f.TxtCampo[0], QStringLiteral("7"));
+            QTest::keyClick(f.TxtCampo[0], Qt::Key_Return);
+            QTest::keyClicks(f.TxtCampo[1], QStringLiteral("abc123"));
+            QTest::keyClick(f.TxtCampo[1], Qt::Key_Return);
+            p.dialogos.responder({Respuesta::Si});
+            QTest::keyClick(f.CboTarifa[1], Qt::Key_Insert);
+            QCOMPARE(LeerRegistro<RegistroACT>(Almacen::En(mm, Almacen::ACT), 7)->Ocupada, qint16(-1));
+            p.reloj.avanzar(3600);
+            QTest::keyClicks(f.TxtCampo[0], QStringLiteral("7"));
+            QTest::keyClick(f.TxtCampo[0], Qt::Key_Return);
+
+            QFile relleno(punto.filePath(QStringLiteral("relleno")));
+            QVERIFY(relleno.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray pagina(4096, 'r');
+            while (relleno.write(pagina) == pagina.size()) {
+            }
+            relleno.close();
+
+            const auto antes = fotografia(p.programa());
+            p.dialogos.cajas.clear();
+            p.dialogos.responder({Respuesta::Si, Respuesta::Aceptar});
+            QTest::keyClick(f.focusWidget(), Qt::Key_Delete);
+            QCOMPARE(p.dialogos.cajas.size(), 2);
+            QCOMPARE(p.dialogos.cajas.last().titulo, QStringLiteral("Quiveral - Imposible Guardar"));
+            QCOMPARE(LeerRegistro<RegistroACT>(Almacen::En(mm, Almacen::ACT), 7)->Ocupada, qint16(-1));
+
+            QVERIFY(!Tarifas::EscribirTabla(p.en(QStringLiteral("Recursos/Quiveral.EMP")),
+                                            QStringList(80, QStringLiteral("X"))));
+            std::optional<QTime> tiempo;
+            QVERIFY(!RegistroUso::RegistrarHoraTrabajo(p.en(QStringLiteral("Recursos/Quiveral.FDR")),
+                                                       QStringLiteral("01"), QStringLiteral("13"), kAhora, tiempo));
+            const auto despues = fotografia(p.programa());
+            QCOMPARE(despues.keys(), antes.keys());
+            for (const QString& k : antes.keys())
+                QVERIFY2(despues.value(k) == antes.value(k), qPrintable(k));
+            QFile::remove(relleno.fileName());
+        }
     }
 
     // The password an older gate kept in the clear cannot be moved into its
