@@ -102,6 +102,17 @@ std::optional<QList<QByteArray>> leerPrimeros(const QString& ruta, int longitud,
 std::optional<qint64> recorrer(const QString& ruta, int longitud, qint64 desde,
                                const std::function<bool(qint64 n, QByteArrayView registro)>& visitar)
 {
+    return recorrerBloques(ruta, longitud, desde, [&](qint64 primero, QByteArrayView bloque) -> qint64 {
+        for (qint64 p = 0; p + longitud <= bloque.size(); p += longitud, ++primero)
+            if (!visitar(primero, bloque.sliced(p, longitud)))
+                return primero;
+        return 0;
+    });
+}
+
+std::optional<qint64> recorrerBloques(const QString& ruta, int longitud, qint64 desde,
+                                      const std::function<qint64(qint64 primero, QByteArrayView bloque)>& visitar)
+{
     if (!valido(longitud, std::max<qint64>(desde, 1)))
         return std::nullopt;
     QFile f;
@@ -116,14 +127,17 @@ std::optional<qint64> recorrer(const QString& ruta, int longitud, qint64 desde,
     QByteArray b(bloque(longitud), '\0');
     while (n <= cuenta) {
         const qint64 pedidos = std::min<qint64>(b.size() / longitud, cuenta - n + 1) * longitud;
-        const qint64 leidos = leerExacto(f, b.data(), pedidos);
-        if (leidos < 0)
+        const qint64 bytes = leerExacto(f, b.data(), pedidos);
+        if (bytes < 0)
             return std::nullopt;
-        for (qint64 p = 0; p + longitud <= leidos; p += longitud, ++n)
-            if (!visitar(n, QByteArrayView(b.constData() + p, longitud)))
-                return n;
-        if (leidos < pedidos)
+        const qint64 leidos = bytes / longitud * longitud;
+        if (leidos == 0)
             break; // the file shrank under the scan
+        if (const qint64 parada = visitar(n, QByteArrayView(b.constData(), leidos)))
+            return parada;
+        n += leidos / longitud;
+        if (leidos < pedidos)
+            break;
     }
     return 0;
 }

@@ -35,6 +35,12 @@ std::optional<QList<QByteArray>> leerPrimeros(const QString& ruta, int longitud,
 std::optional<qint64> recorrer(const QString& ruta, int longitud, qint64 desde,
                                const std::function<bool(qint64 n, QByteArrayView registro)>& visitar);
 
+// The same, a block of whole records at a time: `visitar` gets the number
+// of the block's first record and its bytes, and gives the number of the
+// record to stop at, or 0 to go on.
+std::optional<qint64> recorrerBloques(const QString& ruta, int longitud, qint64 desde,
+                                      const std::function<qint64(qint64 primero, QByteArrayView bloque)>& visitar);
+
 // Writes record n in place. A missing file is created when `crear` is true
 // (as opening for record access does); writing past the end leaves zero
 // bytes between. The file is made writable for its owner first. A write

@@ -67,22 +67,33 @@ std::optional<qint64> BuscarClave(const QString& rutaUSR, const QString& clave, 
         return ArchivoRegistros::contar(rutaUSR, RegistroUSR::kLongitud) ? std::optional<qint64>(0)
                                                                           : std::nullopt;
     const auto& mayus = tablaMayusculas();
+    const char primera = buscada.at(0);
     QByteArray encontrado;
-    const auto n = ArchivoRegistros::recorrer(
-        rutaUSR, RegistroUSR::kLongitud, desde, [&](qint64, QByteArrayView r) {
-            // Campo1 is the first field: trimmed of blanks (a zero byte reads as one).
-            qsizetype i = 0, j = kAnchoClave;
-            while (i < j && mayus[quint8(r[i])] == ' ')
-                ++i;
-            while (j > i && mayus[quint8(r[j - 1])] == ' ')
-                --j;
-            if (j - i != buscada.size())
-                return true;
-            for (qsizetype k = 0; k < buscada.size(); ++k)
-                if (mayus[quint8(r[i + k])] != buscada[k])
-                    return true;
-            encontrado = r.toByteArray();
-            return false;
+    const auto n = ArchivoRegistros::recorrerBloques(
+        rutaUSR, RegistroUSR::kLongitud, desde, [&](qint64 numero, QByteArrayView bloque) -> qint64 {
+            for (qsizetype p = 0; p < bloque.size(); p += RegistroUSR::kLongitud, ++numero) {
+                const char* r = bloque.data() + p;
+                // Most records differ at their first byte: a quick look first.
+                const char c0 = mayus[quint8(r[0])];
+                if (c0 != ' ' && c0 != primera)
+                    continue;
+                // Campo1 is the first field: trimmed of blanks (a zero byte reads as one).
+                qsizetype i = 0, j = kAnchoClave;
+                while (i < j && mayus[quint8(r[i])] == ' ')
+                    ++i;
+                while (j > i && mayus[quint8(r[j - 1])] == ' ')
+                    --j;
+                if (j - i != buscada.size())
+                    continue;
+                qsizetype k = 0;
+                while (k < buscada.size() && mayus[quint8(r[i + k])] == buscada[k])
+                    ++k;
+                if (k == buscada.size()) {
+                    encontrado = QByteArray(r, RegistroUSR::kLongitud);
+                    return numero;
+                }
+            }
+            return 0;
         });
     if (n && *n > 0 && datos)
         *datos = RegistroUSR::decodificar(encontrado);
