@@ -2,6 +2,7 @@
 #include "tarifas.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTest>
 
 using namespace Tarifas;
@@ -79,6 +80,23 @@ private slots:
         QCOMPARE(t.Categorias, kCategorias);
         QVERIFY(t.TablaRJE.isEmpty()); // six bytes: not one whole record
         QCOMPARE(t.TablaXTR.size(), 11);
+    }
+
+    // A rate file far larger than any page (sparse): read no further than a
+    // page holds, so start-up goes on.
+    void archivoEnorme()
+    {
+        CarpetaPrueba c;
+        QFile f(c.en("Quiveral.EMP"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(qint64(50) << 30));
+        f.close();
+        QVERIFY(CrearArchivosTarifas(c.ruta()));
+        Tablas t;
+        QVERIFY(CargarTarifas(c.ruta(), t));
+        QCOMPARE(t.TablaEMP.size(), 10000);
+        QCOMPARE(t.TablaXTR.size(), 11);
+        QFile::remove(c.en("Quiveral.EMP"));
     }
 
     void sinCarpeta()
