@@ -72,9 +72,9 @@ int main(int argc, char* argv[])
     std::printf("miembros: %lld (%lld MB)\n", static_cast<long long>(miembros),
                 static_cast<long long>(miembros * RegistroUSR::kLongitud >> 20));
     std::printf("lectura secuencial: %.1f ms\n", lectura);
-    std::printf("búsqueda del último miembro: %.1f ms; de una clave nueva: %.1f ms (nuevo número %d)\n", hallada,
-                nueva, r.usuario);
-    std::printf("razón búsqueda / lectura: %.2f (meta <= 3); búsqueda <= 50 ms: %s [%llu]\n", busqueda / lectura,
-                busqueda <= 50 ? "sí" : "no", static_cast<unsigned long long>(suma % 2));
+    std::printf("búsqueda del último miembro: %.1f ms; de una clave nueva: %.1f ms (nuevo número %d)\n",
+                hallada, nueva, r.usuario);
+    std::printf("razón búsqueda / lectura: %.2f (meta <= 3); búsqueda <= 50 ms: %s [%llu]\n",
+                busqueda / lectura, busqueda <= 50 ? "sí" : "no", static_cast<unsigned long long>(suma % 2));
     return 0;
 }

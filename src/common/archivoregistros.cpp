@@ -110,8 +110,9 @@ std::optional<qint64> recorrer(const QString& ruta, int longitud, qint64 desde,
     });
 }
 
-std::optional<qint64> recorrerBloques(const QString& ruta, int longitud, qint64 desde,
-                                      const std::function<qint64(qint64 primero, QByteArrayView bloque)>& visitar)
+std::optional<qint64>
+recorrerBloques(const QString& ruta, int longitud, qint64 desde,
+                const std::function<qint64(qint64 primero, QByteArrayView bloque)>& visitar)
 {
     if (!valido(longitud, std::max<qint64>(desde, 1)))
         return std::nullopt;

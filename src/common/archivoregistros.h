@@ -38,8 +38,9 @@ std::optional<qint64> recorrer(const QString& ruta, int longitud, qint64 desde,
 // The same, a block of whole records at a time: `visitar` gets the number
 // of the block's first record and its bytes, and gives the number of the
 // record to stop at, or 0 to go on.
-std::optional<qint64> recorrerBloques(const QString& ruta, int longitud, qint64 desde,
-                                      const std::function<qint64(qint64 primero, QByteArrayView bloque)>& visitar);
+std::optional<qint64>
+recorrerBloques(const QString& ruta, int longitud, qint64 desde,
+                const std::function<qint64(qint64 primero, QByteArrayView bloque)>& visitar);
 
 // Writes record n in place. A missing file is created when `crear` is true
 // (as opening for record access does); writing past the end leaves zero
@@ -64,8 +65,7 @@ bool atributosNormales(const QString& ruta);
 } // namespace ArchivoRegistros
 
 // Typed access through a record type's codec (kLongitud, codificar, decodificar).
-template <class R>
-std::optional<R> LeerRegistro(const QString& ruta, qint64 n)
+template <class R> std::optional<R> LeerRegistro(const QString& ruta, qint64 n)
 {
     const auto b = ArchivoRegistros::leer(ruta, R::kLongitud, n);
     if (!b)
@@ -73,20 +73,17 @@ std::optional<R> LeerRegistro(const QString& ruta, qint64 n)
     return R::decodificar(*b);
 }
 
-template <class R>
-bool EscribirRegistro(const QString& ruta, qint64 n, const R& r, bool crear = true)
+template <class R> bool EscribirRegistro(const QString& ruta, qint64 n, const R& r, bool crear = true)
 {
     return ArchivoRegistros::escribir(ruta, R::kLongitud, n, r.codificar(), crear);
 }
 
-template <class R>
-std::optional<qint64> AgregarRegistro(const QString& ruta, const R& r, bool crear = true)
+template <class R> std::optional<qint64> AgregarRegistro(const QString& ruta, const R& r, bool crear = true)
 {
     return ArchivoRegistros::agregar(ruta, R::kLongitud, r.codificar(), crear);
 }
 
-template <class R>
-std::optional<qint64> ContarRegistros(const QString& ruta)
+template <class R> std::optional<qint64> ContarRegistros(const QString& ruta)
 {
     return ArchivoRegistros::contar(ruta, R::kLongitud);
 }

@@ -2,7 +2,6 @@
 
 #include <QMutex>
 #include <QSaveFile>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,7 +136,8 @@ bool Vaciar(QFileDevice& f, const QString& ruta)
     return ok && fallaPara(ruta) != Falla::Tipo::Vaciado;
 }
 
-bool Reemplazar(const QString& ruta, QByteArrayView contenido, std::optional<QFileDevice::Permissions> permisos)
+bool Reemplazar(const QString& ruta, QByteArrayView contenido,
+                std::optional<QFileDevice::Permissions> permisos)
 {
     if (ruta.isEmpty() || (!NoExiste(ruta) && !EsRegular(ruta)))
         return false;

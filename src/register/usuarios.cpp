@@ -57,7 +57,8 @@ const std::array<char, 256>& tablaMayusculas()
 
 } // namespace
 
-std::optional<qint64> BuscarClave(const QString& rutaUSR, const QString& clave, qint64 desde, RegistroUSR* datos)
+std::optional<qint64> BuscarClave(const QString& rutaUSR, const QString& clave, qint64 desde,
+                                  RegistroUSR* datos)
 {
     const QByteArray buscada = Cp1252::codificar(Fichas::NormalizarClave(clave));
     constexpr int kAnchoClave = 20;
@@ -65,7 +66,7 @@ std::optional<qint64> BuscarClave(const QString& rutaUSR, const QString& clave, 
         return 0;
     if (buscada.isEmpty() || buscada.size() > kAnchoClave) // no stored key can match
         return ArchivoRegistros::contar(rutaUSR, RegistroUSR::kLongitud) ? std::optional<qint64>(0)
-                                                                          : std::nullopt;
+                                                                         : std::nullopt;
     const auto& mayus = tablaMayusculas();
     const char primera = buscada.at(0);
     QByteArray encontrado;

@@ -18,21 +18,20 @@
 #include "usuarios.h"
 #include "ventanatexto.h"
 
-#include <QDir>
 #include <QApplication>
 #include <QComboBox>
-#include <QLineEdit>
+#include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMap>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <functional>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,15 +74,16 @@ struct Fixture {
         bloqueo.Fecha = CampoEXT::deTexto(QStringLiteral("1234")); // kept in the clear by an older gate
         return Tarifas::CrearArchivosTarifas(en(QStringLiteral("Recursos"))) &&
                Tarifas::EscribirMoneda(en(QStringLiteral("Recursos/Quiveral.DVS")), QStringLiteral("$")) &&
-               RegistroUso::RegistrarHoraTrabajo(en(QStringLiteral("Recursos/Quiveral.FDR")), QStringLiteral("01"),
-                                                 QStringLiteral("0"), kAhora, tiempo) &&
+               RegistroUso::RegistrarHoraTrabajo(en(QStringLiteral("Recursos/Quiveral.FDR")),
+                                                 QStringLiteral("01"), QStringLiteral("0"), kAhora, tiempo) &&
                RegistroExtras::CrearSiVacio(ext(), bloqueo) && Almacen::CrearArchivoACT(mm()) &&
                Almacen::CrearArchivoHST(mm()) && Almacen::CrearArchivoNSR(mm()) &&
                Almacen::CrearArchivoCRD(mm()) && EscribirRegistro(Almacen::En(mm(), Almacen::USR), 1, u) &&
-               Documentos::Escribir(en(QStringLiteral("Quiveral Licencia.TXT")), {QStringLiteral("licencia")}) &&
-               escribirLanzador(en(QStringLiteral("quiveral.desktop")), {QStringLiteral("Quiveral"),
-                                                                          QStringLiteral("/usr/bin/quiveral"),
-                                                                          c.ruta(), {}}) &&
+               Documentos::Escribir(en(QStringLiteral("Quiveral Licencia.TXT")),
+                                    {QStringLiteral("licencia")}) &&
+               escribirLanzador(
+                   en(QStringLiteral("quiveral.desktop")),
+                   {QStringLiteral("Quiveral"), QStringLiteral("/usr/bin/quiveral"), c.ruta(), {}}) &&
                AjustesPorteria().guardar(en(QStringLiteral("Objetos/Porteria.INI")));
     }
 };
@@ -106,11 +106,13 @@ const QMap<QString, Escritor>& escritores()
     static const QMap<QString, Escritor> m{
         {QStringLiteral("tariff page"),
          [](const Fixture& f) {
-             return Tarifas::EscribirTabla(f.en(QStringLiteral("Recursos/Quiveral.EMP")), {QStringLiteral("X")});
+             return Tarifas::EscribirTabla(f.en(QStringLiteral("Recursos/Quiveral.EMP")),
+                                           {QStringLiteral("X")});
          }},
         {QStringLiteral("currency"),
          [](const Fixture& f) {
-             return Tarifas::EscribirMoneda(f.en(QStringLiteral("Recursos/Quiveral.DVS")), QStringLiteral("€"));
+             return Tarifas::EscribirMoneda(f.en(QStringLiteral("Recursos/Quiveral.DVS")),
+                                            QStringLiteral("€"));
          }},
         {QStringLiteral("usage log, new event"),
          [](const Fixture& f) {
@@ -132,10 +134,13 @@ const QMap<QString, Escritor>& escritores()
          }},
         {QStringLiteral("lock record"),
          [](const Fixture& f) {
-             return RegistroExtras::EscribirBloqueo(f.ext(), Bloqueo::RegistroBloqueo(false, Bloqueo::kMascaraVacia));
+             return RegistroExtras::EscribirBloqueo(f.ext(),
+                                                    Bloqueo::RegistroBloqueo(false, Bloqueo::kMascaraVacia));
          }},
         {QStringLiteral("password file"),
-         [](const Fixture& f) { return ClaveAdministrador::crear(QStringLiteral("99"), 1000).guardar(f.pwd()); }},
+         [](const Fixture& f) {
+             return ClaveAdministrador::crear(QStringLiteral("99"), 1000).guardar(f.pwd());
+         }},
         {QStringLiteral("password conversion"),
          [](const Fixture& f) {
              const Bloqueo::Estado e = Bloqueo::CargarContraseña(f.ext(), f.pwd(), 1000);
@@ -144,15 +149,19 @@ const QMap<QString, Escritor>& escritores()
          }},
         {QStringLiteral("document"),
          [](const Fixture& f) {
-             return Documentos::Escribir(f.en(QStringLiteral("Quiveral Licencia.TXT")), {QStringLiteral("otra")});
+             return Documentos::Escribir(f.en(QStringLiteral("Quiveral Licencia.TXT")),
+                                         {QStringLiteral("otra")});
          }},
         {QStringLiteral("launcher"),
          [](const Fixture& f) {
-             return escribirLanzador(f.en(QStringLiteral("quiveral.desktop")),
-                                     {QStringLiteral("Otro"), QStringLiteral("/x"), QStringLiteral("/y"), {}});
+             return escribirLanzador(
+                 f.en(QStringLiteral("quiveral.desktop")),
+                 {QStringLiteral("Otro"), QStringLiteral("/x"), QStringLiteral("/y"), {}});
          }},
         {QStringLiteral("server settings"),
-         [](const Fixture& f) { return Conexion::CrearServidorINI(f.en(QStringLiteral("Objetos/Servidor.INI"))); }},
+         [](const Fixture& f) {
+             return Conexion::CrearServidorINI(f.en(QStringLiteral("Objetos/Servidor.INI")));
+         }},
         {QStringLiteral("gate settings"),
          [](const Fixture& f) {
              AjustesPorteria a;
@@ -161,8 +170,8 @@ const QMap<QString, Escritor>& escritores()
          }},
         {QStringLiteral("text window"),
          [](const Fixture& f) {
-             VentanaTexto v(f.en(QStringLiteral("Quiveral Licencia.TXT")), VentanaTexto::Codificacion::Windows1252,
-                            true);
+             VentanaTexto v(f.en(QStringLiteral("Quiveral Licencia.TXT")),
+                            VentanaTexto::Codificacion::Windows1252, true);
              v.setTexto(QStringLiteral("licencia editada"));
              return v.guardar();
          }},
@@ -175,7 +184,9 @@ const QMap<QString, Escritor>& escritores()
                     Movimientos::Estado::Hecho;
          }},
         {QStringLiteral("history record"),
-         [](const Fixture& f) { return Movimientos::GuardarRegistroHST(f.mm(), visita(), 10000).has_value(); }},
+         [](const Fixture& f) {
+             return Movimientos::GuardarRegistroHST(f.mm(), visita(), 10000).has_value();
+         }},
         {QStringLiteral("new member"),
          [](const Fixture& f) {
              RegistroUSR u;
@@ -198,9 +209,12 @@ const QMap<QString, Escritor>& escritores()
 // Writers that replace a whole file (a failed rename applies to them).
 bool reemplazaTodo(const QString& escritor)
 {
-    static const QStringList enSuSitio{QStringLiteral("usage log, running time"), QStringLiteral("lock record"),
-                                       QStringLiteral("token entry"), QStringLiteral("history record"),
-                                       QStringLiteral("new member"), QStringLiteral("returning member")};
+    static const QStringList enSuSitio{QStringLiteral("usage log, running time"),
+                                       QStringLiteral("lock record"),
+                                       QStringLiteral("token entry"),
+                                       QStringLiteral("history record"),
+                                       QStringLiteral("new member"),
+                                       QStringLiteral("returning member")};
     return !enSuSitio.contains(escritor);
 }
 
@@ -267,12 +281,12 @@ private slots:
     void fifoAlArrancar_data()
     {
         QTest::addColumn<QString>("archivo");
-        for (const char* a :
-             {"Objetos/Servidor.INI", "Objetos/Porteria.INI", "Recursos/Quiveral.EMP", "Recursos/Quiveral.XTR",
-              "Recursos/Quiveral.RJE", "Recursos/Quiveral.DVS", "Recursos/Quiveral.EXT", "Recursos/Quiveral.FDR",
-              "Recursos/Quiveral.DAT", "Recursos/Quiveral.PWD", "Multimedia/Quiveral.ACT", "Multimedia/Quiveral.HST",
-              "Multimedia/Quiveral.NSR", "Multimedia/Quiveral.CDB", "Multimedia/Quiveral.CRD",
-              "Multimedia/Quiveral.USR", "Multimedia/Quiveral.LBL"})
+        for (const char* a : {"Objetos/Servidor.INI", "Objetos/Porteria.INI", "Recursos/Quiveral.EMP",
+                              "Recursos/Quiveral.XTR", "Recursos/Quiveral.RJE", "Recursos/Quiveral.DVS",
+                              "Recursos/Quiveral.EXT", "Recursos/Quiveral.FDR", "Recursos/Quiveral.DAT",
+                              "Recursos/Quiveral.PWD", "Multimedia/Quiveral.ACT", "Multimedia/Quiveral.HST",
+                              "Multimedia/Quiveral.NSR", "Multimedia/Quiveral.CDB", "Multimedia/Quiveral.CRD",
+                              "Multimedia/Quiveral.USR", "Multimedia/Quiveral.LBL"})
             QTest::newRow(a) << QString::fromUtf8(a);
     }
     void fifoAlArrancar()
@@ -298,13 +312,12 @@ private slots:
             QSKIP("mounting a 1 MB tmpfs needs root");
         QTemporaryDir punto;
         QVERIFY(punto.isValid());
-        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                                        QStringLiteral("-o"), QStringLiteral("size=1m"),
-                                                        QStringLiteral("tmpfs"), punto.path()}) != 0)
+        if (QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=1m"), QStringLiteral("tmpfs"), punto.path()}) != 0)
             QSKIP("cannot mount a tmpfs here");
-        const auto desmontar = qScopeGuard([&] {
-            QProcess::execute(QStringLiteral("umount"), {punto.path()});
-        });
+        const auto desmontar =
+            qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {punto.path()}); });
         const QByteArray tmp = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(punto.path()));
         const auto restaurar = qScopeGuard([&] {
@@ -357,7 +370,8 @@ private slots:
                                             QStringList(80, QStringLiteral("X"))));
             std::optional<QTime> tiempo;
             QVERIFY(!RegistroUso::RegistrarHoraTrabajo(p.en(QStringLiteral("Recursos/Quiveral.FDR")),
-                                                       QStringLiteral("01"), QStringLiteral("13"), kAhora, tiempo));
+                                                       QStringLiteral("01"), QStringLiteral("13"), kAhora,
+                                                       tiempo));
             const auto despues = fotografia(p.programa());
             QCOMPARE(despues.keys(), antes.keys());
             for (const QString& k : antes.keys())
@@ -386,10 +400,11 @@ private slots:
         QVERIFY(!QFile::exists(p.en(QStringLiteral("Recursos/Quiveral.PWD"))));
         QVERIFY(f.Contraseña.comprobar(QStringLiteral("1234")));
         QVERIFY(!f.ImgIndicador[0]->isHidden());
-        const Caja aviso{QStringLiteral("Quiveral - Imposible Guardar"),
-                         QStringLiteral("No se pudo guardar la contraseña del administrador en el archivo "
-                                        "\"Recursos/Quiveral.PWD\". La protección de funciones sigue como estaba."),
-                         Icono::Critico, Botones::Aceptar, Respuesta::Aceptar};
+        const Caja aviso{
+            QStringLiteral("Quiveral - Imposible Guardar"),
+            QStringLiteral("No se pudo guardar la contraseña del administrador en el archivo "
+                           "\"Recursos/Quiveral.PWD\". La protección de funciones sigue como estaba."),
+            Icono::Critico, Botones::Aceptar, Respuesta::Aceptar};
         QVERIFY(p.dialogos.cajas.contains(aviso));
     }
 };
