@@ -2,6 +2,7 @@
 
 #include <QMutex>
 #include <QSaveFile>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
