@@ -1,7 +1,9 @@
 #include "ajustes.h"
 
-#include <QFileInfo>
+#include "archivos.h"
+
 #include <QSettings>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -14,16 +16,27 @@ qint32 entero(const QSettings& s, const char* clave, qint32 porDefecto, qint32 m
     return static_cast<qint32>(v);
 }
 
+// A settings file is small: what lies past this is not read.
+constexpr qint64 kMaximo = 64 * 1024;
+
 } // namespace
 
 AjustesPorteria AjustesPorteria::cargar(const QString& ruta)
 {
     AjustesPorteria a;
-    if (!QFileInfo::exists(ruta)) {
+    if (Archivos::NoExiste(ruta)) {
         a.guardar(ruta);
         return a;
     }
-    const QSettings s(ruta, QSettings::IniFormat);
+    // The settings are parsed from a private copy of the file's head, so that
+    // nothing in the file's place (a FIFO, a huge file) can hold or flood the
+    // parser; anything but a regular file reads as the defaults.
+    const auto bytes = Archivos::LeerInicio(ruta, kMaximo);
+    QTemporaryDir copia;
+    const QString rutaCopia = copia.filePath(QStringLiteral("Porteria.INI"));
+    if (!bytes || !copia.isValid() || !Archivos::Reemplazar(rutaCopia, *bytes))
+        return a;
+    const QSettings s(rutaCopia, QSettings::IniFormat);
     if (s.status() != QSettings::NoError)
         return a;
     a.UltimaFicha = entero(s, "UltimaFicha", a.UltimaFicha, 1, 1000);
@@ -36,12 +49,23 @@ AjustesPorteria AjustesPorteria::cargar(const QString& ruta)
 
 bool AjustesPorteria::guardar(const QString& ruta) const
 {
-    QSettings s(ruta, QSettings::IniFormat);
-    s.setValue(QStringLiteral("PrimeraFicha"), PrimeraFicha);
-    s.setValue(QStringLiteral("UltimaFicha"), UltimaFicha);
-    s.setValue(QStringLiteral("LimiteReporte"), LimiteReporte);
-    s.setValue(QStringLiteral("ContactoSoporte"), ContactoSoporte);
-    s.setValue(QStringLiteral("DireccionSoporte"), DireccionSoporte);
-    s.sync();
-    return s.status() == QSettings::NoError;
+    // Written by the settings class into a private folder, then put in place
+    // whole through the file layer.
+    QTemporaryDir copia;
+    if (!copia.isValid() || (!Archivos::NoExiste(ruta) && !Archivos::EsRegular(ruta)))
+        return false;
+    const QString rutaCopia = copia.filePath(QStringLiteral("Porteria.INI"));
+    {
+        QSettings s(rutaCopia, QSettings::IniFormat);
+        s.setValue(QStringLiteral("PrimeraFicha"), PrimeraFicha);
+        s.setValue(QStringLiteral("UltimaFicha"), UltimaFicha);
+        s.setValue(QStringLiteral("LimiteReporte"), LimiteReporte);
+        s.setValue(QStringLiteral("ContactoSoporte"), ContactoSoporte);
+        s.setValue(QStringLiteral("DireccionSoporte"), DireccionSoporte);
+        s.sync();
+        if (s.status() != QSettings::NoError)
+            return false;
+    }
+    const auto bytes = Archivos::LeerInicio(rutaCopia, kMaximo);
+    return bytes && Archivos::Reemplazar(ruta, *bytes);
 }

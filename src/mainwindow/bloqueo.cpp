@@ -1,6 +1,7 @@
 #include "bloqueo.h"
 
 #include "archivoregistros.h"
+#include "archivos.h"
 #include "registroextras.h"
 #include "registros.h"
 
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 namespace {
 
@@ -84,29 +84,21 @@ std::optional<ClaveAdministrador> ClaveAdministrador::deTexto(const QString& lin
 
 std::optional<ClaveAdministrador> ClaveAdministrador::leer(const QString& ruta)
 {
-    QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly))
+    const auto b = Archivos::LeerInicio(ruta, 4096);
+    if (!b)
         return std::nullopt;
-    return deTexto(QString::fromLatin1(f.read(4096)));
+    return deTexto(QString::fromLatin1(*b));
 }
 
 bool ClaveAdministrador::guardar(const QString& ruta) const
 {
     if (vacia())
         return !QFile::exists(ruta) || QFile::remove(ruta);
-    const auto soloDueno = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    QSaveFile f(ruta);
-    if (!f.open(QIODevice::WriteOnly))
+    if (!Archivos::Reemplazar(ruta, aTexto().toLatin1() + '\n', QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
-    f.setPermissions(soloDueno);
-    const QByteArray b = aTexto().toLatin1() + '\n';
-    if (f.write(b) != b.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit())
-        return false;
-    return QFile::setPermissions(ruta, soloDueno);
+    // Only a file that reads back as this password counts as written.
+    const auto leida = leer(ruta);
+    return leida && leida->aTexto() == aTexto();
 }
 
 namespace Bloqueo {
@@ -151,9 +143,9 @@ Estado CargarContraseña(const QString& rutaEXT, const QString& rutaClave, int i
     // Digits kept in the clear by an older installation: hash them, and
     // blank them out of the record only once the hash is safely stored.
     e.Contraseña = ClaveAdministrador::crear(fecha, iteraciones);
-    if (e.Contraseña.guardar(rutaClave))
-        EscribirRegistro(rutaEXT, RegistroExtras::kRegistroBloqueo,
-                         RegistroBloqueo(true, r->Descripcion.texto), false);
+    e.ClaveNoGuardada = !e.Contraseña.guardar(rutaClave) ||
+                        !EscribirRegistro(rutaEXT, RegistroExtras::kRegistroBloqueo,
+                                          RegistroBloqueo(true, r->Descripcion.texto), false);
     return e;
 }
 

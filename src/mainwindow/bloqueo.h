@@ -51,6 +51,9 @@ QString RutaClave(const QString& carpetaPrograma);
 struct Estado {
     ClaveAdministrador Contraseña;
     QString MascaraBloqueo = kMascaraVacia;
+    // Loading: a password kept in the clear could not be moved into its
+    // file (it then stays where it was, and is still the password).
+    bool ClaveNoGuardada = false;
 };
 
 // Record 5001 for this password state and mask.
@@ -59,8 +62,8 @@ RegistroEXT RegistroBloqueo(bool hayClave, const QString& mascara);
 // Loads the password and the mask. A missing or empty extras log is created
 // (5000 end markers and a record 5001 with no password). A password kept in
 // the clear by an older installation is hashed into the password file and
-// its digits replaced by the mark. An unreadable log, a mark whose password
-// file is missing or damaged, or a record that is no RegistroEXT leave no
+// its digits replaced by the mark, only once that file reads back whole. An
+// unreadable log, a mark whose password file is missing or damaged, or a record that is no RegistroEXT leave no
 // password and nothing locked. A mask shorter than 18 is filled with "0".
 Estado CargarContraseña(const QString& rutaEXT, const QString& rutaClave,
                         int iteraciones = ClaveAdministrador::kIteraciones);

@@ -1,10 +1,9 @@
 #include "documentos.h"
 
 #include "ajustes.h"
+#include "archivos.h"
 #include "cp1252.h"
 #include "textos.h"
-
-#include <QSaveFile>
 
 namespace Documentos {
 
@@ -154,15 +153,10 @@ QStringList LineasLeame(const AjustesPorteria& ajustes)
 
 bool Escribir(const QString& ruta, const QStringList& lineas)
 {
-    QSaveFile f(ruta);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
     QByteArray b;
     for (const QString& linea : lineas)
         b += Cp1252::codificar(linea) + "\r\n";
-    if (f.write(b) != b.size())
-        return false;
-    return f.commit();
+    return Archivos::Reemplazar(ruta, b);
 }
 
 } // namespace Documentos

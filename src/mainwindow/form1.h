@@ -334,7 +334,7 @@ public:
     // Entry and exit of the token shown.
     void GuardarFicha();
     void RetirarFicha();
-    void GuardarRegistroHST();
+    bool GuardarRegistroHST(); // false: the visit is not in the history
     QString EstampaEntrada;    // stamp of the last entry saved
     QImage FotoCamara;         // the last camera snapshot
     qint32 NumRegistroCFR = 0; // multi-use code in use, 0 when none
@@ -466,6 +466,10 @@ private:
     QString etiquetasLeidasDe_; // the shared folder whose caption file was read whole
     void crearControlesEntrada();
     bool usuarioEncontrado_ = false; // the last member look-up found the key
+
+    // ---- Files under failure: the boxes of writes the operator asked for ----
+    void avisarClaveNoGuardada();
+    void avisarArchivoNoGuardado(const QString& archivo);
 
     Servicios s_;
     Form6* form6_ = nullptr; // the tariff editor while it is open

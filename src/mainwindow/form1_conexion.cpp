@@ -1,6 +1,7 @@
 // Gate connection, watchdog and field captions.
 #include "almacen.h"
 #include "archivoregistros.h"
+#include "archivos.h"
 #include "ayudantes.h"
 #include "conexion.h"
 #include "cp1252.h"
@@ -219,7 +220,9 @@ void Form1::CargarServidorINI()
 {
     const QString ruta = Ruta(Conexion::ArchivoServidor);
     QString leida;
-    if (Existe(ruta)) {
+    // Anything in the file's place is read (a folder or FIFO reads as an
+    // unreadable file); only a missing file is created.
+    if (!Archivos::NoExiste(ruta)) {
         const auto contenido = Conexion::LeerServidorINI(ruta);
         // A file that cannot be read now changes nothing of a gate already set.
         if (!contenido && !RutaCompartida.isEmpty())

@@ -56,12 +56,23 @@ void Form1::CargarContraseña()
     MascaraBloqueo = e.MascaraBloqueo;
     if (Bloqueo::IndicadorActivo(e))
         ImgIndicador[0]->show();
+    if (e.ClaveNoGuardada)
+        avisarClaveNoGuardada();
+}
+
+void Form1::avisarClaveNoGuardada()
+{
+    s_.dialogos->mostrar({QStringLiteral("Quiveral - Imposible Guardar"),
+                          QStringLiteral("No se pudo guardar la contraseña del administrador en el archivo "
+                                         "\"Recursos/Quiveral.PWD\". La protección de funciones sigue como estaba."),
+                          Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
 }
 
 void Form1::CopiarContraseña(bool BloquearElegidas)
 {
-    Bloqueo::CopiarContraseña(RegistroExtras::Ruta(s_.carpetaPrograma),
-                              Bloqueo::RutaClave(s_.carpetaPrograma), {Contraseña, MascaraBloqueo});
+    if (!Bloqueo::CopiarContraseña(RegistroExtras::Ruta(s_.carpetaPrograma),
+                                   Bloqueo::RutaClave(s_.carpetaPrograma), {Contraseña, MascaraBloqueo}))
+        avisarClaveNoGuardada();
     ImgIndicador[0]->setVisible(BloquearElegidas && !Contraseña.vacia() && MascaraBloqueo.contains(u'1'));
 }
 

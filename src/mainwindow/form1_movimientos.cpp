@@ -77,6 +77,20 @@ void avisarNoRegistrado(const Form1& f, const QString& ficha, const QString& mov
                                      Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
 }
 
+// A movement that could not go on after the operator's "Yes": nothing was
+// registered, and the box says why.
+void avisarSinRegistro(const Form1& f, const QString& motivo, const QString& movimiento, const QString& ficha)
+{
+    f.servicios().dialogos->mostrar({QStringLiteral("Quiveral - Imposible Guardar"),
+                                     motivo + QStringLiteral(" La ") + movimiento + QStringLiteral(" de la ficha ") +
+                                         ficha + QStringLiteral(" no ha sido registrada."),
+                                     Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
+}
+
+const QString kCambiada = QStringLiteral("La ficha en pantalla cambió mientras se confirmaba.");
+const QString kSinFichas = QStringLiteral("No se pudo leer el archivo de fichas.");
+const QString kSinHistorial = QStringLiteral("No se pudo escribir en el archivo de historial.");
+
 QImage prepararFotoEntrada(Form1& f)
 {
     QImage foto;
@@ -188,8 +202,10 @@ void Form1::GuardarFicha()
     }
     // The question is modal but the timers run under it: the form may have
     // been cleared or changed meanwhile.
-    if (!mostrado(PctBoton[5]) || !(entradaMostrada(*this) == datos))
+    if (!mostrado(PctBoton[5]) || !(entradaMostrada(*this) == datos)) {
+        avisarSinRegistro(*this, kCambiada, QStringLiteral("entrada"), TextoFicha(datos.ficha));
         return;
+    }
 
     EstampaEntrada = EstampaTiempo(s_.reloj->ahora());
     const Movimientos::Resultado r = Movimientos::RegistrarEntrada(RutaCompartida, datos, EstampaEntrada);
@@ -205,6 +221,7 @@ void Form1::GuardarFicha()
     case Movimientos::Estado::SinArchivo:
     case Movimientos::Estado::Libre:
     case Movimientos::Estado::Invalida:
+        avisarSinRegistro(*this, kSinFichas, QStringLiteral("entrada"), TextoFicha(datos.ficha));
         TmrConexion->setInterval(kProbarYa);
         return;
     }
@@ -266,7 +283,8 @@ void Form1::RetirarFicha()
             break;
     }
 
-    const QString mostrada = TxtCampo[0]->text() + LblCampo[0]->text() + LblFechaEnt->text();
+    const QString fichaMostrada = TxtCampo[0]->text();
+    const QString mostrada = fichaMostrada + LblCampo[0]->text() + LblFechaEnt->text();
     if (!s_.dialogos->preguntar(QStringLiteral("Quiveral - Confirmar Ficha"),
                                 QStringLiteral("¿Desea realmente retirar la ficha actual?"),
                                 Icono::Exclamacion, Respuesta::Si)) {
@@ -274,8 +292,11 @@ void Form1::RetirarFicha()
         return;
     }
     // The form may have been cleared or loaded with another token under the question.
-    if (!mostrado(PctBoton[6]) || TxtCampo[0]->text() + LblCampo[0]->text() + LblFechaEnt->text() != mostrada)
+    if (!mostrado(PctBoton[6]) || TxtCampo[0]->text() + LblCampo[0]->text() + LblFechaEnt->text() != mostrada) {
+        avisarSinRegistro(*this, kCambiada, QStringLiteral("salida"),
+                          TextoFicha(Entrada::NumeroFicha(mostrada.left(fichaMostrada.size()), UltimaFicha).value_or(0)));
         return;
+    }
 
     const QDateTime ahora = s_.reloj->ahora();
     if (Movimientos::SalidaVencida(LblFechaSal->text(), ahora)) {
@@ -310,10 +331,23 @@ void Form1::RetirarFicha()
     case Movimientos::Estado::SinArchivo:
     case Movimientos::Estado::Ocupada:
     case Movimientos::Estado::Invalida:
+        avisarSinRegistro(*this, QStringLiteral("No se pudo leer el archivo de fichas o el de historial."),
+                          QStringLiteral("salida"), TextoFicha(n));
         TmrConexion->setInterval(kProbarYa);
         return;
     }
     FichaActual = r.registro;
+
+    // The visit goes into the history before anything else of the exit is
+    // done; without it the token is put back inside as it was.
+    if (!GuardarRegistroHST()) {
+        Movimientos::ReemplazarSiIgual(RutaCompartida, n, r.registro, r.anterior);
+        avisarSinRegistro(*this, kSinHistorial, QStringLiteral("salida"), TextoFicha(n));
+        CargarArchivoACT();
+        ImprimirIndice();
+        LimpiarCampos();
+        return;
+    }
 
     const bool camara = !mostrado(ImgIndicador[4]);
     if (camara)
@@ -329,32 +363,35 @@ void Form1::RetirarFicha()
         Movimientos::CerrarCarpetaDetalle(RutaCompartida, LblCampo[1]->text(),
                                           SinBlancos(LblCampo[0]->text()).toInt(), CodigoPorteria, ahora);
 
-    GuardarRegistroHST();
     CargarArchivoACT();
     ImprimirIndice();
     LimpiarCampos();
     MidiWav(*s_.sonido, Ruta(QStringLiteral("Sonidos/Quiveral-4.wav")));
 }
 
-void Form1::GuardarRegistroHST()
+bool Form1::GuardarRegistroHST()
 {
+    // The history record carries the member's new point total; the member
+    // and the points log are credited only once the visit is in the history.
+    const qint32 miembro = FichaActual.Usuario;
+    const qint32 total = PuntosUsuario + PuntosGanados;
     const auto h = Movimientos::GuardarRegistroHST(RutaCompartida, FichaActual, ValorActual.Diezmilesimas(),
-                                                   [this](RegistroACT& r) {
-                                                       FichaActual = r;
-                                                       SumarPuntosUSR(r.Usuario);
-                                                       r = FichaActual;
+                                                   [miembro, total](RegistroACT& r) {
+                                                       if (miembro > 0)
+                                                           r.Usuario = total;
                                                    });
     if (!h) {
         TmrConexion->setInterval(kProbarYa);
-        return;
+        return false;
     }
     FichaActual = h->registro;
+    SumarPuntosUSR(miembro);
 
     // The history photo: the entry photo shown, with the exit line (and the
     // entry line when the photo was not stamped at the entry).
     const QPixmap mostrada = Picture2->pixmap();
     if (mostrado(ImgIndicador[4]) || mostrada.isNull() || mostrado(LblWebCamMsg))
-        return;
+        return true;
     QImage foto = mostrada.toImage().convertToFormat(QImage::Format_RGB32);
     sellar(foto, 80, 200,
            Movimientos::LineaHistorial(QStringLiteral("PS"), FichaActual.PS, FichaActual.HoraSalida));
@@ -365,6 +402,7 @@ void Form1::GuardarRegistroHST()
     ArchivoRegistros::atributosNormales(ruta);
     QFile::remove(ruta);
     GuardarFotoJpeg(foto, ruta);
+    return true;
 }
 
 // ---- Steps of other parts of the gate, called where entry and exit need them ------------

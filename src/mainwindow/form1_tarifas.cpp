@@ -120,8 +120,10 @@ void Form1::CopiarTarifas()
         const auto p = static_cast<Tarifas::Pagina>(i);
         // Each file is replaced whole or not at all; a failure leaves it and
         // the later ones as they were.
-        if (!Tarifas::EscribirTabla(Ruta(kRecursos + u'/' + Tarifas::NombreArchivo(p)), *tablas[i]))
+        if (!Tarifas::EscribirTabla(Ruta(kRecursos + u'/' + Tarifas::NombreArchivo(p)), *tablas[i])) {
+            avisarArchivoNoGuardado(kRecursos + u'/' + Tarifas::NombreArchivo(p));
             return;
+        }
     }
 }
 
@@ -132,6 +134,16 @@ void Form1::CopiarMoneda()
     const QString nueva = Tarifas::AjustarMoneda(SinBlancos(form6_->TxtMoneda->text()));
     if (Tarifas::EscribirMoneda(Ruta(kRecursos + u'/' + Tarifas::DVS), nueva))
         Moneda = nueva;
+    else
+        avisarArchivoNoGuardado(kRecursos + u'/' + Tarifas::DVS);
+}
+
+void Form1::avisarArchivoNoGuardado(const QString& archivo)
+{
+    s_.dialogos->mostrar({QStringLiteral("Quiveral - Imposible Guardar"),
+                          QStringLiteral("No se pudo guardar el archivo \"%1\". El archivo quedó como estaba.")
+                              .arg(archivo),
+                          Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
 }
 
 QString Form1::CalcularTiempo(const QString& Entrada, const QString& Salida)

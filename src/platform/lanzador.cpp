@@ -1,7 +1,8 @@
 #include "lanzador.h"
 
+#include "archivos.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -45,13 +46,7 @@ QString textoLanzador(const Lanzador& l)
 
 bool escribirLanzador(const QString& ruta, const Lanzador& l)
 {
-    QSaveFile f(ruta);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(textoLanzador(l).toUtf8());
-    if (!f.commit())
-        return false;
-    QFile::setPermissions(ruta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+    return Archivos::Reemplazar(ruta, textoLanzador(l).toUtf8(),
+                                QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                                     QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-    return true;
 }

@@ -1,14 +1,14 @@
 #include "ventanatexto.h"
 
+#include "archivos.h"
 #include "cp1252.h"
 
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 VentanaTexto::VentanaTexto(const QString& ruta, Codificacion codificacion, bool editable, QWidget* parent)
@@ -25,6 +25,10 @@ VentanaTexto::VentanaTexto(const QString& ruta, Codificacion codificacion, bool 
         connect(botones->button(QDialogButtonBox::Save), &QPushButton::clicked, this, [this] {
             if (guardar())
                 accept();
+            else
+                QMessageBox::warning(this, QStringLiteral("Quiveral - Imposible Guardar"),
+                                     QStringLiteral("No se pudo guardar el archivo \"%1\". El archivo quedó como estaba.")
+                                         .arg(QFileInfo(ruta_).fileName()));
         });
     } else {
         botones->setStandardButtons(QDialogButtonBox::Close);
@@ -54,22 +58,18 @@ QByteArray VentanaTexto::Codificar(const QString& texto, Codificacion c)
 
 bool VentanaTexto::cargar()
 {
-    QFile f(ruta_);
-    if (!f.open(QIODevice::ReadOnly))
+    // A text the window shows is small; a larger file is shown as far as that.
+    constexpr qint64 kMaximo = 16 * 1024 * 1024;
+    const auto bytes = Archivos::LeerInicio(ruta_, kMaximo);
+    if (!bytes)
         return false;
-    editor_->setPlainText(Decodificar(f.readAll(), codificacion_));
+    editor_->setPlainText(Decodificar(*bytes, codificacion_));
     return true;
 }
 
 bool VentanaTexto::guardar()
 {
-    QSaveFile f(ruta_);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray b = Codificar(editor_->toPlainText(), codificacion_);
-    if (f.write(b) != b.size())
-        return false;
-    return f.commit();
+    return Archivos::Reemplazar(ruta_, Codificar(editor_->toPlainText(), codificacion_));
 }
 
 QString VentanaTexto::texto() const

@@ -65,17 +65,21 @@ bool RegistrarHoraTrabajo(const QString& ruta, const QString& porteria, const QS
                           const QDateTime& ahora, std::optional<QTime>& tiempoEjecucion)
 {
     QList<QByteArray> log;
+    qint64 cuenta = 0;
     if (QFileInfo::exists(ruta)) {
-        const auto todos = ArchivoRegistros::leerTodos(ruta, RegistroEXT::kLongitud);
-        if (!todos)
+        const auto n = ArchivoRegistros::contar(ruta, RegistroEXT::kLongitud);
+        const auto todos = ArchivoRegistros::leerPrimeros(ruta, RegistroEXT::kLongitud, kRegistros);
+        if (!n || !todos)
             return false;
+        cuenta = *n;
         log = *todos;
     }
-    // A log that lost records at its end is filled up with empty ones.
+    // A log that lost records at its end is filled up with empty ones; one
+    // longer than its 1000 records is cut to them at this write.
     if (log.size() < kRegistros)
         log += QList<QByteArray>(kRegistros - log.size(), vacio(ahora, porteria).codificar());
-    const QList<QByteArray> resto = log.sliced(kRegistros);
-    log.resize(kRegistros);
+    // Only record 1 changes when the day's running time is kept.
+    bool soloPrimero = false;
 
     RegistroEXT r1 = RegistroEXT::decodificar(log[0]).value_or(vacio(ahora, porteria));
     r1.Valor = ValorFuncion(porteria, QStringLiteral("0"));
@@ -83,6 +87,7 @@ bool RegistrarHoraTrabajo(const QString& ruta, const QString& porteria, const QS
         if (r1.Fecha.comoTexto().left(10) == FechaLarga(ahora.date())) {
             if (!tiempoEjecucion)
                 tiempoEjecucion = leerHora(r1.Descripcion.comoTexto());
+            soloPrimero = true;
         } else {
             log.prepend(log[0]);
             log.removeLast();
@@ -106,7 +111,9 @@ bool RegistrarHoraTrabajo(const QString& ruta, const QString& porteria, const QS
         r1.Cantidad = static_cast<qint16>(fin.minute());
     }
     log[0] = r1.codificar();
-    return ArchivoRegistros::reemplazar(ruta, RegistroEXT::kLongitud, log + resto);
+    if (soloPrimero && cuenta == kRegistros)
+        return ArchivoRegistros::escribir(ruta, RegistroEXT::kLongitud, 1, log[0], false);
+    return ArchivoRegistros::reemplazar(ruta, RegistroEXT::kLongitud, log);
 }
 
 QString NombreFuncion(const QString& codigo)
@@ -128,7 +135,7 @@ QStringList LineasHoraTrabajo(const QString& ruta, const QString& porteria)
     // The gate's part of each Valor: the gate code read as a number ("01"
     // gives "1"), so that gates from "10" up read back as well.
     const QString prefijo = QString::number(static_cast<qint64>(NumeroInicial(porteria)));
-    const auto todos = ArchivoRegistros::leerTodos(ruta, RegistroEXT::kLongitud, kRegistros);
+    const auto todos = ArchivoRegistros::leerPrimeros(ruta, RegistroEXT::kLongitud, kRegistros);
     QString fechaAnterior;
     bool primera = true;
     for (const QByteArray& b : todos.value_or(QList<QByteArray>{})) {

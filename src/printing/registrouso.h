@@ -8,8 +8,10 @@
 // The usage log Recursos/Quiveral.FDR: exactly 1000 RegistroEXT records,
 // newest first. Record 1 is the running-time record of the latest day the
 // program ran; each day's events follow its running-time record. An empty
-// record (Hora -1) ends the data. Every write builds the new log in memory
-// and replaces the file in one pass, so a failure leaves the old log.
+// record (Hora -1) ends the data. Only the 1000 records are ever read. The
+// running minute rewrites record 1 in place; every other write builds the
+// new log in memory and replaces the file in one pass (a longer file is cut
+// to its 1000 records then), so a failure leaves the old log.
 namespace RegistroUso {
 
 inline constexpr int kRegistros = 1000;

@@ -1,5 +1,6 @@
 #include "conexion.h"
 
+#include "archivos.h"
 #include "ayudantes.h"
 #include "registros.h"
 
@@ -39,19 +40,13 @@ QString RutaDeServidorINI(const QByteArray& contenido)
 
 std::optional<QByteArray> LeerServidorINI(const QString& ruta)
 {
-    QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
     // The path is on the first line; a settings file is never large.
-    return f.read(64 * 1024);
+    return Archivos::LeerInicio(ruta, 64 * 1024);
 }
 
 bool CrearServidorINI(const QString& ruta)
 {
-    QFile f(ruta);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return f.write("\r\n", 2) == 2;
+    return Archivos::Reemplazar(ruta, "\r\n");
 }
 
 Porteria PorteriaSegun(const QString& rutaLeida, const QString& carpetaPrograma)

@@ -32,7 +32,7 @@ Uso BuscarClaveEnUso(const QString& compartida, const QString& clave, qint32 ult
     Uso u;
     const QString ruta = Almacen::En(compartida, Almacen::ACT);
     const auto registros =
-        Existe(ruta) ? ArchivoRegistros::leerTodos(ruta, RegistroACT::kLongitud, qMax(ultimaFicha, 0))
+        Existe(ruta) ? ArchivoRegistros::leerPrimeros(ruta, RegistroACT::kLongitud, qMax(ultimaFicha, 0))
                      : std::nullopt;
     if (!registros) {
         u.estado = Uso::Estado::SinArchivo;

@@ -72,11 +72,11 @@ Resultado RegistrarEntrada(const QString& compartida, const DatosEntrada& d, con
     if (!leido)
         return {Estado::SinArchivo, {}};
     if (leido->Ocupada != 0)
-        return {Estado::Ocupada, *leido};
+        return {Estado::Ocupada, *leido, {}};
     const RegistroACT r = CompletarEntrada(*leido, d, estampaEntrada);
     if (!EscribirRegistro(Almacen::En(compartida, Almacen::ACT), d.ficha, r, false))
-        return {Estado::NoEscrito, *leido};
-    return {Estado::Hecho, r};
+        return {Estado::NoEscrito, *leido, {}};
+    return {Estado::Hecho, r, *leido};
 }
 
 Resultado RegistrarSalida(const QString& compartida, qint64 ficha, const QString& estampaSalida,
@@ -91,11 +91,20 @@ Resultado RegistrarSalida(const QString& compartida, qint64 ficha, const QString
     if (!leido)
         return {Estado::SinArchivo, {}};
     if (leido->Ocupada == 0)
-        return {Estado::Libre, *leido};
+        return {Estado::Libre, *leido, {}};
     const RegistroACT r = CompletarSalida(*leido, ficha, estampaSalida, porteria);
     if (!EscribirRegistro(Almacen::En(compartida, Almacen::ACT), ficha, r, false))
-        return {Estado::NoEscrito, *leido};
-    return {Estado::Hecho, r};
+        return {Estado::NoEscrito, *leido, {}};
+    return {Estado::Hecho, r, *leido};
+}
+
+bool ReemplazarSiIgual(const QString& compartida, qint64 ficha, const RegistroACT& esperado,
+                       const RegistroACT& nuevo)
+{
+    const auto leido = leerFicha(compartida, ficha);
+    if (!leido || leido->codificar() != esperado.codificar())
+        return false;
+    return EscribirRegistro(Almacen::En(compartida, Almacen::ACT), ficha, nuevo, false);
 }
 
 QString RutaFotoHST(const QString& compartida, qint64 numero)

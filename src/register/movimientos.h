@@ -24,6 +24,7 @@ enum class Estado {
 struct Resultado {
     Estado estado = Estado::SinArchivo;
     RegistroACT registro; // the record as written (Hecho) or as found
+    RegistroACT anterior; // Hecho: the record as it was before the write
 };
 
 // What the entry dialogue holds for a new entry.
@@ -53,6 +54,13 @@ Resultado RegistrarEntrada(const QString& compartida, const DatosEntrada& d, con
 // closes it in place only while it is still occupied.
 Resultado RegistrarSalida(const QString& compartida, qint64 ficha, const QString& estampaSalida,
                           const QString& porteria);
+
+// Writes `nuevo` as token record `ficha` only while the record still holds
+// `esperado` (what this gate wrote): puts a token back as it was when a
+// later step of its movement failed, or corrects its member number. False
+// when the record changed meanwhile or could not be read or written.
+bool ReemplazarSiIgual(const QString& compartida, qint64 ficha, const RegistroACT& esperado,
+                       const RegistroACT& nuevo);
 
 // The photo of history record `numero`: Imágenes HST/<6-digit number>.jpg.
 QString RutaFotoHST(const QString& compartida, qint64 numero);

@@ -2,13 +2,16 @@
 
 #include "almacen.h"
 #include "archivoregistros.h"
+#include "archivos.h"
 #include "ayudantes.h"
+#include "cp1252.h"
 #include "fichas.h"
 #include "formatos.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <array>
 #include <filesystem>
+#include <limits>
 
 namespace Usuarios {
 
@@ -36,7 +39,67 @@ void copiarFoto(const QString& origen, const QString& destino)
         QFile::remove(temporal);
 }
 
+// Each byte of the code page as its upper-case byte; a zero byte as a blank
+// (as a text field reads it).
+const std::array<char, 256>& tablaMayusculas()
+{
+    static const std::array<char, 256> t = [] {
+        std::array<char, 256> m{};
+        for (int b = 0; b < 256; ++b) {
+            const char c = static_cast<char>(b);
+            const QChar q = Cp1252::decodificar(QByteArrayView(&c, 1)).at(0);
+            m[b] = b == 0 ? ' ' : Cp1252::codificar(QString(Cp1252::mayuscula(q))).at(0);
+        }
+        return m;
+    }();
+    return t;
+}
+
 } // namespace
+
+std::optional<qint64> BuscarClave(const QString& rutaUSR, const QString& clave, qint64 desde,
+                                  RegistroUSR* datos)
+{
+    const QByteArray buscada = Cp1252::codificar(Fichas::NormalizarClave(clave));
+    constexpr int kAnchoClave = 20;
+    if (Archivos::NoExiste(rutaUSR))
+        return 0;
+    if (buscada.isEmpty() || buscada.size() > kAnchoClave) // no stored key can match
+        return ArchivoRegistros::contar(rutaUSR, RegistroUSR::kLongitud) ? std::optional<qint64>(0)
+                                                                         : std::nullopt;
+    const auto& mayus = tablaMayusculas();
+    const char primera = buscada.at(0);
+    QByteArray encontrado;
+    const auto n = ArchivoRegistros::recorrerBloques(
+        rutaUSR, RegistroUSR::kLongitud, desde, [&](qint64 numero, QByteArrayView bloque) -> qint64 {
+            for (qsizetype p = 0; p < bloque.size(); p += RegistroUSR::kLongitud, ++numero) {
+                const char* r = bloque.data() + p;
+                // Most records differ at their first byte: a quick look first.
+                const char c0 = mayus[quint8(r[0])];
+                if (c0 != ' ' && c0 != primera)
+                    continue;
+                // Campo1 is the first field: trimmed of blanks (a zero byte reads as one).
+                qsizetype i = 0, j = kAnchoClave;
+                while (i < j && mayus[quint8(r[i])] == ' ')
+                    ++i;
+                while (j > i && mayus[quint8(r[j - 1])] == ' ')
+                    --j;
+                if (j - i != buscada.size())
+                    continue;
+                qsizetype k = 0;
+                while (k < buscada.size() && mayus[quint8(r[i + k])] == buscada[k])
+                    ++k;
+                if (k == buscada.size()) {
+                    encontrado = QByteArray(r, RegistroUSR::kLongitud);
+                    return numero;
+                }
+            }
+            return 0;
+        });
+    if (n && *n > 0 && datos)
+        *datos = RegistroUSR::decodificar(encontrado);
+    return n;
+}
 
 Busqueda BuscarUsuarioUSR(const QString& compartida, const QString& clave, qint32 ultimaFicha)
 {
@@ -57,25 +120,26 @@ Busqueda BuscarUsuarioUSR(const QString& compartida, const QString& clave, qint3
     }
 
     const QString ruta = rutaUSR(compartida);
-    QList<QByteArray> registros;
-    if (QFileInfo::exists(ruta)) {
-        const auto todos = ArchivoRegistros::leerTodos(ruta, RegistroUSR::kLongitud);
-        if (!todos) {
+    qint64 cuenta = 0;
+    if (!Archivos::NoExiste(ruta)) {
+        const auto n = ArchivoRegistros::contar(ruta, RegistroUSR::kLongitud);
+        if (!n) {
             b.resultado = Busqueda::Resultado::SinLectura;
             return b;
         }
-        registros = *todos;
+        cuenta = *n;
     }
-    b.resultado = Busqueda::Resultado::Nuevo;
-    b.usuario = static_cast<qint32>(registros.size()) + 1;
-    for (qsizetype i = 0; i < registros.size(); ++i) {
-        const RegistroUSR r = RegistroUSR::decodificar(registros[i]);
-        if (Fichas::NormalizarClave(r.Campo1) == buscada) {
-            b.resultado = Busqueda::Resultado::Encontrado;
-            b.usuario = static_cast<qint32>(i + 1);
-            b.datos = r;
-            break;
-        }
+    const auto hallado = BuscarClave(ruta, buscada, 1, &b.datos);
+    if (!hallado || cuenta >= std::numeric_limits<qint32>::max()) {
+        b.resultado = Busqueda::Resultado::SinLectura;
+        return b;
+    }
+    if (*hallado > 0) {
+        b.resultado = Busqueda::Resultado::Encontrado;
+        b.usuario = static_cast<qint32>(*hallado);
+    } else {
+        b.resultado = Busqueda::Resultado::Nuevo;
+        b.usuario = static_cast<qint32>(cuenta + 1);
     }
     return b;
 }
@@ -90,28 +154,58 @@ QString RutaFotoINI(const QString& compartida, qint32 usuario)
     return compartida + QStringLiteral("/Imágenes INI/") + TextoFoto(usuario) + QStringLiteral(".jpg");
 }
 
-void GuardarUsuarioUSR(const QString& compartida, qint32 usuario, const RegistroUSR& datos,
-                       const RegistroACT& ficha, const QString& rutaFotoEntrada)
+Guardado GuardarUsuarioUSR(const QString& compartida, qint32 usuario, const RegistroUSR& datos,
+                           const RegistroACT& ficha, const QString& rutaFotoEntrada)
 {
+    Guardado g;
     if (usuario <= 0 || SinBlancos(datos.Campo1).isEmpty())
-        return;
+        return g;
+    g.estado = Guardado::Estado::NoEscrito;
     const QString ruta = rutaUSR(compartida);
-    qint64 antes = 0;
-    if (QFileInfo::exists(ruta)) {
+    qint64 cuenta = 0;
+    if (!Archivos::NoExiste(ruta)) {
         const auto n = ContarRegistros<RegistroUSR>(ruta);
         if (!n)
-            return; // there but unreadable: leave every member as it is
-        antes = *n;
+            return g; // there but unreadable: leave every member as it is
+        cuenta = *n;
     }
-    if (!EscribirRegistro(ruta, usuario, datos))
-        return;
-    if (usuario > antes) {
-        EscribirRegistro(Almacen::En(compartida, Almacen::NSR), usuario + 1, ficha); // made here if missing
+    // The number is taken again now: another gate may have added members.
+    qint64 numero = 0;
+    if (usuario <= cuenta) {
+        const auto r = LeerRegistro<RegistroUSR>(ruta, usuario);
+        if (!r)
+            return g;
+        if (Fichas::NormalizarClave(r->Campo1) == Fichas::NormalizarClave(datos.Campo1))
+            numero = usuario;
+        else {
+            const auto hallado = BuscarClave(ruta, datos.Campo1);
+            if (!hallado)
+                return g;
+            numero = *hallado;
+        }
+    }
+    if (numero > 0) {
+        if (!EscribirRegistro(ruta, numero, datos))
+            return g;
+    } else {
+        const auto n = AgregarRegistro(ruta, datos);
+        if (!n || *n > std::numeric_limits<qint32>::max())
+            return g;
+        numero = *n;
+        g.nuevo = true;
+    }
+    g.estado = Guardado::Estado::Escrito;
+    g.usuario = static_cast<qint32>(numero);
+    if (g.nuevo) {
+        RegistroACT primera = ficha;
+        primera.Usuario = g.usuario;
+        EscribirRegistro(Almacen::En(compartida, Almacen::NSR), numero + 1, primera, true);
         if (!rutaFotoEntrada.isEmpty())
-            copiarFoto(rutaFotoEntrada, RutaFotoINI(compartida, usuario));
+            copiarFoto(rutaFotoEntrada, RutaFotoINI(compartida, g.usuario));
     }
     if (!rutaFotoEntrada.isEmpty())
-        copiarFoto(rutaFotoEntrada, RutaFotoUSR(compartida, usuario));
+        copiarFoto(rutaFotoEntrada, RutaFotoUSR(compartida, g.usuario));
+    return g;
 }
 
 qint32 CargarPuntosUSR(const QString& compartida, qint32 usuario)
@@ -135,7 +229,7 @@ void SumarPuntosUSR(const QString& compartida, qint32 usuario, qint32 total, Reg
         }
     }
     ficha.Usuario = total;
-    AgregarRegistro(Almacen::En(compartida, Almacen::CRD), ficha); // made here if missing
+    AgregarRegistro(Almacen::En(compartida, Almacen::CRD), ficha, true);
 }
 
 } // namespace Usuarios

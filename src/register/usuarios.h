@@ -3,6 +3,7 @@
 #include "registros.h"
 
 #include <QString>
+#include <optional>
 
 // Members: the shared member file Quiveral.USR (record number = member
 // number), the new-member register Quiveral.NSR, the points log
@@ -32,14 +33,34 @@ Busqueda BuscarUsuarioUSR(const QString& compartida, const QString& clave, qint3
 QString RutaFotoUSR(const QString& compartida, qint32 usuario);
 QString RutaFotoINI(const QString& compartida, qint32 usuario);
 
-// Writes member `usuario` with `datos` after an entry. When the write added
-// the member (its number lies past the records held before), the entry
-// `ficha` goes into the new-member register as record usuario + 1 (the
-// register is made by this write when missing) and the entry photo becomes
-// the first-visit photo; the entry photo always becomes the member's latest
-// photo. Nothing when usuario <= 0 or the key is empty.
-void GuardarUsuarioUSR(const QString& compartida, qint32 usuario, const RegistroUSR& datos,
-                       const RegistroACT& ficha, const QString& rutaFotoEntrada);
+// The first member from record `desde` on whose key (trimmed Campo1,
+// without regard to case) is `clave`: its number, or 0 when none; nothing
+// when the member file is there but cannot be read. The file is read in
+// blocks and compared as raw bytes; only a match is decoded (into `datos`).
+std::optional<qint64> BuscarClave(const QString& rutaUSR, const QString& clave, qint64 desde = 1,
+                                  RegistroUSR* datos = nullptr);
+
+// Writes the member of an entry. The number is settled right before the
+// write, since another gate may have written members since the look-up:
+// when record `usuario` is there and holds the key it is replaced; when it
+// holds another key, or `usuario` lies past the end, the key is looked for
+// again and the member found is replaced, or else the member is appended
+// at the record count + 1 taken at the write. A member thus added gets the
+// entry `ficha` (with Usuario the number written) as new-member record
+// number + 1 and the entry photo as its first-visit photo; the entry photo
+// always becomes the member's latest photo.
+struct Guardado {
+    enum class Estado {
+        Nada,     // usuario <= 0 or an empty key: no member
+        Escrito,  // member `usuario` written
+        NoEscrito // the member file could not be read or written: no member
+    };
+    Estado estado = Estado::Nada;
+    qint32 usuario = 0;
+    bool nuevo = false;
+};
+Guardado GuardarUsuarioUSR(const QString& compartida, qint32 usuario, const RegistroUSR& datos,
+                           const RegistroACT& ficha, const QString& rutaFotoEntrada);
 
 // The stored points of member `usuario`; 0 for usuario <= 0 (the file is
 // then not opened), for a missing file and for a number past its end.

@@ -56,7 +56,8 @@ bool Insertar(const QString& ruta, const QList<RegistroEXT>& registros)
 {
     QList<QByteArray> viejos;
     if (QFileInfo::exists(ruta)) {
-        const auto todos = ArchivoRegistros::leerTodos(ruta, RegistroEXT::kLongitud);
+        // The log holds the sales and the lock record; nothing after them is read.
+        const auto todos = ArchivoRegistros::leerPrimeros(ruta, RegistroEXT::kLongitud, kRegistroBloqueo);
         if (!todos)
             return false;
         viejos = *todos;
@@ -108,13 +109,16 @@ bool EscribirBloqueo(const QString& ruta, const RegistroEXT& bloqueo)
 {
     QList<QByteArray> registros;
     if (QFileInfo::exists(ruta)) {
-        const auto todos = ArchivoRegistros::leerTodos(ruta, RegistroEXT::kLongitud);
+        const auto cuenta = ArchivoRegistros::contar(ruta, RegistroEXT::kLongitud);
+        if (!cuenta)
+            return false;
+        if (*cuenta >= kRegistroBloqueo)
+            return EscribirRegistro(ruta, kRegistroBloqueo, bloqueo, false);
+        const auto todos = ArchivoRegistros::leerPrimeros(ruta, RegistroEXT::kLongitud, kVentas);
         if (!todos)
             return false;
         registros = *todos;
     }
-    if (registros.size() >= kRegistroBloqueo)
-        return EscribirRegistro(ruta, kRegistroBloqueo, bloqueo, false);
     if (registros.size() < kVentas)
         registros += marcas(kVentas - registros.size());
     registros.append(bloqueo.codificar());
@@ -124,7 +128,7 @@ bool EscribirBloqueo(const QString& ruta, const RegistroEXT& bloqueo)
 QList<RegistroEXT> LeerVentas(const QString& ruta, bool turnoAbierto)
 {
     QList<RegistroEXT> ventas;
-    const auto todos = ArchivoRegistros::leerTodos(ruta, RegistroEXT::kLongitud, kVentas);
+    const auto todos = ArchivoRegistros::leerPrimeros(ruta, RegistroEXT::kLongitud, kVentas);
     if (!todos)
         return ventas;
     for (const QByteArray& b : *todos) {

@@ -1,18 +1,21 @@
 #include "tarifas.h"
 
 #include "archivoregistros.h"
+#include "archivos.h"
 #include "ayudantes.h"
 #include "bytes.h"
 #include "cp1252.h"
 #include "registros.h"
 
-#include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace Tarifas {
 
 namespace {
+
+// The most lines one tariff page is read with: a file longer than any page
+// an operator writes is read no further.
+constexpr qint64 kMaximoLineas = 10000;
 
 const QStringList kEMP = {
     " ",
@@ -187,7 +190,8 @@ bool CrearArchivosTarifas(const QString& recursos)
 {
     for (Pagina p : {PaginaEMP, PaginaXTR, PaginaRJE}) {
         const QString ruta = en(recursos, p);
-        if (Existe(ruta))
+        // An empty file is what a failed write leaves: it reads as missing.
+        if (Existe(ruta) && Archivos::Tamano(ruta).value_or(0) > 0)
             continue;
         if (!EscribirTabla(ruta, LineasPorDefecto(p)))
             return false;
@@ -201,7 +205,7 @@ bool CargarTarifas(const QString& recursos, Tablas& tablas)
         const QString ruta = en(recursos, p);
         if (!Existe(ruta))
             continue;
-        const auto registros = ArchivoRegistros::leerTodos(ruta, kLongitudLinea);
+        const auto registros = ArchivoRegistros::leerPrimeros(ruta, kLongitudLinea, kMaximoLineas);
         if (!registros)
             return false;
         for (const QByteArray& r : *registros) {
@@ -274,12 +278,11 @@ QString AjustarMoneda(const QString& simbolo)
 
 std::optional<QString> LeerMoneda(const QString& rutaDVS)
 {
-    QFile f(rutaDVS);
-    if (!f.open(QIODevice::ReadOnly))
+    // One line is all the file holds.
+    const auto leidos = Archivos::LeerInicio(rutaDVS, 4096);
+    if (!leidos || leidos->isEmpty())
         return std::nullopt;
-    const QByteArray bytes = f.readAll();
-    if (bytes.isEmpty())
-        return std::nullopt;
+    const QByteArray& bytes = *leidos;
     QString linea = Cp1252::decodificar(bytes);
     const qsizetype fin = linea.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
     if (fin >= 0)
@@ -296,13 +299,7 @@ std::optional<QString> LeerMoneda(const QString& rutaDVS)
 
 bool EscribirMoneda(const QString& rutaDVS, const QString& moneda)
 {
-    QSaveFile f(rutaDVS);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray linea = Cp1252::codificar(AjustarMoneda(moneda)) + "\r\n";
-    if (f.write(linea) != linea.size())
-        return false;
-    return f.commit();
+    return Archivos::Reemplazar(rutaDVS, Cp1252::codificar(AjustarMoneda(moneda)) + "\r\n");
 }
 
 bool SimboloMonedaValido(const QString& simbolo)

@@ -1,8 +1,13 @@
 #include "ajustes.h"
+#include "archivos.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 class TstAjustes : public QObject {
     Q_OBJECT
@@ -49,6 +54,41 @@ private slots:
         // What the administrator typed is never rewritten.
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), ini);
+    }
+
+    // Anything but a regular file in the settings file's place gives the
+    // defaults, is left alone, and never holds the caller (a FIFO would).
+    void noEsArchivo_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("folder") << false;
+        QTest::newRow("FIFO") << true;
+    }
+    void noEsArchivo()
+    {
+        QFETCH(bool, fifo);
+        QTemporaryDir dir;
+        const QString ruta = dir.filePath(QStringLiteral("Porteria.INI"));
+        if (fifo)
+            QCOMPARE(::mkfifo(QFile::encodeName(ruta).constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkpath(ruta));
+        const AjustesPorteria a = AjustesPorteria::cargar(ruta);
+        QCOMPARE(a.UltimaFicha, 1000);
+        QVERIFY(!a.guardar(ruta));
+        QCOMPARE(QFileInfo(ruta).isDir(), !fifo);
+    }
+
+    // A settings file the disk has no room for is not written at all.
+    void sinEspacio()
+    {
+        QTemporaryDir dir;
+        const QString ruta = dir.filePath(QStringLiteral("Porteria.INI"));
+        Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 10, QStringLiteral("/Porteria.INI")});
+        const bool ok = AjustesPorteria().guardar(ruta);
+        Archivos::QuitarFalla();
+        QVERIFY(!ok);
+        QVERIFY(!QFile::exists(ruta));
     }
 };
 

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QColor kRojo(0xFF, 0x80, 0x80);  // &H8080FF
@@ -262,41 +264,52 @@ private slots:
         QVERIFY(p.dialogos.cajas.isEmpty());
     }
 
-    // The settings file cannot be made (a folder stands in its way): at
-    // start-up, or at a tick that finds it gone and reads it again.
-    void servidorNoSePuedeCrear_data()
+    // Something that is no file in the settings file's place (a folder, a
+    // FIFO no one writes to) reads as an unreadable file: at start-up the
+    // gate starts as the main gate, at a tick it keeps its shared folder; no
+    // untrue box, and nothing waits on the FIFO.
+    void servidorNoEsArchivo_data()
     {
         QTest::addColumn<bool>("enUnTic");
-        QTest::newRow("al arrancar") << false;
-        QTest::newRow("en un tic") << true;
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("folder, at start-up") << false << false;
+        QTest::newRow("folder, at a tick") << true << false;
+        QTest::newRow("FIFO, at start-up") << false << true;
+        QTest::newRow("FIFO, at a tick") << true << true;
     }
-    void servidorNoSePuedeCrear()
+    void servidorNoEsArchivo()
     {
         QFETCH(bool, enUnTic);
+        QFETCH(bool, fifo);
         Puerta p;
+        const QString ruta = p.en("Objetos/Servidor.INI");
+        const auto ponerEnSuLugar = [&] {
+            QFile::remove(ruta);
+            if (fifo)
+                QCOMPARE(::mkfifo(QFile::encodeName(ruta).constData(), 0600), 0);
+            else
+                QVERIFY(QDir().mkpath(ruta));
+        };
         Form1* f = nullptr;
         if (enUnTic) {
             escribirServidor(p, "/no/existe\r\n");
             f = &arrancar(p);
-            QVERIFY(QFile::remove(p.en("Objetos/Servidor.INI")));
-            QVERIFY(QDir().mkpath(p.en("Objetos/Servidor.INI")));
+            ponerEnSuLugar();
             QVERIFY(tic(*f));
-            QVERIFY(p.sonido.sonidos.isEmpty());
+            QCOMPARE(f->RutaCompartida, QStringLiteral("/no/existe"));
         } else {
-            QVERIFY(QDir().mkpath(p.en("Objetos/Servidor.INI")));
+            QVERIFY(QDir().mkpath(p.en("Objetos")));
+            ponerEnSuLugar();
             f = &p.crear();
-            QVERIFY(!f->Form_Load());
+            QVERIFY(f->Form_Load());
+            QCOMPARE(f->RutaCompartida, p.en("Multimedia"));
+            QCOMPARE(f->CodigoPorteria, QStringLiteral("01"));
         }
-        QVERIFY(f->terminado());
-        QCOMPARE(f->UltimaFicha, 0);
-        QCOMPARE(p.terminaciones, 1);
-        QCOMPARE(p.dialogos.cajas.size(), 1);
-        QCOMPARE(p.dialogos.cajas[0],
-                 (Caja{QStringLiteral("Quiveral - Imposible Continuar"),
-                       QStringLiteral("La carpeta '%1' está protegida contra escritura.").arg(p.programa()),
-                       Icono::Critico, Botones::Aceptar, Respuesta::Aceptar}));
-        for (QTimer* t : {f->TmrConexion, f->TmrHoraFecha, f->TmrMonitor, f->TmrHorario})
-            QVERIFY(!t->isActive());
+        QVERIFY(!f->terminado());
+        QCOMPARE(p.terminaciones, 0);
+        for (const Caja& c : p.dialogos.cajas)
+            QVERIFY(!c.texto.contains(QStringLiteral("protegida")));
+        QCOMPARE(QFileInfo(ruta).isDir(), !fifo); // left as it was
     }
 
     // A caption edited at one gate is what the other gate shows at its next start.

@@ -1,10 +1,12 @@
 #include "almacen.h"
 #include "archivoregistros.h"
+#include "archivos.h"
 #include "formatos.h"
 #include "puerta.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
@@ -78,6 +80,8 @@ class TstForm1Movimientos : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanup() { Archivos::QuitarFalla(); }
+
     void entradaYSalidaDesdeElTeclado_data()
     {
         QTest::addColumn<bool>("sinRegistros");
@@ -171,9 +175,9 @@ private slots:
         QTest::addColumn<bool>("salida");
         QTest::addColumn<QString>("suceso");
         QTest::addColumn<int>("cajasExtra"); // boxes after the question
-        QTest::newRow("entrada, formulario limpiado") << false << "limpiar" << 0;
+        QTest::newRow("entrada, formulario limpiado") << false << "limpiar" << 1;
         QTest::newRow("entrada, ficha tomada en otra portería") << false << "otra" << 0;
-        QTest::newRow("salida, formulario limpiado") << true << "limpiar" << 0;
+        QTest::newRow("salida, formulario limpiado") << true << "limpiar" << 1;
         QTest::newRow("salida, ficha liberada en otra portería") << true << "otra" << 1;
         QTest::newRow("salida, dos minutos después") << true << "reloj" << 0;
     }
@@ -218,6 +222,13 @@ private slots:
 
         QCOMPARE(p.dialogos.cajas.size(), 1 + cajasExtra);
         QCOMPARE(p.dialogos.cajas.first(), salida ? kConfirmarSalida : kConfirmarEntrada);
+        if (suceso == u"limpiar") // never silent at Yes
+            QCOMPARE(p.dialogos.cajas.last(),
+                     (Caja{QStringLiteral("Quiveral - Imposible Guardar"),
+                           QStringLiteral("La ficha en pantalla cambió mientras se confirmaba. La ") +
+                               (salida ? QStringLiteral("salida") : QStringLiteral("entrada")) +
+                               QStringLiteral(" de la ficha 0042 no ha sido registrada."),
+                           Icono::Critico, Botones::Aceptar, Respuesta::Aceptar}));
         QCOMPARE(LeerArchivo(p.archivo(Almacen::ACT)).mid(41 * 188, 188),
                  suceso == u"otra" ? otra.codificar() : act.mid(41 * 188, 188));
         QCOMPARE(LeerArchivo(p.archivo(Almacen::HST)), hst);
@@ -246,6 +257,164 @@ private slots:
         QCOMPARE(LeerArchivo(p.archivo(Almacen::ACT)), act); // the visit stays inside
         QVERIFY(!QFile::exists(p.archivo(Almacen::HST)));
         QCOMPARE(f.TmrConexion->interval(), Form1::kProbarYa);
+        QCOMPARE(p.dialogos.cajas.size(), 3); // never silent at Yes
+        QCOMPARE(p.dialogos.cajas.last().titulo, QStringLiteral("Quiveral - Imposible Guardar"));
+        QVERIFY(p.dialogos.cajas.last().texto.endsWith(
+            QStringLiteral("La salida de la ficha 0007 no ha sido registrada.")));
+    }
+
+    // The disk fills up (or the share goes) while the exit writes its
+    // history record: the token goes back inside as it was, no file is left
+    // half-written, no point is credited, and the operator is told.
+    void salidaSinEspacio_data()
+    {
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<qint64>("bytes");
+        QTest::newRow("nothing fits") << int(Archivos::Falla::Tipo::Escritura) << qint64(0);
+        QTest::newRow("148 of 188 bytes") << int(Archivos::Falla::Tipo::Escritura) << qint64(148);
+        QTest::newRow("flush fails") << int(Archivos::Falla::Tipo::Vaciado) << qint64(0);
+    }
+    void salidaSinEspacio()
+    {
+        QFETCH(int, tipo);
+        QFETCH(qint64, bytes);
+        Garita p;
+        Form1& f = p.abrir();
+        RegistroUSR u;
+        u.Campo1 = QStringLiteral("ABC123");
+        u.Puntos = 40;
+        QVERIFY(EscribirRegistro(p.archivo(Almacen::USR), 1, u));
+        prepararEntrada(f, QStringLiteral("7"));
+        p.dialogos.responder({Respuesta::Si});
+        tecla(f.CboTarifa[1], Qt::Key_Insert);
+        p.reloj.avanzar(2 * 3600);
+        teclear(f.TxtCampo[0], QStringLiteral("7"));
+        tecla(f.TxtCampo[0], Qt::Key_Return);
+        QCOMPARE(f.FichaActual.Usuario, 1);
+        p.dialogos.cajas.clear();
+        const QStringList nombres{Almacen::ACT, Almacen::HST, Almacen::USR, Almacen::CRD, Almacen::NSR};
+        QList<QByteArray> antes;
+        for (const QString& n : nombres)
+            antes << LeerArchivo(p.archivo(n));
+
+        Archivos::InyectarFalla({Archivos::Falla::Tipo(tipo), bytes, QStringLiteral("/") + Almacen::HST});
+        p.dialogos.responder({Respuesta::Si, Respuesta::Aceptar});
+        tecla(f.focusWidget(), Qt::Key_Delete);
+        Archivos::QuitarFalla();
+
+        for (int i = 0; i < nombres.size(); ++i)
+            QVERIFY2(LeerArchivo(p.archivo(nombres[i])) == antes[i], qPrintable(nombres[i]));
+        QCOMPARE(LeerRegistro<RegistroACT>(p.archivo(Almacen::ACT), 7)->Ocupada, qint16(-1));
+        QCOMPARE(p.dialogos.cajas.size(), 2);
+        QCOMPARE(p.dialogos.cajas.last(),
+                 (Caja{QStringLiteral("Quiveral - Imposible Guardar"),
+                       QStringLiteral("No se pudo escribir en el archivo de historial. La salida de la ficha 0007 "
+                                      "no ha sido registrada."),
+                       Icono::Critico, Botones::Aceptar, Respuesta::Aceptar}));
+        QCOMPARE(p.dialogos.inesperadas, 0);
+
+        // With room again the same exit goes through whole.
+        teclear(f.TxtCampo[0], QStringLiteral("7"));
+        tecla(f.TxtCampo[0], Qt::Key_Return);
+        p.dialogos.responder({Respuesta::Si});
+        tecla(f.focusWidget(), Qt::Key_Delete);
+        QCOMPARE(LeerRegistro<RegistroACT>(p.archivo(Almacen::ACT), 7)->Ocupada, qint16(0));
+        QCOMPARE(LeerArchivo(p.archivo(Almacen::HST)).size(), 2 * 188);
+        QCOMPARE(LeerArchivo(p.archivo(Almacen::CRD)).size(), 188);
+    }
+
+    // The member file cannot take the new member: the entry stands, but its
+    // token names no member that was never written.
+    void entradaSinEspacioParaUsuario()
+    {
+        Garita p;
+        Form1& f = p.abrir();
+        prepararEntrada(f, QStringLiteral("8"));
+        QCOMPARE(f.UsuarioActual, 1);
+        const QByteArray nsr = LeerArchivo(p.archivo(Almacen::NSR));
+        Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 60, QStringLiteral("/") + Almacen::USR});
+        p.dialogos.responder({Respuesta::Si, Respuesta::Aceptar});
+        tecla(f.CboTarifa[1], Qt::Key_Insert);
+        Archivos::QuitarFalla();
+
+        const auto ficha = LeerRegistro<RegistroACT>(p.archivo(Almacen::ACT), 8);
+        QCOMPARE(ficha->Ocupada, qint16(-1));
+        QCOMPARE(ficha->Usuario, 0);
+        QVERIFY(!QFile::exists(p.archivo(Almacen::USR)) || LeerArchivo(p.archivo(Almacen::USR)).isEmpty());
+        QCOMPARE(LeerArchivo(p.archivo(Almacen::NSR)), nsr);
+        QCOMPARE(p.dialogos.cajas.size(), 2);
+        QCOMPARE(p.dialogos.cajas.last(),
+                 (Caja{QStringLiteral("Quiveral - Imposible Guardar"),
+                       QStringLiteral("No se pudo escribir en el archivo de usuarios. La entrada de la ficha 0008 "
+                                      "quedó registrada sin usuario."),
+                       Icono::Critico, Botones::Aceptar, Respuesta::Aceptar}));
+    }
+
+    // Two gates on one shared folder prepare new members at the same time and
+    // save in either order: no member is written over, each token names its
+    // own member, and the new-member register holds each first visit. With
+    // one key for both, the second save finds the first one's member.
+    void dosPorterias_data()
+    {
+        QTest::addColumn<bool>("bPrimero"); // gate B saves first
+        QTest::addColumn<QString>("claveB");
+        QTest::newRow("A saves first") << false << "NEWB";
+        QTest::newRow("B saves first") << true << "NEWB";
+        QTest::newRow("one key, A first") << false << "NEWA";
+        QTest::newRow("one key, B first") << true << "NEWA";
+    }
+    void dosPorterias()
+    {
+        QFETCH(bool, bPrimero);
+        QFETCH(QString, claveB);
+        Garita a, b;
+        Form1& fa = a.abrir();
+        RegistroUSR viejo;
+        viejo.Campo1 = QStringLiteral("VIEJO");
+        QVERIFY(EscribirRegistro(a.archivo(Almacen::USR), 1, viejo));
+        QVERIFY(QDir().mkpath(b.en(QStringLiteral("Objetos"))));
+        QVERIFY(EscribirArchivo(b.en(QStringLiteral("Objetos/Servidor.INI")), a.compartida().toUtf8() + "\r\n"));
+        Form1& fb = b.abrir();
+        QCOMPARE(fb.RutaCompartida, a.compartida());
+
+        const auto preparar = [](Form1& f, const QString& ficha, const QString& clave) {
+            teclear(f.TxtCampo[0], ficha);
+            tecla(f.TxtCampo[0], Qt::Key_Return);
+            teclear(f.TxtCampo[1], clave);
+            tecla(f.TxtCampo[1], Qt::Key_Return);
+            f.CboTarifa[1]->setCurrentIndex(f.CboTarifa[1]->findText(QStringLiteral("AUTOMOVIL")));
+        };
+        const auto guardar = [](Garita& g, Form1& f) {
+            g.dialogos.responder({Respuesta::Si});
+            tecla(f.CboTarifa[1], Qt::Key_Insert);
+        };
+        preparar(fa, QStringLiteral("11"), QStringLiteral("NEWA"));
+        preparar(fb, QStringLiteral("12"), claveB);
+        QCOMPARE(fa.UsuarioActual, 2); // both looked up before either saved
+        QCOMPARE(fb.UsuarioActual, 2);
+        if (bPrimero) {
+            guardar(b, fb);
+            guardar(a, fa);
+        } else {
+            guardar(a, fa);
+            guardar(b, fb);
+        }
+        QCOMPARE(a.dialogos.inesperadas + b.dialogos.inesperadas, 0);
+
+        const QString usr = a.archivo(Almacen::USR);
+        const bool unaClave = claveB == u"NEWA";
+        QCOMPARE(*ContarRegistros<RegistroUSR>(usr), unaClave ? 2 : 3);
+        QCOMPARE(SinBlancos(LeerRegistro<RegistroUSR>(usr, 1)->Campo1), QStringLiteral("VIEJO"));
+        for (const auto& [ficha, clave] : {std::pair{11, QStringLiteral("NEWA")}, std::pair{12, claveB}}) {
+            const auto token = LeerRegistro<RegistroACT>(a.archivo(Almacen::ACT), ficha);
+            QVERIFY(token->Usuario >= 2);
+            QCOMPARE(SinBlancos(LeerRegistro<RegistroUSR>(usr, token->Usuario)->Campo1), clave);
+            const auto nsr = LeerRegistro<RegistroACT>(a.archivo(Almacen::NSR), token->Usuario + 1);
+            QCOMPARE(SinBlancos(nsr->Campo1), clave);
+        }
+        if (!unaClave)
+            QVERIFY(LeerRegistro<RegistroACT>(a.archivo(Almacen::ACT), 11)->Usuario !=
+                    LeerRegistro<RegistroACT>(a.archivo(Almacen::ACT), 12)->Usuario);
     }
 
     // Which picture becomes the entry photo of a member with a stored face.

@@ -1,8 +1,10 @@
+#include "archivos.h"
 #include "guion.h"
 #include "registroext.h"
 #include "registrouso.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 #include <ctime>
 
@@ -151,7 +153,7 @@ private slots:
         QTest::addColumn<QByteArray>("antes");
         QTest::addColumn<int>("tamano");
         QTest::newRow("corto") << QByteArray(10 * 46 + 7, '\0') << 46000;
-        QTest::newRow("largo") << QByteArray(1002 * 46, '\0') << 1002 * 46;
+        QTest::newRow("largo") << QByteArray(1002 * 46, '\0') << 46000; // cut to its 1000 records
         QTest::newRow("ajeno") << QByteArray(46000, '\x33') << 46000;
     }
 
@@ -167,6 +169,33 @@ private slots:
         QCOMPARE(leido(b, 2).Valor, qint64(1250000));
         if (tamano > 46000)
             QCOMPARE(b.mid(46000), antes.mid(46000));
+    }
+
+    // The running minute touches record 1 only: it goes through even when
+    // no whole-file rewrite could (a rename that fails), and leaves the rest.
+    void minutoSoloEnElPrimero()
+    {
+        arrancar(dia(13, 8, 0));
+        const QByteArray antes = LeerArchivo(ruta);
+        Archivos::InyectarFalla({Archivos::Falla::Tipo::Renombre, 0, {}});
+        minuto(dia(13, 8, 1));
+        Archivos::QuitarFalla();
+        const QByteArray b = LeerArchivo(ruta);
+        QCOMPARE(b.mid(46), antes.mid(46));
+        QCOMPARE(leido(b, 1).Descripcion.texto, QStringLiteral("00:01"));
+    }
+
+    // A log far larger than its 1000 records (sparse): read no further than
+    // them, and cut to them at the next write.
+    void logEnorme()
+    {
+        QFile f(ruta);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(qint64(50) << 30));
+        f.close();
+        arrancar(dia(13, 8, 0));
+        QCOMPARE(QFileInfo(ruta).size(), 46000);
+        QCOMPARE(leido(LeerArchivo(ruta), 2).Valor, qint64(1250000));
     }
 
     void logIlegibleNoSeToca()

@@ -88,6 +88,59 @@ private slots:
         QCOMPARE(QFile::exists(en(Almacen::USR)), miembros >= 0); // never created by reading
     }
 
+    // The look-up compares the stored key field as raw bytes: blanks (and
+    // zero bytes, which read as blanks) around it do not count, letter case
+    // does not count (within the code page), anything else does.
+    void claveCruda_data()
+    {
+        QTest::addColumn<QByteArray>("campo"); // the 20 stored bytes of Campo1
+        QTest::addColumn<QString>("clave");
+        QTest::addColumn<bool>("hallada");
+        QTest::newRow("same") << BytesTexto("ABC123", 20) << "ABC123" << true;
+        QTest::newRow("stored in small letters") << BytesTexto("abc123", 20) << "ABC123" << true;
+        QTest::newRow("blanks around") << BytesTexto("  ABC123", 20) << " abc123 " << true;
+        QTest::newRow("zero bytes") << (QByteArray(2, '\0') + "ABC123" + QByteArray(12, '\0')) << "abc123" << true;
+        QTest::newRow("accented") << BytesTexto("\xF1u-1", 20) << "ÑU-1" << true;
+        QTest::newRow("inner blank") << BytesTexto("ABC 123", 20) << "ABC123" << false;
+        QTest::newRow("longer stored") << BytesTexto("ABC1234", 20) << "ABC123" << false;
+        QTest::newRow("full width") << BytesTexto("ABCDEFGHIJKLMNOPQRST", 20) << "abcdefghijklmnopqrst" << true;
+        QTest::newRow("key longer than the field") << BytesTexto("ABCDEFGHIJKLMNOPQRST", 20)
+                                                    << "ABCDEFGHIJKLMNOPQRSTU" << false;
+    }
+    void claveCruda()
+    {
+        QFETCH(QByteArray, campo);
+        QFETCH(QString, clave);
+        QFETCH(bool, hallada);
+        miembros(2);
+        QVERIFY(ArchivoRegistros::escribir(en(Almacen::USR), RegistroUSR::kLongitud, 3,
+                                           campo + QByteArray(RegistroUSR::kLongitud - 20, ' ')));
+        const Usuarios::Busqueda b = Usuarios::BuscarUsuarioUSR(m_, clave, 1000);
+        QCOMPARE(b.resultado, hallada ? Resultado::Encontrado : Resultado::Nuevo);
+        QCOMPARE(b.usuario, hallada ? 3 : 4);
+    }
+
+    // A member file far larger than memory (sparse): the look-up goes
+    // through it in blocks and answers.
+    void archivoEnorme()
+    {
+        const QString usr = en(Almacen::USR);
+        const qint64 huecos = (qint64(256) << 20) / RegistroUSR::kLongitud;
+        QFile f(usr);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(huecos * RegistroUSR::kLongitud));
+        f.close();
+        QVERIFY(EscribirRegistro(usr, huecos + 1, miembro(QStringLiteral("ULTIMA"), 5)));
+        Usuarios::Busqueda b = Usuarios::BuscarUsuarioUSR(m_, QStringLiteral("ultima"), 1000);
+        QCOMPARE(b.resultado, Resultado::Encontrado);
+        QCOMPARE(b.usuario, qint32(huecos + 1));
+        QCOMPARE(b.datos.Puntos, 5);
+        b = Usuarios::BuscarUsuarioUSR(m_, QStringLiteral("OTRA"), 1000);
+        QCOMPARE(b.resultado, Resultado::Nuevo);
+        QCOMPARE(b.usuario, qint32(huecos + 2));
+        QFile::remove(usr);
+    }
+
     void sinLectura()
     {
         // A member file that is there but cannot be read numbers nobody.
@@ -127,7 +180,9 @@ private slots:
         QCOMPARE(usr.mid(10 * 124), esperado);
         const QByteArray nsr = LeerArchivo(en(Almacen::NSR));
         QCOMPARE(nsr.size(), 12 * 188);
-        QCOMPARE(nsr.mid(11 * 188), entrada.codificar());
+        RegistroACT primera = entrada;
+        primera.Usuario = 11; // the number the member was written at
+        QCOMPARE(nsr.mid(11 * 188), primera.codificar());
         QCOMPARE(LeerArchivo(Usuarios::RutaFotoINI(m_, 11)), QByteArray("foto de entrada"));
         QCOMPARE(LeerArchivo(Usuarios::RutaFotoUSR(m_, 11)), QByteArray("foto de entrada"));
         QCOMPARE(QDir(m_ + QStringLiteral("/Imágenes USR")).entryList(QDir::Files).size(), 1);
@@ -189,6 +244,7 @@ private slots:
         entrada.Ocupada = -1;
         entrada.Ficha = QStringLiteral("0009");
         entrada.Campo1 = QStringLiteral("NUEVA");
+        entrada.Usuario = 3;
         Usuarios::GuardarUsuarioUSR(m_, 3, miembro(QStringLiteral("NUEVA"), 0), entrada, QString());
         QCOMPARE(LeerArchivo(en(Almacen::NSR)), QByteArray(3 * 188, '\0') + entrada.codificar());
         QVERIFY(!QFile::exists(en(Almacen::CRD)));

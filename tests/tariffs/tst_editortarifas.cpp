@@ -1,3 +1,4 @@
+#include "archivos.h"
 #include "form1.h"
 #include "form6.h"
 #include "guion.h"
@@ -142,6 +143,8 @@ class TstEditorTarifas : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanup() { Archivos::QuitarFalla(); }
+
     void arranqueNuevo()
     {
         Puerta p;
@@ -365,6 +368,51 @@ private slots:
         QCOMPARE(f.TablaXTR.first(), QStringLiteral("PAN = 100"));
         QVERIFY(QFileInfo(p.en("Recursos/Quiveral.EMP/dentro")).isDir());
         QCOMPARE(LeerArchivo(p.en("Recursos/Quiveral.XTR")), xtr); // not reached
+        QCOMPARE(p.dialogos.cajas.size(), 1);
+        QCOMPARE(p.dialogos.cajas[0].texto,
+                 QStringLiteral("No se pudo guardar el archivo \"Recursos/Quiveral.EMP\". El archivo quedó como estaba."));
+    }
+
+    // The disk is full at the save: the rate file or the currency file stays
+    // as it was, the operator is told, and a restart finds what was there.
+    void discoLlenoAlGuardar_data()
+    {
+        QTest::addColumn<bool>("moneda");
+        QTest::addColumn<int>("tipo");
+        QTest::newRow("rates, nothing fits") << false << int(Archivos::Falla::Tipo::Escritura);
+        QTest::newRow("rates, flush fails") << false << int(Archivos::Falla::Tipo::Vaciado);
+        QTest::newRow("currency, nothing fits") << true << int(Archivos::Falla::Tipo::Escritura);
+        QTest::newRow("currency, rename fails") << true << int(Archivos::Falla::Tipo::Renombre);
+    }
+    void discoLlenoAlGuardar()
+    {
+        QFETCH(bool, moneda);
+        QFETCH(int, tipo);
+        Puerta p;
+        p.arrancar();
+        const auto antes = p.archivos();
+        const QString archivo = moneda ? QStringLiteral("Recursos/Quiveral.DVS") : QStringLiteral("Recursos/Quiveral.EMP");
+        Archivos::InyectarFalla({Archivos::Falla::Tipo(tipo), 0, u'/' + archivo});
+        p.dialogos.responder({Respuesta::Aceptar});
+        QVERIFY(p.conEditor([&](Form6& e) {
+            if (moneda)
+                e.TxtMoneda->setText(QStringLiteral("€"));
+            else
+                escribirAlPrincipio(e.TxtTarifas[0], QStringLiteral("nueva"));
+            guardar(e);
+        }));
+        Archivos::QuitarFalla();
+        QCOMPARE(p.archivos(), antes);
+        QCOMPARE(p.dialogos.cajas.size(), 1);
+        QCOMPARE(p.dialogos.cajas[0],
+                 (Caja{QStringLiteral("Quiveral - Imposible Guardar"),
+                       QStringLiteral("No se pudo guardar el archivo \"%1\". El archivo quedó como estaba.").arg(archivo),
+                       Icono::Critico, Botones::Aceptar, Respuesta::Aceptar}));
+        // What a restart loads.
+        Tarifas::Tablas t;
+        QVERIFY(Tarifas::CargarTarifas(p.en("Recursos"), t));
+        QCOMPARE(t.Categorias.size(), 16);
+        QCOMPARE(Tarifas::LeerMoneda(p.en("Recursos/Quiveral.DVS")), std::optional<QString>(QStringLiteral("$         ")));
     }
 
     void archivoFaltante_data()

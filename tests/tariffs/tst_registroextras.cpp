@@ -164,13 +164,13 @@ private slots:
         QTest::addColumn<int>("registros");
         QTest::newRow("vacio") << QByteArray() << 5000;
         QTest::newRow("corto") << (numerado(1).codificar() + numerado(2).codificar()) << 5000;
-        QTest::newRow("con cola") << (QByteArray(5002 * 46, '\0') + "xyz") << 5002;
+        QTest::newRow("con cola") << (QByteArray(5002 * 46, '\0') + "xyz") << 5001;
     }
 
     void logIncompleto()
     {
-        // Records missing at the end are end markers; whatever lies behind
-        // record 5000 stays.
+        // Records missing at the end are end markers; the lock record 5001
+        // stays, and nothing the log does not hold is read or kept.
         QFETCH(QByteArray, antes);
         QFETCH(int, registros);
         QVERIFY(EscribirArchivo(ruta, antes));
@@ -183,7 +183,7 @@ private slots:
             QCOMPARE(registro(b, n), esperado);
         }
         if (registros > 5000)
-            QCOMPARE(b.mid(5000 * 46), antes.mid(5000 * 46, 2 * 46));
+            QCOMPARE(b.mid(5000 * 46), antes.mid(5000 * 46, 46));
     }
 
     void nadaMarcadoNoEscribe()

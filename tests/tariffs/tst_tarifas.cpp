@@ -2,6 +2,7 @@
 #include "tarifas.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTest>
 
 using namespace Tarifas;
@@ -69,16 +70,33 @@ private slots:
         QVERIFY(EscribirArchivo(c.en("Quiveral.EMP"), QByteArray()));
         QVERIFY(EscribirArchivo(c.en("Quiveral.RJE"), "propio"));
         QVERIFY(CrearArchivosTarifas(c.ruta()));
-        QCOMPARE(LeerArchivo(c.en("Quiveral.EMP")), QByteArray());
+        // An empty file is what a failed write leaves: it gets the defaults.
+        QCOMPARE(LeerArchivo(c.en("Quiveral.EMP")).size(), 6600);
         QCOMPARE(LeerArchivo(c.en("Quiveral.RJE")), QByteArray("propio"));
         QCOMPARE(LeerArchivo(c.en("Quiveral.XTR")).size(), 1100);
 
         Tablas t;
         QVERIFY(CargarTarifas(c.ruta(), t));
-        QVERIFY(t.TablaEMP.isEmpty());
-        QVERIFY(t.Categorias.isEmpty());
+        QCOMPARE(t.Categorias, kCategorias);
         QVERIFY(t.TablaRJE.isEmpty()); // six bytes: not one whole record
         QCOMPARE(t.TablaXTR.size(), 11);
+    }
+
+    // A rate file far larger than any page (sparse): read no further than a
+    // page holds, so start-up goes on.
+    void archivoEnorme()
+    {
+        CarpetaPrueba c;
+        QFile f(c.en("Quiveral.EMP"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(qint64(50) << 30));
+        f.close();
+        QVERIFY(CrearArchivosTarifas(c.ruta()));
+        Tablas t;
+        QVERIFY(CargarTarifas(c.ruta(), t));
+        QCOMPARE(t.TablaEMP.size(), 10000);
+        QCOMPARE(t.TablaXTR.size(), 11);
+        QFile::remove(c.en("Quiveral.EMP"));
     }
 
     void sinCarpeta()

@@ -1,0 +1,174 @@
+#include "archivos.h"
+
+#include <QMutex>
+#include <QSaveFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Archivos {
+
+namespace {
+
+QMutex mutexFalla;
+std::optional<Falla> falla;
+
+// The fault that applies to this path, if any.
+std::optional<Falla::Tipo> fallaPara(const QString& ruta)
+{
+    QMutexLocker l(&mutexFalla);
+    if (!falla || (!falla->archivo.isEmpty() && !ruta.endsWith(falla->archivo)))
+        return std::nullopt;
+    return falla->tipo;
+}
+
+// How many of `n` bytes a write fault lets through (all when none applies).
+qint64 permitidos(const QString& ruta, qint64 n)
+{
+    QMutexLocker l(&mutexFalla);
+    if (!falla || falla->tipo != Falla::Tipo::Escritura ||
+        (!falla->archivo.isEmpty() && !ruta.endsWith(falla->archivo)))
+        return n;
+    const qint64 p = std::clamp<qint64>(falla->bytes, 0, n);
+    falla->bytes -= p;
+    return p;
+}
+
+std::optional<struct stat> estado(const QString& ruta)
+{
+    struct stat st;
+    if (ruta.isEmpty() || ::stat(QFile::encodeName(ruta).constData(), &st) != 0)
+        return std::nullopt;
+    return st;
+}
+
+} // namespace
+
+bool EsRegular(const QString& ruta)
+{
+    const auto st = estado(ruta);
+    return st && S_ISREG(st->st_mode);
+}
+
+bool NoExiste(const QString& ruta)
+{
+    struct stat st;
+    return !ruta.isEmpty() && ::lstat(QFile::encodeName(ruta).constData(), &st) != 0 && errno == ENOENT;
+}
+
+bool Abrir(QFile& f, const QString& ruta, QIODevice::OpenMode modo, bool crear)
+{
+    if (ruta.isEmpty())
+        return false;
+    const bool escritura = modo & QIODevice::WriteOnly;
+    int flags = (escritura ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    if (escritura && crear)
+        flags |= O_CREAT;
+    // O_NONBLOCK: a FIFO or device in the file's place never holds the open.
+    const int fd = ::open(QFile::encodeName(ruta).constData(), flags, 0666);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return false;
+    }
+    f.setFileName(ruta);
+    QIODevice::OpenMode m = escritura ? QIODevice::ReadWrite : QIODevice::ReadOnly;
+    if (escritura)
+        m |= QIODevice::Unbuffered; // every write reaches the system and is checked there
+    if (!f.open(fd, m, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+std::optional<qint64> Tamano(const QString& ruta)
+{
+    const auto st = estado(ruta);
+    if (!st || !S_ISREG(st->st_mode))
+        return std::nullopt;
+    return static_cast<qint64>(st->st_size);
+}
+
+std::optional<QByteArray> LeerInicio(const QString& ruta, qint64 maximo)
+{
+    QFile f;
+    if (!Abrir(f, ruta, QIODevice::ReadOnly))
+        return std::nullopt;
+    const qint64 n = std::min(maximo, f.size());
+    QByteArray b(n, '\0');
+    qint64 leidos = 0;
+    while (leidos < n) {
+        const qint64 r = f.read(b.data() + leidos, n - leidos);
+        if (r < 0)
+            return std::nullopt;
+        if (r == 0)
+            break;
+        leidos += r;
+    }
+    b.truncate(leidos);
+    return b;
+}
+
+bool Escribir(QFileDevice& f, const QString& ruta, QByteArrayView bytes)
+{
+    const qint64 n = permitidos(ruta, bytes.size());
+    qint64 hecho = 0;
+    while (hecho < n) {
+        const qint64 w = f.write(bytes.data() + hecho, n - hecho);
+        if (w <= 0)
+            return false;
+        hecho += w;
+    }
+    return n == bytes.size();
+}
+
+bool Vaciar(QFileDevice& f, const QString& ruta)
+{
+    const bool ok = f.flush();
+    return ok && fallaPara(ruta) != Falla::Tipo::Vaciado;
+}
+
+bool Reemplazar(const QString& ruta, QByteArrayView contenido,
+                std::optional<QFileDevice::Permissions> permisos)
+{
+    if (ruta.isEmpty() || (!NoExiste(ruta) && !EsRegular(ruta)))
+        return false;
+    QSaveFile f(ruta);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    if (permisos && !f.setPermissions(*permisos)) {
+        f.cancelWriting();
+        return false;
+    }
+    // Qt commits a file whose last buffered write failed as if it were
+    // whole: every write and the flush are checked here first.
+    if (!Escribir(f, ruta, contenido) || !Vaciar(f, ruta) || f.error() != QFileDevice::NoError ||
+        fallaPara(ruta) == Falla::Tipo::Renombre) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+void InyectarFalla(const Falla& f)
+{
+    QMutexLocker l(&mutexFalla);
+    falla = f;
+}
+
+void QuitarFalla()
+{
+    QMutexLocker l(&mutexFalla);
+    falla.reset();
+}
+
+} // namespace Archivos

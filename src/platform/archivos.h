@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QFile>
+#include <QString>
+#include <optional>
+
+// The file layer under every reader and writer of the gate. Only regular
+// files are opened (a folder, FIFO, device or socket in a file's place is
+// unreadable, and no open can block), every write and flush is checked, and
+// a whole-file rewrite either replaces the file completely or leaves it
+// byte-identical. Tests inject write faults through one seam (`Falla`).
+namespace Archivos {
+
+// True when the path names a regular file (a symbolic link is followed).
+bool EsRegular(const QString& ruta);
+
+// True when nothing at all is at the path (no file, folder or other node).
+bool NoExiste(const QString& ruta);
+
+// Opens a regular file without ever blocking. `modo` is ReadOnly or
+// ReadWrite; a missing file is created only when `crear` is true. False
+// when the path holds anything but a regular file, or the open fails.
+bool Abrir(QFile& f, const QString& ruta, QIODevice::OpenMode modo, bool crear = false);
+
+// The size of a regular file; nothing for anything else.
+std::optional<qint64> Tamano(const QString& ruta);
+
+// At most `maximo` bytes from the start of a regular file.
+std::optional<QByteArray> LeerInicio(const QString& ruta, qint64 maximo);
+
+// Writes all of `bytes` at the current position; false (with whatever part
+// was written left in place) when the device took less.
+bool Escribir(QFileDevice& f, const QString& ruta, QByteArrayView bytes);
+// Flushes the buffer to the system; false when it could not be written.
+bool Vaciar(QFileDevice& f, const QString& ruta);
+
+// Replaces the whole file with `contenido`: written beside it, flushed and
+// checked, then renamed over it. On any failure the old file stays exactly
+// as it was and the answer is false. `permisos`, when given, are the new
+// file's permissions; otherwise an existing file keeps its own.
+bool Reemplazar(const QString& ruta, QByteArrayView contenido,
+                std::optional<QFileDevice::Permissions> permisos = std::nullopt);
+
+// The fault seam. While a fault is set, writes to files whose path ends
+// with `archivo` (every file when it is empty) fail as the fault says:
+// Escritura lets `bytes` more bytes through in all and then cuts the write
+// short (a full disk); Vaciado fails every flush; Renombre fails the final
+// rename of a whole-file rewrite.
+struct Falla {
+    enum class Tipo { Escritura, Vaciado, Renombre };
+    Tipo tipo = Tipo::Escritura;
+    qint64 bytes = 0;
+    QString archivo;
+};
+void InyectarFalla(const Falla& falla);
+void QuitarFalla();
+
+} // namespace Archivos
