@@ -12,6 +12,7 @@ PACKAGES=(
   libgl-dev
   libjpeg-turbo-progs libjpeg-dev libpng-dev
   xvfb xauth
+  python3-aiosmtpd openssl gnome-keyring dbus-daemon
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ajustes.h"
+#include "alerta.h"
 #include "bloqueo.h"
 #include "cobro.h"
 #include "registroext.h"
@@ -14,9 +15,11 @@
 #include <QImage>
 #include <QMainWindow>
 #include <array>
+#include <memory>
 #include <optional>
 
 class Form6;
+class Form9;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -216,7 +219,19 @@ public:
     void WebCamDesconectar();
 
     // ---- Panic alert ------------------------------------------------------------------
+    // The seven alert texts: loaded at start-up, stored and armed by the alert
+    // window's button, sent by the panic button (F12).
     void CargarDatosCall();
+    void GuardarDatosCall();
+    void MostrarForm9();
+    void ImgPanico_Click();
+    void ImgPanico_MouseMove();
+    void EnviarMensajeAlerta();
+    Alerta::Textos TextosAlerta;
+    std::unique_ptr<clsCDOmail> oMail;     // the request of the alert being sent
+    Form9* VentanaAlerta = nullptr;        // the alert window while it is open
+    Correo::Motivo MotivoAlerta = Correo::Motivo::Enviado; // outcome of the last alert e-mail
+    void crearControlesAlerta();
 
     // ---- Background -------------------------------------------------------------------
     void CargarFondo();
