@@ -12,6 +12,7 @@ import base64
 import email
 import email.header
 import json
+import logging
 import os
 import ssl
 
@@ -26,6 +27,7 @@ ap.add_argument("--usuario", default="")
 ap.add_argument("--clave", default="")
 ap.add_argument("--retener", default="")
 args = ap.parse_args()
+logging.getLogger("mail.log").setLevel(logging.CRITICAL)
 
 registro = open(args.log, "a", buffering=1, encoding="utf-8")
 

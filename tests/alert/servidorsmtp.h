@@ -4,6 +4,7 @@
 // Debian's python3 and aiosmtpd) and the self-signed certificates it uses.
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
