@@ -86,7 +86,8 @@ bool clsCDOmail::Enviar_Backup()
     p.remitente = de_;
     p.destinatarios = *destinatarios;
     const QDateTime ahora = e_.ahora ? e_.ahora() : QDateTime::currentDateTime();
-    p.mensaje = Correo::Construir({de_, *destinatarios, asunto_, mensaje_, ahora, Correo::NuevoIdMensaje(de_)});
+    p.mensaje =
+        Correo::Construir({de_, *destinatarios, asunto_, mensaje_, ahora, Correo::NuevoIdMensaje(de_)});
     p.certificadosCA = ca_;
     p.limiteConexionMs = limiteConexion_;
     p.limiteTotalMs = limiteTotal_;

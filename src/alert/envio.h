@@ -29,15 +29,15 @@ enum class Motivo {
 // What goes to the server. The password is held only for the send.
 struct Peticion {
     QString servidor;
-    int puerto = 0;           // 0: the protocol's own port
+    int puerto = 0;            // 0: the protocol's own port
     bool tlsImplicito = false; // SMTPS from the first byte
     bool autenticacion = false;
     QString usuario;
     QString clave;
-    QString remitente;        // envelope sender
+    QString remitente; // envelope sender
     QStringList destinatarios;
-    QByteArray mensaje;       // RFC 5322, CR LF
-    QString certificadosCA;   // CA file; empty: the system's
+    QByteArray mensaje;     // RFC 5322, CR LF
+    QString certificadosCA; // CA file; empty: the system's
     int limiteConexionMs = 10000;
     int limiteTotalMs = 30000;
 };

@@ -1,8 +1,8 @@
 #include "envio.h"
 
 #include <QTcpSocket>
-#include <curl/curl.h>
 #include <cstring>
+#include <curl/curl.h>
 #include <memory>
 #include <mutex>
 
@@ -114,7 +114,8 @@ Motivo EnvioCurl::enviar(const Peticion& p, const std::atomic<bool>& cancelar)
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!p.tlsImplicito)
-        curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(p.autenticacion ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+        curl_easy_setopt(h, CURLOPT_USE_SSL,
+                         static_cast<long>(p.autenticacion ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     if (!ca.isEmpty())
         curl_easy_setopt(h, CURLOPT_CAINFO, ca.constData());
     if (p.autenticacion) {

@@ -14,8 +14,8 @@
 namespace {
 
 const QString kEtiquetas[7] = {
-    QStringLiteral("Asunto "),     QStringLiteral("Mensaje "),    QStringLiteral("E-MAIL #1 "),
-    QStringLiteral("E-MAIL #2 "),  QStringLiteral("E-MAIL #3 "),  QStringLiteral("E-MAIL #4 "),
+    QStringLiteral("Asunto "),    QStringLiteral("Mensaje "),   QStringLiteral("E-MAIL #1 "),
+    QStringLiteral("E-MAIL #2 "), QStringLiteral("E-MAIL #3 "), QStringLiteral("E-MAIL #4 "),
     QStringLiteral("E-MAIL #5 "),
 };
 

@@ -160,8 +160,8 @@ QByteArray QuotedPrintable(const QByteArray& texto)
             ++i;
             continue;
         }
-        const bool literal = (c >= 33 && c <= 126 && c != '=' && !(c == '.' && linea.isEmpty())) ||
-                             c == ' ' || c == '\t';
+        const bool literal =
+            (c >= 33 && c <= 126 && c != '=' && !(c == '.' && linea.isEmpty())) || c == ' ' || c == '\t';
         if (literal)
             agregar(QByteArray(1, static_cast<char>(c)));
         else
@@ -201,8 +201,8 @@ QByteArray NuevoIdMensaje(const QString& remitente)
     QRandomGenerator::system()->fillRange(numeros);
     const QByteArray azar(reinterpret_cast<const char*>(numeros), sizeof numeros);
     const QString dominio = remitente.section(u'@', 1);
-    return '<' + azar.toHex() + '@' + (dominio.isEmpty() ? QByteArrayLiteral("quiveral") : dominio.toLatin1()) +
-           '>';
+    return '<' + azar.toHex() + '@' +
+           (dominio.isEmpty() ? QByteArrayLiteral("quiveral") : dominio.toLatin1()) + '>';
 }
 
 QByteArray Construir(const Partes& p)

@@ -44,7 +44,7 @@ struct Partes {
     QString de;
     QStringList para; // valid addresses
     QString asunto;
-    QString texto;    // lines end in CR LF
+    QString texto; // lines end in CR LF
     QDateTime fecha;
     QByteArray idMensaje;
 };

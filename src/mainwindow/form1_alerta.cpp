@@ -114,7 +114,9 @@ void Form1::MostrarForm9()
     const QStringList textos = TextosAlerta.lista();
     for (int k = 0; k < 7; ++k)
         ventana.TxtCall[k]->setText(SinBlancos(textos.value(k)));
-    ventana.alActivar = [this] { GuardarDatosCall(); };
+    ventana.alActivar = [this] {
+        GuardarDatosCall();
+    };
     VentanaAlerta = &ventana;
     ventana.exec();
     VentanaAlerta = nullptr;
@@ -146,9 +148,15 @@ void Form1::EnviarMensajeAlerta()
     clsCDOmail::Entorno entorno;
     entorno.envio = s_.correo.envio ? s_.correo.envio : std::make_shared<Correo::EnvioCurl>();
     entorno.red = s_.correo.red ? s_.correo.red : &EstadoRedSistema;
-    entorno.pitar = [this] { Pitar(); };
-    entorno.abandonar = [this] { return descargado_; };
-    entorno.ahora = [this] { return s_.reloj->ahora(); };
+    entorno.pitar = [this] {
+        Pitar();
+    };
+    entorno.abandonar = [this] {
+        return descargado_;
+    };
+    entorno.ahora = [this] {
+        return s_.reloj->ahora();
+    };
 
     oMail = std::make_unique<clsCDOmail>(entorno);
     oMail->setServidor(ajustes.Servidor);

@@ -21,11 +21,13 @@ struct Certificado {
                       carpeta + u'/' + nombre + QStringLiteral("-clave.pem")};
         QProcess p;
         p.start(QStringLiteral("openssl"),
-                {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                 QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                 QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
-                 QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost"),
-                 QStringLiteral("-keyout"), c.clave, QStringLiteral("-out"), c.cert});
+                {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                 QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                 QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                 QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                 QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
+                 QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost"), QStringLiteral("-keyout"),
+                 c.clave, QStringLiteral("-out"), c.cert});
         p.waitForFinished(30000);
         if (p.exitCode() != 0)
             return {};
@@ -38,8 +40,7 @@ class ServidorSmtp {
 public:
     explicit ServidorSmtp(const QString& carpeta)
         : log_(carpeta + QStringLiteral("/smtp.log")), soltar_(carpeta + QStringLiteral("/soltar"))
-    {
-    }
+    {}
     ~ServidorSmtp()
     {
         proceso_.kill();

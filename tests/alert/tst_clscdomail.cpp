@@ -27,7 +27,9 @@ struct Banco {
     {
         correo = std::make_unique<clsCDOmail>(clsCDOmail::Entorno{
             envio, [this] { return red; }, [this] { ++pitidos; }, [this] { return cerrando; },
-            [] { return QDateTime(QDate(2026, 12, 14), QTime(9, 0), QTimeZone::utc()); }});
+            [] {
+                return QDateTime(QDate(2026, 12, 14), QTime(9, 0), QTimeZone::utc());
+            }});
         clsCDOmail& c = *correo;
         c.setServidor(QStringLiteral("smtp.x.test"));
         c.setPuerto(QStringLiteral("26"));
@@ -55,16 +57,19 @@ private slots:
         QTest::addColumn<QVariant>("valor");
         QTest::addColumn<Motivo>("motivo");
         QTest::newRow("sin red") << "red" << QVariant() << Motivo::SinConexion;
-        QTest::newRow("puerto de letras") << "Puerto" << QVariant(QStringLiteral("abc")) << Motivo::PuertoNoNumerico;
+        QTest::newRow("puerto de letras")
+            << "Puerto" << QVariant(QStringLiteral("abc")) << Motivo::PuertoNoNumerico;
         QTest::newRow("puerto 70000") << "Puerto" << QVariant(70000) << Motivo::PuertoNoNumerico;
         QTest::newRow("sin servidor") << "Servidor" << QVariant(QString()) << Motivo::Servidor;
-        QTest::newRow("servidor con ruta") << "Servidor" << QVariant(QStringLiteral("x.test/a")) << Motivo::Servidor;
-        QTest::newRow("destinatario malo") << "Para" << QVariant(QStringLiteral("b@x.test; c d@x.test"))
-                                           << Motivo::Direccion;
-        QTest::newRow("sin destinatarios") << "Para" << QVariant(QStringLiteral("; ; ; ; ")) << Motivo::Direccion;
+        QTest::newRow("servidor con ruta")
+            << "Servidor" << QVariant(QStringLiteral("x.test/a")) << Motivo::Servidor;
+        QTest::newRow("destinatario malo")
+            << "Para" << QVariant(QStringLiteral("b@x.test; c d@x.test")) << Motivo::Direccion;
+        QTest::newRow("sin destinatarios")
+            << "Para" << QVariant(QStringLiteral("; ; ; ; ")) << Motivo::Direccion;
         QTest::newRow("remitente vacío") << "De" << QVariant(QString()) << Motivo::Direccion;
-        QTest::newRow("remitente con CR LF") << "De" << QVariant(QStringLiteral("a@x.test\r\nBcc: z@x.test"))
-                                             << Motivo::Direccion;
+        QTest::newRow("remitente con CR LF")
+            << "De" << QVariant(QStringLiteral("a@x.test\r\nBcc: z@x.test")) << Motivo::Direccion;
         QTest::newRow("adjunto") << "Adjunto" << QVariant(QStringLiteral("/etc/hostname")) << Motivo::Adjunto;
     }
     void rechazosPrevios()

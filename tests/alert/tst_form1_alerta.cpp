@@ -57,7 +57,9 @@ struct PuertaAlerta {
     {
         Servicios s = p.crear().servicios();
         s.correo.envio = envioReal ? nullptr : envio;
-        s.correo.red = [this] { return red; };
+        s.correo.red = [this] {
+            return red;
+        };
         s.correo.claves = claves;
         s.correo.pedirClave = [this](const QString& titulo, const QString& texto) -> std::optional<QString> {
             textosClave.append(titulo + u'|' + texto);
@@ -125,11 +127,13 @@ struct PuertaAlerta {
     QByteArray dat() const { return LeerArchivo(EstadoPantalla::Ruta(p.programa())); }
     int codigos17() const
     {
-        const auto todos = ArchivoRegistros::leerTodos(RegistroUso::Ruta(p.programa()), RegistroEXT::kLongitud);
+        const auto todos =
+            ArchivoRegistros::leerTodos(RegistroUso::Ruta(p.programa()), RegistroEXT::kLongitud);
         int n = 0;
         for (const QByteArray& b : todos.value_or(QList<QByteArray>())) {
             const auto r = RegistroEXT::decodificar(b);
-            n += r && r->Hora != -1 && r->Valor == RegistroUso::ValorFuncion(QStringLiteral("01"), QStringLiteral("17"));
+            n += r && r->Hora != -1 &&
+                 r->Valor == RegistroUso::ValorFuncion(QStringLiteral("01"), QStringLiteral("17"));
         }
         return n;
     }
@@ -185,7 +189,8 @@ private slots:
         const QString largo = QStringLiteral("0123456789ñÑáé").repeated(4).left(48);
         a.respuestasClave.enqueue(QStringLiteral("s3creta"));
         a.enVentana([&](Form9& v) {
-            PuertaAlerta::teclear({largo + QStringLiteral("XYZ"), QStringLiteral("a€b") + QChar(0x4E2D) + u'c',
+            PuertaAlerta::teclear({largo + QStringLiteral("XYZ"),
+                                   QStringLiteral("a€b") + QChar(0x4E2D) + u'c',
                                    QStringLiteral("  x@y.test  ")});
             QTest::mouseClick(v.CmdPanico, Qt::LeftButton);
         });
@@ -198,7 +203,8 @@ private slots:
         a.cargar();
         QCOMPARE(a.f().TextosAlerta.Asunto, largo);
         QCOMPARE(a.f().TextosAlerta.Correo1, QStringLiteral("  x@y.test  "));
-        // Armed at closing, armed again; disarmed (as Ctrl+Alt+P's Yes does), the window shows the texts trimmed.
+        // Armed at closing, armed again; disarmed (as Ctrl+Alt+P's Yes does), the window shows the texts
+        // trimmed.
         QVERIFY(!a.f().ImgPanico->isHidden());
         a.f().ImgPanico->hide();
         QStringList vistos;
@@ -206,7 +212,8 @@ private slots:
             for (QLineEdit* c : v.TxtCall)
                 vistos.append(c->text());
         });
-        QCOMPARE(vistos, QStringList({largo, QStringLiteral("a€bc"), QStringLiteral("x@y.test"), "", "", "", ""}));
+        QCOMPARE(vistos,
+                 QStringList({largo, QStringLiteral("a€bc"), QStringLiteral("x@y.test"), "", "", "", ""}));
     }
 
     void escNoCambiaNada()
@@ -215,7 +222,8 @@ private slots:
         a.cargar();
         a.respuestasClave.enqueue(QString());
         a.enVentana([](Form9& v) {
-            PuertaAlerta::teclear({QStringLiteral("Asunto"), QStringLiteral("Mensaje"), QStringLiteral("a@x.test")});
+            PuertaAlerta::teclear(
+                {QStringLiteral("Asunto"), QStringLiteral("Mensaje"), QStringLiteral("a@x.test")});
             QTest::mouseClick(v.CmdPanico, Qt::LeftButton);
         });
         a.f().ImgPanico->hide();
@@ -235,6 +243,26 @@ private slots:
 
     // Enter moves on from box to box, from the last back to the first, and
     // never presses the button.
+    // A screen-state file that cannot be written: the texts and the armed
+    // button hold for this run, nothing is shown.
+    void archivoSinEscritura()
+    {
+        PuertaAlerta a;
+        a.cargar();
+        const QString dat = EstadoPantalla::Ruta(a.p.programa());
+        QFile::remove(dat);
+        QVERIFY(QDir().mkpath(dat)); // a folder where the file should be
+        a.respuestasClave.enqueue(QString());
+        a.enVentana([](Form9& v) {
+            PuertaAlerta::teclear({QStringLiteral("S"), "", QStringLiteral("a@x.test")});
+            QTest::mouseClick(v.CmdPanico, Qt::LeftButton);
+        });
+        QVERIFY(QFileInfo(dat).isDir());
+        QCOMPARE(a.f().TextosAlerta.Correo1, QStringLiteral("a@x.test"));
+        QVERIFY(!a.f().ImgPanico->isHidden());
+        QCOMPARE(a.p.dialogos.cajas.size(), 0);
+    }
+
     void enterRecorreLasCajas()
     {
         PuertaAlerta a;
@@ -275,10 +303,12 @@ private slots:
         QFETCH(bool, armada);
         PuertaAlerta a;
         a.cargar();
-        a.ajustarCorreo({{QStringLiteral("Servidor"), QStringLiteral("smtp.x.test")},
-                         {QStringLiteral("Usuario"), kCuenta},
-                         {QStringLiteral("Autenticacion"), autenticacion ? QStringLiteral("1") : QStringLiteral("0")}});
-        a.claves->claves.insert(CuentaCorreo(kCuenta, QStringLiteral("smtp.x.test")), QStringLiteral("vieja"));
+        a.ajustarCorreo(
+            {{QStringLiteral("Servidor"), QStringLiteral("smtp.x.test")},
+             {QStringLiteral("Usuario"), kCuenta},
+             {QStringLiteral("Autenticacion"), autenticacion ? QStringLiteral("1") : QStringLiteral("0")}});
+        a.claves->claves.insert(CuentaCorreo(kCuenta, QStringLiteral("smtp.x.test")),
+                                QStringLiteral("vieja"));
         a.respuestasClave.enqueue(QStringLiteral("nueva"));
         a.enVentana([&](Form9& v) {
             PuertaAlerta::teclear(QStringList{QStringLiteral("S"), QStringLiteral("M")} + direcciones);
@@ -297,18 +327,22 @@ private slots:
     // An empty or cancelled answer keeps the stored password.
     void claveVaciaConservaLaGuardada()
     {
-        for (const std::optional<QString>& respuesta : {std::optional<QString>(QString()), std::optional<QString>()}) {
+        for (const std::optional<QString>& respuesta :
+             {std::optional<QString>(QString()), std::optional<QString>()}) {
             PuertaAlerta a;
             a.cargar();
-            a.ajustarCorreo({{QStringLiteral("Servidor"), QStringLiteral("s.x.test")}, {QStringLiteral("Usuario"), kCuenta}});
-            a.claves->claves.insert(CuentaCorreo(kCuenta, QStringLiteral("s.x.test")), QStringLiteral("vieja"));
+            a.ajustarCorreo({{QStringLiteral("Servidor"), QStringLiteral("s.x.test")},
+                             {QStringLiteral("Usuario"), kCuenta}});
+            a.claves->claves.insert(CuentaCorreo(kCuenta, QStringLiteral("s.x.test")),
+                                    QStringLiteral("vieja"));
             a.respuestasClave.enqueue(respuesta);
             a.enVentana([](Form9& v) {
                 PuertaAlerta::teclear({"", "", QStringLiteral("a@x.test")});
                 QTest::mouseClick(v.CmdPanico, Qt::LeftButton);
             });
             QVERIFY(!a.f().ImgPanico->isHidden());
-            QCOMPARE(a.claves->claves.value(CuentaCorreo(kCuenta, QStringLiteral("s.x.test"))), QStringLiteral("vieja"));
+            QCOMPARE(a.claves->claves.value(CuentaCorreo(kCuenta, QStringLiteral("s.x.test"))),
+                     QStringLiteral("vieja"));
         }
     }
 
@@ -328,7 +362,8 @@ private slots:
         PuertaAlerta a;
         a.cargar();
         a.f().ImgPanico->show();
-        QMouseEvent mov(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent mov(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
+                        Qt::NoModifier);
         QApplication::sendEvent(a.f().ImgPanico, &mov);
         QCOMPARE(a.f().LblAyuda->text(), QStringLiteral("<F12> Enviar Mensaje de Alerta (Botón del Pánico)"));
     }
@@ -346,7 +381,8 @@ private slots:
         QFETCH(Motivo, respuesta);
         PuertaAlerta a;
         Form1& f = a.cargar();
-        a.ajustarCorreo({{QStringLiteral("Servidor"), QStringLiteral("s.x.test")}, {QStringLiteral("Usuario"), kCuenta}});
+        a.ajustarCorreo(
+            {{QStringLiteral("Servidor"), QStringLiteral("s.x.test")}, {QStringLiteral("Usuario"), kCuenta}});
         a.claves->claves.insert(CuentaCorreo(kCuenta, QStringLiteral("s.x.test")), QStringLiteral("s3creta"));
         f.TextosAlerta.Asunto = QStringLiteral(" Pánico ");
         f.TextosAlerta.Correo2 = QStringLiteral("b@x.test");
@@ -428,7 +464,8 @@ private slots:
     {
         PuertaAlerta a;
         Form1& f = a.cargar();
-        a.ajustarCorreo({{QStringLiteral("Servidor"), QStringLiteral("s.x.test")}, {QStringLiteral("Usuario"), kCuenta}});
+        a.ajustarCorreo(
+            {{QStringLiteral("Servidor"), QStringLiteral("s.x.test")}, {QStringLiteral("Usuario"), kCuenta}});
         f.TextosAlerta.Correo1 = QStringLiteral("a@x.test");
         f.ImgPanico->show();
         a.envio->retener = true;
@@ -459,10 +496,10 @@ private slots:
         ServidorSmtp servidor(dir.path());
         const QString clave = QStringLiteral("Cl4ve-Secreta-Única");
         const int puerto = servidor.iniciar(
-            QStringLiteral("starttls"), QStringList{QStringLiteral("--cert"), cert.cert, QStringLiteral("--key"),
-                                                    cert.clave, QStringLiteral("--usuario"), kCuenta,
-                                                    QStringLiteral("--clave"), clave} +
-                                            servidor.retener());
+            QStringLiteral("starttls"),
+            QStringList{QStringLiteral("--cert"), cert.cert, QStringLiteral("--key"), cert.clave,
+                        QStringLiteral("--usuario"), kCuenta, QStringLiteral("--clave"), clave} +
+                servidor.retener());
         QVERIFY(puerto > 0);
 
         PuertaAlerta a;
@@ -499,6 +536,7 @@ private slots:
         QCOMPARE(f.LblInfo[3]->text(), QString());
         QCOMPARE(a.codigos17(), 1);
         QCOMPARE(a.p.pitidos, 0);
+        QCOMPARE(a.p.dialogos.inesperadas, 0);
 
         const QStringList n = servidor.nombres();
         QVERIFY(n.indexOf(QStringLiteral("STARTTLS")) >= 0);

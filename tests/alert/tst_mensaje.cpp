@@ -64,7 +64,8 @@ private slots:
     {
         QCOMPARE(Correo::Destinatarios(QStringLiteral("; b@x.test; ; ; e@x.test")),
                  QStringList({QStringLiteral("b@x.test"), QStringLiteral("e@x.test")}));
-        QCOMPARE(Correo::Destinatarios(QStringLiteral("a@x.test; ; ; ; ")), QStringList{QStringLiteral("a@x.test")});
+        QCOMPARE(Correo::Destinatarios(QStringLiteral("a@x.test; ; ; ; ")),
+                 QStringList{QStringLiteral("a@x.test")});
         QCOMPARE(Correo::Destinatarios(QStringLiteral("; ; ; ; ")), QStringList());
         QCOMPARE(Correo::Destinatarios(QStringLiteral("a@x.test; b c@x.test")), std::nullopt);
     }
@@ -149,13 +150,13 @@ private slots:
     void mensajeCompleto()
     {
         const QDateTime fecha(QDate(2026, 12, 14), QTime(9, 5, 7), QTimeZone(-5 * 3600));
-        const QByteArray m = Correo::Construir(
-            {QStringLiteral("porteria@x.test"),
-             {QStringLiteral("b@x.test"), QStringLiteral("e@x.test")},
-             QStringLiteral("Pánico"),
-             QStringLiteral("Ayuda\r\n\r\nEnviado desde mi Quiveral 10.25\r\n\r\n"),
-             fecha,
-             "<1@x.test>"});
+        const QByteArray m =
+            Correo::Construir({QStringLiteral("porteria@x.test"),
+                               {QStringLiteral("b@x.test"), QStringLiteral("e@x.test")},
+                               QStringLiteral("Pánico"),
+                               QStringLiteral("Ayuda\r\n\r\nEnviado desde mi Quiveral 10.25\r\n\r\n"),
+                               fecha,
+                               "<1@x.test>"});
         QCOMPARE(m, QByteArray("Date: Mon, 14 Dec 2026 09:05:07 -0500\r\n"
                                "Message-ID: <1@x.test>\r\n"
                                "From: porteria@x.test\r\n"

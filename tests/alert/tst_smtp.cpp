@@ -20,9 +20,11 @@ class TstSmtp : public QObject {
 
     std::unique_ptr<clsCDOmail> crear(int puerto, const QString& ca)
     {
-        auto c = std::make_unique<clsCDOmail>(clsCDOmail::Entorno{
-            std::make_shared<Correo::EnvioCurl>(), [] { return EstadoRed::Desconocido; }, [this] { ++pitidos_; },
-            {}, {}});
+        auto c = std::make_unique<clsCDOmail>(clsCDOmail::Entorno{std::make_shared<Correo::EnvioCurl>(),
+                                                                  [] { return EstadoRed::Desconocido; },
+                                                                  [this] { ++pitidos_; },
+                                                                  {},
+                                                                  {}});
         c->setServidor(QStringLiteral("127.0.0.1"));
         c->setPuerto(QString::number(puerto));
         c->setUseAutentificacion(true);
@@ -39,8 +41,10 @@ class TstSmtp : public QObject {
     }
     QStringList argumentos(const Certificado& c) const
     {
-        return {QStringLiteral("--cert"), c.cert, QStringLiteral("--key"), c.clave, QStringLiteral("--usuario"),
-                QStringLiteral("porteria@x.test"), QStringLiteral("--clave"), QStringLiteral("s3creta")};
+        return {QStringLiteral("--cert"),    c.cert,
+                QStringLiteral("--key"),     c.clave,
+                QStringLiteral("--usuario"), QStringLiteral("porteria@x.test"),
+                QStringLiteral("--clave"),   QStringLiteral("s3creta")};
     }
 
 private slots:
@@ -78,7 +82,8 @@ private slots:
         QVERIFY(auth >= 0);
         QVERIFY(s.evento(QStringLiteral("AUTH")).value(QStringLiteral("tls")).toBool());
         if (!ssl)
-            QVERIFY(n.indexOf(QStringLiteral("STARTTLS")) >= 0 && n.indexOf(QStringLiteral("STARTTLS")) < auth);
+            QVERIFY(n.indexOf(QStringLiteral("STARTTLS")) >= 0 &&
+                    n.indexOf(QStringLiteral("STARTTLS")) < auth);
         QStringList rcpt;
         for (const QJsonObject& e : s.eventos())
             if (e.value(QStringLiteral("ev")).toString() == QLatin1String("RCPT"))
@@ -99,7 +104,8 @@ private slots:
         QCOMPARE(encabezados, QStringList({"Date", "Message-ID", "From", "To", "Subject", "MIME-Version",
                                            "Content-Type", "Content-Transfer-Encoding"}));
         QCOMPARE(data.value(QStringLiteral("tipo")).toString(), QStringLiteral("text/plain; charset=UTF-8"));
-        const QByteArray crudo = QByteArray::fromBase64(data.value(QStringLiteral("contenido")).toString().toLatin1());
+        const QByteArray crudo =
+            QByteArray::fromBase64(data.value(QStringLiteral("contenido")).toString().toLatin1());
         QVERIFY(crudo.contains("\r\nTo: b@x.test, e@x.test\r\n"));
         QVERIFY(!crudo.contains("s3creta"));
     }
