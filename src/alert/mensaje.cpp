@@ -1,5 +1,7 @@
 #include "mensaje.h"
 
+#include "registros.h"
+
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -10,16 +12,6 @@ namespace Correo {
 namespace {
 
 const QByteArray kCrlf = QByteArrayLiteral("\r\n");
-
-QString sinBlancosExtremos(const QString& s)
-{
-    qsizetype a = 0, b = s.size();
-    while (a < b && s.at(a) == u' ')
-        ++a;
-    while (b > a && s.at(b - 1) == u' ')
-        --b;
-    return s.mid(a, b - a);
-}
 
 bool asciiSimple(const QByteArray& b)
 {
@@ -65,7 +57,7 @@ std::optional<QStringList> Destinatarios(const QString& para)
 {
     QStringList lista;
     for (const QString& entrada : para.split(u';')) {
-        const QString d = sinBlancosExtremos(entrada);
+        const QString d = SinBlancos(entrada);
         if (d.isEmpty())
             continue;
         if (!DireccionValida(d))

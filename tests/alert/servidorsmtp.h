@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 
 // A self-signed certificate for 127.0.0.1 and localhost, made by openssl.
 struct Certificado {
@@ -38,8 +39,8 @@ struct Certificado {
 
 class ServidorSmtp {
 public:
-    explicit ServidorSmtp(const QString& carpeta)
-        : log_(carpeta + QStringLiteral("/smtp.log")), soltar_(carpeta + QStringLiteral("/soltar"))
+    ServidorSmtp()
+        : log_(dir_.path() + QStringLiteral("/smtp.log")), soltar_(dir_.path() + QStringLiteral("/soltar"))
     {}
     ~ServidorSmtp()
     {
@@ -90,6 +91,15 @@ public:
             n.append(e.value(QStringLiteral("ev")).toString());
         return n;
     }
+    // The arguments of every RCPT command, in order.
+    QStringList destinatarios() const
+    {
+        QStringList d;
+        for (const QJsonObject& e : eventos())
+            if (e.value(QStringLiteral("ev")).toString() == QLatin1String("RCPT"))
+                d.append(e.value(QStringLiteral("arg")).toString());
+        return d;
+    }
     QJsonObject evento(const QString& nombre) const
     {
         for (const QJsonObject& e : eventos())
@@ -99,6 +109,7 @@ public:
     }
 
 private:
+    QTemporaryDir dir_;
     QString log_;
     QString soltar_;
     QProcess proceso_;

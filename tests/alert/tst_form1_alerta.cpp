@@ -493,7 +493,7 @@ private slots:
         QTemporaryDir dir;
         const Certificado cert = Certificado::crear(dir.path(), QStringLiteral("servidor"));
         QVERIFY(cert.valido());
-        ServidorSmtp servidor(dir.path());
+        ServidorSmtp servidor;
         const QString clave = QStringLiteral("Cl4ve-Secreta-Única");
         const int puerto = servidor.iniciar(
             QStringLiteral("starttls"),
@@ -541,11 +541,8 @@ private slots:
         const QStringList n = servidor.nombres();
         QVERIFY(n.indexOf(QStringLiteral("STARTTLS")) >= 0);
         QVERIFY(n.indexOf(QStringLiteral("STARTTLS")) < n.indexOf(QStringLiteral("AUTH")));
-        QStringList rcpt;
-        for (const QJsonObject& e : servidor.eventos())
-            if (e.value(QStringLiteral("ev")).toString() == QLatin1String("RCPT"))
-                rcpt.append(e.value(QStringLiteral("arg")).toString());
-        QCOMPARE(rcpt, QStringList({QStringLiteral("TO:<b@x.test>"), QStringLiteral("TO:<e@x.test>")}));
+        QCOMPARE(servidor.destinatarios(),
+                 QStringList({QStringLiteral("TO:<b@x.test>"), QStringLiteral("TO:<e@x.test>")}));
         const QJsonObject data = servidor.evento(QStringLiteral("DATA"));
         QCOMPARE(data.value(QStringLiteral("asunto")).toString(), QStringLiteral("Pánico en portería"));
         QCOMPARE(QByteArray::fromBase64(data.value(QStringLiteral("cuerpo")).toString().toLatin1()),

@@ -68,8 +68,7 @@ private slots:
     {
         QFETCH(QString, modo);
         QFETCH(bool, ssl);
-        QTemporaryDir d;
-        ServidorSmtp s(d.path());
+        ServidorSmtp s;
         const int puerto = s.iniciar(modo, argumentos(propio_));
         QVERIFY(puerto > 0);
         auto c = crear(puerto, propio_.cert);
@@ -84,11 +83,8 @@ private slots:
         if (!ssl)
             QVERIFY(n.indexOf(QStringLiteral("STARTTLS")) >= 0 &&
                     n.indexOf(QStringLiteral("STARTTLS")) < auth);
-        QStringList rcpt;
-        for (const QJsonObject& e : s.eventos())
-            if (e.value(QStringLiteral("ev")).toString() == QLatin1String("RCPT"))
-                rcpt.append(e.value(QStringLiteral("arg")).toString());
-        QCOMPARE(rcpt, QStringList({QStringLiteral("TO:<b@x.test>"), QStringLiteral("TO:<e@x.test>")}));
+        QCOMPARE(s.destinatarios(),
+                 QStringList({QStringLiteral("TO:<b@x.test>"), QStringLiteral("TO:<e@x.test>")}));
         QVERIFY(s.evento(QStringLiteral("MAIL"))
                     .value(QStringLiteral("arg"))
                     .toString()
@@ -113,8 +109,7 @@ private slots:
     // Without a login STARTTLS is still used when offered.
     void sinLoginUsaStarttls()
     {
-        QTemporaryDir d;
-        ServidorSmtp s(d.path());
+        ServidorSmtp s;
         const int puerto = s.iniciar(QStringLiteral("starttls"), argumentos(propio_));
         QVERIFY(puerto > 0);
         auto c = crear(puerto, propio_.cert);
@@ -141,8 +136,7 @@ private slots:
         QFETCH(bool, caAjena);
         QFETCH(QString, clave);
         QFETCH(Motivo, motivo);
-        QTemporaryDir d;
-        ServidorSmtp s(d.path());
+        ServidorSmtp s;
         const int puerto = s.iniciar(modo, argumentos(propio_));
         QVERIFY(puerto > 0);
         auto c = crear(puerto, caAjena ? ajeno_.cert : propio_.cert);
@@ -160,8 +154,7 @@ private slots:
     // A server that accepts and never answers ends within the overall limit.
     void servidorMudo()
     {
-        QTemporaryDir d;
-        ServidorSmtp s(d.path());
+        ServidorSmtp s;
         const int puerto = s.iniciar(QStringLiteral("mudo"));
         QVERIFY(puerto > 0);
         auto c = crear(puerto, propio_.cert);
