@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -343,6 +344,35 @@ private slots:
             QVERIFY(!a.f().ImgPanico->isHidden());
             QCOMPARE(a.claves->claves.value(CuentaCorreo(kCuenta, QStringLiteral("s.x.test"))),
                      QStringLiteral("vieja"));
+        }
+    }
+
+    // The production password box: masked, both answers.
+    void cajaDeClaveOculta()
+    {
+        for (const bool aceptar : {true, false}) {
+            bool oculta = false;
+            QTimer t;
+            connect(&t, &QTimer::timeout, this, [&] {
+                QInputDialog* caja = nullptr;
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<QInputDialog*>(w); d && d->isVisible())
+                        caja = d;
+                if (!caja)
+                    return;
+                t.stop();
+                auto* linea = caja->findChild<QLineEdit*>();
+                oculta = linea && linea->echoMode() == QLineEdit::Password &&
+                         caja->windowTitle() == QStringLiteral("Quiveral - Botón del Pánico");
+                if (linea)
+                    PuertaAlerta::escribir(linea, QStringLiteral("s3creta"));
+                aceptar ? caja->accept() : caja->reject();
+            });
+            t.start(10);
+            const auto r = PedirClaveOculta(QStringLiteral("Quiveral - Botón del Pánico"),
+                                            QStringLiteral("Contraseña:"));
+            QVERIFY(oculta);
+            QCOMPARE(r, aceptar ? std::optional<QString>(QStringLiteral("s3creta")) : std::nullopt);
         }
     }
 
