@@ -164,6 +164,13 @@ private slots:
         PuertaAlerta a;
         a.cargar();
         a.enVentana([](Form9& v) {
+            QCOMPARE(v.windowTitle(), QStringLiteral("Quiveral  -  Botón del Pánico"));
+            QStringList etiquetas;
+            for (QLabel* l : v.LblCall)
+                etiquetas.append(l->text());
+            QCOMPARE(etiquetas, QStringList({"Asunto ", "Mensaje ", "E-MAIL #1 ", "E-MAIL #2 ", "E-MAIL #3 ",
+                                             "E-MAIL #4 ", "E-MAIL #5 "}));
+            QCOMPARE(v.CmdPanico->text(), QStringLiteral("ACTIVAR ALERTA"));
             QCOMPARE(QApplication::focusWidget(), v.TxtCall[0]);
             PuertaAlerta::teclear({QStringLiteral("ABCDEFGHIJKLM")});
             QTest::mouseClick(v.CmdPanico, Qt::LeftButton);
