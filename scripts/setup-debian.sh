@@ -13,6 +13,7 @@ PACKAGES=(
   libjpeg-turbo-progs libjpeg-dev libpng-dev
   xvfb xauth
   cups printer-driver-cups-pdf poppler-utils zbar-tools fonts-liberation
+  python3-aiosmtpd openssl gnome-keyring dbus-daemon
 )
 
 missing=()

@@ -43,6 +43,7 @@ Form1::Form1(const Servicios& servicios, QWidget* parent) : QMainWindow(parent),
     crearControlesEntrada();
     crearControlesCodigos();
     crearBarra();
+    crearControlesAlerta();
     qApp->installEventFilter(this);
 }
 

@@ -2,6 +2,7 @@
 
 #include "ajustes.h"
 #include "barra.h"
+#include "alerta.h"
 #include "bloqueo.h"
 #include "cobro.h"
 #include "formatos_impresion.h"
@@ -17,11 +18,13 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <memory>
 #include <optional>
 
 class Form3;
 class Form6;
 class Form8;
+class Form9;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -250,7 +253,19 @@ public:
     void WebCamDesconectar();
 
     // ---- Panic alert ------------------------------------------------------------------
+    // The seven alert texts: loaded at start-up, stored and armed by the alert
+    // window's button, sent by the panic button (F12).
     void CargarDatosCall();
+    void GuardarDatosCall();
+    void MostrarForm9();
+    void ImgPanico_Click();
+    void ImgPanico_MouseMove();
+    void EnviarMensajeAlerta();
+    Alerta::Textos TextosAlerta;
+    std::unique_ptr<clsCDOmail> oMail;     // the request of the alert being sent
+    Form9* VentanaAlerta = nullptr;        // the alert window while it is open
+    Correo::Motivo MotivoAlerta = Correo::Motivo::Enviado; // outcome of the last alert e-mail
+    void crearControlesAlerta();
 
     // ---- Background -------------------------------------------------------------------
     void CargarFondo();
@@ -409,8 +424,6 @@ public:
     void ConfigCamera();
     void MostrarForm5();
     void MostrarForm7();
-    void ImgPanico_Click();
-    void MostrarForm9();
     void MostrarForm4();
 
     // ---- Codes, automatic tokens and the scanner ----------------------------------------

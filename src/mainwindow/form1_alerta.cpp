@@ -1,8 +1,188 @@
-// Panic alert texts. Steps not built yet stay empty.
+// The panic alert: its texts, the alert window and the alert e-mail.
+#include "ajustescorreo.h"
+#include "archivoregistros.h"
+#include "ayudantes.h"
+#include "estadopantalla.h"
 #include "form1.h"
+#include "form9.h"
+#include "reloj.h"
 
-void Form1::CargarDatosCall() {}
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 
-void Form1::ImgPanico_Click() {}
+namespace {
 
-void Form1::MostrarForm9() {}
+const QString kTitulo = QStringLiteral("Quiveral - Botón del Pánico");
+
+// Click and pointer movement of the panic picture.
+class EventosPanico final : public QObject {
+public:
+    EventosPanico(QLabel* imagen, std::function<void()> alClic, std::function<void()> alMover)
+        : QObject(imagen), alClic_(std::move(alClic)), alMover_(std::move(alMover))
+    {
+        imagen->setMouseTracking(true);
+        imagen->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseMove)
+            alMover_();
+        else if (e->type() == QEvent::MouseButtonRelease) {
+            auto* m = static_cast<QMouseEvent*>(e);
+            auto* w = static_cast<QWidget*>(objeto);
+            if (m->button() == Qt::LeftButton && w->rect().contains(m->position().toPoint()))
+                alClic_();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> alClic_;
+    std::function<void()> alMover_;
+};
+
+} // namespace
+
+void Form1::crearControlesAlerta()
+{
+    new EventosPanico(
+        ImgPanico, [this] { ImgPanico_Click(); }, [this] { ImgPanico_MouseMove(); });
+}
+
+void Form1::CargarDatosCall()
+{
+    const QString ruta = EstadoPantalla::Ruta(s_.carpetaPrograma);
+    if (!Existe(ruta))
+        return;
+    QList<std::optional<RegistroEXT>> registros;
+    for (qint64 n = 2; n <= 15; ++n) {
+        const auto r = EstadoPantalla::Leer(ruta, n);
+        DatosEXT = r.value_or(RegistroEXT());
+        registros.append(r);
+    }
+    TextosAlerta = Alerta::Textos::deLista(EstadoPantalla::LeerTextosAlerta(registros));
+}
+
+void Form1::GuardarDatosCall()
+{
+    if (!VentanaAlerta)
+        return;
+    QStringList textos;
+    for (QLineEdit* caja : VentanaAlerta->TxtCall)
+        textos.append(caja->text());
+
+    // Each write stands alone: a failure leaves the next one to run.
+    const QString ruta = EstadoPantalla::Ruta(s_.carpetaPrograma);
+    ArchivoRegistros::atributosNormales(ruta);
+    const QList<RegistroEXT> registros = EstadoPantalla::RegistrosAlerta(textos);
+    for (qsizetype i = 0; i < registros.size(); ++i) {
+        // The other fields keep what the working record holds.
+        DatosEXT.Fecha = registros[i].Fecha;
+        DatosEXT.Descripcion = registros[i].Descripcion;
+        EscribirRegistro(ruta, 2 + i, DatosEXT);
+    }
+
+    TextosAlerta = Alerta::Textos::deLista(textos);
+    if (!TextosAlerta.hayDireccion())
+        return;
+    MidiWav(*s_.sonido, Ruta(QStringLiteral("ELMiR/ELMiR-10.wav")));
+    // The mail password goes only to the secret store; an empty answer keeps
+    // the one stored.
+    const AjustesCorreo ajustes =
+        AjustesCorreo::cargar(Ruta(QStringLiteral("Objetos/") + AjustesPorteria::nombreArchivo()));
+    if (ajustes.Autenticacion) {
+        const auto pedir = s_.correo.pedirClave ? s_.correo.pedirClave : &PedirClaveOculta;
+        const std::optional<QString> clave =
+            pedir(kTitulo, QStringLiteral("Contraseña de la cuenta de correo \"%1\" en el servidor \"%2\" "
+                                          "(vacía: se conserva la guardada):")
+                               .arg(ajustes.Usuario, ajustes.Servidor));
+        if (clave && !clave->isEmpty()) {
+            auto claves = s_.correo.claves ? s_.correo.claves : std::make_shared<AlmacenClaveSistema>();
+            claves->guardar(CuentaCorreo(ajustes.Usuario, ajustes.Servidor), *clave);
+        }
+    }
+    ImgPanico->show();
+}
+
+void Form1::MostrarForm9()
+{
+    Form9 ventana(this);
+    const QStringList textos = TextosAlerta.lista();
+    for (int k = 0; k < 7; ++k)
+        ventana.TxtCall[k]->setText(SinBlancos(textos.value(k)));
+    ventana.alActivar = [this] {
+        GuardarDatosCall();
+    };
+    VentanaAlerta = &ventana;
+    ventana.exec();
+    VentanaAlerta = nullptr;
+}
+
+void Form1::ImgPanico_Click()
+{
+    // Disabled while an alert is being sent or its failure is shown: one
+    // press, one alert.
+    if (ImgPanico->isHidden() || !ImgPanico->isEnabled())
+        return;
+    RegistrarHoraTrabajo(QStringLiteral("17"));
+    ImgPanico->setEnabled(false);
+    LblInfo[3]->setText(QStringLiteral("ENVIANDO E-MAIL"));
+    EnviarMensajeAlerta();
+    LblInfo[3]->setText(QString());
+    ImgPanico->setEnabled(true);
+}
+
+void Form1::ImgPanico_MouseMove()
+{
+    LblAyuda->setText(QStringLiteral("<F12> Enviar Mensaje de Alerta (Botón del Pánico)"));
+}
+
+void Form1::EnviarMensajeAlerta()
+{
+    const AjustesCorreo ajustes =
+        AjustesCorreo::cargar(Ruta(QStringLiteral("Objetos/") + AjustesPorteria::nombreArchivo()));
+    clsCDOmail::Entorno entorno;
+    entorno.envio = s_.correo.envio ? s_.correo.envio : std::make_shared<Correo::EnvioCurl>();
+    entorno.red = s_.correo.red ? s_.correo.red : &EstadoRedSistema;
+    entorno.pitar = [this] {
+        Pitar();
+    };
+    entorno.abandonar = [this] {
+        return descargado_;
+    };
+    entorno.ahora = [this] {
+        return s_.reloj->ahora();
+    };
+
+    oMail = std::make_unique<clsCDOmail>(entorno);
+    oMail->setServidor(ajustes.Servidor);
+    oMail->setPuerto(ajustes.Puerto);
+    oMail->setUseAutentificacion(ajustes.Autenticacion);
+    oMail->setSSL(ajustes.SSL);
+    oMail->setUsuario(ajustes.Usuario);
+    if (ajustes.Autenticacion) {
+        auto claves = s_.correo.claves ? s_.correo.claves : std::make_shared<AlmacenClaveSistema>();
+        oMail->setPassWord(claves->leer(CuentaCorreo(ajustes.Usuario, ajustes.Servidor)).value_or(QString()));
+    }
+    oMail->setAsunto(Alerta::Asunto(TextosAlerta));
+    oMail->setDe(ajustes.remitente());
+    oMail->setPara(Alerta::Para(TextosAlerta));
+    oMail->setMensaje(Alerta::Mensaje(TextosAlerta));
+    oMail->setCertificadosCA(ajustes.CertificadosCA);
+
+    const bool enviado = oMail->Enviar_Backup();
+    MotivoAlerta = oMail->motivo();
+    if (enviado) {
+        ImgPanico->hide();
+    } else {
+        LblInfo[3]->setText(QStringLiteral("IMPOSIBLE ENVIAR"));
+        // A program closing during the send does not wait to show it.
+        if (!descargado_)
+            Esperar(3);
+    }
+    oMail.reset();
+}

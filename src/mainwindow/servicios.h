@@ -1,5 +1,7 @@
 #pragma once
 
+#include "servicioscorreo.h"
+
 #include <QImage>
 #include <QString>
 #include <QUrl>
@@ -43,4 +45,8 @@ struct Servicios {
     // Opens a web address, an HTML file or a folder with the desktop (file://
     // URLs for local paths). Not waited for.
     std::function<void(const QUrl& url)> abrirUrl = [](const QUrl&) {};
+
+    // The alert e-mail: transport, network state, password store and the
+    // masked password box; empty members are the production ones.
+    ServiciosCorreo correo;
 };

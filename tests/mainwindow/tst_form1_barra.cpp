@@ -311,7 +311,14 @@ private slots:
         QCOMPARE(p.dialogos.cajas, (QList<Caja>{pregunta, pregunta}));
         QCOMPARE(p.sonido.sonidos.size(), 1);
         // Not armed: the alert settings open with the click sound.
+        bool abierta = false;
+        QTimer::singleShot(0, &f, [&] {
+            abierta = f.VentanaAlerta != nullptr;
+            if (QWidget* w = QApplication::activeModalWidget())
+                w->close();
+        });
         pulsar(Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
+        QVERIFY(abierta);
         QCOMPARE(p.sonido.sonidos.size(), 2);
         QCOMPARE(p.dialogos.cajas.size(), 2);
     }
