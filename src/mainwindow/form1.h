@@ -16,6 +16,8 @@
 #include <array>
 #include <optional>
 
+class BackendCamara;
+class DSPreview;
 class Form6;
 class QCheckBox;
 class QComboBox;
@@ -215,6 +217,28 @@ public:
     void GuardarArchivoWCM();
     void WebCamDesconectar();
 
+    // ---- Camera: live preview, camera choice, detail photos, photo pager ----
+    DSPreview* dspPreview = nullptr; // over Picture1
+    QComboBox* CboDriver = nullptr;  // the cameras in enumeration order
+    QLabel* Picture4 = nullptr;      // hidden staging box, sized to the frame plus 4 pixels
+    QLabel* ImgFotoDetalle[2] = {};  // the pager's arrows on PctUsuario(0)
+    // Shift 2 (Ctrl) moves to the next camera first; the preview is then
+    // rebuilt from a fresh device list.
+    void WebCamConectar(int Shift);
+    // The capture-format dialog of the running camera.
+    void ConfigCamera();
+    void PctFotoDetalle_Click(int Index);
+    void PctFotoDetalle_MouseMove(int Index);
+    void CapturarFotoDTL();
+    // 0 steps back, any other index forward.
+    void ImgFotoDetalle_Click(int Index);
+    BackendCamara* camara() const;
+
+private:
+    void crearControlesCamara();
+    BackendCamara* camaraPropia_ = nullptr; // when Servicios brings none (a child of the window)
+
+public:
     // ---- Panic alert ------------------------------------------------------------------
     void CargarDatosCall();
 

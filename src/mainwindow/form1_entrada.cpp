@@ -275,6 +275,7 @@ void Form1::crearControlesEntrada()
         PctUsuario[i]->hide();
     PctFotoDetalle[0] = etiqueta(QStringLiteral("PctFotoDetalle0"), QRect(4, 44, 22, 22));
     PctFotoDetalle[0]->hide();
+    crearControlesCamara();
 
     // The fields, with the labels lying exactly beneath them.
     for (int i = 0; i < 6; ++i) {

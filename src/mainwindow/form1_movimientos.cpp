@@ -1,5 +1,6 @@
 // Entry and exit of a token.
 #include "almacen.h"
+#include "dspreview.h"
 #include "archivoregistros.h"
 #include "ayudantes.h"
 #include "dialogos.h"
@@ -83,7 +84,7 @@ QImage prepararFotoEntrada(Form1& f)
     const QString rostro = Usuarios::RutaFotoUSR(f.RutaCompartida, f.UsuarioActual);
     if (mostrado(f.ImgIndicador[2]) || !Existe(rostro)) {
         if (camara) {
-            f.FotoCamara = f.servicios().instantanea ? f.servicios().instantanea() : QImage();
+            f.FotoCamara = f.dspPreview->Snap();
             if (!f.FotoCamara.isNull())
                 foto = alTamano(f.FotoCamara, f.Picture2->size());
             f.Picture1->hide();

@@ -3,11 +3,14 @@
 #include <QImage>
 #include <QString>
 #include <QUrl>
+#include <QStringList>
 #include <functional>
+#include <optional>
 
 class Reloj;
 class Dialogos;
 class Reproductor;
+class BackendCamara;
 
 // What the main window needs of the world outside the program: clock, boxes,
 // sound, the folders it works in and the single-instance test. Production
@@ -29,9 +32,6 @@ struct Servicios {
     // The beep of a refused key; empty: the desktop's own beep.
     std::function<void()> pitar;
 
-    // A snapshot of the camera; a null image when there is no camera or no frame.
-    std::function<QImage()> instantanea = [] { return QImage(); };
-
     // Shows a text file in the program's text window (what Notepad was for):
     // read-only, or for editing and saving; `utf8` for files kept in UTF-8,
     // else Windows-1252. Not waited for.
@@ -40,4 +40,11 @@ struct Servicios {
     // Opens a web address, an HTML file or a folder with the desktop (file://
     // URLs for local paths). Not waited for.
     std::function<void(const QUrl& url)> abrirUrl = [](const QUrl&) {};
+
+    // ---- Camera ----
+    // The camera devices; empty: the window runs Qt Multimedia's own.
+    BackendCamara* camara = nullptr;
+    // The capture-format dialog: the formats' texts and the current one give
+    // the chosen index, or nothing for Cancel. Empty: the window's own dialog.
+    std::function<std::optional<int>(const QStringList& formatos, int actual)> elegirFormatoCamara;
 };

@@ -29,6 +29,7 @@ struct Garita : Puerta {
         Form1& f = crear();
         if (!f.Form_Load())
             qFatal("start-up failed");
+        f.WebCamConectar(4); // the watchdog's first Alt+W starts the camera
         for (QTimer* t : {f.TmrConexion, f.TmrHorario, f.TmrHoraFecha, f.TmrMonitor})
             t->stop();
         dialogos.cajas.clear();

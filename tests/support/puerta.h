@@ -4,6 +4,7 @@
 // and recorded sounds and opened texts. For tests that drive the real Form1
 // (they link quiveral_mainwindow).
 
+#include "camarapatron.h"
 #include "form1.h"
 #include "guion.h"
 
@@ -38,6 +39,10 @@ struct Puerta {
     int pitidos = 0; // beeps of refused keys
     QList<TextoAbierto> textosAbiertos;
     QImage camara; // what the camera shows; null: no camera
+    CamaraPatron patron; // the camera devices (one showing `camara` when that is set)
+    QStringList formatosMostrados;    // the last capture-format dialog's list
+    std::optional<int> formatoElegido; // its answer (nothing: Cancel)
+    bool camaraQt = false;             // the program's own Qt Multimedia camera instead of `patron`
     std::unique_ptr<Form1> ventana;
 
     Form1& crear()
@@ -61,8 +66,14 @@ struct Puerta {
         s.abrirTexto = [this](const QString& ruta, bool editable, bool utf8) {
             textosAbiertos.append({ruta, editable, utf8});
         };
-        s.instantanea = [this] {
-            return camara;
+        if (!camara.isNull() && patron.lista.isEmpty()) {
+            patron.lista.append(CamaraPatron::Dispositivo("/dev/video0", QStringLiteral("Cámara de prueba")));
+            patron.imagenFija = camara;
+        }
+        s.camara = camaraQt ? nullptr : &patron;
+        s.elegirFormatoCamara = [this](const QStringList& formatos, int) {
+            formatosMostrados = formatos;
+            return formatoElegido;
         };
         ventana = std::make_unique<Form1>(s);
         return *ventana;
