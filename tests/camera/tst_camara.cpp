@@ -85,7 +85,8 @@ private slots:
         QVERIFY(b.v->StartCamera(QString()));
         const QImage foto = b.v->Snap();
         QCOMPARE(foto.size(), QSize(640, 480));
-        QCOMPARE(foto.pixel(10, 10), qRgb(255, 0, 0));
+        QCOMPARE(foto.pixel(10, 10), qRgb(255, 255, 255));
+        QCOMPARE(foto.pixel(630, 470), qRgb(0, 0, 255));
         QCOMPARE(b.reconexiones, 0);
         b.patron.sinCuadro = true;
         QVERIFY(b.v->Snap().isNull());
@@ -122,8 +123,8 @@ private slots:
         b.v->LoadCamera();
         QVERIFY(b.v->StartCamera(QString()));
         const QImage visto = b.v->grab().toImage();
-        QCOMPARE(visto.pixel(40, 30), qRgb(255, 0, 0));
-        QCOMPARE(visto.pixel(280, 200), qRgb(255, 255, 255));
+        QCOMPARE(visto.pixel(40, 30), qRgb(255, 255, 255));
+        QCOMPARE(visto.pixel(280, 200), qRgb(0, 0, 255));
         b.patron.desconectar();
         QCOMPARE(b.v->grab().toImage().pixel(160, 120), qRgb(0x80, 0x80, 0x80));
     }

@@ -80,10 +80,10 @@ bool parecido(QRgb c, QRgb esperado)
 void comprobarPatron(const QImage& foto)
 {
     QCOMPARE(foto.size(), QSize(320, 240));
-    QVERIFY(parecido(foto.pixel(80, 60), qRgb(255, 0, 0)));
-    QVERIFY(parecido(foto.pixel(240, 60), qRgb(0, 255, 0)));
-    QVERIFY(parecido(foto.pixel(80, 180), qRgb(0, 0, 255)));
-    QVERIFY(parecido(foto.pixel(240, 180), qRgb(255, 255, 255)));
+    QVERIFY(parecido(foto.pixel(80, 60), qRgb(255, 255, 255)));
+    QVERIFY(parecido(foto.pixel(240, 60), qRgb(255, 0, 0)));
+    QVERIFY(parecido(foto.pixel(80, 180), qRgb(0, 255, 0)));
+    QVERIFY(parecido(foto.pixel(240, 180), qRgb(0, 0, 255)));
 }
 
 // Some dark-red stamp pixel in the top-left corner.
@@ -225,8 +225,9 @@ private slots:
     {
         Garita p;
         p.camaras({{"/dev/video0", "Cam A"}, {"/dev/video1", "Cam B"}});
+        QDir().mkpath(p.en(QStringLiteral("Recursos")));
+        QVERIFY(EscribirArchivo(p.wcm(), QByteArray("\x01\x00\x00\x00", 4)));
         Form1& f = p.abrir();
-        f.CboDriver->setCurrentIndex(1);
         f.WebCamConectar(4); // key: Alt+W
         QCOMPARE(p.patron.activo, QByteArray("/dev/video1"));
         QCOMPARE(f.dspPreview->State(), 2);
@@ -376,6 +377,7 @@ private slots:
         p.camaras({{"/dev/video0", "Cam A"}});
         Form1& f = p.abrir();
         f.WebCamConectar(4); // key: Alt+W
+        QVERIFY(EscribirArchivo(p.en(QStringLiteral("Sonidos/Quiveral-2.wav")), "RIFF"));
         prepararEntrada(f, QStringLiteral("7"), QStringLiteral("KXP459"));
         QVERIFY(!f.PctFotoDetalle[0]->isHidden());
         QVERIFY(f.TxtCampo[1]->isReadOnly());
@@ -396,7 +398,7 @@ private slots:
         QVERIFY(!f.ImgIndicador[3]->isHidden());
         QVERIFY(!f.PctUsuario[1]->isHidden());
         QVERIFY(!f.ImgUsuario->pixmap().isNull());
-        QVERIFY(parecido(f.PctUsuario[0]->pixmap().toImage().pixel(10, 10), qRgb(255, 0, 0)));
+        QVERIFY(parecido(f.PctUsuario[0]->pixmap().toImage().pixel(10, 10), qRgb(255, 255, 255)));
         QCOMPARE(p.sonido.sonidos.count(p.en(QStringLiteral("Sonidos/Quiveral-2.wav"))), 2);
     }
 
@@ -431,6 +433,7 @@ private slots:
         p.camaras({{"/dev/video0", "Cam A"}});
         Form1& f = p.abrir();
         f.WebCamConectar(4); // key: Alt+W
+        QVERIFY(EscribirArchivo(p.en(QStringLiteral("Sonidos/Quiveral-2.wav")), "RIFF"));
         QImage anterior(320, 240, QImage::Format_RGB32);
         anterior.fill(Qt::yellow);
         f.Picture2->setPixmap(QPixmap::fromImage(anterior));
@@ -455,6 +458,8 @@ private slots:
                  caso == u"cuadro" || caso == u"lista" ? QStringList{QStringLiteral("KXP4590007")}
                                                        : QStringList());
         QCOMPARE(f.NumFotosDetalle, numero);
+        // The folder refused: the sound still plays, as when the share is away.
+        QCOMPARE(p.sonido.sonidos.count(p.en(QStringLiteral("Sonidos/Quiveral-2.wav"))), numero);
         QVERIFY(f.ImgIndicador[3]->isHidden());
         QVERIFY(!QDir(p.programa()).entryList({QStringLiteral("PIC1TMP*")}).size());
     }
@@ -483,7 +488,7 @@ private slots:
         QCOMPARE(f.ImgFotoDetalle[0]->toolTip(), QStringLiteral(" Imagen Anterior "));
         QCOMPARE(f.ImgFotoDetalle[1]->toolTip(), QStringLiteral(" Imagen Siguiente "));
         auto visto = [&] {
-            return f.PctUsuario[0]->pixmap().toImage().pixel(160, 60);
+            return f.PctUsuario[0]->pixmap().toImage().pixel(80, 60);
         };
 
         p.pitidos = 0;
@@ -496,7 +501,7 @@ private slots:
         QVERIFY(parecido(visto(), qRgb(0, 0, 255)));
         f.ImgFotoDetalle_Click(1); // key: Right
         QCOMPARE(f.PosicionFoto, qint16(2));
-        QVERIFY(parecido(visto(), qRgb(255, 0, 0)));
+        QVERIFY(parecido(visto(), qRgb(255, 255, 255)));
         f.ImgFotoDetalle_Click(0); // key: Left
         QCOMPARE(f.PosicionFoto, qint16(1));
         QVERIFY(parecido(visto(), qRgb(0, 0, 255)));

@@ -31,16 +31,16 @@ public:
                  {1280, 720, QStringLiteral("MJPG"), 30}}};
     }
 
-    // Quarters: red top left, green top right, blue bottom left, white bottom right.
+    // Quarters: white top left, red top right, green bottom left, blue bottom right.
     static QImage Patron(int ancho, int alto)
     {
         QImage img(ancho, alto, QImage::Format_RGB32);
         QPainter p(&img);
         const int w = ancho / 2, h = alto / 2;
-        p.fillRect(0, 0, w, h, QColor(255, 0, 0));
-        p.fillRect(w, 0, ancho - w, h, QColor(0, 255, 0));
-        p.fillRect(0, h, w, alto - h, QColor(0, 0, 255));
-        p.fillRect(w, h, ancho - w, alto - h, QColor(255, 255, 255));
+        p.fillRect(0, 0, w, h, QColor(255, 255, 255));
+        p.fillRect(w, 0, ancho - w, h, QColor(255, 0, 0));
+        p.fillRect(0, h, w, alto - h, QColor(0, 255, 0));
+        p.fillRect(w, h, ancho - w, alto - h, QColor(0, 0, 255));
         return img;
     }
 
