@@ -7,7 +7,7 @@
 //   bench_foto [REPETICIONES]
 #include "camarapatron.h"
 #include "camaraqt.h"
-#include "codificadorjpeg.h"
+#include "comun_cjpeg.h"
 #include "dspreview.h"
 #include "fotojpeg.h"
 
@@ -17,25 +17,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QVideoFrame>
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <vector>
-
-extern char** environ;
 
 namespace {
-
-using Reloj = std::chrono::steady_clock;
-
-double Mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // One YUYV frame (BT.601, studio range) of a picture.
 QVideoFrame CuadroYUYV(const QImage& rgb)
@@ -69,23 +54,6 @@ public:
     QVideoFrame cuadro;
     QImage UltimoCuadro() override { return activo.isEmpty() ? QImage() : CamaraQt::Imagen(cuadro); }
 };
-
-double EjecutarMs(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const auto t0 = Reloj::now();
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int estado = 0;
-    waitpid(pid, &estado, 0);
-    if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
-        return -1;
-    return std::chrono::duration<double, std::milli>(Reloj::now() - t0).count();
-}
 
 } // namespace
 
@@ -127,26 +95,12 @@ int main(int argc, char** argv)
     const std::string ppm = dir.filePath(QStringLiteral("foto.ppm")).toStdString();
     foto.convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(ppm), "PPM");
     const std::string tablas = dir.filePath(QStringLiteral("q95.txt")).toStdString();
-    {
-        CodificadorJpeg j;
-        j.setQuality(95);
-        std::ofstream q(tablas);
-        for (int t = 0; t < 2; ++t) {
-            std::vector<int> natural(64);
-            for (int z = 0; z < 64; ++z)
-                natural[OrdenNatural[z]] = j.TablaCuantizacion(t)[z];
-            for (int n = 0; n < 64; ++n)
-                q << natural[n] << (n % 8 == 7 ? "\n" : " ");
-            q << "\n";
-        }
-    }
-    const std::vector<std::string> cjpeg = {"cjpeg",   "-qtables", tablas,   "-qslots",
-                                            "0,1",     "-sample",  "1x1",    "-optimize",
-                                            "-dct",    "float",    "-outfile", dir.filePath(QStringLiteral("r.jpg")).toStdString(),
-                                            ppm};
+    EscribirTablasQ95(tablas);
+    const std::vector<std::string> cjpeg =
+        ArgumentosCjpeg(tablas, dir.filePath(QStringLiteral("r.jpg")).toStdString(), ppm);
     std::vector<double> suyo;
     for (int r = 0; r < repeticiones; ++r) {
-        const double ms = EjecutarMs(cjpeg);
+        const double ms = Ejecutar(cjpeg).pared;
         if (ms < 0) {
             std::fprintf(stderr, "cjpeg no se pudo ejecutar\n");
             return 1;

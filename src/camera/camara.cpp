@@ -44,8 +44,8 @@ std::optional<ArchivoCFG> ArchivoCFG::Decodificar(const QByteArray& texto)
     a.formato.alto = valores[2].toInt(&ok[1]);
     a.formato.cuadros = valores[4].toInt(&ok[2]);
     a.formato.pixeles = QString::fromUtf8(valores[3]);
-    if (a.id.isEmpty() || a.id.toHex() != valores[0].toLower() || !ok[0] || !ok[1] || !ok[2] || a.formato.ancho < 1 ||
-        a.formato.alto < 1 || a.formato.cuadros < 0 || a.formato.pixeles.isEmpty())
+    if (a.id.isEmpty() || a.id.toHex() != valores[0].toLower() || !ok[0] || !ok[1] || !ok[2] ||
+        a.formato.ancho < 1 || a.formato.alto < 1 || a.formato.cuadros < 0 || a.formato.pixeles.isEmpty())
         return std::nullopt;
     return a;
 }

@@ -26,6 +26,7 @@ CamaraQt::CamaraQt()
 CamaraQt::~CamaraQt()
 {
     Detener();
+    sesion_.setVideoSink(nullptr);
 }
 
 QString CamaraQt::NombrePixeles(QVideoFrameFormat::PixelFormat f)

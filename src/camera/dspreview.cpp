@@ -31,8 +31,7 @@ void borrar(const QString& ruta)
 } // namespace
 
 DSPreview::DSPreview(BackendCamara* backend, Anfitrion anfitrion, QWidget* parent)
-    : QWidget(parent), backend_(backend), a_(std::move(anfitrion)),
-      fondo_(palette().color(QPalette::Button))
+    : QWidget(parent), backend_(backend), a_(std::move(anfitrion)), fondo_(palette().color(QPalette::Button))
 {
     setObjectName(QStringLiteral("dspPreview"));
     shpBorder = new QFrame(this);

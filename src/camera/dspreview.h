@@ -22,9 +22,9 @@ public:
     // What the preview uses of the window that holds it.
     struct Anfitrion {
         QComboBox* CboDriver = nullptr;
-        QWidget* Picture4 = nullptr;         // sized to the frame plus 4 pixels
-        QString carpetaPrograma;             // Recursos/ lies below it
-        std::function<void()> reconectar;    // WebCamConectar(0)
+        QWidget* Picture4 = nullptr;      // sized to the frame plus 4 pixels
+        QString carpetaPrograma;          // Recursos/ lies below it
+        std::function<void()> reconectar; // WebCamConectar(0)
         // The format dialog: the formats' texts and the current one; the
         // chosen index, or nothing for Cancel.
         std::function<std::optional<int>(const QStringList&, int)> elegirFormato;

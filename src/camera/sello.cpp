@@ -1,5 +1,7 @@
 #include "sello.h"
 
+#include "ayudantes.h"
+
 #include <QFont>
 #include <QPainter>
 
@@ -13,5 +15,16 @@ void SellarFoto(QImage& foto, int xTwips, int yTwips, const QString& linea)
     letra.setPixelSize(11); // 8.25 points at 96 dots per inch
     p.setFont(letra);
     p.setPen(QColor(192, 0, 0));
-    p.drawText(QRect(xTwips / 15, yTwips / 15, foto.width(), foto.height()), Qt::AlignLeft | Qt::AlignTop, linea);
+    p.drawText(QRect(xTwips / 15, yTwips / 15, foto.width(), foto.height()), Qt::AlignLeft | Qt::AlignTop,
+               linea);
+}
+
+QImage FotoEnCaja(const QString& ruta, QSize caja)
+{
+    if (!Existe(ruta))
+        return {};
+    const QImage foto(ruta);
+    if (foto.isNull())
+        return {};
+    return foto.scaled(caja, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }

@@ -48,8 +48,8 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton &&
-            clic_)
+        if (e->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && clic_)
             clic_();
         else if (e->type() == QEvent::MouseMove && pasar_)
             pasar_();
@@ -103,12 +103,8 @@ std::optional<int> elegirFormato(QWidget* padre, const QStringList& formatos, in
 // The whole picture stretched over a box of `caja`; null when unreadable.
 QPixmap fotoEnCaja(const QString& ruta, QSize caja)
 {
-    if (!Existe(ruta))
-        return {};
-    const QImage foto(ruta);
-    if (foto.isNull())
-        return {};
-    return QPixmap::fromImage(foto.scaled(caja, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    const QImage foto = FotoEnCaja(ruta, caja);
+    return foto.isNull() ? QPixmap() : QPixmap::fromImage(foto);
 }
 
 } // namespace
@@ -141,17 +137,19 @@ void Form1::crearControlesCamara()
     a.reconectar = [this] {
         WebCamConectar(0);
     };
-    a.elegirFormato = s_.elegirFormatoCamara ? s_.elegirFormatoCamara
-                                             : [this](const QStringList& f, int actual) {
-                                                   return elegirFormato(this, f, actual);
-                                               };
+    a.elegirFormato =
+        s_.elegirFormatoCamara ? s_.elegirFormatoCamara : [this](const QStringList& f, int actual) {
+            return elegirFormato(this, f, actual);
+        };
     dspPreview = new DSPreview(camara(), std::move(a), Picture1);
     dspPreview->setGeometry(Picture1->rect());
-    dspPreview->setBackColor(QColor(0x80, 0x80, 0x80));
     // The preview keeps covering its frame wherever the window puts it.
     struct Cubrir final : QObject {
         DSPreview* v;
-        explicit Cubrir(QWidget* marco, DSPreview* v) : QObject(marco), v(v) { marco->installEventFilter(this); }
+        explicit Cubrir(QWidget* marco, DSPreview* v) : QObject(marco), v(v)
+        {
+            marco->installEventFilter(this);
+        }
         bool eventFilter(QObject* o, QEvent* e) override
         {
             if (e->type() == QEvent::Resize)
@@ -168,7 +166,8 @@ void Form1::crearControlesCamara()
         ImgFotoDetalle[i]->setObjectName(QStringLiteral("ImgFotoDetalle%1").arg(i));
         ImgFotoDetalle[i]->setToolTip(QString::fromLatin1(ayudas[i]));
         ImgFotoDetalle[i]->setPixmap(flecha(i, 32));
-        new RatonCamara(ImgFotoDetalle[i], [this, i] { ImgFotoDetalle_Click(i); }, nullptr);
+        new RatonCamara(
+            ImgFotoDetalle[i], [this, i] { ImgFotoDetalle_Click(i); }, nullptr);
     }
     struct Bordes final : QObject {
         QLabel** f;
@@ -192,7 +191,8 @@ void Form1::crearControlesCamara()
     };
     new Bordes(PctUsuario[0], ImgFotoDetalle);
 
-    new RatonCamara(PctFotoDetalle[0], [this] { PctFotoDetalle_Click(0); }, [this] { PctFotoDetalle_MouseMove(0); });
+    new RatonCamara(
+        PctFotoDetalle[0], [this] { PctFotoDetalle_Click(0); }, [this] { PctFotoDetalle_MouseMove(0); });
 }
 
 // ---- Camera choice and connection -----------------------------------------------
@@ -298,8 +298,8 @@ void Form1::CapturarFotoDTL()
     if (visible(ImgIndicador[2])) {
         const QDateTime ahora = s_.reloj->ahora();
         SellarFoto(foto, 50, 5,
-                   QStringLiteral("PE") + CodigoPorteria + u' ' + ahora.toString(QStringLiteral("hh:mm")) + u' ' +
-                       ahora.toString(QStringLiteral("dd/MM/yyyy")));
+                   QStringLiteral("PE") + CodigoPorteria + u' ' + ahora.toString(QStringLiteral("hh:mm")) +
+                       u' ' + ahora.toString(QStringLiteral("dd/MM/yyyy")));
     }
     Picture2->setPixmap(QPixmap::fromImage(foto));
 

@@ -9,6 +9,7 @@
 #include "form1.h"
 #include "formatos.h"
 #include "reloj.h"
+#include "sello.h"
 #include "usuarios.h"
 
 #include <QApplication>
@@ -49,12 +50,8 @@ bool visto(const QWidget* w)
 // The whole photo stretched over the whole box; null when it cannot be read.
 QPixmap fotoAjustada(const QString& ruta, QSize caja)
 {
-    if (!Existe(ruta))
-        return {};
-    const QImage foto(ruta);
-    if (foto.isNull())
-        return {};
-    return QPixmap::fromImage(foto.scaled(caja, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    const QImage foto = FotoEnCaja(ruta, caja);
+    return foto.isNull() ? QPixmap() : QPixmap::fromImage(foto);
 }
 
 // Runs `f` for the events of one object; true from `f` stops the event.

@@ -12,6 +12,7 @@
 #include "movimientos.h"
 #include "numeros.h"
 #include "reloj.h"
+#include "sello.h"
 #include "usuarios.h"
 
 #include <QCheckBox>
@@ -40,20 +41,6 @@ QImage alTamano(const QImage& foto, QSize caja)
 {
     return foto.scaled(caja, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         .convertToFormat(QImage::Format_RGB32);
-}
-
-// Prints a line on a photo at a position given in twips (15 to a pixel), in
-// the photo box's font and colour.
-void sellar(QImage& foto, int xTwips, int yTwips, const QString& linea)
-{
-    QPainter p(&foto);
-    QFont letra(QStringLiteral("Courier New"));
-    letra.setStyleHint(QFont::TypeWriter);
-    letra.setPixelSize(11); // 8.25 points at 96 dots per inch
-    p.setFont(letra);
-    p.setPen(QColor(192, 0, 0));
-    p.drawText(QRect(xTwips / 15, yTwips / 15, foto.width(), foto.height()), Qt::AlignLeft | Qt::AlignTop,
-               linea);
 }
 
 Movimientos::DatosEntrada entradaMostrada(const Form1& f)
@@ -212,7 +199,7 @@ void Form1::GuardarFicha()
     RutaFotoEntrada.clear();
     if (!mostrado(ImgIndicador[4]) && !foto.isNull()) {
         if (mostrado(ImgIndicador[2])) {
-            sellar(foto, 50, 5, Movimientos::LineaFotoEntrada(FichaActual.PE, FichaActual.HoraEntrada));
+            SellarFoto(foto, 50, 5, Movimientos::LineaFotoEntrada(FichaActual.PE, FichaActual.HoraEntrada));
             Picture2->setPixmap(QPixmap::fromImage(foto));
         }
         const QString ruta = Fichas::RutaFotoACT(RutaCompartida, static_cast<int>(datos.ficha));
@@ -354,11 +341,11 @@ void Form1::GuardarRegistroHST()
     if (mostrado(ImgIndicador[4]) || mostrada.isNull() || mostrado(LblWebCamMsg))
         return;
     QImage foto = mostrada.toImage().convertToFormat(QImage::Format_RGB32);
-    sellar(foto, 80, 200,
-           Movimientos::LineaHistorial(QStringLiteral("PS"), FichaActual.PS, FichaActual.HoraSalida));
+    SellarFoto(foto, 80, 200,
+               Movimientos::LineaHistorial(QStringLiteral("PS"), FichaActual.PS, FichaActual.HoraSalida));
     if (!mostrado(ImgIndicador[2]))
-        sellar(foto, 80, 35,
-               Movimientos::LineaHistorial(QStringLiteral("PE"), FichaActual.PE, FichaActual.HoraEntrada));
+        SellarFoto(foto, 80, 35,
+                   Movimientos::LineaHistorial(QStringLiteral("PE"), FichaActual.PE, FichaActual.HoraEntrada));
     const QString ruta = Movimientos::RutaFotoHST(RutaCompartida, h->numero);
     ArchivoRegistros::atributosNormales(ruta);
     QFile::remove(ruta);

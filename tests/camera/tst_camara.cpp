@@ -133,8 +133,9 @@ private slots:
     {
         QTest::addColumn<QByteArray>("texto");
         QTest::addColumn<bool>("valido");
-        const QByteArray bueno("QUIVERAL-CFG 1\nid=2f6465762f766964656f30\nancho=320\nalto=240\npixeles=YUYV\n"
-                               "cuadros=30\n");
+        const QByteArray bueno(
+            "QUIVERAL-CFG 1\nid=2f6465762f766964656f30\nancho=320\nalto=240\npixeles=YUYV\n"
+            "cuadros=30\n");
         QTest::newRow("good") << bueno << true;
         QTest::newRow("CR LF") << QByteArray(bueno).replace("\n", "\r\n") << true;
         QTest::newRow("garbage") << QByteArray("garbage") << false;
@@ -142,8 +143,8 @@ private slots:
         QTest::newRow("zero width") << QByteArray(bueno).replace("ancho=320", "ancho=0") << false;
         QTest::newRow("no number") << QByteArray(bueno).replace("alto=240", "alto=x") << false;
         QTest::newRow("bad id") << QByteArray(bueno).replace("id=2f", "id=zz") << false;
-        QTest::newRow("lines swapped") << QByteArray(bueno).replace("ancho=320\nalto=240", "alto=240\nancho=320")
-                                       << false;
+        QTest::newRow("lines swapped")
+            << QByteArray(bueno).replace("ancho=320\nalto=240", "alto=240\nancho=320") << false;
         QTest::newRow("extra line") << bueno + "x=1\n" << false;
     }
     void archivoCFG()

@@ -11,13 +11,13 @@
 #include "puerta.h"
 
 #include <QApplication>
+#include <QCameraDevice>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QCameraDevice>
 #include <QMediaDevices>
 #include <QTest>
 #include <QTimer>
@@ -25,20 +25,6 @@
 namespace {
 
 struct Garita : Puerta {
-    Form1& abrir()
-    {
-        Form1& f = crear();
-        if (!f.Form_Load())
-            qFatal("start-up failed");
-        for (QTimer* t : {f.TmrConexion, f.TmrHorario, f.TmrHoraFecha, f.TmrMonitor})
-            t->stop();
-        dialogos.cajas.clear();
-        dialogos.inesperadas = 0;
-        sonido.sonidos.clear();
-        f.show();
-        QApplication::setActiveWindow(&f);
-        return f;
-    }
     // Closes the window as the program does, and opens it again in the same folder.
     Form1& reabrir()
     {
@@ -50,6 +36,14 @@ struct Garita : Puerta {
     QString dtl(const QString& r) const { return compartida() + QStringLiteral("/Imágenes DTL/") + r; }
     QString wcm() const { return en(QStringLiteral("Recursos/Quiveral.WCM")); }
     QString cfg() const { return en(QStringLiteral("Recursos/Quiveral.CFG")); }
+    // One camera, started as the watchdog's first Alt+W starts it.
+    Form1& abrirConCamara()
+    {
+        camaras({{"/dev/video0", "Cam A"}});
+        Form1& f = abrir();
+        f.WebCamConectar(4);
+        return f;
+    }
     void camaras(std::initializer_list<std::pair<const char*, const char*>> lista)
     {
         for (const auto& [id, nombre] : lista)
@@ -251,7 +245,7 @@ private slots:
         QDir().mkpath(p.en(QStringLiteral("Recursos")));
         QVERIFY(EscribirArchivo(p.cfg(), "garbage"));
         Form1& f = p.abrir();
-        f.WebCamConectar(4); // key: Alt+W
+        f.WebCamConectar(4);              // key: Alt+W
         QVERIFY(!QFile::exists(p.cfg())); // a file that does not parse goes
         QCOMPARE(f.dspPreview->State(), 2);
         QCOMPARE(f.dspPreview->Snap().size(), QSize(640, 480));
@@ -259,9 +253,9 @@ private slots:
         // Cancel keeps what is stored (nothing).
         f.ConfigCamera(); // key: Shift+Alt+W
         f.WebCamConectar(0);
-        QCOMPARE(p.formatosMostrados, (QStringList{QStringLiteral("640x480 YUYV 30"),
-                                                   QStringLiteral("320x240 YUYV 30"),
-                                                   QStringLiteral("1280x720 MJPG 30")}));
+        QCOMPARE(p.formatosMostrados,
+                 (QStringList{QStringLiteral("640x480 YUYV 30"), QStringLiteral("320x240 YUYV 30"),
+                              QStringLiteral("1280x720 MJPG 30")}));
         QVERIFY(!QFile::exists(p.cfg()));
 
         p.formatoElegido = 1;
@@ -270,7 +264,7 @@ private slots:
         QCOMPARE(f.dspPreview->Snap().size(), QSize(320, 240));
         QCOMPARE(f.Picture4->size(), QSize(324, 244));
         QCOMPARE(LeerArchivo(p.cfg()), QByteArray("QUIVERAL-CFG 1\nid=2f6465762f766964656f30\nancho=320\n"
-                                                   "alto=240\npixeles=YUYV\ncuadros=30\n"));
+                                                  "alto=240\npixeles=YUYV\ncuadros=30\n"));
 
         Form1& g = p.reabrir();
         g.WebCamConectar(4); // key: Alt+W
@@ -287,12 +281,14 @@ private slots:
                                                       "alto=240\npixeles=YUYV\ncuadros=30\n")
                                         << true << QSize(640, 480);
         // A format the device lacks: deleted.
-        QTest::newRow("format not offered") << QByteArray("QUIVERAL-CFG 1\nid=2f6465762f766964656f30\nancho=800\n"
-                                                          "alto=600\npixeles=YUYV\ncuadros=30\n")
-                                            << false << QSize(640, 480);
-        QTest::newRow("another version") << QByteArray("QUIVERAL-CFG 2\nid=2f6465762f766964656f30\nancho=320\n"
-                                                       "alto=240\npixeles=YUYV\ncuadros=30\n")
-                                         << false << QSize(640, 480);
+        QTest::newRow("format not offered")
+            << QByteArray("QUIVERAL-CFG 1\nid=2f6465762f766964656f30\nancho=800\n"
+                          "alto=600\npixeles=YUYV\ncuadros=30\n")
+            << false << QSize(640, 480);
+        QTest::newRow("another version")
+            << QByteArray("QUIVERAL-CFG 2\nid=2f6465762f766964656f30\nancho=320\n"
+                          "alto=240\npixeles=YUYV\ncuadros=30\n")
+            << false << QSize(640, 480);
     }
     void archivoDeFormato()
     {
@@ -333,9 +329,7 @@ private slots:
     void camaraDesconectada()
     {
         Garita p;
-        p.camaras({{"/dev/video0", "Cam A"}});
-        Form1& f = p.abrir();
-        f.WebCamConectar(4); // key: Alt+W
+        Form1& f = p.abrirConCamara();
         QCOMPARE(f.dspPreview->State(), 2);
         p.patron.desconectar();
         QCOMPARE(f.dspPreview->State(), 0);
@@ -344,7 +338,8 @@ private slots:
         prepararEntrada(f, QStringLiteral("9"), QStringLiteral("ABC123"));
         p.dialogos.responder({Respuesta::Si});
         tecla(f.TxtCampo[1], Qt::Key_Insert);
-        QCOMPARE(LeerRegistro<RegistroACT>(Almacen::En(p.compartida(), Almacen::ACT), 9)->Ocupada, qint16(-1));
+        QCOMPARE(LeerRegistro<RegistroACT>(Almacen::En(p.compartida(), Almacen::ACT), 9)->Ocupada,
+                 qint16(-1));
         QVERIFY(!QFile::exists(p.compartida() + QStringLiteral("/Imágenes ACT/000009.jpg")));
         // The snapshot's reconnection found no camera left.
         QCOMPARE(f.CboDriver->count(), 0);
@@ -355,9 +350,7 @@ private slots:
     void fotosDeEntradaYSalida()
     {
         Garita p;
-        p.camaras({{"/dev/video0", "Cam A"}});
-        Form1& f = p.abrir();
-        f.WebCamConectar(4); // key: Alt+W
+        Form1& f = p.abrirConCamara();
         prepararEntrada(f, QStringLiteral("42"), QStringLiteral("ABC123"));
         p.dialogos.responder({Respuesta::Si});
         tecla(f.TxtCampo[1], Qt::Key_Insert);
@@ -374,9 +367,7 @@ private slots:
     void fotosDetalle()
     {
         Garita p;
-        p.camaras({{"/dev/video0", "Cam A"}});
-        Form1& f = p.abrir();
-        f.WebCamConectar(4); // key: Alt+W
+        Form1& f = p.abrirConCamara();
         QVERIFY(EscribirArchivo(p.en(QStringLiteral("Sonidos/Quiveral-2.wav")), "RIFF"));
         prepararEntrada(f, QStringLiteral("7"), QStringLiteral("KXP459"));
         QVERIFY(!f.PctFotoDetalle[0]->isHidden());
@@ -405,9 +396,7 @@ private slots:
     void carpetaConBlanco()
     {
         Garita p;
-        p.camaras({{"/dev/video0", "Cam A"}});
-        Form1& f = p.abrir();
-        f.WebCamConectar(4); // key: Alt+W
+        Form1& f = p.abrirConCamara();
         f.ImgIndicador[2]->show(); // face-memory mode
         prepararEntrada(f, QStringLiteral("12"), QStringLiteral("ab 12c"));
         for (int i = 0; i < 3; ++i)
@@ -430,9 +419,7 @@ private slots:
     {
         QFETCH(QString, caso);
         Garita p;
-        p.camaras({{"/dev/video0", "Cam A"}});
-        Form1& f = p.abrir();
-        f.WebCamConectar(4); // key: Alt+W
+        Form1& f = p.abrirConCamara();
         QVERIFY(EscribirArchivo(p.en(QStringLiteral("Sonidos/Quiveral-2.wav")), "RIFF"));
         QImage anterior(320, 240, QImage::Format_RGB32);
         anterior.fill(Qt::yellow);
@@ -468,9 +455,7 @@ private slots:
     void paginador()
     {
         Garita p;
-        p.camaras({{"/dev/video0", "Cam A"}});
-        Form1& f = p.abrir();
-        f.WebCamConectar(4); // key: Alt+W
+        Form1& f = p.abrirConCamara();
         prepararEntrada(f, QStringLiteral("7"), QStringLiteral("KXP459"));
         f.PctFotoDetalle_Click(0); // key: Ctrl+A
         f.PctFotoDetalle_Click(0); // key: Ctrl+A
@@ -512,9 +497,7 @@ private slots:
     void visitaCompleta()
     {
         Garita p;
-        p.camaras({{"/dev/video0", "Cam A"}});
-        Form1& f = p.abrir();
-        f.WebCamConectar(4); // key: Alt+W
+        Form1& f = p.abrirConCamara();
         prepararEntrada(f, QStringLiteral("7"), QStringLiteral("KXP459"));
         f.PctFotoDetalle_Click(0); // key: Ctrl+A
         f.PctFotoDetalle_Click(0); // key: Ctrl+A

@@ -8,9 +8,11 @@
 #include "form1.h"
 #include "guion.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QList>
+#include <QTimer>
 #include <memory>
 
 struct Puerta {
@@ -77,6 +79,22 @@ struct Puerta {
         };
         ventana = std::make_unique<Form1>(s);
         return *ventana;
+    }
+    // Starts the gate (qFatal when it cannot) with its timers held still and
+    // the records of the start-up cleared, and shows the window.
+    Form1& abrir()
+    {
+        Form1& f = crear();
+        if (!f.Form_Load())
+            qFatal("start-up failed");
+        for (QTimer* t : {f.TmrConexion, f.TmrHorario, f.TmrHoraFecha, f.TmrMonitor})
+            t->stop();
+        dialogos.cajas.clear();
+        dialogos.inesperadas = 0;
+        sonido.sonidos.clear();
+        f.show();
+        QApplication::setActiveWindow(&f);
+        return f;
     }
     QString programa() const { return nombre_.isEmpty() ? carpeta.ruta() : carpeta.en(nombre_); }
     QString en(const QString& r) const { return programa() + u'/' + r; }
