@@ -346,24 +346,6 @@ private slots:
         QCOMPARE(f.dspPreview->State(), 0);
     }
 
-    // The entry photo and the history photo come from the camera.
-    void fotosDeEntradaYSalida()
-    {
-        Garita p;
-        Form1& f = p.abrirConCamara();
-        prepararEntrada(f, QStringLiteral("42"), QStringLiteral("ABC123"));
-        p.dialogos.responder({Respuesta::Si});
-        tecla(f.TxtCampo[1], Qt::Key_Insert);
-        comprobarPatron(leerJpeg(p.compartida() + QStringLiteral("/Imágenes ACT/000042.jpg")));
-
-        p.reloj.avanzar(3600);
-        QTest::keyClicks(f.TxtCampo[0], QStringLiteral("42"));
-        tecla(f.TxtCampo[0], Qt::Key_Return);
-        p.dialogos.responder({Respuesta::Si});
-        tecla(f.focusWidget(), Qt::Key_Delete);
-        comprobarPatron(leerJpeg(p.compartida() + QStringLiteral("/Imágenes HST/000002.jpg")));
-    }
-
     void fotosDetalle()
     {
         Garita p;
@@ -493,12 +475,13 @@ private slots:
         QCOMPARE(p.pitidos, 2);
     }
 
-    // A whole visit: detail photos at the entry, paging, the exit moving them.
+    // A whole visit: detail photos at the entry, paging, the entry and
+    // history photos from the camera, the exit moving the detail photos.
     void visitaCompleta()
     {
         Garita p;
         Form1& f = p.abrirConCamara();
-        prepararEntrada(f, QStringLiteral("7"), QStringLiteral("KXP459"));
+        prepararEntrada(f, QStringLiteral("42"), QStringLiteral("KXP459"));
         f.PctFotoDetalle_Click(0); // key: Ctrl+A
         f.PctFotoDetalle_Click(0); // key: Ctrl+A
         f.ImgFotoDetalle_Click(1); // key: Right
@@ -506,10 +489,10 @@ private slots:
         QCOMPARE(f.PosicionFoto, qint16(0));
         p.dialogos.responder({Respuesta::Si});
         tecla(f.TxtCampo[1], Qt::Key_Insert);
-        comprobarPatron(leerJpeg(p.compartida() + QStringLiteral("/Imágenes ACT/000007.jpg")));
+        comprobarPatron(leerJpeg(p.compartida() + QStringLiteral("/Imágenes ACT/000042.jpg")));
 
         p.reloj.avanzar(3600);
-        QTest::keyClicks(f.TxtCampo[0], QStringLiteral("7"));
+        QTest::keyClicks(f.TxtCampo[0], QStringLiteral("42"));
         tecla(f.TxtCampo[0], Qt::Key_Return);
         QCOMPARE(f.PosicionFoto, qint16(1));
         f.ImgFotoDetalle_Click(1); // key: Right
@@ -519,9 +502,9 @@ private slots:
         QCOMPARE(p.dialogos.inesperadas, 0);
 
         comprobarPatron(leerJpeg(p.compartida() + QStringLiteral("/Imágenes HST/000002.jpg")));
-        QCOMPARE(archivosDTL(p), (QStringList{QStringLiteral("KXP459 P01 13-12-2026 091500/0007-1.jpg"),
-                                              QStringLiteral("KXP459 P01 13-12-2026 091500/0007-2.jpg")}));
-        comprobarPatron(leerJpeg(p.dtl(QStringLiteral("KXP459 P01 13-12-2026 091500/0007-2.jpg"))));
+        QCOMPARE(archivosDTL(p), (QStringList{QStringLiteral("KXP459 P01 13-12-2026 091500/0042-1.jpg"),
+                                              QStringLiteral("KXP459 P01 13-12-2026 091500/0042-2.jpg")}));
+        comprobarPatron(leerJpeg(p.dtl(QStringLiteral("KXP459 P01 13-12-2026 091500/0042-2.jpg"))));
     }
 };
 

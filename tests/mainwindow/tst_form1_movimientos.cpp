@@ -26,17 +26,8 @@ constexpr auto le = &BytesNumero;
 struct Garita : Puerta {
     Form1& abrir()
     {
-        Form1& f = crear();
-        if (!f.Form_Load())
-            qFatal("start-up failed");
+        Form1& f = Puerta::abrir();
         f.WebCamConectar(4); // the watchdog's first Alt+W starts the camera
-        for (QTimer* t : {f.TmrConexion, f.TmrHorario, f.TmrHoraFecha, f.TmrMonitor})
-            t->stop();
-        dialogos.cajas.clear();
-        dialogos.inesperadas = 0;
-        sonido.sonidos.clear();
-        f.show();
-        QApplication::setActiveWindow(&f);
         return f;
     }
     QString compartida() const { return en(QStringLiteral("Multimedia")); }
