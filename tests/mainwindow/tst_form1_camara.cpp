@@ -30,7 +30,7 @@ struct Garita : Puerta {
     {
         ventana->Form_Unload();
         ventana.reset();
-        return abrir();
+        return arrancarQuieta();
     }
     QString compartida() const { return en(QStringLiteral("Multimedia")); }
     QString dtl(const QString& r) const { return compartida() + QStringLiteral("/Imágenes DTL/") + r; }
@@ -40,7 +40,7 @@ struct Garita : Puerta {
     Form1& abrirConCamara()
     {
         camaras({{"/dev/video0", "Cam A"}});
-        Form1& f = abrir();
+        Form1& f = arrancarQuieta();
         f.WebCamConectar(4);
         return f;
     }
@@ -138,7 +138,7 @@ private slots:
         QDir().mkpath(p.en(QStringLiteral("Recursos")));
         if (!wcm.isEmpty())
             QVERIFY(EscribirArchivo(p.wcm(), wcm));
-        Form1& f = p.abrir();
+        Form1& f = p.arrancarQuieta();
         QCOMPARE(elementos(f.CboDriver), (QStringList{QStringLiteral("Cam A"), QStringLiteral("Cam B")}));
         QCOMPARE(f.CboDriver->currentIndex(), indice);
         QVERIFY(p.patron.iniciados.isEmpty()); // the watchdog's Alt+W starts it, not the start-up
@@ -152,7 +152,7 @@ private slots:
         p.camaras({{"/dev/video0", "Cam A"}, {"/dev/video1", "Cam A"}, {"/dev/video4", "Cam B"}});
         QDir().mkpath(p.en(QStringLiteral("Recursos")));
         QVERIFY(EscribirArchivo(p.wcm(), QByteArray("\x01\x00\x00\x00", 4)));
-        Form1& f = p.abrir();
+        Form1& f = p.arrancarQuieta();
         QCOMPARE(elementos(f.CboDriver),
                  (QStringList{QStringLiteral("Cam A"), QStringLiteral("Cam A"), QStringLiteral("Cam B")}));
         QCOMPARE(f.CboDriver->currentIndex(), 1);
@@ -182,7 +182,7 @@ private slots:
     {
         Garita p;
         p.camaras({{"/dev/video0", "Cam A"}});
-        Form1& f = p.abrir();
+        Form1& f = p.arrancarQuieta();
         f.WebCamConectar(2); // key: Ctrl+W
         QCOMPARE(f.CboDriver->currentIndex(), 0);
         QCOMPARE(LeerArchivo(p.wcm()), QByteArray(4, '\0'));
@@ -192,7 +192,7 @@ private slots:
     void sinCamara()
     {
         Garita p;
-        Form1& f = p.abrir();
+        Form1& f = p.arrancarQuieta();
         QCOMPARE(f.CboDriver->count(), 0);
         QCOMPARE(f.CboDriver->currentText(), QString());
         f.Form_Unload();
@@ -207,7 +207,7 @@ private slots:
             QSKIP("this machine has a video device");
         Garita p;
         p.camaraQt = true;
-        Form1& f = p.abrir();
+        Form1& f = p.arrancarQuieta();
         QCOMPARE(f.CboDriver->count(), 0);
         f.WebCamConectar(4); // key: Alt+W
         QCOMPARE(f.dspPreview->State(), 0);
@@ -221,7 +221,7 @@ private slots:
         p.camaras({{"/dev/video0", "Cam A"}, {"/dev/video1", "Cam B"}});
         QDir().mkpath(p.en(QStringLiteral("Recursos")));
         QVERIFY(EscribirArchivo(p.wcm(), QByteArray("\x01\x00\x00\x00", 4)));
-        Form1& f = p.abrir();
+        Form1& f = p.arrancarQuieta();
         f.WebCamConectar(4); // key: Alt+W
         QCOMPARE(p.patron.activo, QByteArray("/dev/video1"));
         QCOMPARE(f.dspPreview->State(), 2);
@@ -244,7 +244,7 @@ private slots:
         p.camaras({{"/dev/video0", "Cam A"}});
         QDir().mkpath(p.en(QStringLiteral("Recursos")));
         QVERIFY(EscribirArchivo(p.cfg(), "garbage"));
-        Form1& f = p.abrir();
+        Form1& f = p.arrancarQuieta();
         f.WebCamConectar(4);              // key: Alt+W
         QVERIFY(!QFile::exists(p.cfg())); // a file that does not parse goes
         QCOMPARE(f.dspPreview->State(), 2);
@@ -299,7 +299,7 @@ private slots:
         p.camaras({{"/dev/video0", "Cam A"}});
         QDir().mkpath(p.en(QStringLiteral("Recursos")));
         QVERIFY(EscribirArchivo(p.cfg(), cfg));
-        Form1& f = p.abrir();
+        Form1& f = p.arrancarQuieta();
         f.WebCamConectar(4); // key: Alt+W
         QCOMPARE(QFile::exists(p.cfg()), queda);
         QCOMPARE(f.dspPreview->Snap().size(), tamano);
@@ -309,7 +309,7 @@ private slots:
     {
         Garita p;
         p.camaras({{"/dev/video0", "Cam A"}});
-        Form1& f = p.abrir();
+        Form1& f = p.arrancarQuieta();
         // Never started: nothing, and no reconnection.
         const int listados = p.patron.listados;
         QVERIFY(f.dspPreview->Snap().isNull());

@@ -26,7 +26,7 @@ constexpr auto le = &BytesNumero;
 struct Garita : Puerta {
     Form1& abrir()
     {
-        Form1& f = Puerta::abrir();
+        Form1& f = arrancarQuieta();
         f.WebCamConectar(4); // the watchdog's first Alt+W starts the camera
         return f;
     }

@@ -80,9 +80,10 @@ struct Puerta {
         ventana = std::make_unique<Form1>(s);
         return *ventana;
     }
-    // Starts the gate (qFatal when it cannot) with its timers held still and
-    // the records of the start-up cleared, and shows the window.
-    Form1& abrir()
+    // Starts the gate with the connection, work-hour, clock and monitor
+    // timers held still, forgets the boxes and sounds of the start-up and
+    // shows the window active, ready for keys.
+    Form1& arrancarQuieta()
     {
         Form1& f = crear();
         if (!f.Form_Load())
