@@ -7,6 +7,7 @@
 // wait4, which a busy machine disturbs less) are compared. The encoder's own
 // time inside one process is shown beside them.
 #include "codificadorjpeg.h"
+#include "comun_cjpeg.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,41 +21,8 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
 
 namespace {
-
-using Reloj = std::chrono::steady_clock;
-
-double Mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-struct Tiempo {
-    double pared = -1, cpu = -1; // milliseconds; -1 when the run failed
-};
-
-Tiempo Ejecutar(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const auto t0 = Reloj::now();
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return {};
-    int estado = 0;
-    rusage uso{};
-    wait4(pid, &estado, 0, &uso);
-    const auto t1 = Reloj::now();
-    if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
-        return {};
-    auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
-    return {std::chrono::duration<double, std::milli>(t1 - t0).count(), ms(uso.ru_utime) + ms(uso.ru_stime)};
-}
 
 bool LeerPpm(const std::string& ruta, std::vector<uint8_t>& px, int& w, int& h)
 {
@@ -88,19 +56,7 @@ int main(int argc, char** argv)
     const int repeticiones = std::max(3, std::atoi(argv[2]));
     const std::string temporal = "/tmp/bench_jpeg_" + std::to_string(getpid());
     const std::string tablas = temporal + "_q95.txt";
-    {
-        CodificadorJpeg j;
-        j.setQuality(95);
-        std::ofstream q(tablas);
-        for (int t = 0; t < 2; ++t) {
-            std::vector<int> natural(64);
-            for (int z = 0; z < 64; ++z)
-                natural[OrdenNatural[z]] = j.TablaCuantizacion(t)[z];
-            for (int n = 0; n < 64; ++n)
-                q << natural[n] << (n % 8 == 7 ? "\n" : " ");
-            q << "\n";
-        }
-    }
+    EscribirTablasQ95(tablas);
     std::printf("%-10s | %9s %9s %6s | %9s %9s %6s | %11s %11s | %8s\n", "picture", "wall cjpeg", "ours", "ratio",
                 "cpu cjpeg", "ours", "ratio", "cjpeg bytes", "ours bytes", "in-proc");
     for (int a = 3; a < argc; ++a) {
@@ -111,9 +67,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "no se puede leer %s\n", foto.c_str());
             return 1;
         }
-        const std::vector<std::string> cjpeg = {
-            "cjpeg", "-qtables", tablas,     "-qslots",           "0,1", "-sample", "1x1", "-optimize",
-            "-dct",  "float",    "-outfile", temporal + "_r.jpg", foto};
+        const std::vector<std::string> cjpeg = ArgumentosCjpeg(tablas, temporal + "_r.jpg", foto);
         const std::vector<std::string> ours = {
             nuestro, "-quality", "95", "-sample", "1x1,1x1,1x1", "-outfile", temporal + "_o.jpg", foto};
         std::vector<double> pc, po, cc, co;

@@ -7,6 +7,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-translations-l10n
   libqt6multimedia6 libqt6multimediawidgets6 libqt6svg6
+  gstreamer1.0-plugins-good
   qt6-qpa-plugins
   qtkeychain-qt6-dev libcurl4-openssl-dev
   libgl-dev

@@ -22,6 +22,8 @@
 #include <optional>
 
 class Form3;
+class BackendCamara;
+class DSPreview;
 class Form6;
 class Form8;
 class Form9;
@@ -252,6 +254,28 @@ public:
     void GuardarArchivoWCM();
     void WebCamDesconectar();
 
+    // ---- Camera: live preview, camera choice, detail photos, photo pager ----
+    DSPreview* dspPreview = nullptr; // over Picture1
+    QComboBox* CboDriver = nullptr;  // the cameras in enumeration order
+    QLabel* Picture4 = nullptr;      // hidden staging box, sized to the frame plus 4 pixels
+    QLabel* ImgFotoDetalle[2] = {};  // the pager's arrows on PctUsuario(0)
+    // Shift 2 (Ctrl) moves to the next camera first; the preview is then
+    // rebuilt from a fresh device list.
+    void WebCamConectar(int Shift);
+    // The capture-format dialog of the running camera.
+    void ConfigCamera();
+    void PctFotoDetalle_Click(int Index);
+    void PctFotoDetalle_MouseMove(int Index);
+    void CapturarFotoDTL();
+    // 0 steps back, any other index forward.
+    void ImgFotoDetalle_Click(int Index);
+    BackendCamara* camara() const;
+
+private:
+    void crearControlesCamara();
+    BackendCamara* camaraPropia_ = nullptr; // when Servicios brings none (a child of the window)
+
+public:
     // ---- Panic alert ------------------------------------------------------------------
     // The seven alert texts: loaded at start-up, stored and armed by the alert
     // window's button, sent by the panic button (F12).
@@ -418,10 +442,6 @@ public:
     void ImgContador_Click();
     void ActualizarMinutosMonitor();
     void CargarMonitorHST();
-    void ImgFotoDetalle_Click(int Index);
-    void PctFotoDetalle_Click(int Index);
-    void WebCamConectar(int Shift);
-    void ConfigCamera();
     void MostrarForm5();
     void MostrarForm7();
     void MostrarForm4();

@@ -11,6 +11,7 @@
 #include "formatos.h"
 #include "movimientos.h"
 #include "reloj.h"
+#include "sello.h"
 #include "usuarios.h"
 
 #include <QApplication>
@@ -51,12 +52,8 @@ bool visto(const QWidget* w)
 // The whole photo stretched over the whole box; null when it cannot be read.
 QPixmap fotoAjustada(const QString& ruta, QSize caja)
 {
-    if (!Existe(ruta))
-        return {};
-    const QImage foto(ruta);
-    if (foto.isNull())
-        return {};
-    return QPixmap::fromImage(foto.scaled(caja, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    const QImage foto = FotoEnCaja(ruta, caja);
+    return foto.isNull() ? QPixmap() : QPixmap::fromImage(foto);
 }
 
 // A text box whose every typed, pasted or composed character goes through
@@ -237,6 +234,7 @@ void Form1::crearControlesEntrada()
         PctUsuario[i]->hide();
     PctFotoDetalle[0] = etiqueta(QStringLiteral("PctFotoDetalle0"), QRect(4, 44, 22, 22));
     PctFotoDetalle[0]->hide();
+    crearControlesCamara();
 
     // The fields, with the labels lying exactly beneath them.
     for (int i = 0; i < 6; ++i) {

@@ -1,5 +1,6 @@
 // Entry and exit of a token.
 #include "almacen.h"
+#include "dspreview.h"
 #include "archivoregistros.h"
 #include "ayudantes.h"
 #include "codigos.h"
@@ -12,6 +13,7 @@
 #include "movimientos.h"
 #include "numeros.h"
 #include "reloj.h"
+#include "sello.h"
 #include "usuarios.h"
 
 #include <QCheckBox>
@@ -40,20 +42,6 @@ QImage alTamano(const QImage& foto, QSize caja)
 {
     return foto.scaled(caja, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         .convertToFormat(QImage::Format_RGB32);
-}
-
-// Prints a line on a photo at a position given in twips (15 to a pixel), in
-// the photo box's font and colour.
-void sellar(QImage& foto, int xTwips, int yTwips, const QString& linea)
-{
-    QPainter p(&foto);
-    QFont letra(QStringLiteral("Courier New"));
-    letra.setStyleHint(QFont::TypeWriter);
-    letra.setPixelSize(11); // 8.25 points at 96 dots per inch
-    p.setFont(letra);
-    p.setPen(QColor(192, 0, 0));
-    p.drawText(QRect(xTwips / 15, yTwips / 15, foto.width(), foto.height()), Qt::AlignLeft | Qt::AlignTop,
-               linea);
 }
 
 Movimientos::DatosEntrada entradaMostrada(const Form1& f)
@@ -98,7 +86,7 @@ QImage prepararFotoEntrada(Form1& f)
     const QString rostro = Usuarios::RutaFotoUSR(f.RutaCompartida, f.UsuarioActual);
     if (mostrado(f.ImgIndicador[2]) || !Existe(rostro)) {
         if (camara) {
-            f.FotoCamara = f.servicios().instantanea ? f.servicios().instantanea() : QImage();
+            f.FotoCamara = f.dspPreview->Snap();
             if (!f.FotoCamara.isNull())
                 foto = alTamano(f.FotoCamara, f.Picture2->size());
             f.Picture1->hide();
@@ -231,7 +219,7 @@ void Form1::GuardarFicha()
     RutaFotoEntrada.clear();
     if (!mostrado(ImgIndicador[4]) && !foto.isNull()) {
         if (mostrado(ImgIndicador[2])) {
-            sellar(foto, 50, 5, Movimientos::LineaFotoEntrada(FichaActual.PE, FichaActual.HoraEntrada));
+            SellarFoto(foto, 50, 5, Movimientos::LineaFotoEntrada(FichaActual.PE, FichaActual.HoraEntrada));
             Picture2->setPixmap(QPixmap::fromImage(foto));
         }
         const QString ruta = Fichas::RutaFotoACT(RutaCompartida, static_cast<int>(datos.ficha));
@@ -393,11 +381,11 @@ bool Form1::GuardarRegistroHST()
     if (mostrado(ImgIndicador[4]) || mostrada.isNull() || mostrado(LblWebCamMsg))
         return true;
     QImage foto = mostrada.toImage().convertToFormat(QImage::Format_RGB32);
-    sellar(foto, 80, 200,
-           Movimientos::LineaHistorial(QStringLiteral("PS"), FichaActual.PS, FichaActual.HoraSalida));
+    SellarFoto(foto, 80, 200,
+               Movimientos::LineaHistorial(QStringLiteral("PS"), FichaActual.PS, FichaActual.HoraSalida));
     if (!mostrado(ImgIndicador[2]))
-        sellar(foto, 80, 35,
-               Movimientos::LineaHistorial(QStringLiteral("PE"), FichaActual.PE, FichaActual.HoraEntrada));
+        SellarFoto(foto, 80, 35,
+                   Movimientos::LineaHistorial(QStringLiteral("PE"), FichaActual.PE, FichaActual.HoraEntrada));
     const QString ruta = Movimientos::RutaFotoHST(RutaCompartida, h->numero);
     ArchivoRegistros::atributosNormales(ruta);
     QFile::remove(ruta);

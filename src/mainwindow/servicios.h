@@ -5,12 +5,15 @@
 #include <QImage>
 #include <QString>
 #include <QUrl>
+#include <QStringList>
 #include <functional>
+#include <optional>
 
 class Reloj;
 class Dialogos;
 class Reproductor;
 class Impresora;
+class BackendCamara;
 
 // What the main window needs of the world outside the program: clock, boxes,
 // sound, the folders it works in and the single-instance test. Production
@@ -34,9 +37,6 @@ struct Servicios {
     // The beep of a refused key; empty: the desktop's own beep.
     std::function<void()> pitar;
 
-    // A snapshot of the camera; a null image when there is no camera or no frame.
-    std::function<QImage()> instantanea = [] { return QImage(); };
-
     // Shows a text file in the program's text window (what Notepad was for):
     // read-only, or for editing and saving; `utf8` for files kept in UTF-8,
     // else Windows-1252. Not waited for.
@@ -49,4 +49,10 @@ struct Servicios {
     // The alert e-mail: transport, network state, password store and the
     // masked password box; empty members are the production ones.
     ServiciosCorreo correo;
+    // ---- Camera ----
+    // The camera devices; empty: the window runs Qt Multimedia's own.
+    BackendCamara* camara = nullptr;
+    // The capture-format dialog: the formats' texts and the current one give
+    // the chosen index, or nothing for Cancel. Empty: the window's own dialog.
+    std::function<std::optional<int>(const QStringList& formatos, int actual)> elegirFormatoCamara;
 };

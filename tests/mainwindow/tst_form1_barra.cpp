@@ -418,6 +418,7 @@ private slots:
     void memoriaDeRostros()
     {
         Puerta p;
+        p.conCamara();
         Form1& f = abrirVentana(p);
         f.TxtCampo[0]->setFocus();
         pulsar(Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);

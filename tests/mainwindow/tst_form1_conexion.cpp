@@ -524,6 +524,8 @@ private slots:
             lbl.replace(120, 2, "\xFF\xFF");
         lbl.replace(124, 2, QByteArray("\x00\x00", 2)); // Linea2 off
         QVERIFY(EscribirArchivo(p.en("Multimedia/Quiveral.LBL"), lbl));
+        if (!camaraApagada)
+            p.conCamara();
         Form1& f = p.crear();
         if (camaraApagada)
             f.ImgIndicador[4]->show();

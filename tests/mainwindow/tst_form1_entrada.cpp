@@ -493,6 +493,7 @@ private slots:
         QFETCH(bool, legible);
         QFETCH(int, usuario);
         Garita p;
+        p.conCamara();
         Form1& f = p.abrir();
         p.miembro(1, QStringLiteral("A"), 1);
         p.miembro(2, QStringLiteral("B"), 2);

@@ -70,6 +70,7 @@ private slots:
     void estadoDePantallaSobreviveAlReinicio()
     {
         Puerta p;
+        p.conCamara();
         {
             Form1& f = arrancar(p);
             QCOMPARE(f.EtiquetaBoton[7], QStringLiteral("15"));

@@ -26,7 +26,12 @@ constexpr auto le = &BytesNumero;
 
 // A gate started in a temporary folder with its timers held still.
 struct Garita : Puerta {
-    Form1& abrir() { return arrancarQuieta(); }
+    Form1& abrir()
+    {
+        Form1& f = arrancarQuieta();
+        f.WebCamConectar(4); // the watchdog's first Alt+W starts the camera
+        return f;
+    }
     QString compartida() const { return en(QStringLiteral("Multimedia")); }
     QString archivo(const QString& nombre) const { return Almacen::En(compartida(), nombre); }
     QByteArray registro(const QString& nombre, int n, int longitud = 188) const

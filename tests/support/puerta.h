@@ -4,6 +4,7 @@
 // and recorded sounds and opened texts. For tests that drive the real Form1
 // (they link quiveral_mainwindow).
 
+#include "camarapatron.h"
 #include "form1.h"
 #include "guion.h"
 #include "impresoragrabadora.h"
@@ -50,7 +51,17 @@ struct Puerta {
     QList<TextoAbierto> textosAbiertos;
     QList<QUrl> urlsAbiertas; // pages, files and folders opened with the desktop
     QImage camara; // what the camera shows; null: no camera
+    // One plain grey camera, for tests that need the camera on.
+    void conCamara()
+    {
+        camara = QImage(320, 240, QImage::Format_RGB32);
+        camara.fill(Qt::gray);
+    }
     ImpresoraGrabadora impresora; // no queue until a test adds some
+    CamaraPatron patron; // the camera devices (one showing `camara` when that is set)
+    QStringList formatosMostrados;    // the last capture-format dialog's list
+    std::optional<int> formatoElegido; // its answer (nothing: Cancel)
+    bool camaraQt = false;             // the program's own Qt Multimedia camera instead of `patron`
     std::unique_ptr<Form1> ventana;
 
     Form1& crear()
@@ -77,8 +88,14 @@ struct Puerta {
         s.abrirUrl = [this](const QUrl& url) {
             urlsAbiertas.append(url);
         };
-        s.instantanea = [this] {
-            return camara;
+        if (!camara.isNull() && patron.lista.isEmpty()) {
+            patron.lista.append(CamaraPatron::Dispositivo("/dev/video0", QStringLiteral("Cámara de prueba")));
+            patron.imagenFija = camara;
+        }
+        s.camara = camaraQt ? nullptr : &patron;
+        s.elegirFormatoCamara = [this](const QStringList& formatos, int) {
+            formatosMostrados = formatos;
+            return formatoElegido;
         };
         s.impresora = &impresora;
         ventana = std::make_unique<Form1>(s);

@@ -1,0 +1,30 @@
+#include "sello.h"
+
+#include "ayudantes.h"
+
+#include <QFont>
+#include <QPainter>
+
+void SellarFoto(QImage& foto, int xTwips, int yTwips, const QString& linea)
+{
+    if (foto.isNull())
+        return;
+    QPainter p(&foto);
+    QFont letra(QStringLiteral("Courier New"));
+    letra.setStyleHint(QFont::TypeWriter);
+    letra.setPixelSize(11); // 8.25 points at 96 dots per inch
+    p.setFont(letra);
+    p.setPen(QColor(192, 0, 0));
+    p.drawText(QRect(xTwips / 15, yTwips / 15, foto.width(), foto.height()), Qt::AlignLeft | Qt::AlignTop,
+               linea);
+}
+
+QImage FotoEnCaja(const QString& ruta, QSize caja)
+{
+    if (!Existe(ruta))
+        return {};
+    const QImage foto(ruta);
+    if (foto.isNull())
+        return {};
+    return foto.scaled(caja, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// Prints one line on a photo as the photo box prints it: at a position given
+// in twips (15 to a pixel) from the top-left corner, in Courier New 8.25
+// points, dark red (192, 0, 0), glyphs only.
+void SellarFoto(QImage& foto, int xTwips, int yTwips, const QString& linea);
+
+// The whole photo file stretched over a box of `caja`; null when the file is
+// missing or cannot be read.
+QImage FotoEnCaja(const QString& ruta, QSize caja);
