@@ -41,6 +41,7 @@ Form1::Form1(const Servicios& servicios, QWidget* parent) : QMainWindow(parent),
     crearControlesConexion();
     crearControlesBarra();
     crearControlesEntrada();
+    crearControlesListas();
     crearBarra();
     qApp->installEventFilter(this);
 }
@@ -266,6 +267,7 @@ void Form1::Form_Unload()
     // 2. Timers.
     detenerTemporizadores();
     // 3. The other windows are closed by their owners' destructors.
+    DescargarBusqueda();
     // 4. Camera.
     GuardarArchivoWCM();
     WebCamDesconectar();

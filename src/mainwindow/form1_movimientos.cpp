@@ -107,8 +107,7 @@ QImage prepararFotoEntrada(Form1& f)
 
 void terminarEntrada(Form1& f)
 {
-    f.CargarArchivoACT();
-    f.ImprimirIndice();
+    f.RefrescarListas();
     f.ImgIndicador[3]->hide();
     f.LimpiarCampos();
 }
@@ -297,8 +296,7 @@ void Form1::RetirarFicha()
                               QStringLiteral("La ficha ") + TextoFicha(n) +
                                   QStringLiteral(" ya fue retirada en otra portería."),
                               Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar});
-        CargarArchivoACT();
-        ImprimirIndice();
+        RefrescarListas();
         LimpiarCampos();
         return;
     case Movimientos::Estado::NoEscrito:
@@ -327,8 +325,7 @@ void Form1::RetirarFicha()
                                           SinBlancos(LblCampo[0]->text()).toInt(), CodigoPorteria, ahora);
 
     GuardarRegistroHST();
-    CargarArchivoACT();
-    ImprimirIndice();
+    RefrescarListas();
     LimpiarCampos();
     MidiWav(*s_.sonido, Ruta(QStringLiteral("Sonidos/Quiveral-4.wav")));
 }
@@ -380,7 +377,3 @@ void Form1::ImprimirTiquete() {}
 void Form1::CopiarFactura(bool) {}
 
 void Form1::ImprimirFactura(Importe, const QString&, float) {}
-
-void Form1::CargarArchivoACT() {}
-
-void Form1::ImprimirIndice() {}
