@@ -151,6 +151,16 @@ void llenar(Form1& f, QList<RegistroACT>&& lista)
     f.NumRegistros = qint32(f.ListaRegistros.size());
 }
 
+// The list of the monitor on (the history for "ULTIMOS EN SALIR"), drawn.
+void recargar(Form1& f)
+{
+    if (f.EstadoBoton[9] == 1)
+        f.CargarMonitorHST();
+    else
+        f.CargarArchivoACT();
+    f.ImprimirIndice();
+}
+
 } // namespace
 
 // ---- Monitors ---------------------------------------------------------------------------
@@ -186,11 +196,7 @@ void Form1::TmrMonitor_Timer()
     if (EstadoBoton[7] != 1 && EstadoBoton[8] != 1 && EstadoBoton[9] != 1 && !EsCliente &&
         TmrHorario->isActive())
         return;
-    if (EstadoBoton[9] == 1)
-        CargarMonitorHST();
-    else
-        CargarArchivoACT();
-    ImprimirIndice();
+    recargar(*this);
 }
 
 void Form1::RefrescarListas()
@@ -199,12 +205,7 @@ void Form1::RefrescarListas()
         Busqueda->PctBoton_Click(0);
         return;
     }
-    // With "ULTIMOS EN SALIR" on the list comes from the history.
-    if (EstadoBoton[9] == 1)
-        CargarMonitorHST();
-    else
-        CargarArchivoACT();
-    ImprimirIndice();
+    recargar(*this);
 }
 
 void Form1::ActualizarMinutosMonitor()
