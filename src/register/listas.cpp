@@ -93,7 +93,9 @@ int fechaBytes(const char* p)
     if (p[2] != '/' || p[5] != '/' || d < 1 || m < 1 || m > 12 || a1 < 0 || a2 < 0)
         return -1;
     const int a = a1 * 100 + a2;
-    if (d > QDate(a, m, 1).daysInMonth())
+    static constexpr int kDias[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool bisiesto = (a % 4 == 0 && a % 100 != 0) || a % 400 == 0;
+    if (a == 0 || d > kDias[m - 1] || (m == 2 && d == 29 && !bisiesto))
         return -1;
     return a * 10000 + m * 100 + d;
 }
@@ -108,10 +110,24 @@ struct Estampa {
     int minutos;
     int fecha;
 };
-Estampa estampa(const char* campo)
-{
-    return {horaBytes(campo), fechaBytes(campo + 8)};
-}
+
+// Reads stamps; a date that repeats the previous one's bytes (the usual case
+// in a history kept in exit order) is not parsed again.
+class LectorEstampas {
+public:
+    Estampa operator()(const char* campo)
+    {
+        if (std::memcmp(campo + 8, previa_, 10) != 0) {
+            std::memcpy(previa_, campo + 8, 10);
+            fecha_ = fechaBytes(campo + 8);
+        }
+        return {horaBytes(campo), fecha_};
+    }
+
+private:
+    char previa_[10] = {};
+    int fecha_ = fechaBytes(previa_);
+};
 
 // Upper case inside Windows-1252, one byte to one byte.
 const std::array<unsigned char, 256>& mayusculas()
@@ -152,26 +168,54 @@ QByteArray criterio(const QString& texto)
     return Cp1252::codificar(Cp1252::mayusculas(SinBlancos(texto)));
 }
 
-// True when the trimmed field contains `buscado` (upper case), letter case ignored.
-bool contiene(const char* p, int ancho, const QByteArray& buscado)
-{
-    const int n = int(buscado.size());
-    if (n > ancho)
-        return false;
-    const auto& t = mayusculas();
-    const auto* b = reinterpret_cast<const unsigned char*>(buscado.constData());
-    const unsigned char primero = b[0];
-    for (int i = 0; i + n <= ancho; ++i) {
-        if (t[static_cast<unsigned char>(p[i])] != primero)
-            continue;
-        int k = 1;
-        while (k < n && t[static_cast<unsigned char>(p[i + k])] == b[k])
-            ++k;
-        if (k == n)
-            return true;
+// A text to look for inside fields, letter case ignored: its upper-case
+// bytes and every byte that upper-cases to its first one.
+struct Subcadena {
+    QByteArray texto;
+    char primeros[8] = {};
+    int nPrimeros = 0;
+
+    Subcadena() = default;
+    explicit Subcadena(const QByteArray& mayus) : texto(mayus)
+    {
+        if (texto.isEmpty())
+            return;
+        const auto& t = mayusculas();
+        for (int b = 0; b < 256 && nPrimeros < 8; ++b)
+            if (t[b] == static_cast<unsigned char>(texto[0]))
+                primeros[nPrimeros++] = char(b);
     }
-    return false;
-}
+    bool vacia() const { return texto.isEmpty(); }
+
+    // True when the field (its blanks trimmed or not: the text has none at
+    // its ends) contains the text.
+    bool en(const char* p, int ancho) const
+    {
+        const int n = int(texto.size());
+        const int posiciones = ancho - n + 1;
+        if (posiciones <= 0)
+            return false;
+        const auto& t = mayusculas();
+        const auto* b = reinterpret_cast<const unsigned char*>(texto.constData());
+        for (int v = 0; v < nPrimeros; ++v) {
+            const char* q = p;
+            int quedan = posiciones;
+            while (quedan > 0) {
+                const auto* h = static_cast<const char*>(std::memchr(q, primeros[v], size_t(quedan)));
+                if (!h)
+                    break;
+                int k = 1;
+                while (k < n && t[static_cast<unsigned char>(h[k])] == b[k])
+                    ++k;
+                if (k == n)
+                    return true;
+                quedan -= int(h - q) + 1;
+                q = h + 1;
+            }
+        }
+        return false;
+    }
+};
 
 RegistroACT decodificar(const char* p)
 {
@@ -192,7 +236,7 @@ int segundosDelDia(const QDateTime& ahora)
 struct Filtro {
     int fechaMin = 0, fechaMax = 0, horaMin = 0, horaMax = 0;
     QByteArray ficha;
-    QByteArray campos[5];
+    Subcadena campos[5];
     QByteArray categoria;
 
     explicit Filtro(const Criterios& c)
@@ -207,7 +251,7 @@ struct Filtro {
         if (!f.isEmpty())
             ficha = Cp1252::codificar(f.rightJustified(4, u'0'));
         for (int i = 0; i < 5; ++i)
-            campos[i] = criterio(c.campos[i]);
+            campos[i] = Subcadena(criterio(c.campos[i]));
         categoria = criterio(c.categoria);
     }
 
@@ -221,7 +265,7 @@ struct Filtro {
         if (!categoria.isEmpty() && !igual(p + kCategoria, 20, categoria))
             return false;
         for (int i = 0; i < 5; ++i)
-            if (!campos[i].isEmpty() && !contiene(p + kCampos + 20 * i, 20, campos[i]))
+            if (!campos[i].vacia() && !campos[i].en(p + kCampos + 20 * i, 20))
                 return false;
         return true;
     }
@@ -245,23 +289,9 @@ LectorHistorial::~LectorHistorial()
         ::close(fd_);
 }
 
-bool LectorHistorial::recorrer(const std::function<bool(qint64, const char*)>& f)
+bool LectorHistorial::leer(char* destino, qint64 primero, qint64 ultimo)
 {
-    if (fd_ < 0)
-        return false;
-    QByteArray bloque(qsizetype(porBloque_) * kLongitud, Qt::Uninitialized);
-    qint64 fin = cuenta_; // records fin, fin-1, ... remain
-    while (fin > 0) {
-        const qint64 primero = std::max<qint64>(1, fin - porBloque_ + 1);
-        const qint64 n = fin - primero + 1;
-        if (!leerEn(fd_, bloque.data(), n * kLongitud, (primero - 1) * kLongitud))
-            return false;
-        for (qint64 i = fin; i >= primero; --i)
-            if (!f(i, bloque.constData() + (i - primero) * kLongitud))
-                return true;
-        fin = primero - 1;
-    }
-    return true;
+    return leerEn(fd_, destino, (ultimo - primero + 1) * kLongitud, (primero - 1) * kLongitud);
 }
 
 std::optional<QByteArray> LeerFichas(const QString& ruta, qint32 ultimaFicha)
@@ -331,6 +361,7 @@ std::optional<QList<RegistroACT>> CargarMonitorHST(const QString& compartida, qi
     LectorHistorial h(ruta);
     const int hoy = clave(ahora.date());
     const qint64 segundos = segundosDelDia(ahora);
+    LectorEstampas estampa;
     h.recorrer([&](qint64, const char* p) {
         const Estampa e = estampa(p + kSalida);
         if (e.fecha < 0 || e.minutos < 0)
@@ -388,6 +419,7 @@ std::optional<QList<RegistroACT>> CargarArchivoHST(const QString& compartida, qi
         return std::nullopt;
     const Filtro filtro(c);
     QList<RegistroACT> lista;
+    LectorEstampas estampa;
     auto probar = [&](const char* p, const Estampa& e) {
         if (e.fecha >= filtro.fechaMin && e.fecha <= filtro.fechaMax && filtro.pasa(p, e))
             lista.append(decodificar(p));

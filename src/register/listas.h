@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
-#include <functional>
 #include <optional>
 
 // The record list of the main window and the scans that fill it: the
@@ -29,9 +28,26 @@ public:
 
     // Calls `f`(number, 188 bytes) for records n down to 1 until it returns
     // false. False when a read failed.
-    bool recorrer(const std::function<bool(qint64, const char*)>& f);
+    template <class F> bool recorrer(F&& f)
+    {
+        if (fd_ < 0)
+            return false;
+        QByteArray bloque(qsizetype(porBloque_) * RegistroACT::kLongitud, Qt::Uninitialized);
+        for (qint64 fin = cuenta_; fin > 0;) {
+            const qint64 primero = fin - porBloque_ + 1 > 1 ? fin - porBloque_ + 1 : 1;
+            if (!leer(bloque.data(), primero, fin))
+                return false;
+            for (qint64 i = fin; i >= primero; --i)
+                if (!f(i, bloque.constData() + (i - primero) * RegistroACT::kLongitud))
+                    return true;
+            fin = primero - 1;
+        }
+        return true;
+    }
 
 private:
+    bool leer(char* destino, qint64 primero, qint64 ultimo);
+
     int fd_ = -1;
     qint64 cuenta_ = 0;
     int porBloque_;
