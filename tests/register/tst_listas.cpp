@@ -169,6 +169,21 @@ private slots:
         QCOMPARE(numeros(*CargarArchivoHST(s.ruta, 20, porDefecto())), QList<qint32>{2});
     }
 
+    void letrasAcentuadas()
+    {
+        // Letter case is ignored inside Windows-1252 too ("ñ" finds "Ñ").
+        Compartida s;
+        s.fichas({});
+        s.historial({salida("08:00  (13/12/2026)", "09:00  (13/12/2026)", "0007", 2, "MOTOCICLETA",
+                            "XPE\xD1"
+                            "A")});
+        Criterios c = porDefecto();
+        c.campos[0] = QStringLiteral("peña");
+        QCOMPARE(numeros(*CargarArchivoHST(s.ruta, 20, c)), QList<qint32>{2});
+        c.campos[0] = QStringLiteral("pena");
+        QCOMPARE(numeros(*CargarArchivoHST(s.ruta, 20, c)), QList<qint32>{});
+    }
+
     void archivosAusentes()
     {
         Compartida s;
