@@ -42,6 +42,7 @@ Form1::Form1(const Servicios& servicios, QWidget* parent) : QMainWindow(parent),
     crearControlesBarra();
     crearControlesEntrada();
     crearControlesCodigos();
+    crearControlesListas();
     crearBarra();
     crearControlesAlerta();
     qApp->installEventFilter(this);
@@ -268,6 +269,7 @@ void Form1::Form_Unload()
     // 2. Timers.
     detenerTemporizadores();
     // 3. The other windows are closed by their owners' destructors.
+    DescargarBusqueda();
     // 4. Camera.
     GuardarArchivoWCM();
     WebCamDesconectar();

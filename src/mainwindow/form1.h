@@ -14,7 +14,9 @@
 #include "tarifas.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QImage>
+#include <QPixmap>
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
@@ -24,6 +26,7 @@
 class Form3;
 class BackendCamara;
 class DSPreview;
+class Form2;
 class Form6;
 class Form8;
 class Form9;
@@ -87,7 +90,7 @@ public:
     QTimer* TmrMonitor = nullptr;
 
     // ---- Controls ------------------------------------------------------------
-    QLabel* LblInfo[4] = {};
+    QLabel* LblInfo[5] = {};
     QComboBox* CboMinutos = nullptr;
     QLabel* LblAyuda = nullptr;
 
@@ -446,6 +449,46 @@ public:
     void MostrarForm7();
     void MostrarForm4();
 
+    // ---- Monitors, the token grid and the record search ------------------------------------
+    // The record list: entry i (from 1) is ListaRegistros[i - 1]; NumRegistros
+    // is its count.
+    QList<RegistroACT> ListaRegistros;
+    QLabel* ImgFicha[50] = {}; // the grid cells, row * 10 + column
+    QLabel* ImgContador = nullptr;
+    QPointer<Form2> Busqueda; // the search window while it is loaded
+    void LiberarMemoria();
+    void LimpiarPantalla();
+    void CboMinutos_Click();
+    void CboMinutos_KeyPress(int& KeyAscii);
+    void ContarCategoria();
+    void ImgContador_MouseMove();
+    void ImgFicha_Click(int Index);
+    void ImgFicha_MouseMove(int Index);
+    void CargarArchivoHST();
+    void BorrarReportes();
+    // Steps 3 and 4 of button 4: the search window opened or unloaded.
+    void AbrirCerrarBusqueda();
+    // The search window unloaded as the program closes.
+    void DescargarBusqueda();
+    // The lists refreshed after an entry or an exit.
+    void RefrescarListas();
+    // The entry stamp the clock measures the stay from: the list entry named
+    // by the preview, or the token shown.
+    QString EstampaEntradaMostrada() const;
+    // The list entry n (from 1), or nothing past the list's end.
+    const RegistroACT* EntradaLista(qint64 n) const;
+
+private:
+    void crearControlesListas();
+    QTimer* tmrContador_ = nullptr; // clears the category count
+    struct Miniatura {
+        qint64 tamano = -1;
+        QDateTime modificado;
+        QPixmap imagen;
+    };
+    QHash<QString, Miniatura> miniaturas_; // grid thumbnails by photo path
+
+public:
     // ---- Codes, automatic tokens and the scanner ----------------------------------------
     // The first free token of the gate's range, with a new code in barcode
     // mode; the look-ups of a scanned code (an issued code loads its token,

@@ -4,6 +4,7 @@
 #include "dialogos.h"
 #include "eventos.h"
 #include "form1.h"
+#include "form2.h"
 #include "numeros.h"
 #include "textos.h"
 
@@ -273,8 +274,10 @@ void Form1::PctBoton_Click(int Index)
         break;
     case 4:
         // The search window itself belongs to the record search.
-        if (Conectado() && ExisteFuncion(EstadoMascara(7), false))
+        if (Conectado() && ExisteFuncion(EstadoMascara(7), false)) {
             MidiWav(*s_.sonido, Ruta(QStringLiteral("ELMiR/ELMiR-13.wav")));
+            AbrirCerrarBusqueda();
+        }
         break;
     case 5:
         GuardarFicha();
@@ -415,6 +418,8 @@ void Form1::PctBoton_MouseMove(int Index)
     PctSeleccion->stackUnder(PctBoton[Index]);
     PctSeleccion->show();
     LblAyuda->setText(Barra::TextoAyuda(Index, EstadoBoton[Index] == 1));
+    if (Index == 4 && Busqueda)
+        Busqueda->activateWindow();
 }
 
 void Form1::LimpiarSeleccion()

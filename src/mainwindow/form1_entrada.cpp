@@ -918,7 +918,7 @@ void Form1::TmrHoraFecha_Timer()
     const bool fichaMostrada = std::all_of(std::begin(TxtCampo), std::end(TxtCampo),
                                            [](const QLineEdit* c) { return c->isReadOnly(); });
     if (fichaMostrada && LblValor->isHidden()) {
-        const QString estampa = FichaActual.HoraEntrada;
+        const QString estampa = EstampaEntradaMostrada();
         const QString entrada = estampa.mid(8, 10) + u' ' + estampa.left(5) + QStringLiteral(":00");
         const QString presente =
             FechaLarga(ahora.date()) + u' ' + HoraMinutos(ahora.time()) + QStringLiteral(":00");

@@ -161,6 +161,8 @@ void Form1::ActivarMonitorGuardado(const QString& monitor)
 {
     if (monitor == QStringLiteral("1") || monitor == QStringLiteral("2") || monitor == QStringLiteral("3"))
         PctBoton_Click(6 + monitor.toInt());
+    else if (monitor == QStringLiteral("0"))
+        TmrMonitor_Timer();
 }
 
 // ---- Usage log ----------------------------------------------------------------------

@@ -110,8 +110,7 @@ QImage prepararFotoEntrada(Form1& f)
 
 void terminarEntrada(Form1& f)
 {
-    f.CargarArchivoACT();
-    f.ImprimirIndice();
+    f.RefrescarListas();
     f.ImgIndicador[3]->hide();
     f.LimpiarCampos();
 }
@@ -309,8 +308,7 @@ void Form1::RetirarFicha()
                               QStringLiteral("La ficha ") + TextoFicha(n) +
                                   QStringLiteral(" ya fue retirada en otra portería."),
                               Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar});
-        CargarArchivoACT();
-        ImprimirIndice();
+        RefrescarListas();
         LimpiarCampos();
         return;
     case Movimientos::Estado::NoEscrito:
@@ -331,8 +329,7 @@ void Form1::RetirarFicha()
     if (!GuardarRegistroHST()) {
         Movimientos::ReemplazarSiIgual(RutaCompartida, n, r.registro, r.anterior);
         avisarSinRegistro(*this, kSinHistorial, QStringLiteral("salida"), TextoFicha(n));
-        CargarArchivoACT();
-        ImprimirIndice();
+        RefrescarListas();
         LimpiarCampos();
         return;
     }
@@ -351,8 +348,7 @@ void Form1::RetirarFicha()
         Movimientos::CerrarCarpetaDetalle(RutaCompartida, LblCampo[1]->text(),
                                           SinBlancos(LblCampo[0]->text()).toInt(), CodigoPorteria, ahora);
 
-    CargarArchivoACT();
-    ImprimirIndice();
+    RefrescarListas();
     LimpiarCampos();
     MidiWav(*s_.sonido, Ruta(QStringLiteral("Sonidos/Quiveral-4.wav")));
 }
@@ -395,6 +391,3 @@ bool Form1::GuardarRegistroHST()
 
 // ---- Steps of other parts of the gate, called where entry and exit need them ------------
 
-void Form1::CargarArchivoACT() {}
-
-void Form1::ImprimirIndice() {}

@@ -334,7 +334,7 @@ private slots:
         QVERIFY(!f.PctBuscar[0]->isHidden());
         QVERIFY(f.CboMinutos->isEnabled());
         QCOMPARE(f.CboMinutos->palette().color(QPalette::Base), kRojoClaro);
-        QCOMPARE(f.CboMinutos->currentText(), f.EtiquetaBoton[7]);
+        QCOMPARE(f.CboMinutos->currentText(), f.EtiquetaBoton[7] + QStringLiteral(" Min. ATRAS"));
         QCOMPARE(f.EtiquetaMinutos, QStringLiteral("1"));
         QCOMPARE(p.sonido.sonidos, QStringList{sonido(p, "ELMiR/ELMiR-1.wav")});
 

@@ -1,0 +1,496 @@
+#include "listas.h"
+
+#include "almacen.h"
+#include "archivoregistros.h"
+#include "ayudantes.h"
+#include "cp1252.h"
+#include "fichas.h"
+#include "formatos.h"
+#include "movimientos.h"
+#include "numeros.h"
+
+#include <QFile>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Listas {
+
+namespace {
+
+constexpr int kLongitud = RegistroACT::kLongitud;
+// Byte offsets of the fields the scans test.
+constexpr int kOcupada = 0, kEntrada = 2, kSalida = 22, kFicha = 42, kCampos = 46, kCategoria = 146,
+              kPS = 168;
+constexpr int kMinimoBloque = 64 * 1024;
+
+// Opens a regular file for reading without ever blocking (a FIFO or a
+// device in its place is refused); -1 when it cannot be read.
+int abrirRegular(const QString& ruta)
+{
+    const QByteArray nombre = QFile::encodeName(ruta);
+    const int fd = ::open(nombre.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+qint64 tamano(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? qint64(st.st_size) : 0;
+}
+
+// Reads exactly `n` bytes at `desde`; false on an error or a short file.
+bool leerEn(int fd, char* destino, qint64 n, qint64 desde)
+{
+    while (n > 0) {
+        const ssize_t r = ::pread(fd, destino, size_t(n), off_t(desde));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        destino += r;
+        desde += r;
+        n -= r;
+    }
+    return true;
+}
+
+int digito(char c)
+{
+    return (c >= '0' && c <= '9') ? c - '0' : -1;
+}
+
+int dosDigitos(const char* p)
+{
+    const int a = digito(p[0]), b = digito(p[1]);
+    return (a < 0 || b < 0) ? -1 : a * 10 + b;
+}
+
+// "hh:mm" at p: minutes of the day, or -1.
+int horaBytes(const char* p)
+{
+    const int h = dosDigitos(p), m = dosDigitos(p + 3);
+    if (p[2] != ':' || h < 0 || h > 23 || m < 0 || m > 59)
+        return -1;
+    return h * 60 + m;
+}
+
+// "dd/MM/yyyy" at p: yyyymmdd, or -1.
+int fechaBytes(const char* p)
+{
+    const int d = dosDigitos(p), m = dosDigitos(p + 3), a1 = dosDigitos(p + 6), a2 = dosDigitos(p + 8);
+    if (p[2] != '/' || p[5] != '/' || d < 1 || m < 1 || m > 12 || a1 < 0 || a2 < 0)
+        return -1;
+    const int a = a1 * 100 + a2;
+    static constexpr int kDias[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool bisiesto = (a % 4 == 0 && a % 100 != 0) || a % 400 == 0;
+    if (a == 0 || d > kDias[m - 1] || (m == 2 && d == 29 && !bisiesto))
+        return -1;
+    return a * 10000 + m * 100 + d;
+}
+
+int clave(const QDate& d)
+{
+    return d.year() * 10000 + d.month() * 100 + d.day();
+}
+
+// The stamp of a record: time at characters 1..5, date at 9..18.
+struct Estampa {
+    int minutos;
+    int fecha;
+};
+
+// Reads stamps; a date that repeats the previous one's bytes (the usual case
+// in a history kept in exit order) is not parsed again.
+class LectorEstampas {
+public:
+    Estampa operator()(const char* campo)
+    {
+        if (std::memcmp(campo + 8, previa_, 10) != 0) {
+            std::memcpy(previa_, campo + 8, 10);
+            fecha_ = fechaBytes(campo + 8);
+        }
+        return {horaBytes(campo), fecha_};
+    }
+
+private:
+    char previa_[10] = {};
+    int fecha_ = fechaBytes(previa_);
+};
+
+// Upper case inside Windows-1252, one byte to one byte.
+const std::array<unsigned char, 256>& mayusculas()
+{
+    static const std::array<unsigned char, 256> tabla = [] {
+        std::array<unsigned char, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+            const char c = char(b);
+            const QByteArray u =
+                Cp1252::codificar(Cp1252::mayusculas(Cp1252::decodificar(QByteArrayView(&c, 1))));
+            t[b] = u.size() == 1 ? static_cast<unsigned char>(u[0]) : static_cast<unsigned char>(b);
+        }
+        return t;
+    }();
+    return tabla;
+}
+
+// True when the field, its blanks trimmed, equals `buscado` (upper case), letter case ignored.
+bool igual(const char* p, int ancho, const QByteArray& buscado)
+{
+    int i = 0, f = ancho;
+    while (i < f && p[i] == ' ')
+        ++i;
+    while (f > i && p[f - 1] == ' ')
+        --f;
+    if (f - i != buscado.size())
+        return false;
+    const auto& t = mayusculas();
+    for (int k = i; k < f; ++k)
+        if (t[static_cast<unsigned char>(p[k])] != static_cast<unsigned char>(buscado[k - i]))
+            return false;
+    return true;
+}
+
+// A typed criterion: trimmed, upper-cased, in Windows-1252.
+QByteArray criterio(const QString& texto)
+{
+    return Cp1252::codificar(Cp1252::mayusculas(SinBlancos(texto)));
+}
+
+// A text to look for inside fields, letter case ignored: its upper-case
+// bytes and every byte that upper-cases to its first one.
+struct Subcadena {
+    QByteArray texto;
+    char primeros[8] = {};
+    int nPrimeros = 0;
+
+    Subcadena() = default;
+    explicit Subcadena(const QByteArray& mayus) : texto(mayus)
+    {
+        if (texto.isEmpty())
+            return;
+        const auto& t = mayusculas();
+        for (int b = 0; b < 256 && nPrimeros < 8; ++b)
+            if (t[b] == static_cast<unsigned char>(texto[0]))
+                primeros[nPrimeros++] = char(b);
+    }
+    bool vacia() const { return texto.isEmpty(); }
+
+    // True when the field (its blanks trimmed or not: the text has none at
+    // its ends) contains the text.
+    bool en(const char* p, int ancho) const
+    {
+        const int n = int(texto.size());
+        const int posiciones = ancho - n + 1;
+        if (posiciones <= 0)
+            return false;
+        const auto& t = mayusculas();
+        const auto* b = reinterpret_cast<const unsigned char*>(texto.constData());
+        for (int v = 0; v < nPrimeros; ++v) {
+            const char* q = p;
+            int quedan = posiciones;
+            while (quedan > 0) {
+                const auto* h = static_cast<const char*>(std::memchr(q, primeros[v], size_t(quedan)));
+                if (!h)
+                    break;
+                int k = 1;
+                while (k < n && t[static_cast<unsigned char>(h[k])] == b[k])
+                    ++k;
+                if (k == n)
+                    return true;
+                quedan -= int(h - q) + 1;
+                q = h + 1;
+            }
+        }
+        return false;
+    }
+};
+
+RegistroACT decodificar(const char* p)
+{
+    return RegistroACT::decodificar(QByteArrayView(p, kLongitud));
+}
+
+bool adentroBytes(const char* p)
+{
+    return p[kPS] == '?' && p[kPS + 1] == '?';
+}
+
+int segundosDelDia(const QDateTime& ahora)
+{
+    return ahora.time().msecsSinceStartOfDay() / 1000;
+}
+
+// The search's criteria, read once, tested on record bytes.
+struct Filtro {
+    int fechaMin = 0, fechaMax = 0, horaMin = 0, horaMax = 0;
+    QByteArray ficha;
+    Subcadena campos[5];
+    QByteArray categoria;
+
+    explicit Filtro(const Criterios& c)
+    {
+        // An unreadable limit is the zero moment: 00:00 or 30/12/1899.
+        const QDate cero(1899, 12, 30);
+        fechaMin = clave(LeerFechaEscrita(c.fechaInicial).value_or(cero));
+        fechaMax = clave(LeerFechaEscrita(c.fechaFinal).value_or(cero));
+        horaMin = LeerHoraEscrita(c.horaInicial).value_or(0);
+        horaMax = LeerHoraEscrita(c.horaFinal).value_or(0);
+        const QString f = SinBlancos(c.ficha);
+        if (!f.isEmpty())
+            ficha = Cp1252::codificar(f.rightJustified(4, u'0'));
+        for (int i = 0; i < 5; ++i)
+            campos[i] = Subcadena(criterio(c.campos[i]));
+        categoria = criterio(c.categoria);
+    }
+
+    // The tests after the date, which the caller checks first.
+    bool pasa(const char* p, const Estampa& e) const
+    {
+        if (e.minutos < horaMin || e.minutos > horaMax)
+            return false;
+        if (!ficha.isEmpty() && std::memcmp(p + kFicha, ficha.constData(), 4) != 0)
+            return false;
+        if (!categoria.isEmpty() && !igual(p + kCategoria, 20, categoria))
+            return false;
+        for (int i = 0; i < 5; ++i)
+            if (!campos[i].vacia() && !campos[i].en(p + kCampos + 20 * i, 20))
+                return false;
+        return true;
+    }
+};
+
+} // namespace
+
+// ---- Readers ---------------------------------------------------------------------------
+
+LectorHistorial::LectorHistorial(const QString& ruta, int registrosPorBloque)
+    : porBloque_(std::max(registrosPorBloque, (kMinimoBloque + kLongitud - 1) / kLongitud))
+{
+    fd_ = abrirRegular(ruta);
+    if (fd_ >= 0)
+        cuenta_ = tamano(fd_) / kLongitud;
+}
+
+LectorHistorial::~LectorHistorial()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool LectorHistorial::leer(char* destino, qint64 primero, qint64 ultimo)
+{
+    return leerEn(fd_, destino, (ultimo - primero + 1) * kLongitud, (primero - 1) * kLongitud);
+}
+
+std::optional<QByteArray> LeerFichas(const QString& ruta, qint32 ultimaFicha)
+{
+    const int fd = abrirRegular(ruta);
+    if (fd < 0)
+        return std::nullopt;
+    const qint64 cuenta = std::min<qint64>(tamano(fd) / kLongitud, std::max(ultimaFicha, 0));
+    QByteArray b(qsizetype(cuenta * kLongitud), Qt::Uninitialized);
+    const bool ok = leerEn(fd, b.data(), b.size(), 0);
+    ::close(fd);
+    if (!ok)
+        return std::nullopt;
+    return b;
+}
+
+// ---- Monitors ---------------------------------------------------------------------------
+
+qint64 MinutosMonitor(const QString& textoMinutos)
+{
+    const double n = NumeroInicial(textoMinutos);
+    if (!std::isfinite(n) || std::fabs(n) > 1e12)
+        return 0;
+    return qint64(std::nearbyint(n));
+}
+
+std::optional<QList<RegistroACT>> CargarArchivoACT(const QString& compartida, qint32 ultimaFicha,
+                                                   Monitor monitor, qint64 minutos, const QDateTime& ahora)
+{
+    const QString ruta = Almacen::En(compartida, Almacen::ACT);
+    if (!Existe(ruta))
+        return std::nullopt;
+    QList<RegistroACT> lista;
+    if (monitor == Monitor::Salida)
+        return lista;
+    const auto todo = LeerFichas(ruta, ultimaFicha);
+    if (!todo)
+        return lista;
+    const QByteArray hoy = FechaLarga(ahora.date()).toLatin1();
+    const qint64 segundos = segundosDelDia(ahora);
+    // Monitor 7: now minus N minutes, cut to the minute; 00:00 when that lies before midnight.
+    const qint64 umbral = std::max<qint64>(0, segundos - minutos * 60) / 60;
+    for (qint64 i = 0; i < todo->size() / kLongitud; ++i) {
+        const char* p = todo->constData() + i * kLongitud;
+        if (!adentroBytes(p))
+            continue;
+        bool pasa = monitor == Monitor::Ninguno;
+        if (!pasa && std::memcmp(p + kEntrada + 8, hoy.constData(), 10) == 0) {
+            const int entrada = horaBytes(p + kEntrada);
+            if (entrada >= 0)
+                pasa = monitor == Monitor::Ingreso ? entrada >= umbral
+                                                   : segundos - qint64(entrada) * 60 >= minutos * 60;
+        }
+        if (pasa)
+            lista.append(decodificar(p));
+    }
+    return lista;
+}
+
+std::optional<QList<RegistroACT>> CargarMonitorHST(const QString& compartida, qint64 minutos,
+                                                   const QDateTime& ahora)
+{
+    const QString ruta = Almacen::En(compartida, Almacen::HST);
+    if (!Existe(ruta))
+        return std::nullopt;
+    QList<RegistroACT> lista;
+    LectorHistorial h(ruta);
+    const int hoy = clave(ahora.date());
+    const qint64 segundos = segundosDelDia(ahora);
+    LectorEstampas estampa;
+    h.recorrer([&](qint64, const char* p) {
+        const Estampa e = estampa(p + kSalida);
+        if (e.fecha < 0 || e.minutos < 0)
+            return true; // unreadable exit stamp: skipped
+        if (e.fecha != hoy)
+            return false;
+        if (segundos - qint64(e.minutos) * 60 >= minutos * 60)
+            lista.append(decodificar(p));
+        return true;
+    });
+    return lista;
+}
+
+// ---- Search ------------------------------------------------------------------------------
+
+std::optional<QDate> LeerFechaEscrita(const QString& texto)
+{
+    const QStringList partes = SinBlancos(texto).split(u'/');
+    if (partes.size() != 3)
+        return std::nullopt;
+    int v[3];
+    for (int i = 0; i < 3; ++i) {
+        const QString& s = partes[i];
+        const int largo = i == 2 ? 4 : 2;
+        if (s.isEmpty() || s.size() > largo || (i == 2 && s.size() != 4))
+            return std::nullopt;
+        bool ok = false;
+        v[i] = s.toInt(&ok);
+        if (!ok || !std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return std::nullopt;
+    }
+    const QDate d(v[2], v[1], v[0]);
+    return d.isValid() ? std::optional(d) : std::nullopt;
+}
+
+std::optional<int> LeerHoraEscrita(const QString& texto)
+{
+    const QStringList partes = SinBlancos(texto).split(u':');
+    if (partes.size() != 2 || partes[0].isEmpty() || partes[0].size() > 2 || partes[1].size() != 2)
+        return std::nullopt;
+    for (const QString& s : partes)
+        if (!std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return std::nullopt;
+    const int h = partes[0].toInt(), m = partes[1].toInt();
+    if (h > 23 || m > 59)
+        return std::nullopt;
+    return h * 60 + m;
+}
+
+std::optional<QList<RegistroACT>> CargarArchivoHST(const QString& compartida, qint32 ultimaFicha,
+                                                   const Criterios& c)
+{
+    const QString rutaACT = Almacen::En(compartida, Almacen::ACT);
+    if (!Existe(rutaACT))
+        return std::nullopt;
+    const Filtro filtro(c);
+    QList<RegistroACT> lista;
+    LectorEstampas estampa;
+    auto probar = [&](const char* p, const Estampa& e) {
+        if (e.fecha >= filtro.fechaMin && e.fecha <= filtro.fechaMax && filtro.pasa(p, e))
+            lista.append(decodificar(p));
+    };
+
+    if (c.incluirActivas) {
+        if (const auto todo = LeerFichas(rutaACT, ultimaFicha)) {
+            for (qint64 i = 0; i < todo->size() / kLongitud; ++i) {
+                const char* p = todo->constData() + i * kLongitud;
+                if (p[kOcupada] == 0 && p[kOcupada + 1] == 0)
+                    continue;
+                const Estampa e = estampa(p + kEntrada);
+                if (e.fecha >= 0 && e.minutos >= 0)
+                    probar(p, e);
+            }
+        }
+    }
+
+    const QString rutaHST = Almacen::En(compartida, Almacen::HST);
+    if (Existe(rutaHST)) {
+        LectorHistorial h(rutaHST);
+        h.recorrer([&](qint64 n, const char* p) {
+            if (n == 1)
+                return false;
+            const Estampa e = estampa(p + kSalida);
+            if (e.fecha < 0 || e.minutos < 0)
+                return true; // unreadable exit stamp: skipped
+            if (e.fecha < filtro.fechaMin)
+                return false;
+            probar(p, e);
+            return true;
+        });
+    }
+    return lista;
+}
+
+// ---- The list -----------------------------------------------------------------------------
+
+qint32 ContarCategoria(const QList<RegistroACT>& lista, const QString& categoria)
+{
+    const QString buscada = Cp1252::mayusculas(SinBlancos(categoria));
+    return qint32(std::count_if(lista.begin(), lista.end(), [&](const RegistroACT& r) {
+        return Cp1252::mayusculas(SinBlancos(r.Categoria)) == buscada;
+    }));
+}
+
+QString TextoPagina(qint32 numRegistros, qint32 inicioPagina)
+{
+    const qint32 paginas = numRegistros / 50 + ((numRegistros % 50 != 0 || numRegistros == 0) ? 1 : 0);
+    return QString::number(numRegistros) + QStringLiteral(" ( ") + QString::number(inicioPagina / 50 + 1) +
+           u'/' + QString::number(paginas) + QStringLiteral(" )  ");
+}
+
+bool Adentro(const RegistroACT& r)
+{
+    return SinBlancos(r.PS) == QStringLiteral("??");
+}
+
+QString RutaFoto(const QString& compartida, const RegistroACT& r)
+{
+    return Adentro(r) ? Fichas::RutaFotoACT(compartida, r.Registro)
+                      : Movimientos::RutaFotoHST(compartida, r.Registro);
+}
+
+void BorrarReportes(const QString& carpetaPrograma)
+{
+    for (const char* nombre : {"Recursos/Quiveral.HTML", "Recursos/Quiveral.RGT"}) {
+        const QString ruta = carpetaPrograma + u'/' + QLatin1String(nombre);
+        ArchivoRegistros::atributosNormales(ruta);
+        QFile::remove(ruta);
+    }
+}
+
+} // namespace Listas
