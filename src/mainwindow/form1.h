@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ajustes.h"
+#include "articulos.h"
 #include "bloqueo.h"
 #include "cobro.h"
 #include "formatos_impresion.h"
@@ -18,6 +19,7 @@
 #include <optional>
 
 class Form3;
+class Form4;
 class Form6;
 class Form8;
 class QCheckBox;
@@ -232,6 +234,24 @@ public:
     Form8* formatoFactura() const { return form8_; }
     Form3* form3_ = nullptr;
     Form8* form8_ = nullptr;
+
+    // ---- Extras sale window and extras reports -----------------------------------------
+    // The sale items, one per line of the sale window's list; they outlive
+    // the window until its next filling.
+    QList<ArticuloVenta> Articulos;
+    bool TurnoAbierto = false; // a work shift is open
+    QString InicioTurno;       // its start: "hh:mm  (dd/MM/yyyy)"
+    // Button 12 and F7 once the lock and the exit button have let them by.
+    void MostrarForm4();
+    void CargarArticulosForm4();
+    void ActualizarInfoForm4();
+    // The summary and the detail of the extras log, written to
+    // Recursos/Quiveral.RGT and shown in the text window.
+    void ImprimirValorExtra();
+    void ImprimirContadorExtra();
+    // The sale window while it is open, else null.
+    Form4* ventanaExtras() const { return form4_; }
+    Form4* form4_ = nullptr;
 
     // ---- Camera ----------------------------------------------------------------------
     void CargarArchivoWCM();

@@ -6,3 +6,8 @@ add_library(quiveral_ventaextras STATIC
 )
 target_include_directories(quiveral_ventaextras PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(quiveral_ventaextras PUBLIC quiveral_extras quiveral_common)
+
+add_library(quiveral_ventaextras_gui STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/form4.cpp ${CMAKE_CURRENT_LIST_DIR}/form4.h
+)
+target_link_libraries(quiveral_ventaextras_gui PUBLIC quiveral_ventaextras Qt6::Widgets)
