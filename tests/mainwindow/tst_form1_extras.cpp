@@ -353,6 +353,104 @@ private slots:
                                        "de impresión \"Quiveral.RGT\".",
                                    Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar})});
     }
+    // From the opener to the reports: a sale of two articles with its
+    // invoice, then the summary and the detail of the log.
+    void deExtremoAExtremo()
+    {
+        Garita p;
+        Form1& f = p.abrir();
+        f.EstadoBoton[14] = 1;
+        const QByteArray antes = LeerArchivo(p.ext());
+        QVERIFY(p.conForm4([&](Form4& v) {
+            QCOMPARE(v.LstArticulo->item(9)->text(), QStringLiteral("CAFE COLOMBIANO"));
+            marcar(v.LstArticulo, 9);
+            teclear(QStringLiteral("2"));
+            marcar(v.LstArticulo, 1);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+            teclear(QStringLiteral("3"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), v.CmdRegistrar);
+            QCOMPARE(v.TxtTotal[20]->text(), QStringLiteral("10300"));
+            QTest::mouseClick(v.CmdRegistrar, Qt::LeftButton);
+        }));
+        const QByteArray ext = LeerArchivo(p.ext());
+        QCOMPARE(registro(ext, 1), venta("13/12/26", "FOTOCOPIA", 3, 100, 815));
+        QCOMPARE(registro(ext, 2), venta("13/12/26", "CAFE COLOMBIANO", 2, 5000, 815));
+        QCOMPARE(ext.mid(92), antes.left(4998 * 46) + registro(antes, 5001));
+        QCOMPARE(p.impresora.documentos.size(), 1);
+        const QStringList factura = p.impresora.documentos[0].texto();
+        const qsizetype k = factura.indexOf(QStringLiteral("FOTOCOPIA         3      300.00"));
+        QVERIFY(k > 0);
+        QCOMPARE(factura.value(k + 1), QStringLiteral("CAFE COLOMBIANO   2    10000.00"));
+        QCOMPARE(f.FormatoFTA.Numero, 1);
+
+        const QString guiones = QStringLiteral(" -------------------------------");
+        const QString iguales = QStringLiteral(" ===============================");
+        const QString total = QString(19, u' ') + QStringLiteral("TOTAL $ 10300");
+        f.ImprimirValorExtra();
+        QCOMPARE(LeerArchivo(p.rgt()), lineas({"",
+                                               " Quiveral             EXTRAS P01",
+                                               " HORA/FECHA  08:15  (13/12/2026)",
+                                               guiones,
+                                               " DESCRIPCION   CANTIDAD    VALOR",
+                                               guiones,
+                                               "",
+                                               " (13/12/2026)",
+                                               " MINUTO CELULAR       0        0",
+                                               " FOTOCOPIA            3      300",
+                                               " TARJETA PREPAGO      0        0",
+                                               " CASCO MOTO           0        0",
+                                               " ALARMA MOTO          0        0",
+                                               " AMBIENTADOR LIQ      0        0",
+                                               " CERA BRILLANTE       0        0",
+                                               " BATERIA AUTO         0        0",
+                                               " BOTELLA AGUA         0        0",
+                                               " CAFE COLOMBIANO      2    10000",
+                                               iguales,
+                                               total,
+                                               guiones,
+                                               "",
+                                               "",
+                                               ""}));
+        f.ImprimirContadorExtra();
+        QCOMPARE(LeerArchivo(p.rgt()), lineas({"",
+                                               " Quiveral     DETALLE EXTRAS P01",
+                                               " HORA/FECHA  08:15  (13/12/2026)",
+                                               guiones,
+                                               " HORA  DESCRIPCION CANT    VALOR",
+                                               guiones,
+                                               "",
+                                               " (13/12/2026)",
+                                               " 08:15 FOTOCOPIA      3      300",
+                                               " 08:15 CAFE COLOMB    2    10000",
+                                               iguales,
+                                               total,
+                                               guiones,
+                                               "",
+                                               "",
+                                               guiones,
+                                               "       DESC    CONTADOR    VALOR",
+                                               guiones,
+                                               "",
+                                               "       MINUTO CELU    0        0",
+                                               "       FOTOCOPIA      3      300",
+                                               "       TARJETA PRE    0        0",
+                                               "       CASCO MOTO     0        0",
+                                               "       ALARMA MOTO    0        0",
+                                               "       AMBIENTADOR    0        0",
+                                               "       CERA BRILLA    0        0",
+                                               "       BATERIA AUT    0        0",
+                                               "       BOTELLA AGU    0        0",
+                                               "       CAFE COLOMB    2    10000",
+                                               iguales,
+                                               total,
+                                               guiones,
+                                               "",
+                                               ""}));
+        QCOMPARE(p.textosAbiertos, (QList<Puerta::TextoAbierto>(2, {p.rgt(), false, false})));
+        QCOMPARE(p.dialogos.cajas.size(), 0);
+        QCOMPARE(p.dialogos.inesperadas, 0);
+    }
 };
 
 QTEST_MAIN(TstForm1Extras)
