@@ -1,4 +1,5 @@
 #include "reporteextras.h"
+#include "tarifas.h"
 
 #include <QTest>
 
@@ -7,17 +8,11 @@ namespace {
 const QString kGuiones = QStringLiteral(" -------------------------------");
 const QString kIguales = QStringLiteral(" ===============================");
 
-const QStringList kLista = {" ",
-                            " MINUTO CELULAR = 200",
-                            " FOTOCOPIA = 100",
-                            " TARJETA PREPAGO = 10000",
-                            " CASCO MOTO = 120000",
-                            " ALARMA MOTO = 50000",
-                            " AMBIENTADOR LIQ = 20000",
-                            " CERA BRILLANTE = 50000",
-                            " BATERIA AUTO = 350000",
-                            " BOTELLA AGUA = 5000",
-                            " CAFE COLOMBIANO = 5000"};
+// The default price list: a blank line and ten articles.
+QStringList lista()
+{
+    return Tarifas::LineasPorDefecto(Tarifas::PaginaXTR);
+}
 
 RegistroEXT venta(const char* fecha, const char* nombre, int cantidad, qint64 precio, int hora)
 {
@@ -34,7 +29,7 @@ ReporteExtras::Datos datos(QList<RegistroEXT> ventas = {})
 {
     ReporteExtras::Datos d;
     d.ventas = std::move(ventas);
-    d.articulos = Articulos::LeerListaPrecios(kLista);
+    d.articulos = Articulos::LeerListaPrecios(lista());
     d.ahora = QDateTime(QDate(2026, 3, 4), QTime(9, 5));
     d.codigoPorteria = QStringLiteral("01");
     d.moneda = QStringLiteral("$         ");
@@ -46,7 +41,7 @@ ReporteExtras::Datos datos(QList<RegistroEXT> ventas = {})
 QStringList articulos(const QMap<QString, QString>& cambios = {})
 {
     QStringList l;
-    for (const ArticuloLista& a : Articulos::LeerListaPrecios(kLista)) {
+    for (const ArticuloLista& a : Articulos::LeerListaPrecios(lista())) {
         const QString linea = cambios.value(a.Nombre);
         l << (linea.isEmpty() ? u' ' + a.Nombre.leftJustified(15) + QStringLiteral("      0        0")
                               : linea);
@@ -57,7 +52,7 @@ QStringList articulos(const QMap<QString, QString>& cambios = {})
 QStringList contadores(const QMap<QString, QString>& cambios = {})
 {
     QStringList l;
-    for (const ArticuloLista& a : Articulos::LeerListaPrecios(kLista)) {
+    for (const ArticuloLista& a : Articulos::LeerListaPrecios(lista())) {
         const QString linea = cambios.value(a.Nombre);
         l << (linea.isEmpty() ? QString(7, u' ') + a.Nombre.left(11).trimmed().leftJustified(11) +
                                     QStringLiteral("    0        0")
