@@ -131,6 +131,8 @@ Form4::Form4(Enlaces enlaces, QList<ArticuloVenta>& articulos, QWidget* parent)
     CmdRegistrar = new QPushButton(QStringLiteral("REGISTRAR"), this);
     CmdRegistrar->setObjectName(QStringLiteral("CmdRegistrar"));
     CmdRegistrar->setGeometry(340, abajo + 36, 110, 30);
+    // Enter presses the button only while it has the focus (see eventFilter).
+    CmdRegistrar->setAutoDefault(false);
     connect(CmdRegistrar, &QPushButton::clicked, this, [this] { CmdRegistrar_Click(); });
 
     connect(LstArticulo, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
@@ -346,6 +348,10 @@ bool Form4::eventFilter(QObject* objeto, QEvent* evento)
     auto* e = static_cast<QKeyEvent*>(evento);
     if (Form_KeyDown(e->key() == Qt::Key_Escape ? 27 : e->key(), sumaModificadores(e->modifiers())))
         return true;
+    if (objeto == CmdRegistrar && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+        CmdRegistrar->click();
+        return true;
+    }
     for (int r = 0; r < kFilas; ++r) {
         if (objeto != CboCantidad[r] && objeto != CboCantidad[r]->lineEdit())
             continue;

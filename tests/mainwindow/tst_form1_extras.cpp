@@ -175,6 +175,11 @@ private slots:
             QCOMPARE(v.CboCantidad[0]->currentText(), QStringLiteral("257"));
             teclear(QStringLiteral("3"));
             QCOMPARE(p.pitidos, 0);
+            // Enter on the list registers nothing.
+            v.LstArticulo->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QVERIFY(v.isVisible());
+            v.CboCantidad[0]->setFocus();
             teclear(QStringLiteral("x-"));
             QCOMPARE(p.pitidos, 2);
             QCOMPARE(v.CboCantidad[0]->currentText(), QStringLiteral("257"));
@@ -190,7 +195,12 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
             QCOMPARE(v.CboCantidad[0]->currentText(), QStringLiteral("26"));
             QCOMPARE(v.TxtTotal[20]->text(), QStringLiteral("130000"));
+            // Enter on REGISTRAR presses it.
+            v.CmdRegistrar->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QVERIFY(!v.isVisible());
         }));
+        QCOMPARE(RegistroExtras::LeerVentas(p.ext(), false).value(0).Cantidad, 26);
     }
 
     // A line total past 999999999 is refused: the box gets the kept quantity
