@@ -160,7 +160,8 @@ bool Escribir(const QString& ruta, const QStringList& lineas)
     QByteArray b;
     for (const QString& linea : lineas)
         b += Cp1252::codificar(linea) + "\r\n";
-    if (f.write(b) != b.size())
+    // The flush shows a full disk that the commit alone would not.
+    if (f.write(b) != b.size() || !f.flush())
         return false;
     return f.commit();
 }

@@ -1,5 +1,6 @@
 // The extras sale window on the real main window, driven by clicks and keys,
 // and the two extras reports it feeds.
+#include "../printing/limiteescritura.h"
 #include "form4.h"
 #include "form6.h"
 #include "puerta.h"
@@ -271,6 +272,12 @@ private slots:
             QCOMPARE(v.ChkFactura->isVisible(), facturas);
             QCOMPARE(v.ChkFactura->isChecked(), facturas);
             QCOMPARE(v.ImgIndicador->isVisible(), facturas);
+            if (facturas) {
+                QTest::mouseClick(v.ChkFactura, Qt::LeftButton);
+                QCOMPARE(QApplication::focusWidget(), v.LstArticulo);
+                QTest::mouseClick(v.ChkFactura, Qt::LeftButton);
+                QVERIFY(v.ChkFactura->isChecked());
+            }
             marcar(v.LstArticulo, 7);
             marcar(v.LstArticulo, 3);
             QTest::mouseClick(v.CmdRegistrar, Qt::LeftButton);
@@ -352,16 +359,24 @@ private slots:
                          " -------------------------------", "", "", ""}));
         QCOMPARE(p.textosAbiertos, (QList<Puerta::TextoAbierto>(2, {p.rgt(), false, false})));
 
+        // A full disk keeps the old report; a folder in its place cannot be opened.
+        const QByteArray viejo = LeerArchivo(p.rgt());
+        {
+            LimiteEscritura limite(100);
+            f.ImprimirContadorExtra();
+        }
+        QCOMPARE(LeerArchivo(p.rgt()), viejo);
+        QCOMPARE(p.textosAbiertos.size(), 2);
         QVERIFY(QFile::remove(p.rgt()));
         QVERIFY(QDir().mkpath(p.rgt()));
         f.ImprimirContadorExtra();
         QCOMPARE(p.textosAbiertos.size(), 2);
         QCOMPARE(p.dialogos.cajas,
-                 QList<Caja>{(Caja{"Quiveral - Imposible Imprimir",
-                                   "La carpeta '" + p.programa() +
-                                       "' está protegida contra escritura. No es posible crear el archivo "
-                                       "de impresión \"Quiveral.RGT\".",
-                                   Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar})});
+                 QList<Caja>(2, Caja{"Quiveral - Imposible Imprimir",
+                                     "La carpeta '" + p.programa() +
+                                         "' está protegida contra escritura. No es posible crear el archivo "
+                                         "de impresión \"Quiveral.RGT\".",
+                                     Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar}));
     }
     // From the opener to the reports: a sale of two articles with its
     // invoice, then the summary and the detail of the log.
