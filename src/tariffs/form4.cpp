@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -117,9 +118,9 @@ Form4::Form4(Enlaces enlaces, QList<ArticuloVenta>& articulos, QWidget* parent)
         LblItem[i]->setGeometry(columnas[i], kArriba - 22, 80, 20);
     LblItem[3]->setGeometry(columnas[3], abajo + 3, 70, 20);
 
-    ChkFactura = new QCheckBox(QStringLiteral("Factura"), this);
+    ChkFactura = new QCheckBox(this);
     ChkFactura->setObjectName(QStringLiteral("ChkFactura"));
-    ChkFactura->setGeometry(40, abajo + 2, 100, 22);
+    ChkFactura->setGeometry(40, abajo + 2, 22, 22);
     ChkFactura->hide();
     connect(ChkFactura, &QCheckBox::toggled, this, [this] { ChkFactura_Click(); });
     ImgIndicador = new QLabel(this);
