@@ -249,6 +249,9 @@ public:
     // Recursos/Quiveral.RGT and shown in the text window.
     void ImprimirValorExtra();
     void ImprimirContadorExtra();
+    // Writes a report to Recursos/Quiveral.RGT and shows it read-only; the
+    // box "Quiveral - Imposible Imprimir" when it cannot be written.
+    void MostrarReporte(const QStringList& lineas);
     // The sale window while it is open, else null.
     Form4* ventanaExtras() const { return form4_; }
     Form4* form4_ = nullptr;

@@ -83,32 +83,30 @@ ReporteExtras::Datos datosReporte(const Form1& f, const QDateTime& ahora)
     return d;
 }
 
-// Writes the report file and shows it; the box when it cannot be written.
-void mostrarReporte(const Form1& f, const QStringList& lineas)
+} // namespace
+
+void Form1::MostrarReporte(const QStringList& lineas)
 {
-    const Servicios& s = f.servicios();
-    const QString rgt = f.Ruta(QStringLiteral("Recursos/Quiveral.RGT"));
+    const QString rgt = Ruta(QStringLiteral("Recursos/Quiveral.RGT"));
     ArchivoRegistros::atributosNormales(rgt);
     if (!Documentos::Escribir(rgt, lineas)) {
-        s.dialogos->mostrar(
+        s_.dialogos->mostrar(
             {QStringLiteral("Quiveral - Imposible Imprimir"),
              QStringLiteral("La carpeta '%1' está protegida contra escritura. No es posible crear el "
                             "archivo de impresión \"Quiveral.RGT\".")
-                 .arg(QDir::toNativeSeparators(s.carpetaPrograma)),
+                 .arg(QDir::toNativeSeparators(s_.carpetaPrograma)),
              Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar});
         return;
     }
-    s.abrirTexto(rgt, false, false);
+    s_.abrirTexto(rgt, false, false);
 }
-
-} // namespace
 
 void Form1::ImprimirValorExtra()
 {
-    mostrarReporte(*this, ReporteExtras::Resumen(datosReporte(*this, s_.reloj->ahora())));
+    MostrarReporte(ReporteExtras::Resumen(datosReporte(*this, s_.reloj->ahora())));
 }
 
 void Form1::ImprimirContadorExtra()
 {
-    mostrarReporte(*this, ReporteExtras::Detalle(datosReporte(*this, s_.reloj->ahora())));
+    MostrarReporte(ReporteExtras::Detalle(datosReporte(*this, s_.reloj->ahora())));
 }
