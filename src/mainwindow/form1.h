@@ -3,6 +3,7 @@
 #include "ajustes.h"
 #include "barra.h"
 #include "alerta.h"
+#include "articulos.h"
 #include "bloqueo.h"
 #include "cobro.h"
 #include "formatos_impresion.h"
@@ -27,6 +28,7 @@ class Form3;
 class BackendCamara;
 class DSPreview;
 class Form2;
+class Form4;
 class Form6;
 class Form8;
 class Form9;
@@ -252,6 +254,27 @@ public:
     Form3* form3_ = nullptr;
     Form8* form8_ = nullptr;
 
+    // ---- Extras sale window and extras reports -----------------------------------------
+    // The sale items, one per line of the sale window's list; they outlive
+    // the window until its next filling.
+    QList<ArticuloVenta> Articulos;
+    bool TurnoAbierto = false; // a work shift is open
+    QString InicioTurno;       // its start: "hh:mm  (dd/MM/yyyy)"
+    // Button 12 and F7 once the lock and the exit button have let them by.
+    void MostrarForm4();
+    void CargarArticulosForm4();
+    void ActualizarInfoForm4();
+    // The summary and the detail of the extras log, written to
+    // Recursos/Quiveral.RGT and shown in the text window.
+    void ImprimirValorExtra();
+    void ImprimirContadorExtra();
+    // Writes a report to Recursos/Quiveral.RGT and shows it read-only; the
+    // box "Quiveral - Imposible Imprimir" when it cannot be written.
+    void MostrarReporte(const QStringList& lineas);
+    // The sale window while it is open, else null.
+    Form4* ventanaExtras() const { return form4_; }
+    Form4* form4_ = nullptr;
+
     // ---- Camera ----------------------------------------------------------------------
     void CargarArchivoWCM();
     void GuardarArchivoWCM();
@@ -438,7 +461,6 @@ public:
     QLabel* LblCategoria[3] = {};
     QWidget* FraFicha = nullptr;
     qint32 NumRegistros = 0; // records of the list shown
-    bool TurnoAbierto = false;
     Barra::Menu MenuForm5; // what button 13 gives the function menu
 
     // Entry points of other parts of the window.
@@ -447,7 +469,6 @@ public:
     void CargarMonitorHST();
     void MostrarForm5();
     void MostrarForm7();
-    void MostrarForm4();
 
     // ---- Monitors, the token grid and the record search ------------------------------------
     // The record list: entry i (from 1) is ListaRegistros[i - 1]; NumRegistros

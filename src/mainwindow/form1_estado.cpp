@@ -200,19 +200,7 @@ void Form1::TmrHorario_Timer()
 
 void Form1::ImprimirHoraTrabajo()
 {
-    const QString rgt = Ruta(QStringLiteral("Recursos/Quiveral.RGT"));
-    ArchivoRegistros::atributosNormales(rgt);
-    if (!Documentos::Escribir(
-            rgt, RegistroUso::LineasHoraTrabajo(RegistroUso::Ruta(s_.carpetaPrograma), CodigoPorteria))) {
-        s_.dialogos->mostrar(
-            {QStringLiteral("Quiveral - Imposible Imprimir"),
-             QStringLiteral("La carpeta '%1' está protegida contra escritura. No es posible crear el "
-                            "archivo de impresión \"Quiveral.RGT\".")
-                 .arg(QDir::toNativeSeparators(s_.carpetaPrograma)),
-             Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar});
-        return;
-    }
-    s_.abrirTexto(rgt, false, false);
+    MostrarReporte(RegistroUso::LineasHoraTrabajo(RegistroUso::Ruta(s_.carpetaPrograma), CodigoPorteria));
 }
 
 // ---- Extras log ----------------------------------------------------------------------

@@ -279,7 +279,14 @@ private slots:
         pulsar(Qt::Key_F7);
         QCOMPARE(p.pitidos, 1);
         f.PctBoton[6]->hide();
+        bool abierta = false;
+        QTimer::singleShot(0, &f, [&] {
+            abierta = f.ventanaExtras() != nullptr;
+            if (QWidget* w = QApplication::activeModalWidget())
+                w->close();
+        });
         pulsar(Qt::Key_F7);
+        QVERIFY(abierta);
         QCOMPARE(p.pitidos, 1);
         bloquear(f, 10);
         f.PctBoton[6]->show();
