@@ -365,6 +365,9 @@ public:
 
     void LimpiarCampos();
     void CargarFichaACT();
+    // The stored photo at `ruta` in the photo box, or "SIN IMAGEN" when it
+    // cannot be read; the live view is hidden meanwhile.
+    void MostrarFotoGuardada(const QString& ruta);
     void TmrBarCode_Timer();
     void TmrHoraFecha_Timer();
     void TmrMonitor_Timer();

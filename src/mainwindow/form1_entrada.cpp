@@ -713,6 +713,24 @@ QString Form1::EstampaSalida() const
 
 // ---- Loading a token ---------------------------------------------------------------
 
+void Form1::MostrarFotoGuardada(const QString& ruta)
+{
+    const QPixmap foto = fotoAjustada(ruta, Picture2->size());
+    if (!foto.isNull()) {
+        Picture2->setPixmap(foto);
+        LblWebCamMsg->hide();
+    } else {
+        // Also for a photo that cannot be read: never an earlier vehicle's.
+        Picture2->setPixmap(Picture1->pixmap());
+        LblWebCamMsg->show();
+        LblWebCamMsg->raise();
+    }
+    Picture2->show();
+    Picture1->hide();
+    if (visto(ImgIndicador[4]))
+        PctAppCamera->hide();
+}
+
 void Form1::CargarFichaACT()
 {
     const auto numero = Entrada::NumeroFicha(TxtCampo[0]->text(), UltimaFicha);
@@ -783,20 +801,7 @@ void Form1::CargarFichaACT()
     if (detalle && Existe(*detalle))
         ImgIndicador[3]->show();
 
-    const QPixmap entrada = fotoAjustada(Fichas::RutaFotoACT(RutaCompartida, *numero), Picture2->size());
-    if (!entrada.isNull()) {
-        Picture2->setPixmap(entrada);
-        LblWebCamMsg->hide();
-    } else {
-        // Also for a photo that cannot be read: never an earlier vehicle's.
-        Picture2->setPixmap(Picture1->pixmap());
-        LblWebCamMsg->show();
-        LblWebCamMsg->raise();
-    }
-    Picture2->show();
-    Picture1->hide();
-    if (visto(ImgIndicador[4]))
-        PctAppCamera->hide();
+    MostrarFotoGuardada(Fichas::RutaFotoACT(RutaCompartida, *numero));
 
     PosicionFoto = 1;
     const auto primera = Fichas::FotoDetalle(RutaCompartida, clave, ficha, PosicionFoto);

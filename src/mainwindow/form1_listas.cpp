@@ -370,21 +370,7 @@ void Form1::ImgFicha_MouseMove(int Index)
 
         if (!Listas::Adentro(entrada))
             celda->setCursor(punteroSalida());
-        const QString ruta = Listas::RutaFoto(RutaCompartida, entrada);
-        const QImage foto = Existe(ruta) ? QImage(ruta) : QImage();
-        if (!foto.isNull()) {
-            Picture2->setPixmap(QPixmap::fromImage(
-                foto.scaled(Picture2->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
-            LblWebCamMsg->hide();
-        } else {
-            Picture2->setPixmap(Picture1->pixmap());
-            LblWebCamMsg->show();
-            LblWebCamMsg->raise();
-        }
-        Picture2->show();
-        Picture1->hide();
-        if (!ImgIndicador[4]->isHidden())
-            PctAppCamera->hide();
+        MostrarFotoGuardada(Listas::RutaFoto(RutaCompartida, entrada));
     } else {
         BloquearCampos(false, false);
         celda->unsetCursor();
