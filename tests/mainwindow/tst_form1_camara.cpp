@@ -153,22 +153,28 @@ private slots:
         QDir().mkpath(p.en(QStringLiteral("Recursos")));
         QVERIFY(EscribirArchivo(p.wcm(), QByteArray("\x01\x00\x00\x00", 4)));
         Form1& f = p.arrancarQuieta();
+        f.show();
+        QApplication::setActiveWindow(&f);
+        f.TxtCampo[0]->setFocus();
+        const auto ctrlW = [] {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+        };
         QCOMPARE(elementos(f.CboDriver),
                  (QStringList{QStringLiteral("Cam A"), QStringLiteral("Cam A"), QStringLiteral("Cam B")}));
         QCOMPARE(f.CboDriver->currentIndex(), 1);
 
-        f.WebCamConectar(2); // key: Ctrl+W
+        ctrlW();
         QCOMPARE(f.CboDriver->currentIndex(), 2);
         QCOMPARE(LeerArchivo(p.wcm()), QByteArray("\x02\x00\x00\x00", 4));
         QCOMPARE(p.patron.activo, QByteArray("/dev/video4"));
         QCOMPARE(f.dspPreview->State(), 2);
 
-        f.WebCamConectar(2); // key: Ctrl+W
+        ctrlW();
         QCOMPARE(f.CboDriver->currentIndex(), 0);
         QCOMPARE(LeerArchivo(p.wcm()), QByteArray(4, '\0'));
         QCOMPARE(p.patron.activo, QByteArray("/dev/video0"));
 
-        f.WebCamConectar(2); // key: Ctrl+W
+        ctrlW();
         QCOMPARE(p.patron.activo, QByteArray("/dev/video1"));
 
         // Closing keeps the choice; the next start takes the same camera.
@@ -195,6 +201,7 @@ private slots:
         Form1& f = p.arrancarQuieta();
         QCOMPARE(f.CboDriver->count(), 0);
         QCOMPARE(f.CboDriver->currentText(), QString());
+        QVERIFY(!f.ImgIndicador[4]->isHidden()); // no camera: the camera is off
         f.Form_Unload();
         QCOMPARE(LeerArchivo(p.wcm()), QByteArray("\xFF\xFF\xFF\xFF", 4));
     }
@@ -341,9 +348,10 @@ private slots:
         QCOMPARE(LeerRegistro<RegistroACT>(Almacen::En(p.compartida(), Almacen::ACT), 9)->Ocupada,
                  qint16(-1));
         QVERIFY(!QFile::exists(p.compartida() + QStringLiteral("/Imágenes ACT/000009.jpg")));
-        // The snapshot's reconnection found no camera left.
+        // The snapshot's reconnection found no camera left: the camera is off.
         QCOMPARE(f.CboDriver->count(), 0);
         QCOMPARE(f.dspPreview->State(), 0);
+        QVERIFY(!f.ImgIndicador[4]->isHidden());
     }
 
     void fotosDetalle()
