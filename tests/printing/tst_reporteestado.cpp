@@ -3,6 +3,7 @@
 #include "reporteestado.h"
 
 #include <QTest>
+#include <QTextDocument>
 
 using namespace ReporteEstado;
 
@@ -194,6 +195,33 @@ private slots:
         QVERIFY(s.pagina.filter(u"0001").isEmpty());
         QVERIFY(s.pagina.contains(
             QStringLiteral("  <td class=xl2825893 style='border-left:none'>3 Registro(s)</td>")));
+    }
+
+    // Hostile record texts, currency and search date come back as text, and
+    // only the photo makes a link.
+    void textosHostiles()
+    {
+        QList<RegistroACT> lista = listaAAB();
+        lista[0].Campo1 = QStringLiteral("<script>x</script>").leftJustified(20);
+        lista[0].Campo2 = QStringLiteral("\"><img src=x>").leftJustified(20);
+        Datos d = datos(lista, true);
+        d.moneda = QStringLiteral("<b>");
+        d.rutaCompartida = QStringLiteral("/srv/a&b'c");
+        d.existe = [](const QString& r) {
+            return r.endsWith(u"000001.jpg");
+        };
+        const Salida s = correr(d);
+        QTextDocument doc;
+        doc.setHtml(s.pagina.join(u'\n'));
+        const QString texto = doc.toPlainText();
+        QVERIFY(texto.contains(QStringLiteral("<script>x</script>")));
+        QVERIFY(texto.contains(QStringLiteral("\"><img src=x>")));
+        QVERIFY(texto.contains(QStringLiteral("<b> 25000")));
+        QVERIFY(texto.contains(QStringLiteral("(<SCRIPT>)")));
+        const QString html = s.pagina.join(u'\n');
+        QCOMPARE(html.count(QStringLiteral("<a href=")), 1);
+        QVERIFY(!html.contains(QStringLiteral("<img"), Qt::CaseInsensitive));
+        QVERIFY(!html.contains(QStringLiteral("<script"), Qt::CaseInsensitive));
     }
 
     void paginaFicha_data()
