@@ -28,6 +28,9 @@ class Form3;
 class BackendCamara;
 class DSPreview;
 class Form2;
+namespace ReportePagina {
+class Archivo;
+}
 class Form4;
 class Form6;
 class Form8;
@@ -274,6 +277,19 @@ public:
     // The sale window while it is open, else null.
     Form4* ventanaExtras() const { return form4_; }
     Form4* form4_ = nullptr;
+
+    // ---- Reports: status, search, single token, day history, new members ---------------
+    // The day-history or work-shift report of the shared history file.
+    void ImprimirHistorial(bool FormatoTiquete, bool ImprimirDetalle);
+    // The new-member (Quiveral.NSR) or points (Quiveral.CRD) report.
+    void ImprimirDocumentoID(const QString& archivo);
+    // The category summary of the last printed report.
+    QList<RegistroACT> ResumenCategoria;
+    // Opens the report page (the failure box when it cannot), and closes and
+    // shows it (the same box when it was not written whole).
+    bool AbrirPaginaReporte(ReportePagina::Archivo& pagina);
+    void MostrarPaginaReporte(ReportePagina::Archivo& pagina);
+    void FallaPaginaReporte();
 
     // ---- Camera ----------------------------------------------------------------------
     void CargarArchivoWCM();

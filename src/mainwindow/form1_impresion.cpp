@@ -220,8 +220,6 @@ void Form1::ChkFactura_Click()
     PctBoton[0]->setFocus();
 }
 
-void Form1::ImprimirEstado(bool, bool) {}
-
 // ---- Format windows ---------------------------------------------------------------------------
 
 namespace {

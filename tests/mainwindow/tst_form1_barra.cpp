@@ -237,11 +237,11 @@ private slots:
         QCOMPARE(p.dialogos.cajas.size(), 2);
         QCOMPARE(p.dialogos.cajas[1].porDefecto, Respuesta::Si);
 
-        // Printing off: no question.
+        // Printing off: no question; the report plays its sound.
         f.EstadoBoton[10] = 0;
         pulsar(Qt::Key_F4);
         QCOMPARE(p.dialogos.cajas.size(), 2);
-        QCOMPARE(p.sonido.sonidos.size(), 1);
+        QCOMPARE(p.sonido.sonidos.size(), 2);
 
         // Locked: the refusal only.
         bloquear(f, 6);
@@ -249,7 +249,7 @@ private slots:
         p.dialogos.responder({Respuesta::Aceptar});
         pulsar(Qt::Key_F4);
         QCOMPARE(p.dialogos.cajas.last(), kDenegado);
-        QCOMPARE(p.sonido.sonidos.size(), 1);
+        QCOMPARE(p.sonido.sonidos.size(), 2);
         QCOMPARE(p.dialogos.inesperadas, 0);
     }
 

@@ -124,7 +124,8 @@ private slots:
         // The defaults: today's exits, newest first.
         clic(b->PctBoton[0]);
         QCOMPARE(lista(f), (QList<qint32>{4, 3}));
-        QCOMPARE(p.sonido.sonidos.last(), sonido(p, "Sonidos/Quiveral-6.wav"));
+        // The records found, then the report of them.
+        QCOMPARE(p.sonido.sonidos.last(2), (QStringList{sonido(p, "Sonidos/Quiveral-6.wav"), sonido(p, "Sonidos/Quiveral-5.wav")}));
         QCOMPARE(f.LblInfo[0]->text(), QStringLiteral("2 ( 1/1 )  "));
         QCOMPARE(f.ImgFicha[0]->property("ficha").toString(), QStringLiteral("0009"));
 
@@ -327,7 +328,8 @@ private slots:
         f.Busqueda->TxtCampo[9]->setFocus();
         pulsar(Qt::Key_Return);
         QCOMPARE(lista(f), QList<qint32>{4});
-        QCOMPARE(p.sonido.sonidos.last(), sonido(p, "Sonidos/Quiveral-6.wav"));
+        // The records found, then the report of them.
+        QCOMPARE(p.sonido.sonidos.last(2), (QStringList{sonido(p, "Sonidos/Quiveral-6.wav"), sonido(p, "Sonidos/Quiveral-5.wav")}));
         QCOMPARE(f.ImgFicha[0]->property("ficha").toString(), QStringLiteral("0009"));
 
         // F5 closes: F3 back on and refreshed.

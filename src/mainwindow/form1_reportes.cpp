@@ -1,0 +1,160 @@
+// The status, search and single-token report of the record list.
+#include "archivoregistros.h"
+#include "ayudantes.h"
+#include "cobro.h"
+#include "dialogos.h"
+#include "form1.h"
+#include "form2.h"
+#include "formatos.h"
+#include "impresora.h"
+#include "reloj.h"
+#include "reporteestado.h"
+#include "reportepagina.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QLocale>
+#include <QUrl>
+
+namespace {
+
+QChar marcaRegional()
+{
+    const QString m = QLocale().decimalPoint();
+    return m.isEmpty() ? QChar(u'.') : m[0];
+}
+
+// A search-window time as "hh:mm": 00:00 when the text is not a time.
+QString horaBusqueda(const QString& texto)
+{
+    const QString t = texto.trimmed();
+    for (const char* f : {"h:mm:ss", "h:mm", "hh:mm:ss", "hh:mm", "h:m"}) {
+        const QTime h = QTime::fromString(t, QLatin1String(f));
+        if (h.isValid())
+            return HoraMinutos(h);
+    }
+    return QStringLiteral("00:00");
+}
+
+// A search-window date as "dd/MM/yyyy", or the text as it is.
+QString fechaBusqueda(const QString& texto)
+{
+    for (const char* f : {"d/M/yyyy", "dd/MM/yyyy"}) {
+        const QDate d = QDate::fromString(texto.trimmed(), QLatin1String(f));
+        if (d.isValid())
+            return FechaLarga(d);
+    }
+    return texto;
+}
+
+} // namespace
+
+bool Form1::AbrirPaginaReporte(ReportePagina::Archivo& pagina)
+{
+    ArchivoRegistros::atributosNormales(Ruta(QStringLiteral("Recursos/Quiveral.HTML")));
+    if (pagina.Abrir())
+        return true;
+    FallaPaginaReporte();
+    return false;
+}
+
+void Form1::FallaPaginaReporte()
+{
+    s_.dialogos->mostrar(
+        {QStringLiteral("Quiveral - Imposible Imprimir"),
+         QStringLiteral("La carpeta '%1' está protegida contra escritura. No es posible crear el "
+                        "archivo de impresión \"Quiveral.HTML\".")
+             .arg(QDir::toNativeSeparators(s_.carpetaPrograma)),
+         Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar});
+}
+
+void Form1::MostrarPaginaReporte(ReportePagina::Archivo& pagina)
+{
+    if (!pagina.Terminar()) {
+        FallaPaginaReporte();
+        return;
+    }
+    s_.abrirUrl(QUrl::fromLocalFile(
+        QDir(s_.carpetaPrograma).absoluteFilePath(QStringLiteral("Recursos/Quiveral.HTML"))));
+}
+
+void Form1::ImprimirEstado(bool FormatoTiquete, bool ImprimirDetalle)
+{
+    if (NumRegistros < 1) {
+        MidiWav(*s_.sonido, Ruta(QStringLiteral("Sonidos/Quiveral-5.wav")));
+        return;
+    }
+    const bool ficha = TxtCampo[0]->isHidden();
+    const qint32 k = PctFichaTag.toInt();
+    // A shown record outside the list gets no page at all.
+    if (ficha && (k < 1 || k > NumRegistros || k > ListaRegistros.size()))
+        return;
+
+    ReportePagina::Archivo pagina(Ruta(QStringLiteral("Recursos/Quiveral.HTML")));
+    if (!AbrirPaginaReporte(pagina))
+        return;
+    MidiWav(*s_.sonido, Ruta(QStringLiteral("Sonidos/Quiveral-5.wav")));
+
+    const QDateTime ahora = s_.reloj->ahora();
+    ReporteEstado::Datos d;
+    d.registros = &ListaRegistros;
+    d.numRegistros = NumRegistros;
+    for (int i = 1; i <= 5; ++i)
+        d.captions << TxtEtiqueta[i]->text();
+    for (int i = 0; i < CboTarifa[1]->count(); ++i)
+        d.categorias << CboTarifa[1]->itemText(i);
+    d.moneda = Moneda;
+    d.porteria = CodigoPorteria;
+    d.hora = HoraMinutos(ahora.time());
+    d.fecha = FechaLarga(ahora.date());
+    d.busqueda = EstadoBoton[4] == 1;
+    if (d.busqueda && Busqueda) {
+        d.horaInicio = horaBusqueda(Busqueda->TxtCampo[0]->text());
+        d.fechaInicio = fechaBusqueda(Busqueda->TxtCampo[1]->text());
+        d.horaFinal = horaBusqueda(Busqueda->TxtCampo[2]->text());
+        d.fechaFinal = fechaBusqueda(Busqueda->TxtCampo[3]->text());
+    } else if (d.busqueda) {
+        d.horaInicio = d.horaFinal = QStringLiteral("00:00");
+    }
+    d.monitorSalidas = EstadoBoton[9] == 1;
+    d.formatoTiquete = FormatoTiquete && !ficha;
+    d.imprimirDetalle = ImprimirDetalle;
+    d.marca = marcaRegional();
+    d.rutaCompartida = RutaCompartida;
+    d.existe = [](const QString& ruta) {
+        return Existe(ruta);
+    };
+    d.duracion = [](const QString& e, const QString& s) {
+        return Cobro::CalcularTiempo(e, s).Texto;
+    };
+
+    if (ficha) {
+        ReporteEstado::PaginaFicha(d, ListaRegistros[k - 1], pagina.sumidero());
+        MostrarPaginaReporte(pagina);
+        return;
+    }
+
+    std::unique_ptr<Hoja> hoja;
+    if (d.formatoTiquete && s_.impresora) {
+        const bool factura = EstadoBoton[14] == 1;
+        const QString cola = Impresion::ElegirImpresora(
+            *s_.impresora, ImpresoraActual, factura ? FormatoFTA.Impresora : FormatoTQE.Impresora);
+        hoja = Impresion::Comenzar(s_.impresora, cola, factura ? FormatoFTA.DimFuente : FormatoTQE.DimFuente);
+    }
+    const auto impreso = [&hoja](const QString& texto, bool negrita) {
+        if (!hoja)
+            return;
+        hoja->negrita(negrita);
+        hoja->imprimir(texto);
+        hoja->negrita(false);
+    };
+    ReporteEstado::Escribir(d, pagina.sumidero(), impreso, ResumenCategoria);
+    if (hoja)
+        hoja->terminar();
+    MostrarPaginaReporte(pagina);
+}
+
+void Form1::ImprimirHistorial(bool, bool) {}
+
+void Form1::ImprimirDocumentoID(const QString&) {}

@@ -1,0 +1,289 @@
+#include "reporteestado.h"
+
+#include "numeros.h"
+
+#include <QDir>
+#include <QUrl>
+
+namespace ReporteEstado {
+
+using namespace ReportePagina;
+
+namespace {
+
+const QString kRegla = QStringLiteral("-------------------------------");
+const QString kDoble = QStringLiteral("===============================");
+
+QString valorTexto(const Datos& d, qint64 v)
+{
+    return Importe::DesdeDiezmilesimas(v).TextoPlano(d.marca);
+}
+
+QString carpetaFoto(const RegistroACT& r)
+{
+    return Dentro(r) ? QStringLiteral("Imágenes ACT") : QStringLiteral("Imágenes HST");
+}
+
+QString duracionDe(const Datos& d, const RegistroACT& r)
+{
+    return d.duracion ? d.duracion(Momento(r.HoraEntrada), Momento(r.HoraSalida)) : QStringLiteral("??");
+}
+
+bool existeFoto(const Datos& d, const QString& ruta)
+{
+    return d.existe && d.existe(ruta);
+}
+
+QStringList filaDatos(const Datos& d, const RegistroACT& r)
+{
+    QStringList f;
+    f << CeldaTexto(Celda::Primera, Escapar(r.HoraEntrada)) << CeldaTexto(Celda::Angosta, Escapar(r.PE))
+      << CeldaTexto(Celda::Hora, Escapar(r.HoraSalida)) << CeldaTexto(Celda::Angosta, Escapar(r.PS))
+      << CeldaTexto(Celda::Centrada, Escapar(r.Ficha)) << CeldaTexto(Celda::Centrada, Escapar(r.Categoria))
+      << CeldaFoto(d.rutaCompartida, carpetaFoto(r), r.Registro,
+                   [&d](const QString& ruta) { return existeFoto(d, ruta); });
+    if (Dentro(r)) {
+        f << CeldaTexto(Celda::Valor, QStringLiteral("??")) << CeldaTexto(Celda::Valor, QStringLiteral("??"));
+    } else {
+        f << CeldaTexto(Celda::Valor, Escapar(duracionDe(d, r)))
+          << CeldaTexto(Celda::Valor, valorTexto(d, r.Valor));
+    }
+    for (int i = 1; i <= 5; ++i)
+        f << CeldaTexto(Celda::Centrada, Escapar(r.campo(i)));
+    return f;
+}
+
+void encabezadoImpreso(const Datos& d, const Impreso& p, const QString& titulo)
+{
+    p(titulo + d.porteria, true);
+    p(QStringLiteral("HORA/FECHA  ") + d.hora + QStringLiteral("  (") + d.fecha + u')', true);
+    if (d.busqueda) {
+        p(QStringLiteral("INICIO -->  ") + d.horaInicio + QStringLiteral("  (") + d.fechaInicio + u')', true);
+        p(QStringLiteral(" FINAL -->  ") + d.horaFinal + QStringLiteral("  (") + d.fechaFinal + u')', true);
+    }
+    p(kRegla, false);
+}
+
+} // namespace
+
+bool Dentro(const RegistroACT& r)
+{
+    return r.PS.compare(QStringLiteral("??"), Qt::CaseInsensitive) == 0;
+}
+
+QString ClaveFecha(const RegistroACT& r)
+{
+    return (Dentro(r) ? r.HoraEntrada : r.HoraSalida).mid(8, 10);
+}
+
+QString Momento(const QString& estampa)
+{
+    return estampa.mid(8, 10) + u' ' + estampa.left(5) + QStringLiteral(":00");
+}
+
+QString Derecha(const QString& texto, int ancho)
+{
+    return QString(qMax(0, ancho - int(texto.size())), u' ') + texto;
+}
+
+QString Izquierda(const QString& texto, int ancho)
+{
+    return texto + QString(qMax(0, ancho - int(texto.size())), u' ');
+}
+
+QString LineaSalida(const QString& hora, const QString& categoria, const QString& duracion,
+                    const QString& valor)
+{
+    QString dur = duracion;
+    dur.remove(u' ');
+    const QString c = categoria.left(qMax(0, 15 - int(dur.size()))).trimmed();
+    return hora.left(5) + u' ' + c + QString(qMax(0, 16 - int(c.size()) - int(dur.size())), u' ') + dur +
+           Derecha(valor, 9);
+}
+
+QString LineaActiva(const QString& inicio, const QString& categoria)
+{
+    return inicio + Izquierda(categoria.left(9).trimmed(), 9) + QStringLiteral(" ACTIVO") + QString(7, u' ') +
+           QStringLiteral("??");
+}
+
+QString LineaSubtotal(const QString& moneda, const QString& valor)
+{
+    return Derecha(moneda.trimmed() + u' ' + valor, 31);
+}
+
+QString LineaTotal(const QString& moneda, const QString& total)
+{
+    const QString m = moneda.trimmed();
+    return QString(qMax(0, 24 - int(m.size()) - int(total.size())), u' ') + QStringLiteral("TOTAL ") + m +
+           u' ' + total;
+}
+
+QString LineaResumenSalidas(const QString& nombre, qint64 cantidad, const QString& valor)
+{
+    return Izquierda(nombre.left(15).trimmed(), 15) + Derecha(QString::number(cantidad), 7) +
+           Derecha(valor, 9);
+}
+
+QString LineaResumenActivos(const QString& nombre, qint64 cantidad)
+{
+    return Izquierda(nombre.left(14).trimmed() + u'*', 15) + Derecha(QString::number(cantidad), 7) +
+           QStringLiteral("   ACTIVO");
+}
+
+void Escribir(const Datos& d, const Sumidero& pagina, const Impreso& impreso, QList<RegistroACT>& resumen)
+{
+    const bool detalle = d.formatoTiquete && d.imprimirDetalle;
+    if (detalle) {
+        encabezadoImpreso(d, impreso,
+                          d.busqueda ? QStringLiteral("Quiveral           BÚSQUEDA P")
+                                     : QStringLiteral("Quiveral             ESTADO P"));
+        impreso(d.busqueda || d.monitorSalidas ? QStringLiteral("SALID CATEGORIA TIEMPO    VALOR")
+                                               : QStringLiteral("ENTRA CATEGORIA TIEMPO    VALOR"),
+                false);
+        impreso(kRegla, false);
+    }
+    if (d.formatoTiquete) {
+        resumen.clear();
+        for (const QString& c : d.categorias) {
+            RegistroACT e;
+            e.Categoria = c;
+            resumen << e;
+        }
+    }
+
+    Cabeza(pagina, d.busqueda ? QStringLiteral("BÚSQUEDA") : QStringLiteral("ESTADO"), d.porteria);
+    Columnas(pagina, Catorce::Columnas(), Catorce::Encabezados(d.captions));
+
+    QString anterior;
+    qint64 subtotal = 0;
+    qint64 total = 0;
+    const qint32 n = d.registros ? qMin<qint32>(d.numRegistros, d.registros->size()) : 0;
+    for (qint32 i = 1; i <= d.numRegistros + 1; ++i) {
+        const RegistroACT* r = i <= n ? &(*d.registros)[i - 1] : nullptr;
+        const QString clave = r ? ClaveFecha(*r) : QString();
+        if (i == d.numRegistros + 1 || (i >= 2 && clave.compare(anterior, Qt::CaseInsensitive) != 0)) {
+            Fila(pagina, Catorce::FilaSubtotal(d.moneda, valorTexto(d, subtotal)));
+            Fila(pagina, Catorce::FilaBlanca());
+            if (detalle)
+                impreso(LineaSubtotal(d.moneda, valorTexto(d, subtotal)), false);
+            total += subtotal;
+            subtotal = 0;
+            if (i == d.numRegistros + 1)
+                break;
+        }
+        if (!r || r->Ocupada == 0)
+            continue;
+        Fila(pagina, filaDatos(d, *r));
+        const bool dentro = Dentro(*r);
+        if (detalle) {
+            if (clave.compare(anterior, Qt::CaseInsensitive) != 0)
+                impreso(u'(' + clave + u')', false);
+            if (!dentro)
+                impreso(LineaSalida(r->HoraSalida, r->Categoria, duracionDe(d, *r), valorTexto(d, r->Valor)),
+                        false);
+            else if (d.busqueda)
+                impreso(LineaActiva(QStringLiteral("   ?? "), r->Categoria), false);
+            else
+                impreso(LineaActiva(r->HoraEntrada.left(5) + u' ', r->Categoria), false);
+        }
+        if (!dentro)
+            subtotal += r->Valor;
+        if (d.formatoTiquete) {
+            for (RegistroACT& e : resumen) {
+                if (e.Categoria.trimmed().compare(r->Categoria.trimmed(), Qt::CaseInsensitive) != 0)
+                    continue;
+                if (dentro) {
+                    ++e.Registro;
+                } else {
+                    ++e.Usuario;
+                    e.Valor += r->Valor;
+                }
+                break;
+            }
+        }
+        anterior = clave;
+    }
+
+    Fila(pagina, Catorce::FilaBlanca());
+    Fila(pagina, Catorce::FilaMarca(QStringLiteral("FECHA"), d.hora, d.fecha));
+    if (d.busqueda) {
+        Fila(pagina, Catorce::FilaMarca(QStringLiteral("INICIO"), d.horaInicio, d.fechaInicio));
+        Fila(pagina, Catorce::FilaMarca(QStringLiteral("FINAL"), d.horaFinal, d.fechaFinal));
+    }
+    Fila(pagina, Catorce::FilaBlanca());
+    Fila(pagina, Catorce::FilaConteo(d.numRegistros, d.moneda, valorTexto(d, total)));
+
+    if (d.formatoTiquete) {
+        const QString registros = QString::number(d.numRegistros) + QStringLiteral(" Registro(s)");
+        if (detalle) {
+            impreso(kDoble, false);
+            impreso(registros, false);
+            impreso(LineaTotal(d.moneda, valorTexto(d, total)), true);
+            impreso(kRegla, false);
+            impreso(QString(), false);
+            impreso(QString(), false);
+        }
+        encabezadoImpreso(d, impreso,
+                          d.busqueda ? QStringLiteral("Quiveral   RESUMEN BÚSQUEDA P")
+                                     : QStringLiteral("Quiveral     RESUMEN ESTADO P"));
+        impreso(QStringLiteral("      CATEGORIA   CANT    VALOR"), false);
+        impreso(kRegla, false);
+        qint64 suma = 0;
+        for (const RegistroACT& e : resumen) {
+            if (e.Usuario >= 1) {
+                impreso(LineaResumenSalidas(e.Categoria, e.Usuario, valorTexto(d, e.Valor)), false);
+                suma += e.Valor;
+            }
+            if (e.Registro >= 1)
+                impreso(LineaResumenActivos(e.Categoria, e.Registro), false);
+        }
+        impreso(kDoble, false);
+        impreso(registros, false);
+        impreso(LineaTotal(d.moneda, valorTexto(d, suma)), true);
+        impreso(kRegla, false);
+        impreso(QString(), false);
+        impreso(QString(), false);
+        impreso(QStringLiteral("."), false);
+    }
+    Cierre(pagina, Catorce::Columnas());
+}
+
+void PaginaFicha(const Datos& d, const RegistroACT& r, const Sumidero& s)
+{
+    const QString nbsp = QStringLiteral("&nbsp;");
+    const bool dentro = Dentro(r);
+    s(QStringLiteral("<HTML><HEAD><TITLE>Quiveral - BÚSQUEDA P") + Escapar(d.porteria) +
+      QStringLiteral("</TITLE></HEAD>"));
+    s(QStringLiteral("<BODY text=#000000 bgColor=#ffffff>"));
+    const QString ruta = QDir(d.rutaCompartida).absolutePath() + u'/' + carpetaFoto(r) + u'/' +
+                         QStringLiteral("%1.jpg").arg(r.Registro, 6, 10, QLatin1Char('0'));
+    if (existeFoto(d, ruta))
+        s(QStringLiteral("<P><IMG src=\"") +
+          EscaparAtributo(QUrl::fromLocalFile(ruta).toString(QUrl::FullyEncoded)) +
+          QStringLiteral("\" width=\"320\" height=\"240\" border=1></P>"));
+    s(QStringLiteral("<P><FONT face=\"Courier New\" size=3><B>") + nbsp.repeated(4) +
+      QStringLiteral("No.FICHA : ") + Escapar(r.Ficha) + QStringLiteral("<BR><BR>"));
+    s(nbsp + u'P' + Escapar(r.PE) + QStringLiteral(" ENTRADA : ") + Escapar(r.HoraEntrada) +
+      QStringLiteral("<BR>"));
+    s(nbsp + u'P' + Escapar(r.PS) + nbsp + QStringLiteral(" SALIDA : ") + Escapar(r.HoraSalida) +
+      QStringLiteral("<BR>"));
+    for (int i = 1; i <= 5; ++i) {
+        const QString etiqueta = d.captions.value(i - 1).trimmed().left(12);
+        s(nbsp.repeated(12 - etiqueta.size()) + Escapar(etiqueta) + QStringLiteral(" : ") +
+          Escapar(r.campo(i)) + (i == 1 ? QStringLiteral("<BR><BR>") : QStringLiteral("<BR>")));
+    }
+    s(nbsp.repeated(3) + QStringLiteral("CATEGORIA : ") + Escapar(r.Categoria) + QStringLiteral("<BR><BR>"));
+    if (dentro) {
+        s(nbsp.repeated(6) + QStringLiteral("TIEMPO : ??<BR>"));
+        s(nbsp.repeated(7) + QStringLiteral("VALOR : ??</B></FONT></P>"));
+    } else {
+        s(nbsp.repeated(6) + QStringLiteral("TIEMPO : ") + Escapar(duracionDe(d, r)) +
+          QStringLiteral("<BR>"));
+        s(nbsp.repeated(7) + QStringLiteral("VALOR : ") +
+          Catorce::TextoValor(d.moneda, valorTexto(d, r.Valor)) + QStringLiteral("</B></FONT></P>"));
+    }
+    s(QStringLiteral("<P>&nbsp;</P></BODY></HTML>"));
+}
+
+} // namespace ReporteEstado

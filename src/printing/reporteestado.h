@@ -1,0 +1,64 @@
+#pragma once
+
+#include "registros.h"
+#include "reportepagina.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The status and search report of a record list, and the single-token page:
+// page lines to one sink, printed ticket lines (text, bold) to another.
+namespace ReporteEstado {
+
+using Impreso = std::function<void(const QString& texto, bool negrita)>;
+
+struct Datos {
+    const QList<RegistroACT>* registros = nullptr; // entry i (from 1) is (*registros)[i - 1]
+    qint32 numRegistros = 0;
+    QStringList captions;   // the five data-field captions
+    QStringList categorias; // the category list, in order
+    QString moneda;
+    QString porteria;
+    QString hora, fecha; // the report stamp: "hh:mm", "dd/MM/yyyy"
+    bool busqueda = false;
+    QString horaInicio, fechaInicio, horaFinal, fechaFinal; // search range
+    bool monitorSalidas = false;
+    bool formatoTiquete = false;
+    bool imprimirDetalle = false;
+    QChar marca = u'.'; // decimal mark
+    QString rutaCompartida;
+    std::function<bool(const QString&)> existe;
+    // The stay between two moments "dd/MM/yyyy hh:mm:ss"; "??" when invalid.
+    std::function<QString(const QString&, const QString&)> duracion;
+};
+
+// Writes the page of the list and, with `formatoTiquete`, the printed
+// report. `resumen` is rebuilt (when printing) as the category summary:
+// name in Categoria, inside count in Registro, exited count in Usuario,
+// sum in Valor.
+void Escribir(const Datos& d, const ReportePagina::Sumidero& pagina, const Impreso& impreso,
+              QList<RegistroACT>& resumen);
+
+// The plain page of one record of the list.
+void PaginaFicha(const Datos& d, const RegistroACT& r, const ReportePagina::Sumidero& pagina);
+
+// Helpers shared with the history report.
+bool Dentro(const RegistroACT& r);
+QString ClaveFecha(const RegistroACT& r);
+// The moment "dd/MM/yyyy hh:mm:00" of a stamp "hh:mm  (dd/MM/yyyy)".
+QString Momento(const QString& estampa);
+// Printed lines of 31 columns.
+QString LineaSalida(const QString& hora, const QString& categoria, const QString& duracion,
+                    const QString& valor);
+QString LineaActiva(const QString& inicio, const QString& categoria);
+QString LineaSubtotal(const QString& moneda, const QString& valor);
+QString LineaTotal(const QString& moneda, const QString& total);
+QString LineaResumenSalidas(const QString& nombre, qint64 cantidad, const QString& valor);
+QString LineaResumenActivos(const QString& nombre, qint64 cantidad);
+// Blanks before `texto` up to `ancho` (none when it is longer).
+QString Derecha(const QString& texto, int ancho);
+QString Izquierda(const QString& texto, int ancho);
+
+} // namespace ReporteEstado

@@ -1,0 +1,394 @@
+#include "reportepagina.h"
+
+#include "archivos.h"
+#include "cp1252.h"
+
+#include <QDir>
+#include <QUrl>
+
+namespace ReportePagina {
+
+namespace {
+
+const QString kPrimera = QStringLiteral("  <td height=22 class=xl2825893 style='height:16.5pt'>");
+const QString kAngosta = QStringLiteral("  <td class=xl2725893>");
+const QString kHora = QStringLiteral("  <td class=xl2825893 style='border-left:none'>");
+const QString kCentrada = QStringLiteral("  <td class=xl2525893 style='border-left:none'>");
+const QString kFoto = QStringLiteral("  <td class=xl2625893 style='border-left:none'>");
+const QString kValor = QStringLiteral("  <td class=xl2525894 style='border-left:none'>");
+const QString kFin = QStringLiteral("</td>");
+
+const QString& apertura(Celda t)
+{
+    switch (t) {
+    case Celda::Primera:
+        return kPrimera;
+    case Celda::Angosta:
+        return kAngosta;
+    case Celda::Hora:
+        return kHora;
+    case Celda::Centrada:
+        return kCentrada;
+    case Celda::Foto:
+        return kFoto;
+    case Celda::Valor:
+        return kValor;
+    }
+    return kCentrada;
+}
+
+// The padding, font and per-class lines of the style block.
+void estilo(const Sumidero& s, const QString& nombre, bool azul, const QStringList& alineacion,
+            const QStringList& bordes, bool encabezado)
+{
+    s(nombre);
+    s(QStringLiteral(" {padding-top:1px;"));
+    s(QStringLiteral(" padding-right:1px;"));
+    s(QStringLiteral(" padding-left:1px;"));
+    s(QStringLiteral(" mso-ignore:padding;"));
+    if (azul) {
+        s(QStringLiteral(" color:blue;"));
+        s(QStringLiteral(" font-size:10.0pt;"));
+        s(QStringLiteral(" font-weight:400;"));
+        s(QStringLiteral(" font-style:normal;"));
+        s(QStringLiteral(" text-decoration:underline;"));
+        s(QStringLiteral(" text-underline-style:single;"));
+        s(QStringLiteral(" font-family:Arial;"));
+        s(QStringLiteral(" mso-generic-font-family:auto;"));
+    } else {
+        s(QStringLiteral(" color:windowtext;"));
+        s(QStringLiteral(" font-size:12.0pt;"));
+        s(QStringLiteral(" font-weight:700;"));
+        s(QStringLiteral(" font-style:normal;"));
+        s(QStringLiteral(" text-decoration:none;"));
+        s(QStringLiteral(" font-family:\"Courier New\", monospace;"));
+    }
+    s(QStringLiteral(" mso-font-charset:0;"));
+    s(QStringLiteral(" mso-number-format:General;"));
+    for (const QString& l : alineacion)
+        s(l);
+    for (const QString& l : bordes)
+        s(l);
+    if (encabezado) {
+        s(QStringLiteral(" background:#FFCC99;"));
+        s(QStringLiteral(" mso-pattern:auto none;"));
+    } else {
+        s(QStringLiteral(" mso-background-source:auto;"));
+        s(QStringLiteral(" mso-pattern:auto;"));
+    }
+    s(QStringLiteral(" white-space:nowrap;}"));
+}
+
+QStringList alinear(const char* h, const char* v)
+{
+    return {QStringLiteral(" text-align:%1;").arg(QLatin1String(h)),
+            QStringLiteral(" vertical-align:%1;").arg(QLatin1String(v))};
+}
+
+QStringList bordes(const char* top, const char* right, const char* bottom, const char* left)
+{
+    auto b = [](const char* lado, const char* v) {
+        return QStringLiteral(" border-%1:%2;").arg(QLatin1String(lado), QLatin1String(v));
+    };
+    return {b("top", top), b("right", right), b("bottom", bottom), b("left", left)};
+}
+
+constexpr const char* kLinea = "1.0pt solid windowtext";
+
+QString lineaColumna(Columna c)
+{
+    switch (c) {
+    case Columna::A:
+        return QStringLiteral(" <col class=xl2825893 width=215 "
+                              "style='mso-width-source:userset;mso-width-alt:7862;width:161pt'>");
+    case Columna::B:
+        return QStringLiteral(" <col class=xl2725893 width=40 "
+                              "style='mso-width-source:userset;mso-width-alt:1462;width:30pt'>");
+    case Columna::C:
+        return QStringLiteral(" <col class=xl2525893 width=75 "
+                              "style='mso-width-source:userset;mso-width-alt:2742;width:56pt'>");
+    case Columna::D:
+        return QStringLiteral(" <col class=xl2525893 width=215 "
+                              "style='mso-width-source:userset;mso-width-alt:7862;width:161pt'>");
+    case Columna::E:
+        return QStringLiteral(" <col class=xl2525893 width=75 "
+                              "style='mso-width-source:userset;mso-width-alt:2742;width:66pt'>");
+    }
+    return {};
+}
+
+QString celdaAncho(Columna c)
+{
+    switch (c) {
+    case Columna::A:
+    case Columna::D:
+        return QStringLiteral("  <td width=215 style='width:161pt'></td>");
+    case Columna::B:
+        return QStringLiteral("  <td width=40 style='width:30pt'></td>");
+    case Columna::C:
+    case Columna::E:
+        return QStringLiteral("  <td width=75 style='width:56pt'></td>");
+    }
+    return {};
+}
+
+} // namespace
+
+QString Escapar(const QString& texto)
+{
+    QString r;
+    r.reserve(texto.size());
+    for (QChar c : texto) {
+        if (c == u'&')
+            r += QStringLiteral("&amp;");
+        else if (c == u'<')
+            r += QStringLiteral("&lt;");
+        else if (c == u'>')
+            r += QStringLiteral("&gt;");
+        else
+            r += c;
+    }
+    return r;
+}
+
+QString EscaparAtributo(const QString& texto)
+{
+    QString r;
+    r.reserve(texto.size());
+    for (QChar c : Escapar(texto)) {
+        if (c == u'"')
+            r += QStringLiteral("&quot;");
+        else if (c == u'\'')
+            r += QStringLiteral("&#39;");
+        else
+            r += c;
+    }
+    return r;
+}
+
+QString CeldaTexto(Celda tipo, const QString& contenido)
+{
+    return apertura(tipo) + contenido + kFin;
+}
+
+QString CeldaBlanca(Celda tipo)
+{
+    return (tipo == Celda::Valor ? kCentrada : apertura(tipo)) + QStringLiteral(" ") + kFin;
+}
+
+QString CeldaFoto(const QString& rutaCompartida, const QString& carpeta, qint64 numero,
+                  const std::function<bool(const QString&)>& existe)
+{
+    const QString ruta = QDir(rutaCompartida).absolutePath() + u'/' + carpeta + u'/' +
+                         QStringLiteral("%1.jpg").arg(numero, 6, 10, QLatin1Char('0'));
+    if (!existe(ruta))
+        return kFoto + QStringLiteral("SIN IMAGEN") + kFin;
+    const QString url = QUrl::fromLocalFile(ruta).toString(QUrl::FullyEncoded);
+    return kFoto + QStringLiteral("<a href=\"") + EscaparAtributo(url) +
+           QStringLiteral("\"  target=_blank>VER FOTO</a>") + kFin;
+}
+
+void Cabeza(const Sumidero& s, const QString& tituloPalabra, const QString& codigoPorteria, bool bordePuntos)
+{
+    s(QStringLiteral("<html xmlns:o=\"urn:schemas-microsoft-com:office:office\""));
+    s(QStringLiteral("xmlns:x=\"urn:schemas-microsoft-com:office:excel\""));
+    s(QStringLiteral("xmlns=\"http://www.w3.org/TR/REC-html40\">"));
+    s(QString());
+    s(QStringLiteral("<head><TITLE>Quiveral - ") + tituloPalabra + QStringLiteral(" P") +
+      Escapar(codigoPorteria) + QStringLiteral("</TITLE>"));
+    s(QStringLiteral("<meta http-equiv=Content-Type content=\"text/html; charset=windows-1252\">"));
+    s(QStringLiteral("<meta name=ProgId content=Excel.Sheet>"));
+    s(QStringLiteral("<meta name=Generator content=\"Microsoft Excel 11\">"));
+    s(QStringLiteral("<link rel=File-List href=\"Página_archivos/filelist.xml\">"));
+    s(QStringLiteral("<style id=\"Quiveral_25893_Styles\">"));
+    s(QStringLiteral("<!--table"));
+    s(QStringLiteral(" {mso-displayed-decimal-separator:\"\\,\";"));
+    s(QStringLiteral(" mso-displayed-thousand-separator:\"\\.\";}"));
+    const QStringList ninguno;
+    const QStringList bordeDato = bordes("none", kLinea, "none", kLinea);
+    const QStringList todo = {QStringLiteral(" border:1.0pt solid windowtext;")};
+    estilo(s, QStringLiteral(".xl2425893"), false, alinear("general", "bottom"), ninguno, false);
+    estilo(s, QStringLiteral(".xl2525893"), false, alinear("center", "bottom"), bordeDato, false);
+    estilo(s, QStringLiteral(".xl2525894"), false, alinear("right", "bottom"), bordeDato, false);
+    estilo(s, QStringLiteral(".xl2625893"), true, alinear("center", "bottom"), bordeDato, false);
+    estilo(s, QStringLiteral(".xl2725893"), false, alinear("left", "bottom"),
+           bordes("none", kLinea, "none", "none"), false);
+    estilo(s, QStringLiteral(".xl2825893"), false, alinear("center", "bottom"),
+           bordes("none", bordePuntos ? kLinea : "none", "none", kLinea), false);
+    estilo(s, QStringLiteral(".xl2925893"), false, alinear("center", "middle"),
+           bordes(kLinea, "none", kLinea, kLinea), true);
+    estilo(s, QStringLiteral(".xl3025893"), false, alinear("left", "middle"),
+           bordes(kLinea, kLinea, kLinea, "none"), true);
+    estilo(s, QStringLiteral(".xl3125893"), false, alinear("center", "middle"), todo, true);
+    estilo(s, QStringLiteral(".xl3125894"), false, alinear("right", "middle"), todo, true);
+    s(QStringLiteral("-->"));
+    s(QStringLiteral("</style>"));
+    s(QStringLiteral("</head>"));
+    s(QString());
+    s(QStringLiteral("<body>"));
+    s(QStringLiteral("<!--[if !excel]>&nbsp;&nbsp;<![endif]-->"));
+    s(QString());
+    s(QStringLiteral("<div id=\"Quiveral_25893\" align=center x:publishsource=\"Excel\">"));
+    s(QString());
+    s(QStringLiteral("<table x:str border=0 cellpadding=0 cellspacing=0 width=1090 class=xl2425893 "
+                     "style='border-collapse:collapse;table-layout:fixed;width:816pt'>"));
+}
+
+void Columnas(const Sumidero& s, const QList<Columna>& columnas, const QStringList& encabezados)
+{
+    for (Columna c : columnas)
+        s(lineaColumna(c));
+    s(QStringLiteral(" <tr height=44 style='mso-height-source:userset;height:33.0pt'>"));
+    for (const QString& e : encabezados)
+        s(e);
+    s(QStringLiteral(" </tr>"));
+}
+
+void Fila(const Sumidero& s, const QStringList& celdas)
+{
+    s(QStringLiteral(" <tr height=22 style='height:16.5pt'>"));
+    for (const QString& c : celdas)
+        s(c);
+    s(QStringLiteral(" </tr>"));
+}
+
+void Cierre(const Sumidero& s, const QList<Columna>& columnas)
+{
+    s(QStringLiteral(" <![if supportMisalignedColumns]>"));
+    s(QStringLiteral(" <tr height=0 style='display:none'>"));
+    for (Columna c : columnas)
+        s(celdaAncho(c));
+    s(QStringLiteral(" </tr>"));
+    s(QStringLiteral(" <![endif]>"));
+    s(QStringLiteral("</table>"));
+    s(QString());
+    s(QStringLiteral("</div>"));
+    s(QString());
+    s(QStringLiteral("</body>"));
+    s(QString());
+    s(QStringLiteral("</html>"));
+}
+
+namespace Catorce {
+
+const QList<Columna>& Columnas()
+{
+    static const QList<Columna> c = {Columna::A, Columna::B, Columna::A, Columna::B, Columna::C,
+                                     Columna::D, Columna::E, Columna::D, Columna::D, Columna::D,
+                                     Columna::D, Columna::D, Columna::D, Columna::D};
+    return c;
+}
+
+QStringList Encabezados(const QStringList& captions)
+{
+    QStringList e = {
+        QStringLiteral("  <td height=44 class=xl2925893 width=215 "
+                       "style='height:33.0pt;width:161pt'>HORA ENTRADA</td>"),
+        QStringLiteral("  <td class=xl3025893 width=40 style='width:30pt'>PE</td>"),
+        QStringLiteral("  <td class=xl2925893 width=215 "
+                       "style='border-left:none;width:161pt'>HORA SALIDA</td>"),
+        QStringLiteral("  <td class=xl3025893 width=40 style='width:30pt'>PS</td>"),
+        QStringLiteral("  <td class=xl3125893 width=75 style='border-left:none;width:56pt'>FICHA</td>"),
+        QStringLiteral("  <td class=xl3125893 width=215 "
+                       "style='border-left:none;width:161pt'>CATEGORIA</td>"),
+        QStringLiteral("  <td class=xl3125893 width=75 style='border-left:none;width:56pt'>IMAGEN</td>"),
+        QStringLiteral("  <td class=xl3125893 width=215 "
+                       "style='border-left:none;width:161pt'>TIEMPO</td>"),
+        QStringLiteral("  <td class=xl3125893 width=215 "
+                       "style='border-left:none;width:161pt'>VALOR</td>"),
+    };
+    for (int i = 0; i < 5; ++i)
+        e << QStringLiteral("  <td class=xl3125893 width=215 style='border-left:none;width:161pt'>") +
+                 Escapar(captions.value(i).trimmed()) + kFin;
+    return e;
+}
+
+QStringList FilaBlanca()
+{
+    QStringList f = {CeldaBlanca(Celda::Primera), CeldaBlanca(Celda::Angosta), CeldaBlanca(Celda::Hora),
+                     CeldaBlanca(Celda::Angosta)};
+    for (int i = 5; i <= 14; ++i)
+        f << CeldaBlanca(i == 7 ? Celda::Foto : Celda::Centrada);
+    return f;
+}
+
+QString TextoValor(const QString& moneda, const QString& valor)
+{
+    return Escapar(moneda.trimmed()) + u' ' + valor;
+}
+
+QStringList FilaSubtotal(const QString& moneda, const QString& valor)
+{
+    QStringList f = FilaBlanca();
+    f[8] = CeldaTexto(Celda::Valor, TextoValor(moneda, valor));
+    return f;
+}
+
+QStringList FilaMarca(const QString& rotulo, const QString& hora, const QString& fecha)
+{
+    QStringList f = FilaBlanca();
+    f[0] = CeldaTexto(Celda::Primera, rotulo);
+    f[2] = CeldaTexto(Celda::Hora, Escapar(hora) + QStringLiteral("  (") + Escapar(fecha) + u')');
+    return f;
+}
+
+QStringList FilaConteo(qint64 registros, const QString& moneda, const QString& total)
+{
+    QStringList f = FilaBlanca();
+    f[2] = CeldaTexto(Celda::Hora, QString::number(registros) + QStringLiteral(" Registro(s)"));
+    f[7] = CeldaTexto(Celda::Centrada, QStringLiteral("TOTAL"));
+    f[8] = CeldaTexto(Celda::Valor, TextoValor(moneda, total));
+    return f;
+}
+
+} // namespace Catorce
+
+Archivo::Archivo(const QString& ruta) : ruta_(ruta), f_(ruta) {}
+
+Archivo::~Archivo()
+{
+    if (f_.isOpen())
+        f_.cancelWriting();
+}
+
+bool Archivo::Abrir()
+{
+    if (!Archivos::NoExiste(ruta_) && !Archivos::EsRegular(ruta_))
+        return false;
+    // A read-only old page is still replaced: the new file takes its place.
+    f_.setDirectWriteFallback(false);
+    return f_.open(QIODevice::WriteOnly);
+}
+
+void Archivo::Linea(const QString& linea)
+{
+    buf_ += Cp1252::codificar(linea);
+    buf_ += "\r\n";
+    if (buf_.size() >= 64 * 1024) {
+        ok_ = ok_ && Archivos::Escribir(f_, ruta_, buf_);
+        buf_.clear();
+    }
+}
+
+Sumidero Archivo::sumidero()
+{
+    return [this](const QString& l) {
+        Linea(l);
+    };
+}
+
+bool Archivo::Terminar()
+{
+    if (!f_.isOpen())
+        return false;
+    if (!buf_.isEmpty())
+        ok_ = ok_ && Archivos::Escribir(f_, ruta_, buf_);
+    buf_.clear();
+    if (!ok_ || !Archivos::Vaciar(f_, ruta_) || f_.error() != QFileDevice::NoError) {
+        f_.cancelWriting();
+        return false;
+    }
+    return f_.commit();
+}
+
+} // namespace ReportePagina

@@ -1,0 +1,133 @@
+#include "archivos.h"
+#include "puerta.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+RegistroACT salida(const char* categoria, qint64 valor)
+{
+    RegistroACT r;
+    r.Ocupada = -1;
+    r.HoraEntrada = QStringLiteral("12:20  (14/12/2026)").leftJustified(20);
+    r.HoraSalida = QStringLiteral("14:35  (14/12/2026)").leftJustified(20);
+    r.Ficha = QStringLiteral("0001");
+    r.Categoria = QString::fromUtf8(categoria).leftJustified(20);
+    r.PE = QStringLiteral("01");
+    r.PS = QStringLiteral("01");
+    r.Registro = 1;
+    r.Valor = valor * 10000;
+    r.Campo1 = QStringLiteral("<script>x</script>").leftJustified(20);
+    return r;
+}
+
+const Caja kImposible{QStringLiteral("Quiveral - Imposible Imprimir"), QString(), Icono::Exclamacion,
+                      Botones::Aceptar, Respuesta::Aceptar};
+
+} // namespace
+
+class TstForm1Reportes : public QObject {
+    Q_OBJECT
+
+    void llenar(Form1& f, int n)
+    {
+        f.ListaRegistros.clear();
+        for (int i = 0; i < n; ++i)
+            f.ListaRegistros << salida("AUTOMOVIL", 25000);
+        f.NumRegistros = n;
+    }
+
+private slots:
+    void listaVaciaSoloSuena()
+    {
+        Puerta p;
+        Form1& f = p.arrancarQuieta();
+        QDir().mkpath(p.en(QStringLiteral("Sonidos")));
+        QVERIFY(EscribirArchivo(p.en(QStringLiteral("Sonidos/Quiveral-5.wav")), "RIFF"));
+        llenar(f, 0);
+        f.ImprimirEstado(true, true);
+        QCOMPARE(p.sonido.sonidos.size(), 1);
+        QVERIFY(p.sonido.sonidos.first().endsWith(u"Sonidos/Quiveral-5.wav"));
+        QVERIFY(!QFile::exists(p.en(QStringLiteral("Recursos/Quiveral.HTML"))));
+        QVERIFY(p.urlsAbiertas.isEmpty());
+        QVERIFY(p.impresora.documentos.isEmpty());
+        QVERIFY(p.dialogos.cajas.isEmpty());
+    }
+
+    void paginaEImpresion()
+    {
+        Puerta p;
+        p.impresora.lista = {{QStringLiteral("Recibos"), QString()}};
+        p.impresora.porDefecto = QStringLiteral("Recibos");
+        Form1& f = p.arrancarQuieta();
+        f.CboTarifa[1]->clear();
+        f.CboTarifa[1]->addItem(QStringLiteral("AUTOMOVIL").leftJustified(20));
+        llenar(f, 2);
+        f.ImprimirEstado(true, true);
+        const QString pagina = p.en(QStringLiteral("Recursos/Quiveral.HTML"));
+        QCOMPARE(p.urlsAbiertas, QList<QUrl>{QUrl::fromLocalFile(pagina)});
+        const QByteArray b = LeerArchivo(pagina);
+        QVERIFY(b.contains("&lt;script&gt;x&lt;/script&gt;"));
+        QVERIFY(!b.contains("<script"));
+        QVERIFY(b.endsWith("</html>\r\n"));
+        QCOMPARE(p.impresora.documentos.size(), 1);
+        const QStringList t = p.impresora.documentos.first().texto();
+        QVERIFY(t.contains(QStringLiteral("14:35 AUTOMOVIL 02H15M    25000")));
+        QVERIFY(t.contains(QStringLiteral("AUTOMOVIL") + QString(12, u' ') + QStringLiteral("2    50000")));
+        QVERIFY(p.impresora.documentos.first().terminado);
+        QVERIFY(p.dialogos.cajas.isEmpty());
+    }
+
+    void paginaNoEscritaConservaLaVieja()
+    {
+        Puerta p;
+        Form1& f = p.arrancarQuieta();
+        llenar(f, 1);
+        const QString pagina = p.en(QStringLiteral("Recursos/Quiveral.HTML"));
+        QVERIFY(EscribirArchivo(pagina, "vieja"));
+        Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 100, QStringLiteral("Quiveral.HTML")});
+        p.dialogos.respuestas.enqueue(Respuesta::Aceptar);
+        f.ImprimirEstado(false, false);
+        Archivos::QuitarFalla();
+        QCOMPARE(p.dialogos.cajas.size(), 1);
+        QCOMPARE(p.dialogos.cajas.first().titulo, kImposible.titulo);
+        QCOMPARE(p.dialogos.cajas.first().texto,
+                 QStringLiteral("La carpeta '%1' está protegida contra escritura. No es posible crear "
+                                "el archivo de impresión \"Quiveral.HTML\".")
+                     .arg(QDir::toNativeSeparators(p.programa())));
+        QCOMPARE(LeerArchivo(pagina), QByteArray("vieja"));
+        QVERIFY(p.urlsAbiertas.isEmpty());
+    }
+
+    void fichaMostrada_data()
+    {
+        QTest::addColumn<QString>("indice");
+        QTest::addColumn<bool>("escrita");
+        QTest::newRow("dentro de la lista") << "2" << true;
+        QTest::newRow("fuera de la lista") << "3" << false;
+        QTest::newRow("cero") << "0" << false;
+    }
+    void fichaMostrada()
+    {
+        QFETCH(QString, indice);
+        QFETCH(bool, escrita);
+        Puerta p;
+        p.impresora.lista = {{QStringLiteral("Recibos"), QString()}};
+        Form1& f = p.arrancarQuieta();
+        llenar(f, 2);
+        f.TxtCampo[0]->hide();
+        f.PctFichaTag = indice;
+        f.ImprimirEstado(true, true);
+        QCOMPARE(p.urlsAbiertas.size(), escrita ? 1 : 0);
+        QVERIFY(p.impresora.documentos.isEmpty());
+        if (escrita)
+            QVERIFY(LeerArchivo(p.en(QStringLiteral("Recursos/Quiveral.HTML")))
+                        .startsWith("<HTML><HEAD><TITLE>Quiveral - B\xDASQUEDA P"));
+    }
+};
+
+QTEST_MAIN(TstForm1Reportes)
+#include "tst_form1_reportes.moc"

@@ -1,0 +1,266 @@
+#include "cp1252.h"
+#include "guion.h"
+#include "reporteestado.h"
+
+#include <QTest>
+#include <QTextDocument>
+
+using namespace ReporteEstado;
+
+namespace {
+
+QString golden(const QString& nombre)
+{
+    return QStringLiteral(QUIVERAL_REPORTE_GOLDEN "/") + nombre;
+}
+
+RegistroACT registro(const char* entrada, const char* salida, const char* ficha, const char* categoria,
+                     qint64 valor, qint32 numero)
+{
+    RegistroACT r;
+    r.Ocupada = -1;
+    r.HoraEntrada = QString::fromUtf8(entrada).leftJustified(20);
+    r.HoraSalida = QString::fromUtf8(salida).leftJustified(20);
+    r.Ficha = QString::fromUtf8(ficha);
+    r.Categoria = QString::fromUtf8(categoria).leftJustified(20);
+    r.PE = QStringLiteral("01");
+    r.PS = r.HoraSalida.startsWith(u"??") ? QStringLiteral("??") : QStringLiteral("02");
+    r.Registro = numero;
+    r.Valor = valor * 10000;
+    r.Campo1 = QStringLiteral("ABC123").leftJustified(20);
+    r.Campo2 = QStringLiteral("A&B<C").leftJustified(20);
+    r.Campo3 = QString(20, u' ');
+    return r;
+}
+
+Datos datos(const QList<RegistroACT>& lista, bool busqueda)
+{
+    Datos d;
+    d.registros = &lista;
+    d.numRegistros = lista.size();
+    d.captions = {QStringLiteral("PLACA"), QStringLiteral("NOMBRE"), QStringLiteral("COLOR"),
+                  QStringLiteral("MARCA"), QStringLiteral("NOTA")};
+    d.categorias = {QStringLiteral("AUTOMOVIL").leftJustified(20), QStringLiteral("MOTO").leftJustified(20)};
+    d.moneda = QStringLiteral(" $ ");
+    d.porteria = QStringLiteral("01");
+    d.hora = QStringLiteral("18:00");
+    d.fecha = QStringLiteral("15/12/2026");
+    d.busqueda = busqueda;
+    d.horaInicio = QStringLiteral("00:00");
+    d.fechaInicio = QStringLiteral("<SCRIPT>");
+    d.horaFinal = QStringLiteral("23:59");
+    d.fechaFinal = QStringLiteral("15/12/2026");
+    d.marca = u',';
+    d.rutaCompartida = QStringLiteral("/srv/compartida");
+    d.existe = [](const QString& ruta) {
+        return ruta.endsWith(u"000001.jpg");
+    };
+    d.duracion = [](const QString& e, const QString& s) {
+        return e.startsWith(u"14/12") && s.startsWith(u"14/12") ? QStringLiteral("02H 15M ")
+                                                                : QStringLiteral("??");
+    };
+    return d;
+}
+
+struct Salida {
+    QStringList pagina;
+    QStringList impreso; // "N " bold, "  " regular
+    QList<RegistroACT> resumen;
+};
+
+Salida correr(const Datos& d)
+{
+    Salida s;
+    Escribir(
+        d, [&s](const QString& l) { s.pagina << l; },
+        [&s](const QString& t, bool n) {
+            s.impreso << (n ? QStringLiteral("N ") : QStringLiteral("  ")) + t;
+        },
+        s.resumen);
+    return s;
+}
+
+QByteArray bytesPagina(const QStringList& lineas)
+{
+    QByteArray b;
+    for (const QString& l : lineas)
+        b += Cp1252::codificar(l) + "\r\n";
+    return b;
+}
+
+} // namespace
+
+class TstReporteEstado : public QObject {
+    Q_OBJECT
+
+    // Dates A, A, B: an exited record with a photo, one inside, one exited the next day.
+    QList<RegistroACT> listaAAB()
+    {
+        return {registro("12:20  (14/12/2026)", "14:35  (14/12/2026)", "0001", "AUTOMOVIL", 25000, 1),
+                registro("13:00  (14/12/2026)", "??", "0002", "AUTOMOVIL", 0, 2),
+                registro("09:00  (15/12/2026)", "10:00  (15/12/2026)", "0003", "MOTO", 20000, 3)};
+    }
+
+private slots:
+    void busquedaIgualAlModelo()
+    {
+        const QList<RegistroACT> lista = listaAAB();
+        const Salida s = correr(datos(lista, true));
+        QCOMPARE(bytesPagina(s.pagina), LeerArchivo(golden(QStringLiteral("busqueda_aab.html"))));
+    }
+
+    void gruposDeFecha_data()
+    {
+        QTest::addColumn<QStringList>("fechas");
+        QTest::addColumn<int>("subtotales");
+        QTest::newRow("A A B") << QStringList{"14/12/2026", "14/12/2026", "15/12/2026"} << 2;
+        QTest::newRow("A B A") << QStringList{"14/12/2026", "15/12/2026", "14/12/2026"} << 3;
+        QTest::newRow("una fecha") << QStringList{"14/12/2026", "14/12/2026"} << 1;
+    }
+    void gruposDeFecha()
+    {
+        QFETCH(QStringList, fechas);
+        QFETCH(int, subtotales);
+        QList<RegistroACT> lista;
+        for (const QString& f : fechas)
+            lista << registro(qPrintable(QStringLiteral("10:00  (") + f + u')'),
+                              qPrintable(QStringLiteral("11:00  (") + f + u')'), "0001", "MOTO", 10, 1);
+        Datos d = datos(lista, false);
+        d.formatoTiquete = true;
+        d.imprimirDetalle = true;
+        const Salida s = correr(d);
+        QCOMPARE(s.pagina.filter(QStringLiteral("xl2525894 style='border-left:none'>$ ")).size(),
+                 subtotales + 1);
+        QCOMPARE(s.impreso.filter(QRegularExpression(QStringLiteral("^  \\(\\d\\d/"))).size(), subtotales);
+        QCOMPARE(s.impreso.filter(QRegularExpression(QStringLiteral("^ {29}\\$ \\d\\d$"))).size(),
+                 subtotales);
+    }
+
+    void lineasImpresas()
+    {
+        QList<RegistroACT> lista = listaAAB();
+        lista << registro("08:00  (15/12/2026)", "??", "0004", "AUTOMOVIL", 0, 4);
+        lista << registro("08:00  (15/12/2026)", "09:00  (15/12/2026)", "0005", "CAMION", 7, 5);
+        lista[2].Valor = 25005000; // 2500,5
+        Datos d = datos(lista, false);
+        d.formatoTiquete = true;
+        d.imprimirDetalle = true;
+        const Salida s = correr(d);
+        QVERIFY(s.impreso.contains(QStringLiteral("  14:35 AUTOMOVIL 02H15M    25000")));
+        QVERIFY(s.impreso.contains(QStringLiteral("  10:00 MOTO          ??   2500,5")));
+        QVERIFY(s.impreso.contains(QStringLiteral("  13:00 AUTOMOVIL ACTIVO       ??")));
+        QVERIFY(s.impreso.contains(QStringLiteral("  ") + QString(24, u' ') + QStringLiteral("$ 25000")));
+        // The detail total holds the category missing from the list; the summary's does not.
+        QVERIFY(
+            s.impreso.contains(QStringLiteral("N ") + QString(16, u' ') + QStringLiteral("TOTAL $ 27507,5")));
+        QVERIFY(
+            s.impreso.contains(QStringLiteral("N ") + QString(16, u' ') + QStringLiteral("TOTAL $ 27500,5")));
+        QVERIFY(s.impreso.contains(QStringLiteral("  AUTOMOVIL") + QString(12, u' ') +
+                                   QStringLiteral("1    25000")));
+        QVERIFY(s.impreso.contains(QStringLiteral("  AUTOMOVIL*") + QString(11, u' ') +
+                                   QStringLiteral("2   ACTIVO")));
+        QCOMPARE(s.impreso.first(), QStringLiteral("N Quiveral             ESTADO P01"));
+        QCOMPARE(s.impreso.last(), QStringLiteral("  ."));
+        QCOMPARE(s.resumen.size(), 2);
+        QCOMPARE(s.resumen[0].Registro, 2);
+        QCOMPARE(s.resumen[0].Usuario, 1);
+    }
+
+    void soloResumen()
+    {
+        const QList<RegistroACT> lista = listaAAB();
+        Datos d = datos(lista, true);
+        d.formatoTiquete = true;
+        const Salida s = correr(d);
+        QCOMPARE(s.impreso.first(), QStringLiteral("N Quiveral   RESUMEN BÚSQUEDA P01"));
+        QVERIFY(s.impreso.filter(u"14:35").isEmpty());
+        QVERIFY(s.impreso.filter(u"(14/12/2026)").isEmpty());
+        QCOMPARE(s.impreso.filter(QStringLiteral("$ 25000")).size(), 0);
+        QVERIFY(s.impreso.contains(QStringLiteral("N INICIO -->  00:00  (<SCRIPT>)")));
+    }
+
+    void sinImpresionNadaImpreso()
+    {
+        const QList<RegistroACT> lista = listaAAB();
+        const Salida s = correr(datos(lista, false));
+        QVERIFY(s.impreso.isEmpty());
+        QVERIFY(s.resumen.isEmpty());
+    }
+
+    void desocupadaSinFilaPeroContada()
+    {
+        QList<RegistroACT> lista = listaAAB();
+        lista[0].Ocupada = 0;
+        const Salida s = correr(datos(lista, false));
+        QVERIFY(s.pagina.filter(u"0001").isEmpty());
+        QVERIFY(s.pagina.contains(
+            QStringLiteral("  <td class=xl2825893 style='border-left:none'>3 Registro(s)</td>")));
+    }
+
+    // Hostile record texts, currency and search date come back as text, and
+    // only the photo makes a link.
+    void textosHostiles()
+    {
+        QList<RegistroACT> lista = listaAAB();
+        lista[0].Campo1 = QStringLiteral("<script>x</script>").leftJustified(20);
+        lista[0].Campo2 = QStringLiteral("\"><img src=x>").leftJustified(20);
+        Datos d = datos(lista, true);
+        d.moneda = QStringLiteral("<b>");
+        d.rutaCompartida = QStringLiteral("/srv/a&b'c");
+        d.existe = [](const QString& r) {
+            return r.endsWith(u"000001.jpg");
+        };
+        const Salida s = correr(d);
+        QTextDocument doc;
+        doc.setHtml(s.pagina.join(u'\n'));
+        const QString texto = doc.toPlainText();
+        QVERIFY(texto.contains(QStringLiteral("<script>x</script>")));
+        QVERIFY(texto.contains(QStringLiteral("\"><img src=x>")));
+        QVERIFY(texto.contains(QStringLiteral("<b> 25000")));
+        QVERIFY(texto.contains(QStringLiteral("(<SCRIPT>)")));
+        const QString html = s.pagina.join(u'\n');
+        QCOMPARE(html.count(QStringLiteral("<a href=")), 1);
+        QVERIFY(!html.contains(QStringLiteral("<img"), Qt::CaseInsensitive));
+        QVERIFY(!html.contains(QStringLiteral("<script"), Qt::CaseInsensitive));
+    }
+
+    void paginaFicha_data()
+    {
+        QTest::addColumn<bool>("dentro");
+        QTest::newRow("dentro") << true;
+        QTest::newRow("salida") << false;
+    }
+    void paginaFicha()
+    {
+        QFETCH(bool, dentro);
+        const QList<RegistroACT> lista = listaAAB();
+        Datos d = datos(lista, false);
+        d.captions[1] = QStringLiteral("NOMBRE DEL CONDUCTOR");
+        d.captions[2] = QString();
+        const RegistroACT r = lista[dentro ? 1 : 0];
+        QStringList p;
+        PaginaFicha(d, r, [&p](const QString& l) { p << l; });
+        const QString n = QStringLiteral("&nbsp;");
+        QCOMPARE(p.first(), QStringLiteral("<HTML><HEAD><TITLE>Quiveral - BÚSQUEDA P01</TITLE></HEAD>"));
+        QCOMPARE(p.last(), QStringLiteral("<P>&nbsp;</P></BODY></HTML>"));
+        QCOMPARE(p.filter(u"<IMG").size(), dentro ? 0 : 1);
+        QVERIFY(p.contains(n.repeated(7) + QStringLiteral("PLACA : ABC123") + QString(14, u' ') +
+                           QStringLiteral("<BR><BR>")));
+        QVERIFY(p.contains(QStringLiteral("NOMBRE DEL C : A&amp;B&lt;C") + QString(15, u' ') +
+                           QStringLiteral("<BR>")));
+        QVERIFY(
+            p.contains(n.repeated(12) + QStringLiteral(" : ") + QString(20, u' ') + QStringLiteral("<BR>")));
+        if (dentro) {
+            QVERIFY(p.contains(n.repeated(7) + QStringLiteral("VALOR : ??</B></FONT></P>")));
+        } else {
+            QVERIFY(p.contains(
+                QStringLiteral("<P><IMG src=\"file:///srv/compartida/Im%C3%A1genes%20HST/000001.jpg\" "
+                               "width=\"320\" height=\"240\" border=1></P>")));
+            QVERIFY(p.contains(n.repeated(6) + QStringLiteral("TIEMPO : 02H 15M <BR>")));
+            QVERIFY(p.contains(n.repeated(7) + QStringLiteral("VALOR : $ 25000</B></FONT></P>")));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TstReporteEstado)
+#include "tst_reporteestado.moc"
