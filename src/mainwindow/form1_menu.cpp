@@ -67,22 +67,11 @@ void Form1::TerminarTurno()
     RegistrarHoraTrabajo(QStringLiteral("23"));
     // The report runs while the shift is still open: it covers the shift.
     if (EstadoBoton[10] == 1 || EstadoBoton[14] == 1) {
-        const QString titulo = QStringLiteral("Quiveral - Terminar Turno");
-        Dialogos& d = *s_.dialogos;
-        const Respuesta primera = d.mostrar(
-            {titulo, QStringLiteral("¿Desea imprimir también el turno de trabajo en formato tiquete?"),
-             Icono::Pregunta, Botones::SiNoCancelar, Respuesta::No});
-        if (primera == Respuesta::No) {
-            ImprimirHistorial(false, false);
-        } else if (primera == Respuesta::Si) {
-            const Respuesta segunda =
-                d.mostrar({titulo, QStringLiteral("¿Desea imprimir sólo un resumen del turno de trabajo?"),
-                           Icono::Exclamacion, Botones::SiNoCancelar, Respuesta::Si});
-            if (segunda == Respuesta::Si)
-                ImprimirHistorial(true, false);
-            else if (segunda == Respuesta::No)
-                ImprimirHistorial(true, true);
-        }
+        if (const auto r = Turnos::PreguntasInforme(
+                *s_.dialogos, QStringLiteral("Quiveral - Terminar Turno"),
+                QStringLiteral("¿Desea imprimir también el turno de trabajo en formato tiquete?"),
+                QStringLiteral("¿Desea imprimir sólo un resumen del turno de trabajo?")))
+            ImprimirHistorial(r->first, r->second);
     } else {
         ImprimirHistorial(false, false);
     }

@@ -3,6 +3,7 @@
 #include "barra.h"
 #include "dialogos.h"
 #include "form1.h"
+#include "turnos.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -60,21 +61,11 @@ void Form5::CmdMenu_Click(int Index)
             f_.ImprimirHistorial(false, false);
             return;
         }
-        Dialogos& d = *f_.servicios().dialogos;
-        const Respuesta primera = d.mostrar(
-            {kTituloHistorial, QStringLiteral("¿Desea imprimir también el historial en formato tiquete?"),
-             Icono::Pregunta, Botones::SiNoCancelar, Respuesta::No});
-        if (primera == Respuesta::No) {
-            f_.ImprimirHistorial(false, false);
-        } else if (primera == Respuesta::Si) {
-            const Respuesta segunda =
-                d.mostrar({kTituloHistorial, QStringLiteral("¿Desea imprimir sólo un resumen del historial?"),
-                           Icono::Exclamacion, Botones::SiNoCancelar, Respuesta::Si});
-            if (segunda == Respuesta::Si)
-                f_.ImprimirHistorial(true, false);
-            else if (segunda == Respuesta::No)
-                f_.ImprimirHistorial(true, true);
-        }
+        if (const auto r = Turnos::PreguntasInforme(
+                *f_.servicios().dialogos, kTituloHistorial,
+                QStringLiteral("¿Desea imprimir también el historial en formato tiquete?"),
+                QStringLiteral("¿Desea imprimir sólo un resumen del historial?")))
+            f_.ImprimirHistorial(r->first, r->second);
         return;
     }
     case 1:

@@ -1,6 +1,7 @@
 #include "turnos.h"
 
 #include "archivoregistros.h"
+#include "dialogos.h"
 #include "registroext.h"
 #include "registros.h"
 
@@ -42,6 +43,22 @@ bool MarcarUltimoACT(const QString& ruta)
     const bool ok = f.write(marca, 2) == 2 && f.flush();
     f.close();
     return ok;
+}
+
+std::optional<std::pair<bool, bool>> PreguntasInforme(Dialogos& d, const QString& titulo,
+                                                      const QString& tiquete, const QString& resumen)
+{
+    const Respuesta primera =
+        d.mostrar({titulo, tiquete, Icono::Pregunta, Botones::SiNoCancelar, Respuesta::No});
+    if (primera == Respuesta::No)
+        return std::pair{false, false};
+    if (primera != Respuesta::Si)
+        return std::nullopt;
+    const Respuesta segunda =
+        d.mostrar({titulo, resumen, Icono::Exclamacion, Botones::SiNoCancelar, Respuesta::Si});
+    if (segunda == Respuesta::Cancelar)
+        return std::nullopt;
+    return std::pair{true, segunda == Respuesta::No};
 }
 
 } // namespace Turnos

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <optional>
+#include <utility>
+
+class Dialogos;
 
 // Work shifts: starting one marks the newest record of each log the shift
 // reports read. The marks stay; only the open flag in memory makes the
@@ -21,5 +25,10 @@ inline bool ExisteTurno(bool TurnoAbierto, qint16 MarcaTurno)
 {
     return TurnoAbierto && MarcaTurno != 0;
 }
+
+// The two questions of a report while ticket or invoice printing is on:
+// the arguments (FormatoTiquete, ImprimirDetalle), or nothing on Cancel.
+std::optional<std::pair<bool, bool>> PreguntasInforme(Dialogos& d, const QString& titulo,
+                                                      const QString& tiquete, const QString& resumen);
 
 } // namespace Turnos
