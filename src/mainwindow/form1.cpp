@@ -41,6 +41,7 @@ Form1::Form1(const Servicios& servicios, QWidget* parent) : QMainWindow(parent),
     crearControlesConexion();
     crearControlesBarra();
     crearControlesEntrada();
+    crearControlesMenu();
     crearControlesCodigos();
     crearControlesListas();
     crearBarra();

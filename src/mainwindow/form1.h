@@ -32,6 +32,7 @@ namespace ReportePagina {
 class Archivo;
 }
 class Form4;
+class Form5;
 class Form6;
 class Form8;
 class Form9;
@@ -540,6 +541,26 @@ public:
     bool BuscarCodigoCFR();
     void TxtBarCode_KeyPress(int& KeyAscii);
     void TxtBarCode_Change();
+
+public:
+    // ---- Function menu, work shifts, function-lock window, photo-box pointer events ----
+    // Marks the newest record of the extras log and of the shared history,
+    // new-member and points files, and sets InicioTurno. TurnoAbierto is the
+    // caller's.
+    void IniciarTurno();
+    // True when a shift is open and the record carries a shift mark.
+    bool ExisteTurno(const qint16& MarcaTurno) const;
+    // The menu's button 1: a shift started, or ended with its report.
+    void ComenzarTurno();
+    void TerminarTurno();
+    // Pointer events of the photo boxes and the member panel.
+    void Picture1_MouseMove();
+    void Picture2_MouseMove();
+    void PctUsuario_DblClick(int Index);
+    Form5* menuFunciones() const { return form5_; }
+    Form5* form5_ = nullptr; // the function menu while it is open
+    // The photo boxes' and the member panel's pointer events.
+    void crearControlesMenu();
 
 private:
     void crearControlesCodigos();

@@ -93,8 +93,6 @@ void Form1::crearAyuda()
         alPasar(LblCategoria[i], [this, i] { LblCategoria_MouseMove(i); });
         alPasar(LblConexion[i], [this, i] { LblConexion_MouseMove(i); });
     }
-    for (QLabel* foto : {Picture1, Picture2})
-        alPasar(foto, [this] { reposoDelRaton(); });
 }
 
 // ---- Help line and web links -----------------------------------------------------------

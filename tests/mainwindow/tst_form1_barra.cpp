@@ -257,7 +257,15 @@ private slots:
     {
         Puerta p;
         Form1& f = abrirVentana(p);
+        // The menu is modal: closed as soon as it shows.
+        const auto cerrarMenu = [&f] {
+            QTimer::singleShot(0, &f, [] {
+                if (QWidget* w = QApplication::activeModalWidget())
+                    w->close();
+            });
+        };
         f.TxtCampo[0]->setFocus();
+        cerrarMenu();
         pulsar(Qt::Key_F8);
         QCOMPARE(p.sonido.sonidos, QStringList{sonido(p, "Sonidos/Quiveral-5.wav")});
         QCOMPARE(f.MenuForm5.LstMenu.size(), 19);
@@ -265,6 +273,7 @@ private slots:
         QCOMPARE(f.MenuForm5.seleccionado, 2);
         QVERIFY(f.MenuForm5.CmdMenu1Habilitado);
         f.CodigoPorteria = QStringLiteral("02");
+        cerrarMenu();
         clic(f.PctBoton[13]);
         QVERIFY(!f.MenuForm5.CmdMenu1Habilitado);
         QCOMPARE(f.MenuForm5.CmdMenu[1], QStringLiteral("COMENZAR TURNO"));
