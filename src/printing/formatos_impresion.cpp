@@ -1,13 +1,13 @@
 #include "formatos_impresion.h"
 
 #include "archivoregistros.h"
+#include "archivos.h"
 #include "bytes.h"
 #include "numeros.h"
 #include "registros.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cmath>
 #include <limits>
 
@@ -111,6 +111,8 @@ std::optional<RegistroFTA> CargarFTA(const QString& ruta)
     return cargar<RegistroFTA>(ruta);
 }
 
+// A format file is replaced whole through the file layer: a failed write
+// leaves the old file as it was.
 static bool ReemplazarArchivo(const QString& ruta, const QByteArray& bytes)
 {
     const QFileInfo fi(ruta);
@@ -118,16 +120,7 @@ static bool ReemplazarArchivo(const QString& ruta, const QByteArray& bytes)
         return false;
     if (fi.exists())
         ArchivoRegistros::atributosNormales(ruta);
-    QSaveFile f(ruta);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    // Every write and the flush are checked before the rename: a full disk
-    // must never be committed as a short file.
-    if (f.write(bytes) != bytes.size() || !f.flush()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return Archivos::Reemplazar(ruta, bytes);
 }
 
 bool GuardarTQE(const QString& ruta, const RegistroTQE& r)
