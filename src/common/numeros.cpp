@@ -222,3 +222,9 @@ QString Importe::TextoPlano(const QLocale& regional) const
     const QString marca = regional.decimalPoint();
     return TextoPlano(marca.isEmpty() ? QChar(u'.') : marca.at(0));
 }
+
+QChar MarcaDecimalRegional()
+{
+    const QString m = QLocale().decimalPoint();
+    return m.isEmpty() ? QChar(u'.') : m[0];
+}

@@ -13,6 +13,9 @@
 // prices and rates).
 double NumeroInicial(const QString& texto, bool comaEsPunto = false);
 
+// The decimal mark of the regional settings ("." when they give none).
+QChar MarcaDecimalRegional();
+
 // Money: a 64-bit count of ten-thousandths, as the record files store it.
 class Importe {
 public:

@@ -2,7 +2,11 @@
 
 // Small event hooks for the window's controls.
 
+#include "entrada.h"
+
 #include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QObject>
 #include <QWidget>
@@ -44,3 +48,41 @@ inline void alPasar(QWidget* w, std::function<void()> f)
         return false;
     });
 }
+
+// A text box whose every typed character goes through a key handler first:
+// a refused key beeps, keys that type nothing (arrows, Home, Delete) edit as
+// usual, and a chord with Ctrl or Alt held never puts anything in. What a
+// paste does is the box's own.
+class CajaFiltrada : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    virtual void pegarPortapapeles() = 0;
+    // KeyAscii; 0 swallows the key.
+    virtual void teclear(int& codigo) = 0;
+    virtual void rechazar() = 0;
+
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->matches(QKeySequence::Paste)) {
+            pegarPortapapeles();
+            return;
+        }
+        int codigo = Entrada::CodigoCaracter(e->key(), e->modifiers(), e->text());
+        if (codigo < 0) {
+            rechazar();
+            return;
+        }
+        if (codigo == 0) {
+            const bool acorde = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+            if (!e->text().isEmpty() && (acorde || e->text().front().isPrint()))
+                return;
+            QLineEdit::keyPressEvent(e);
+            return;
+        }
+        teclear(codigo);
+        if (codigo != 0)
+            QLineEdit::keyPressEvent(e);
+    }
+};

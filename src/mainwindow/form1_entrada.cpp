@@ -59,9 +59,9 @@ QPixmap fotoAjustada(const QString& ruta, QSize caja)
 // A text box whose every typed, pasted or composed character goes through
 // the window's key handler: the toolkit's own editing shortcuts, context
 // menu and drops never put a character into it behind the handler's back.
-class CajaEntrada final : public QLineEdit {
+class CajaEntrada final : public CajaFiltrada {
 public:
-    explicit CajaEntrada(QWidget* padre) : QLineEdit(padre)
+    explicit CajaEntrada(QWidget* padre) : CajaFiltrada(padre)
     {
         setContextMenuPolicy(Qt::NoContextMenu);
         setAcceptDrops(false);
@@ -76,31 +76,13 @@ public:
     std::function<void()> alEnfocar;
 
 protected:
-    void keyPressEvent(QKeyEvent* e) override
+    void pegarPortapapeles() override { pegar(QClipboard::Clipboard); }
+    void teclear(int& codigo) override
     {
-        if (e->matches(QKeySequence::Paste)) {
-            pegar(QClipboard::Clipboard);
-            return;
-        }
-        int codigo = Entrada::CodigoCaracter(e->key(), e->modifiers(), e->text());
-        if (codigo < 0) {
-            pitar();
-            return;
-        }
-        if (codigo == 0) {
-            // Keys that type nothing (arrows, Home, Delete) edit as usual; a
-            // chord with Ctrl or Alt held never puts anything in.
-            const bool acorde = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
-            if (!e->text().isEmpty() && (acorde || e->text().front().isPrint()))
-                return;
-            QLineEdit::keyPressEvent(e);
-            return;
-        }
         if (alTeclear)
             alTeclear(codigo);
-        if (codigo != 0)
-            QLineEdit::keyPressEvent(e);
     }
+    void rechazar() override { pitar(); }
 
     void inputMethodEvent(QInputMethodEvent* e) override
     {

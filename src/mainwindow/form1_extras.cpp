@@ -79,7 +79,7 @@ ReporteExtras::Datos datosReporte(const Form1& f, const QDateTime& ahora)
     d.turnoAbierto = f.TurnoAbierto;
     d.inicioTurno = f.InicioTurno;
     d.moneda = f.Moneda;
-    d.marcaDecimal = QLocale().decimalPoint().at(0);
+    d.marcaDecimal = MarcaDecimalRegional();
     return d;
 }
 

@@ -43,12 +43,6 @@ std::array<bool, 5> marcas(const VentanaFormato& v)
     return m;
 }
 
-QChar marcaDecimal()
-{
-    const QString m = QLocale().decimalPoint();
-    return m.isEmpty() ? QChar(u'.') : m[0];
-}
-
 // The fields both formats take from their window.
 template <class R> R leerComunes(const VentanaFormato& v)
 {
@@ -175,7 +169,7 @@ void Form1::ImprimirFactura(Importe Valor, const QString& Texto, float Impuesto)
     d.moneda = Moneda;
     d.fecha = FechaLarga(ahora.date());
     d.hora = HoraMinutos(ahora.time());
-    d.marca = marcaDecimal();
+    d.marca = MarcaDecimalRegional();
     d.conCambio = !LblCambio->isHidden() && !LblCambio->text().isEmpty();
     if (d.conCambio) {
         const Importe efectivo =
@@ -295,7 +289,7 @@ void Form1::MostrarForm8()
     const bool guardado = Existe(FormatosImpresion::RutaFTA(s_.carpetaPrograma));
     ponerComunes(v, FormatoFTA, guardado, Etiquetas);
     if (guardado) {
-        const QChar marca = marcaDecimal();
+        const QChar marca = MarcaDecimalRegional();
         const auto tasa = [marca](float t) {
             return Importe::DesdeDouble(t).value_or(Importe()).FormatoDosDecimales(marca);
         };

@@ -19,12 +19,6 @@
 
 namespace {
 
-QChar marcaRegional()
-{
-    const QString m = QLocale().decimalPoint();
-    return m.isEmpty() ? QChar(u'.') : m[0];
-}
-
 // A search-window time as "hh:mm": 00:00 when the text is not a time.
 QString horaBusqueda(const QString& texto)
 {
@@ -120,7 +114,7 @@ void Form1::ImprimirEstado(bool FormatoTiquete, bool ImprimirDetalle)
     d.monitorSalidas = EstadoBoton[9] == 1;
     d.formatoTiquete = FormatoTiquete && !ficha;
     d.imprimirDetalle = ImprimirDetalle;
-    d.marca = marcaRegional();
+    d.marca = MarcaDecimalRegional();
     d.rutaCompartida = RutaCompartida;
     d.existe = [](const QString& ruta) {
         return Existe(ruta);

@@ -39,50 +39,34 @@ void colorear(QWidget* w, QRgb color)
 
 // A criterion box: every typed or pasted character goes through the
 // window's key handler first.
-class CajaBusqueda final : public QLineEdit {
+class CajaBusqueda final : public CajaFiltrada {
 public:
     CajaBusqueda(QWidget* padre, std::function<void(int&)> alTeclear, std::function<void()> alPitar)
-        : QLineEdit(padre), alTeclear_(std::move(alTeclear)), alPitar_(std::move(alPitar))
+        : CajaFiltrada(padre), alTeclear_(std::move(alTeclear)), alPitar_(std::move(alPitar))
     {
         setContextMenuPolicy(Qt::NoContextMenu);
         setAcceptDrops(false);
     }
 
 protected:
-    void keyPressEvent(QKeyEvent* e) override
+    // A paste is typed character by character through the same rule.
+    void pegarPortapapeles() override
     {
-        if (e->matches(QKeySequence::Paste)) {
-            // A paste is typed character by character through the same rule.
-            QString tomado;
-            for (QChar c : QApplication::clipboard()->text()) {
-                int k = Cp1252::representable(c) ? Cp1252::codificar(QString(c)).at(0) & 0xFF : -1;
-                if (k < 0 || c == u'\r' || c == u'\n') {
-                    alPitar_();
-                    continue;
-                }
-                alTeclear_(k);
-                if (k != 0)
-                    tomado += c;
+        QString tomado;
+        for (QChar c : QApplication::clipboard()->text()) {
+            int k = Cp1252::representable(c) ? Cp1252::codificar(QString(c)).at(0) & 0xFF : -1;
+            if (k < 0 || c == u'\r' || c == u'\n') {
+                alPitar_();
+                continue;
             }
-            insert(tomado);
-            return;
+            alTeclear_(k);
+            if (k != 0)
+                tomado += c;
         }
-        int codigo = Entrada::CodigoCaracter(e->key(), e->modifiers(), e->text());
-        if (codigo < 0) {
-            alPitar_();
-            return;
-        }
-        if (codigo == 0) {
-            const bool acorde = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
-            if (!e->text().isEmpty() && (acorde || e->text().front().isPrint()))
-                return;
-            QLineEdit::keyPressEvent(e);
-            return;
-        }
-        alTeclear_(codigo);
-        if (codigo != 0)
-            QLineEdit::keyPressEvent(e);
+        insert(tomado);
     }
+    void teclear(int& codigo) override { alTeclear_(codigo); }
+    void rechazar() override { alPitar_(); }
 
     void mouseDoubleClickEvent(QMouseEvent* e) override
     {
