@@ -305,10 +305,13 @@ QStringList Encabezados(const QStringList& captions)
 
 QStringList FilaBlanca()
 {
-    QStringList f = {CeldaBlanca(Celda::Primera), CeldaBlanca(Celda::Angosta), CeldaBlanca(Celda::Hora),
-                     CeldaBlanca(Celda::Angosta)};
-    for (int i = 5; i <= 14; ++i)
-        f << CeldaBlanca(i == 7 ? Celda::Foto : Celda::Centrada);
+    static const QStringList f = [] {
+        QStringList l = {CeldaBlanca(Celda::Primera), CeldaBlanca(Celda::Angosta), CeldaBlanca(Celda::Hora),
+                         CeldaBlanca(Celda::Angosta)};
+        for (int i = 5; i <= 14; ++i)
+            l << CeldaBlanca(i == 7 ? Celda::Foto : Celda::Centrada);
+        return l;
+    }();
     return f;
 }
 
@@ -326,9 +329,14 @@ QStringList FilaSubtotal(const QString& moneda, const QString& valor)
 
 QStringList FilaMarca(const QString& rotulo, const QString& hora, const QString& fecha)
 {
+    return FilaMarca(rotulo, hora + QStringLiteral("  (") + fecha + u')');
+}
+
+QStringList FilaMarca(const QString& rotulo, const QString& momento)
+{
     QStringList f = FilaBlanca();
     f[0] = CeldaTexto(Celda::Primera, rotulo);
-    f[2] = CeldaTexto(Celda::Hora, Escapar(hora) + QStringLiteral("  (") + Escapar(fecha) + u')');
+    f[2] = CeldaTexto(Celda::Hora, Escapar(momento));
     return f;
 }
 
