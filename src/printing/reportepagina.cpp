@@ -136,6 +136,9 @@ QString celdaAncho(Columna c)
 
 QString Escapar(const QString& texto)
 {
+    // Most texts hold none of the three: they are handed back as they are.
+    if (!texto.contains(u'&') && !texto.contains(u'<') && !texto.contains(u'>'))
+        return texto;
     QString r;
     r.reserve(texto.size());
     for (QChar c : texto) {
