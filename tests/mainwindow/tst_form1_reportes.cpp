@@ -111,8 +111,16 @@ private slots:
         QVERIFY(p.dialogos.cajas.isEmpty());
     }
 
+    void paginaNoEscritaConservaLaVieja_data()
+    {
+        QTest::addColumn<int>("reporte");
+        QTest::newRow("estado") << 0;
+        QTest::newRow("historial") << 1;
+        QTest::newRow("nuevos") << 2;
+    }
     void paginaNoEscritaConservaLaVieja()
     {
+        QFETCH(int, reporte);
         Puerta p;
         Form1& f = p.arrancarQuieta();
         llenar(f, 1);
@@ -120,7 +128,12 @@ private slots:
         QVERIFY(EscribirArchivo(pagina, "vieja"));
         Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 100, QStringLiteral("Quiveral.HTML")});
         p.dialogos.respuestas.enqueue(Respuesta::Aceptar);
-        f.ImprimirEstado(false, false);
+        if (reporte == 0)
+            f.ImprimirEstado(false, false);
+        else if (reporte == 1)
+            f.ImprimirHistorial(false, false);
+        else
+            f.ImprimirDocumentoID(QStringLiteral("Quiveral.NSR"));
         Archivos::QuitarFalla();
         QCOMPARE(p.dialogos.cajas.size(), 1);
         QCOMPARE(p.dialogos.cajas.first().titulo, kImposible.titulo);
