@@ -2,6 +2,7 @@
 #include "cp1252.h"
 #include "guion.h"
 #include "listas.h"
+#include "reporte_prueba.h"
 #include "reportehistorial.h"
 
 #include <QFile>
@@ -13,28 +14,12 @@ using namespace ReporteHistorial;
 
 namespace {
 
-QString golden(const QString& nombre)
-{
-    return QStringLiteral(QUIVERAL_REPORTE_GOLDEN "/") + nombre;
-}
-
-// A visit: stamps "hh:mm  (dd/MM/yyyy)", or "??" for a token still inside.
+// A visit with its photo number in data field 1.
 RegistroACT visita(const char* entrada, const char* salida, const char* ficha, const char* categoria,
                    double valor, qint32 numero)
 {
-    RegistroACT r;
-    r.Ocupada = -1;
-    r.HoraEntrada = QString::fromUtf8(entrada).leftJustified(20);
-    r.HoraSalida = QString::fromUtf8(salida).leftJustified(20);
-    r.Ficha = QString::fromUtf8(ficha);
-    r.Categoria = QString::fromUtf8(categoria).leftJustified(20);
-    r.PE = QStringLiteral("01");
-    r.PS = r.HoraSalida.startsWith(u"??") ? QStringLiteral("??") : QStringLiteral("02");
-    r.Registro = numero;
-    r.Valor = qint64(valor * 10000);
+    RegistroACT r = Visita(entrada, salida, ficha, categoria, valor, numero);
     r.Campo1 = QStringLiteral("PLC%1").arg(numero, 3, 10, QLatin1Char('0')).leftJustified(20);
-    r.Campo2 = QStringLiteral("A&B<C").leftJustified(20);
-    r.Campo3 = QString(20, u' ');
     return r;
 }
 
