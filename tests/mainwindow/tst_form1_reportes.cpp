@@ -276,6 +276,48 @@ private slots:
         QVERIFY(!QFile::exists(pagina));
         QVERIFY(!QFile::exists(rgt));
     }
+
+    // While a shift is open the reports run back to the records that were
+    // newest when it began, and show its start.
+    void turnoAbierto()
+    {
+        Puerta p;
+        Form1& f = p.arrancarQuieta();
+        const auto visita = [&](const QString& ficha, const QString& placa) {
+            llenarEntrada(f, ficha, placa, QStringLiteral("ana"));
+            p.dialogos.responder({Respuesta::Si});
+            tecla(Qt::Key_Insert);
+            p.reloj.avanzar(3600);
+            f.TxtCampo[0]->setFocus();
+            teclear(ficha);
+            tecla(Qt::Key_Return);
+            p.dialogos.responder({Respuesta::Si});
+            tecla(Qt::Key_Delete);
+        };
+        visita(QStringLiteral("7"), QStringLiteral("antes1"));
+        f.ComenzarTurno();
+        p.reloj.avanzar(60);
+        visita(QStringLiteral("8"), QStringLiteral("durante2"));
+        QCOMPARE(p.dialogos.inesperadas, 0);
+
+        const QString pagina = p.en(QStringLiteral("Recursos/Quiveral.HTML"));
+        f.ImprimirHistorial(false, false);
+        QByteArray b = LeerArchivo(pagina);
+        QVERIFY(b.contains("<head><TITLE>Quiveral - TURNO DE TRABAJO P01</TITLE>"));
+        QVERIFY(b.contains(">INICIO</td>\r\n  <td class=xl2725893> </td>\r\n"
+                           "  <td class=xl2825893 style='border-left:none'>09:15  (13/12/2026)</td>"));
+        QVERIFY(b.contains("DURANTE2"));
+        QVERIFY(!b.contains("ANTES1"));
+        QVERIFY(b.contains(">1 Registro(s)</td>"));
+
+        f.ImprimirDocumentoID(QStringLiteral("Quiveral.NSR"));
+        b = LeerArchivo(pagina);
+        QVERIFY(b.contains("<head><TITLE>Quiveral - NUEVOS P01</TITLE>"));
+        QVERIFY(b.contains("DURANTE2"));
+        QVERIFY(!b.contains("ANTES1"));
+        QVERIFY(b.contains(">N/DIA 1</td>"));
+        QCOMPARE(p.urlsAbiertas.size(), 2);
+    }
 };
 
 QTEST_MAIN(TstForm1Reportes)
