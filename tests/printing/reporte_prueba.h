@@ -1,11 +1,15 @@
 #pragma once
 
-// Fixtures shared by the report tests: the expected pages' folder and a
-// visit record.
+// Fixtures shared by the report tests: the expected pages' folder, a visit
+// record, and what a report wrote.
 
+#include "cp1252.h"
 #include "registros.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 inline QString golden(const QString& nombre)
 {
@@ -30,4 +34,21 @@ inline RegistroACT Visita(const char* entrada, const char* salida, const char* f
     r.Campo2 = QStringLiteral("A&B<C").leftJustified(20);
     r.Campo3 = QString(20, u' ');
     return r;
+}
+
+// A report's page lines and printed lines ("N " bold, "  " regular), and
+// the category summary it left.
+struct Salida {
+    QStringList pagina;
+    QStringList impreso;
+    QList<RegistroACT> resumen;
+};
+
+// The page lines as the page file holds them.
+inline QByteArray BytesPagina(const QStringList& lineas)
+{
+    QByteArray b;
+    for (const QString& l : lineas)
+        b += Cp1252::codificar(l) + "\r\n";
+    return b;
 }

@@ -1,4 +1,3 @@
-#include "cp1252.h"
 #include "guion.h"
 #include "reporte_prueba.h"
 #include "reporteestado.h"
@@ -47,12 +46,6 @@ Datos datos(const QList<RegistroACT>& lista, bool busqueda)
     return d;
 }
 
-struct Salida {
-    QStringList pagina;
-    QStringList impreso; // "N " bold, "  " regular
-    QList<RegistroACT> resumen;
-};
-
 Salida correr(const Datos& d)
 {
     Salida s;
@@ -63,14 +56,6 @@ Salida correr(const Datos& d)
         },
         s.resumen);
     return s;
-}
-
-QByteArray bytesPagina(const QStringList& lineas)
-{
-    QByteArray b;
-    for (const QString& l : lineas)
-        b += Cp1252::codificar(l) + "\r\n";
-    return b;
 }
 
 } // namespace
@@ -91,7 +76,7 @@ private slots:
     {
         const QList<RegistroACT> lista = listaAAB();
         const Salida s = correr(datos(lista, true));
-        QCOMPARE(bytesPagina(s.pagina), LeerArchivo(golden(QStringLiteral("busqueda_aab.html"))));
+        QCOMPARE(BytesPagina(s.pagina), LeerArchivo(golden(QStringLiteral("busqueda_aab.html"))));
     }
 
     void gruposDeFecha_data()

@@ -1,5 +1,4 @@
 #include "cobro.h"
-#include "cp1252.h"
 #include "guion.h"
 #include "listas.h"
 #include "reporte_prueba.h"
@@ -75,20 +74,6 @@ Datos datos(bool turno = false)
     };
     d.limiteReporte = 5000;
     return d;
-}
-
-struct Salida {
-    QStringList pagina;
-    QStringList impreso; // "N " bold, "  " regular
-    QList<RegistroACT> resumen;
-};
-
-QByteArray bytesPagina(const QStringList& lineas)
-{
-    QByteArray b;
-    for (const QString& l : lineas)
-        b += Cp1252::codificar(l) + "\r\n";
-    return b;
 }
 
 // The rows of a page: each row's cells joined, heading and hidden rows left out.
@@ -248,7 +233,7 @@ private slots:
         const QString ruta =
             archivo(QStringLiteral("Quiveral.HST"), bytes(turno ? turnoMedianoche() : tresFechas()));
         const Salida s = historial(ruta, datos(turno));
-        QCOMPARE(bytesPagina(s.pagina), LeerArchivo(golden(modelo)));
+        QCOMPARE(BytesPagina(s.pagina), LeerArchivo(golden(modelo)));
     }
 
     void documentoIgualAlModelo_data()
@@ -270,7 +255,7 @@ private slots:
                                      bytes(nuevos ? nuevosTresDias() : puntosDosDias()));
         Datos d = datos();
         d.limiteReporte = limite;
-        QCOMPARE(bytesPagina(documento(ruta, d, nuevos)), LeerArchivo(golden(modelo)));
+        QCOMPARE(BytesPagina(documento(ruta, d, nuevos)), LeerArchivo(golden(modelo)));
     }
 
     // Files with nothing to list: the rows and the count that remain.
@@ -426,7 +411,7 @@ private slots:
         d.imprimirDetalle = detalle;
         const Salida s = historial(ruta, d);
         // The page does not depend on the printout.
-        QCOMPARE(bytesPagina(s.pagina), LeerArchivo(golden(QStringLiteral("historial_dia.html"))));
+        QCOMPARE(BytesPagina(s.pagina), LeerArchivo(golden(QStringLiteral("historial_dia.html"))));
         if (!tiquete) {
             QVERIFY(s.impreso.isEmpty());
             QVERIFY(s.resumen.isEmpty());
