@@ -31,6 +31,10 @@ class Form2;
 namespace ReportePagina {
 class Archivo;
 }
+namespace ReporteEstado {
+struct Comun;
+}
+class Hoja;
 class Form4;
 class Form5;
 class Form6;
@@ -291,6 +295,13 @@ public:
     bool AbrirPaginaReporte(ReportePagina::Archivo& pagina);
     void MostrarPaginaReporte(ReportePagina::Archivo& pagina);
     void FallaPaginaReporte();
+    // What every report reads from the gate (captions, categories, currency,
+    // gate code, the stamp of `ahora`, decimal mark, shared folder, photos).
+    void DatosReporte(ReporteEstado::Comun& d, const QDateTime& ahora);
+    // The printed document of a report: on the invoice format's printer
+    // while invoice printing is on, else on the ticket format's; nothing
+    // without a printer.
+    std::unique_ptr<Hoja> HojaReporte();
 
     // ---- Camera ----------------------------------------------------------------------
     void CargarArchivoWCM();

@@ -1,4 +1,5 @@
-// The status, search and single-token report of the record list.
+// The reports: the status, search and single-token report of the record
+// list, the day-history and work-shift report, the new-member and points pages.
 #include "archivoregistros.h"
 #include "ayudantes.h"
 #include "cobro.h"
@@ -9,7 +10,9 @@
 #include "impresora.h"
 #include "reloj.h"
 #include "reporteestado.h"
+#include "reportehistorial.h"
 #include "reportepagina.h"
+#include "listas.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -73,6 +76,52 @@ void Form1::MostrarPaginaReporte(ReportePagina::Archivo& pagina)
         QDir(s_.carpetaPrograma).absoluteFilePath(QStringLiteral("Recursos/Quiveral.HTML"))));
 }
 
+void Form1::DatosReporte(ReporteEstado::Comun& d, const QDateTime& ahora)
+{
+    for (int i = 1; i <= 5; ++i)
+        d.captions << TxtEtiqueta[i]->text();
+    for (int i = 0; i < CboTarifa[1]->count(); ++i)
+        d.categorias << CboTarifa[1]->itemText(i);
+    d.moneda = Moneda;
+    d.porteria = CodigoPorteria;
+    d.hora = HoraMinutos(ahora.time());
+    d.fecha = FechaLarga(ahora.date());
+    d.marca = MarcaDecimalRegional();
+    d.rutaCompartida = RutaCompartida;
+    d.existe = [](const QString& ruta) {
+        return Existe(ruta);
+    };
+    d.duracion = [](const QString& e, const QString& s) {
+        return Cobro::CalcularTiempo(e, s).Texto;
+    };
+}
+
+std::unique_ptr<Hoja> Form1::HojaReporte()
+{
+    if (!s_.impresora)
+        return nullptr;
+    const bool factura = EstadoBoton[14] == 1;
+    const QString cola = Impresion::ElegirImpresora(*s_.impresora, ImpresoraActual,
+                                                    factura ? FormatoFTA.Impresora : FormatoTQE.Impresora);
+    return Impresion::Comenzar(s_.impresora, cola, factura ? FormatoFTA.DimFuente : FormatoTQE.DimFuente);
+}
+
+namespace {
+
+// Printed report lines on the document, when there is one.
+ReporteEstado::Impreso impresoEn(const std::unique_ptr<Hoja>& hoja)
+{
+    return [&hoja](const QString& texto, bool negrita) {
+        if (!hoja)
+            return;
+        hoja->negrita(negrita);
+        hoja->imprimir(texto);
+        hoja->negrita(false);
+    };
+}
+
+} // namespace
+
 void Form1::ImprimirEstado(bool FormatoTiquete, bool ImprimirDetalle)
 {
     if (NumRegistros < 1) {
@@ -90,18 +139,10 @@ void Form1::ImprimirEstado(bool FormatoTiquete, bool ImprimirDetalle)
         return;
     MidiWav(*s_.sonido, Ruta(QStringLiteral("Sonidos/Quiveral-5.wav")));
 
-    const QDateTime ahora = s_.reloj->ahora();
     ReporteEstado::Datos d;
+    DatosReporte(d, s_.reloj->ahora());
     d.registros = &ListaRegistros;
     d.numRegistros = NumRegistros;
-    for (int i = 1; i <= 5; ++i)
-        d.captions << TxtEtiqueta[i]->text();
-    for (int i = 0; i < CboTarifa[1]->count(); ++i)
-        d.categorias << CboTarifa[1]->itemText(i);
-    d.moneda = Moneda;
-    d.porteria = CodigoPorteria;
-    d.hora = HoraMinutos(ahora.time());
-    d.fecha = FechaLarga(ahora.date());
     d.busqueda = EstadoBoton[4] == 1;
     if (d.busqueda && Busqueda) {
         d.horaInicio = horaBusqueda(Busqueda->TxtCampo[0]->text());
@@ -114,14 +155,6 @@ void Form1::ImprimirEstado(bool FormatoTiquete, bool ImprimirDetalle)
     d.monitorSalidas = EstadoBoton[9] == 1;
     d.formatoTiquete = FormatoTiquete && !ficha;
     d.imprimirDetalle = ImprimirDetalle;
-    d.marca = MarcaDecimalRegional();
-    d.rutaCompartida = RutaCompartida;
-    d.existe = [](const QString& ruta) {
-        return Existe(ruta);
-    };
-    d.duracion = [](const QString& e, const QString& s) {
-        return Cobro::CalcularTiempo(e, s).Texto;
-    };
 
     if (ficha) {
         ReporteEstado::PaginaFicha(d, ListaRegistros[k - 1], pagina.sumidero());
@@ -129,26 +162,56 @@ void Form1::ImprimirEstado(bool FormatoTiquete, bool ImprimirDetalle)
         return;
     }
 
-    std::unique_ptr<Hoja> hoja;
-    if (d.formatoTiquete && s_.impresora) {
-        const bool factura = EstadoBoton[14] == 1;
-        const QString cola = Impresion::ElegirImpresora(
-            *s_.impresora, ImpresoraActual, factura ? FormatoFTA.Impresora : FormatoTQE.Impresora);
-        hoja = Impresion::Comenzar(s_.impresora, cola, factura ? FormatoFTA.DimFuente : FormatoTQE.DimFuente);
-    }
-    const auto impreso = [&hoja](const QString& texto, bool negrita) {
-        if (!hoja)
-            return;
-        hoja->negrita(negrita);
-        hoja->imprimir(texto);
-        hoja->negrita(false);
-    };
-    ReporteEstado::Escribir(d, pagina.sumidero(), impreso, ResumenCategoria);
+    std::unique_ptr<Hoja> hoja = d.formatoTiquete ? HojaReporte() : nullptr;
+    ReporteEstado::Escribir(d, pagina.sumidero(), impresoEn(hoja), ResumenCategoria);
     if (hoja)
         hoja->terminar();
     MostrarPaginaReporte(pagina);
 }
 
-void Form1::ImprimirHistorial(bool, bool) {}
+void Form1::ImprimirHistorial(bool FormatoTiquete, bool ImprimirDetalle)
+{
+    const QString ruta = RutaCompartida + QStringLiteral("/Quiveral.HST");
+    if (!Existe(ruta))
+        return;
+    ReportePagina::Archivo pagina(Ruta(QStringLiteral("Recursos/Quiveral.HTML")));
+    if (!AbrirPaginaReporte(pagina))
+        return;
+    MidiWav(*s_.sonido, Ruta(QStringLiteral("Sonidos/Quiveral-5.wav")));
 
-void Form1::ImprimirDocumentoID(const QString&) {}
+    ReporteHistorial::Datos d;
+    DatosReporte(d, s_.reloj->ahora());
+    d.formatoTiquete = FormatoTiquete;
+    d.imprimirDetalle = ImprimirDetalle;
+    d.turnoAbierto = TurnoAbierto;
+    d.inicioTurno = InicioTurno;
+    d.existeTurno = [this](qint16 marca) {
+        return ExisteTurno(marca);
+    };
+    std::unique_ptr<Hoja> hoja = FormatoTiquete ? HojaReporte() : nullptr;
+    Listas::LectorHistorial hst(ruta);
+    ReporteHistorial::Historial(d, hst, pagina.sumidero(), impresoEn(hoja), ResumenCategoria);
+    if (hoja)
+        hoja->terminar();
+    MostrarPaginaReporte(pagina);
+}
+
+void Form1::ImprimirDocumentoID(const QString& archivo)
+{
+    const QString ruta = RutaCompartida + u'/' + archivo;
+    if (!Existe(ruta))
+        return;
+    ReportePagina::Archivo pagina(Ruta(QStringLiteral("Recursos/Quiveral.HTML")));
+    if (!AbrirPaginaReporte(pagina))
+        return;
+
+    ReporteHistorial::Datos d;
+    DatosReporte(d, s_.reloj->ahora());
+    d.existeTurno = [this](qint16 marca) {
+        return ExisteTurno(marca);
+    };
+    d.limiteReporte = LimiteReporte;
+    Listas::LectorHistorial registro(ruta);
+    ReporteHistorial::DocumentoID(d, ReporteHistorial::EsNuevos(archivo), registro, pagina.sumidero());
+    MostrarPaginaReporte(pagina);
+}

@@ -40,18 +40,20 @@ QString decodificar(QByteArrayView bytes)
 
 QByteArray codificar(const QString& texto, char sustituto)
 {
-    QByteArray out;
-    out.reserve(texto.size());
+    // At most one byte per UTF-16 unit: written in place, cut to length.
+    QByteArray out(texto.size(), Qt::Uninitialized);
+    char* p = out.data();
     for (qsizetype i = 0; i < texto.size(); ++i) {
         const QChar c = texto.at(i);
         if (c.isHighSurrogate() && i + 1 < texto.size() && texto.at(i + 1).isLowSurrogate()) {
-            out.append(sustituto); // one character outside the code page
+            *p++ = sustituto; // one character outside the code page
             ++i;
             continue;
         }
         const int b = byteDe(c.unicode());
-        out.append(b < 0 ? sustituto : static_cast<char>(b));
+        *p++ = b < 0 ? sustituto : static_cast<char>(b);
     }
+    out.truncate(p - out.constData());
     return out;
 }
 

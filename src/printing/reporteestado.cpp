@@ -14,54 +14,19 @@ namespace {
 const QString kRegla = QStringLiteral("-------------------------------");
 const QString kDoble = QStringLiteral("===============================");
 
-QString valorTexto(const Datos& d, qint64 v)
-{
-    return Importe::DesdeDiezmilesimas(v).TextoPlano(d.marca);
-}
-
 QString carpetaFoto(const RegistroACT& r)
 {
     return Dentro(r) ? QStringLiteral("Imágenes ACT") : QStringLiteral("Imágenes HST");
 }
 
-QString duracionDe(const Datos& d, const RegistroACT& r)
-{
-    return d.duracion ? d.duracion(Momento(r.HoraEntrada), Momento(r.HoraSalida)) : QStringLiteral("??");
-}
-
-bool existeFoto(const Datos& d, const QString& ruta)
+bool existeFoto(const Comun& d, const QString& ruta)
 {
     return d.existe && d.existe(ruta);
 }
 
-QStringList filaDatos(const Datos& d, const RegistroACT& r)
+QString registrosTexto(qint64 registros)
 {
-    QStringList f;
-    f << CeldaTexto(Celda::Primera, Escapar(r.HoraEntrada)) << CeldaTexto(Celda::Angosta, Escapar(r.PE))
-      << CeldaTexto(Celda::Hora, Escapar(r.HoraSalida)) << CeldaTexto(Celda::Angosta, Escapar(r.PS))
-      << CeldaTexto(Celda::Centrada, Escapar(r.Ficha)) << CeldaTexto(Celda::Centrada, Escapar(r.Categoria))
-      << CeldaFoto(d.rutaCompartida, carpetaFoto(r), r.Registro,
-                   [&d](const QString& ruta) { return existeFoto(d, ruta); });
-    if (Dentro(r)) {
-        f << CeldaTexto(Celda::Valor, QStringLiteral("??")) << CeldaTexto(Celda::Valor, QStringLiteral("??"));
-    } else {
-        f << CeldaTexto(Celda::Valor, Escapar(duracionDe(d, r)))
-          << CeldaTexto(Celda::Valor, valorTexto(d, r.Valor));
-    }
-    for (int i = 1; i <= 5; ++i)
-        f << CeldaTexto(Celda::Centrada, Escapar(r.campo(i)));
-    return f;
-}
-
-void encabezadoImpreso(const Datos& d, const Impreso& p, const QString& titulo)
-{
-    p(titulo + d.porteria, true);
-    p(QStringLiteral("HORA/FECHA  ") + d.hora + QStringLiteral("  (") + d.fecha + u')', true);
-    if (d.busqueda) {
-        p(QStringLiteral("INICIO -->  ") + d.horaInicio + QStringLiteral("  (") + d.fechaInicio + u')', true);
-        p(QStringLiteral(" FINAL -->  ") + d.horaFinal + QStringLiteral("  (") + d.fechaFinal + u')', true);
-    }
-    p(kRegla, false);
+    return QString::number(registros) + QStringLiteral(" Registro(s)");
 }
 
 } // namespace
@@ -79,6 +44,103 @@ QString ClaveFecha(const RegistroACT& r)
 QString Momento(const QString& estampa)
 {
     return estampa.mid(8, 10) + u' ' + estampa.left(5) + QStringLiteral(":00");
+}
+
+QString ValorTexto(const Comun& d, qint64 diezmilesimas)
+{
+    return Importe::DesdeDiezmilesimas(diezmilesimas).TextoPlano(d.marca);
+}
+
+QString Duracion(const Comun& d, const RegistroACT& r)
+{
+    return d.duracion ? d.duracion(Momento(r.HoraEntrada), Momento(r.HoraSalida)) : QStringLiteral("??");
+}
+
+QStringList FilaDatos(const Comun& d, const RegistroACT& r, bool valorDentro)
+{
+    QStringList f;
+    f.reserve(14);
+    f << CeldaTexto(Celda::Primera, Escapar(r.HoraEntrada)) << CeldaTexto(Celda::Angosta, Escapar(r.PE))
+      << CeldaTexto(Celda::Hora, Escapar(r.HoraSalida)) << CeldaTexto(Celda::Angosta, Escapar(r.PS))
+      << CeldaTexto(Celda::Centrada, Escapar(r.Ficha)) << CeldaTexto(Celda::Centrada, Escapar(r.Categoria))
+      << CeldaFoto(d.rutaCompartida, carpetaFoto(r), r.Registro,
+                   [&d](const QString& ruta) { return existeFoto(d, ruta); });
+    const QString interrogantes = QStringLiteral("??");
+    if (Dentro(r)) {
+        f << CeldaTexto(Celda::Valor, interrogantes)
+          << CeldaTexto(Celda::Valor, valorDentro ? ValorTexto(d, r.Valor) : interrogantes);
+    } else {
+        f << CeldaTexto(Celda::Valor, Escapar(Duracion(d, r))) << CeldaTexto(Celda::Valor, ValorTexto(d, r.Valor));
+    }
+    for (int i = 1; i <= 5; ++i)
+        f << CeldaTexto(Celda::Centrada, Escapar(r.campo(i)));
+    return f;
+}
+
+void RehacerResumen(QList<RegistroACT>& resumen, const QStringList& categorias)
+{
+    resumen.clear();
+    for (const QString& c : categorias) {
+        RegistroACT e;
+        e.Categoria = c;
+        resumen << e;
+    }
+}
+
+void SumarResumen(QList<RegistroACT>& resumen, const RegistroACT& r)
+{
+    const QString categoria = r.Categoria.trimmed();
+    for (RegistroACT& e : resumen) {
+        if (e.Categoria.trimmed().compare(categoria, Qt::CaseInsensitive) != 0)
+            continue;
+        if (Dentro(r)) {
+            ++e.Registro;
+        } else {
+            ++e.Usuario;
+            e.Valor += r.Valor;
+        }
+        return;
+    }
+}
+
+void EncabezadoImpreso(const Impreso& p, const QString& titulo, const QStringList& lineas)
+{
+    p(titulo, true);
+    for (const QString& l : lineas)
+        p(l, true);
+    p(kRegla, false);
+}
+
+void FinalImpreso(const Comun& d, const Impreso& p, qint64 registros, qint64 total,
+                  const QList<RegistroACT>& resumen, const QString& titulo, const QStringList& lineas)
+{
+    if (d.imprimirDetalle) {
+        p(kDoble, false);
+        p(registrosTexto(registros), false);
+        p(LineaTotal(d.moneda, ValorTexto(d, total)), true);
+        p(kRegla, false);
+        p(QString(), false);
+        p(QString(), false);
+    }
+    EncabezadoImpreso(p, titulo, lineas);
+    p(QStringLiteral("      CATEGORIA   CANT    VALOR"), false);
+    p(kRegla, false);
+    qint64 suma = 0;
+    for (const RegistroACT& e : resumen) {
+        if (e.Usuario >= 1) {
+            p(LineaResumenSalidas(e.Categoria, e.Usuario, ValorTexto(d, e.Valor)), false);
+            suma += e.Valor;
+        }
+        if (e.Registro >= 1)
+            p(LineaResumenActivos(e.Categoria, e.Registro), false);
+    }
+    p(kDoble, false);
+    p(registrosTexto(registros), false);
+    p(LineaTotal(d.moneda, ValorTexto(d, suma)), true);
+    p(kRegla, false);
+    p(QString(), false);
+    p(QString(), false);
+    p(QStringLiteral("."), false);
 }
 
 QString Derecha(const QString& texto, int ancho)
@@ -134,23 +196,23 @@ QString LineaResumenActivos(const QString& nombre, qint64 cantidad)
 void Escribir(const Datos& d, const Sumidero& pagina, const Impreso& impreso, QList<RegistroACT>& resumen)
 {
     const bool detalle = d.formatoTiquete && d.imprimirDetalle;
+    QStringList estampa = {QStringLiteral("HORA/FECHA  ") + d.hora + QStringLiteral("  (") + d.fecha + u')'};
+    if (d.busqueda)
+        estampa << QStringLiteral("INICIO -->  ") + d.horaInicio + QStringLiteral("  (") + d.fechaInicio + u')'
+                << QStringLiteral(" FINAL -->  ") + d.horaFinal + QStringLiteral("  (") + d.fechaFinal + u')';
     if (detalle) {
-        encabezadoImpreso(d, impreso,
-                          d.busqueda ? QStringLiteral("Quiveral           BÚSQUEDA P")
-                                     : QStringLiteral("Quiveral             ESTADO P"));
+        EncabezadoImpreso(impreso,
+                          (d.busqueda ? QStringLiteral("Quiveral           BÚSQUEDA P")
+                                      : QStringLiteral("Quiveral             ESTADO P")) +
+                              d.porteria,
+                          estampa);
         impreso(d.busqueda || d.monitorSalidas ? QStringLiteral("SALID CATEGORIA TIEMPO    VALOR")
                                                : QStringLiteral("ENTRA CATEGORIA TIEMPO    VALOR"),
                 false);
         impreso(kRegla, false);
     }
-    if (d.formatoTiquete) {
-        resumen.clear();
-        for (const QString& c : d.categorias) {
-            RegistroACT e;
-            e.Categoria = c;
-            resumen << e;
-        }
-    }
+    if (d.formatoTiquete)
+        RehacerResumen(resumen, d.categorias);
 
     Cabeza(pagina, d.busqueda ? QStringLiteral("BÚSQUEDA") : QStringLiteral("ESTADO"), d.porteria);
     Columnas(pagina, Catorce::Columnas(), Catorce::Encabezados(d.captions));
@@ -163,10 +225,10 @@ void Escribir(const Datos& d, const Sumidero& pagina, const Impreso& impreso, QL
         const RegistroACT* r = i <= n ? &(*d.registros)[i - 1] : nullptr;
         const QString clave = r ? ClaveFecha(*r) : QString();
         if (i == d.numRegistros + 1 || (i >= 2 && clave.compare(anterior, Qt::CaseInsensitive) != 0)) {
-            Fila(pagina, Catorce::FilaSubtotal(d.moneda, valorTexto(d, subtotal)));
+            Fila(pagina, Catorce::FilaSubtotal(d.moneda, ValorTexto(d, subtotal)));
             Fila(pagina, Catorce::FilaBlanca());
             if (detalle)
-                impreso(LineaSubtotal(d.moneda, valorTexto(d, subtotal)), false);
+                impreso(LineaSubtotal(d.moneda, ValorTexto(d, subtotal)), false);
             total += subtotal;
             subtotal = 0;
             if (i == d.numRegistros + 1)
@@ -174,13 +236,13 @@ void Escribir(const Datos& d, const Sumidero& pagina, const Impreso& impreso, QL
         }
         if (!r || r->Ocupada == 0)
             continue;
-        Fila(pagina, filaDatos(d, *r));
+        Fila(pagina, FilaDatos(d, *r, false));
         const bool dentro = Dentro(*r);
         if (detalle) {
             if (clave.compare(anterior, Qt::CaseInsensitive) != 0)
                 impreso(u'(' + clave + u')', false);
             if (!dentro)
-                impreso(LineaSalida(r->HoraSalida, r->Categoria, duracionDe(d, *r), valorTexto(d, r->Valor)),
+                impreso(LineaSalida(r->HoraSalida, r->Categoria, Duracion(d, *r), ValorTexto(d, r->Valor)),
                         false);
             else if (d.busqueda)
                 impreso(LineaActiva(QStringLiteral("   ?? "), r->Categoria), false);
@@ -189,19 +251,8 @@ void Escribir(const Datos& d, const Sumidero& pagina, const Impreso& impreso, QL
         }
         if (!dentro)
             subtotal += r->Valor;
-        if (d.formatoTiquete) {
-            for (RegistroACT& e : resumen) {
-                if (e.Categoria.trimmed().compare(r->Categoria.trimmed(), Qt::CaseInsensitive) != 0)
-                    continue;
-                if (dentro) {
-                    ++e.Registro;
-                } else {
-                    ++e.Usuario;
-                    e.Valor += r->Valor;
-                }
-                break;
-            }
-        }
+        if (d.formatoTiquete)
+            SumarResumen(resumen, *r);
         anterior = clave;
     }
 
@@ -212,40 +263,14 @@ void Escribir(const Datos& d, const Sumidero& pagina, const Impreso& impreso, QL
         Fila(pagina, Catorce::FilaMarca(QStringLiteral("FINAL"), d.horaFinal, d.fechaFinal));
     }
     Fila(pagina, Catorce::FilaBlanca());
-    Fila(pagina, Catorce::FilaConteo(d.numRegistros, d.moneda, valorTexto(d, total)));
+    Fila(pagina, Catorce::FilaConteo(d.numRegistros, d.moneda, ValorTexto(d, total)));
 
-    if (d.formatoTiquete) {
-        const QString registros = QString::number(d.numRegistros) + QStringLiteral(" Registro(s)");
-        if (detalle) {
-            impreso(kDoble, false);
-            impreso(registros, false);
-            impreso(LineaTotal(d.moneda, valorTexto(d, total)), true);
-            impreso(kRegla, false);
-            impreso(QString(), false);
-            impreso(QString(), false);
-        }
-        encabezadoImpreso(d, impreso,
-                          d.busqueda ? QStringLiteral("Quiveral   RESUMEN BÚSQUEDA P")
-                                     : QStringLiteral("Quiveral     RESUMEN ESTADO P"));
-        impreso(QStringLiteral("      CATEGORIA   CANT    VALOR"), false);
-        impreso(kRegla, false);
-        qint64 suma = 0;
-        for (const RegistroACT& e : resumen) {
-            if (e.Usuario >= 1) {
-                impreso(LineaResumenSalidas(e.Categoria, e.Usuario, valorTexto(d, e.Valor)), false);
-                suma += e.Valor;
-            }
-            if (e.Registro >= 1)
-                impreso(LineaResumenActivos(e.Categoria, e.Registro), false);
-        }
-        impreso(kDoble, false);
-        impreso(registros, false);
-        impreso(LineaTotal(d.moneda, valorTexto(d, suma)), true);
-        impreso(kRegla, false);
-        impreso(QString(), false);
-        impreso(QString(), false);
-        impreso(QStringLiteral("."), false);
-    }
+    if (d.formatoTiquete)
+        FinalImpreso(d, impreso, d.numRegistros, total, resumen,
+                     (d.busqueda ? QStringLiteral("Quiveral   RESUMEN BÚSQUEDA P")
+                                 : QStringLiteral("Quiveral     RESUMEN ESTADO P")) +
+                         d.porteria,
+                     estampa);
     Cierre(pagina, Catorce::Columnas());
 }
 
@@ -278,10 +303,10 @@ void PaginaFicha(const Datos& d, const RegistroACT& r, const Sumidero& s)
         s(nbsp.repeated(6) + QStringLiteral("TIEMPO : ??<BR>"));
         s(nbsp.repeated(7) + QStringLiteral("VALOR : ??</B></FONT></P>"));
     } else {
-        s(nbsp.repeated(6) + QStringLiteral("TIEMPO : ") + Escapar(duracionDe(d, r)) +
+        s(nbsp.repeated(6) + QStringLiteral("TIEMPO : ") + Escapar(Duracion(d, r)) +
           QStringLiteral("<BR>"));
         s(nbsp.repeated(7) + QStringLiteral("VALOR : ") +
-          Catorce::TextoValor(d.moneda, valorTexto(d, r.Valor)) + QStringLiteral("</B></FONT></P>"));
+          Catorce::TextoValor(d.moneda, ValorTexto(d, r.Valor)) + QStringLiteral("</B></FONT></P>"));
     }
     s(QStringLiteral("<P>&nbsp;</P></BODY></HTML>"));
 }

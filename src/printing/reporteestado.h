@@ -14,17 +14,13 @@ namespace ReporteEstado {
 
 using Impreso = std::function<void(const QString& texto, bool negrita)>;
 
-struct Datos {
-    const QList<RegistroACT>* registros = nullptr; // entry i (from 1) is (*registros)[i - 1]
-    qint32 numRegistros = 0;
+// What every report reads from the gate.
+struct Comun {
     QStringList captions;   // the five data-field captions
     QStringList categorias; // the category list, in order
     QString moneda;
     QString porteria;
     QString hora, fecha; // the report stamp: "hh:mm", "dd/MM/yyyy"
-    bool busqueda = false;
-    QString horaInicio, fechaInicio, horaFinal, fechaFinal; // search range
-    bool monitorSalidas = false;
     bool formatoTiquete = false;
     bool imprimirDetalle = false;
     QChar marca = u'.'; // decimal mark
@@ -32,6 +28,14 @@ struct Datos {
     std::function<bool(const QString&)> existe;
     // The stay between two moments "dd/MM/yyyy hh:mm:ss"; "??" when invalid.
     std::function<QString(const QString&, const QString&)> duracion;
+};
+
+struct Datos : Comun {
+    const QList<RegistroACT>* registros = nullptr; // entry i (from 1) is (*registros)[i - 1]
+    qint32 numRegistros = 0;
+    bool busqueda = false;
+    QString horaInicio, fechaInicio, horaFinal, fechaFinal; // search range
+    bool monitorSalidas = false;
 };
 
 // Writes the page of the list and, with `formatoTiquete`, the printed
@@ -49,6 +53,23 @@ bool Dentro(const RegistroACT& r);
 QString ClaveFecha(const RegistroACT& r);
 // The moment "dd/MM/yyyy hh:mm:00" of a stamp "hh:mm  (dd/MM/yyyy)".
 QString Momento(const QString& estampa);
+// An amount as plain number text with the report's decimal mark.
+QString ValorTexto(const Comun& d, qint64 diezmilesimas);
+// The stay of an exited record ("??" when the stamps give none).
+QString Duracion(const Comun& d, const RegistroACT& r);
+// The 14-column data row of a record. A token inside shows "??" as its
+// stay, and as its charge too unless `valorDentro`.
+QStringList FilaDatos(const Comun& d, const RegistroACT& r, bool valorDentro);
+// The category summary: one empty entry per category, and a listed record
+// counted in the first entry of its category.
+void RehacerResumen(QList<RegistroACT>& resumen, const QStringList& categorias);
+void SumarResumen(QList<RegistroACT>& resumen, const RegistroACT& r);
+// The printed heading: the bold title and stamp lines, then a rule.
+void EncabezadoImpreso(const Impreso& p, const QString& titulo, const QStringList& lineas);
+// After the walk: the end of the detail section (with both flags), then the
+// summary under its title and stamp lines, up to the closing ".".
+void FinalImpreso(const Comun& d, const Impreso& p, qint64 registros, qint64 total,
+                  const QList<RegistroACT>& resumen, const QString& titulo, const QStringList& lineas);
 // Printed lines of 31 columns.
 QString LineaSalida(const QString& hora, const QString& categoria, const QString& duracion,
                     const QString& valor);

@@ -136,6 +136,9 @@ QString celdaAncho(Columna c)
 
 QString Escapar(const QString& texto)
 {
+    // Most texts hold none of the three: they are handed back as they are.
+    if (!texto.contains(u'&') && !texto.contains(u'<') && !texto.contains(u'>'))
+        return texto;
     QString r;
     r.reserve(texto.size());
     for (QChar c : texto) {
@@ -305,10 +308,13 @@ QStringList Encabezados(const QStringList& captions)
 
 QStringList FilaBlanca()
 {
-    QStringList f = {CeldaBlanca(Celda::Primera), CeldaBlanca(Celda::Angosta), CeldaBlanca(Celda::Hora),
-                     CeldaBlanca(Celda::Angosta)};
-    for (int i = 5; i <= 14; ++i)
-        f << CeldaBlanca(i == 7 ? Celda::Foto : Celda::Centrada);
+    static const QStringList f = [] {
+        QStringList l = {CeldaBlanca(Celda::Primera), CeldaBlanca(Celda::Angosta), CeldaBlanca(Celda::Hora),
+                         CeldaBlanca(Celda::Angosta)};
+        for (int i = 5; i <= 14; ++i)
+            l << CeldaBlanca(i == 7 ? Celda::Foto : Celda::Centrada);
+        return l;
+    }();
     return f;
 }
 
@@ -326,9 +332,14 @@ QStringList FilaSubtotal(const QString& moneda, const QString& valor)
 
 QStringList FilaMarca(const QString& rotulo, const QString& hora, const QString& fecha)
 {
+    return FilaMarca(rotulo, hora + QStringLiteral("  (") + fecha + u')');
+}
+
+QStringList FilaMarca(const QString& rotulo, const QString& momento)
+{
     QStringList f = FilaBlanca();
     f[0] = CeldaTexto(Celda::Primera, rotulo);
-    f[2] = CeldaTexto(Celda::Hora, Escapar(hora) + QStringLiteral("  (") + Escapar(fecha) + u')');
+    f[2] = CeldaTexto(Celda::Hora, Escapar(momento));
     return f;
 }
 

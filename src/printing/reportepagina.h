@@ -59,6 +59,8 @@ QString TextoValor(const QString& moneda, const QString& valor);
 QStringList FilaSubtotal(const QString& moneda, const QString& valor);
 // FECHA, INICIO or FINAL with a time "hh:mm" and a date "dd/MM/yyyy".
 QStringList FilaMarca(const QString& rotulo, const QString& hora, const QString& fecha);
+// The same with the whole moment as one text ("hh:mm  (dd/MM/yyyy)").
+QStringList FilaMarca(const QString& rotulo, const QString& momento);
 QStringList FilaConteo(qint64 registros, const QString& moneda, const QString& total);
 } // namespace Catorce
 

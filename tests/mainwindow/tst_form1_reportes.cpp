@@ -1,6 +1,8 @@
+#include "almacen.h"
 #include "archivos.h"
 #include "puerta.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -22,6 +24,34 @@ RegistroACT salida(const char* categoria, qint64 valor)
     r.Valor = valor * 10000;
     r.Campo1 = QStringLiteral("<script>x</script>").leftJustified(20);
     return r;
+}
+
+QString golden(const QString& nombre)
+{
+    return QStringLiteral(QUIVERAL_REPORTE_GOLDEN "/") + nombre;
+}
+
+// A key to whatever holds the focus, as the operator types it.
+void tecla(Qt::Key k)
+{
+    QTest::keyClick(QApplication::focusWidget(), k);
+}
+
+void teclear(const QString& texto)
+{
+    QTest::keyClicks(QApplication::focusWidget(), texto);
+}
+
+// Token, plate and name typed into the entry form, category AUTOMOVIL.
+void llenarEntrada(Form1& f, const QString& ficha, const QString& placa, const QString& nombre)
+{
+    f.TxtCampo[0]->setFocus();
+    teclear(ficha);
+    tecla(Qt::Key_Return);
+    teclear(placa);
+    tecla(Qt::Key_Return);
+    teclear(nombre);
+    f.CboTarifa[1]->setCurrentIndex(f.CboTarifa[1]->findText(QStringLiteral("AUTOMOVIL")));
 }
 
 const Caja kImposible{QStringLiteral("Quiveral - Imposible Imprimir"), QString(), Icono::Exclamacion,
@@ -81,8 +111,16 @@ private slots:
         QVERIFY(p.dialogos.cajas.isEmpty());
     }
 
+    void paginaNoEscritaConservaLaVieja_data()
+    {
+        QTest::addColumn<int>("reporte");
+        QTest::newRow("estado") << 0;
+        QTest::newRow("historial") << 1;
+        QTest::newRow("nuevos") << 2;
+    }
     void paginaNoEscritaConservaLaVieja()
     {
+        QFETCH(int, reporte);
         Puerta p;
         Form1& f = p.arrancarQuieta();
         llenar(f, 1);
@@ -90,7 +128,12 @@ private slots:
         QVERIFY(EscribirArchivo(pagina, "vieja"));
         Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 100, QStringLiteral("Quiveral.HTML")});
         p.dialogos.respuestas.enqueue(Respuesta::Aceptar);
-        f.ImprimirEstado(false, false);
+        if (reporte == 0)
+            f.ImprimirEstado(false, false);
+        else if (reporte == 1)
+            f.ImprimirHistorial(false, false);
+        else
+            f.ImprimirDocumentoID(QStringLiteral("Quiveral.NSR"));
         Archivos::QuitarFalla();
         QCOMPARE(p.dialogos.cajas.size(), 1);
         QCOMPARE(p.dialogos.cajas.first().titulo, kImposible.titulo);
@@ -126,6 +169,154 @@ private slots:
         if (escrita)
             QVERIFY(LeerArchivo(p.en(QStringLiteral("Recursos/Quiveral.HTML")))
                         .startsWith("<HTML><HEAD><TITLE>Quiveral - B\xDASQUEDA P"));
+    }
+
+    // The registers missing (the main gate out of reach): nothing happens.
+    void registroAusente_data()
+    {
+        QTest::addColumn<QString>("archivo");
+        QTest::newRow("HST") << Almacen::HST;
+        QTest::newRow("NSR") << Almacen::NSR;
+        QTest::newRow("CRD") << Almacen::CRD;
+    }
+    void registroAusente()
+    {
+        QFETCH(QString, archivo);
+        Puerta p;
+        p.impresora.lista = {{QStringLiteral("Recibos"), QString()}};
+        Form1& f = p.arrancarQuieta();
+        QVERIFY(QFile::remove(Almacen::En(f.RutaCompartida, archivo)));
+        if (archivo == Almacen::HST)
+            f.ImprimirHistorial(true, true);
+        else
+            f.ImprimirDocumentoID(archivo);
+        QVERIFY(!QFile::exists(p.en(QStringLiteral("Recursos/Quiveral.HTML"))));
+        QVERIFY(p.urlsAbiertas.isEmpty());
+        QVERIFY(p.sonido.sonidos.isEmpty());
+        QVERIFY(p.impresora.documentos.isEmpty());
+        QVERIFY(p.dialogos.cajas.isEmpty());
+    }
+
+    // Two entries and one exit at the keyboard, then the day history with
+    // its printout and the new-member page, then the reports cleared.
+    void entradasSalidaYReportes()
+    {
+        Puerta p;
+        p.impresora.lista = {{QStringLiteral("Recibos"), QString()}};
+        p.impresora.porDefecto = QStringLiteral("Recibos");
+        Form1& f = p.arrancarQuieta();
+
+        llenarEntrada(f, QStringLiteral("7"), QStringLiteral("abc123"), QStringLiteral("ana"));
+        p.dialogos.responder({Respuesta::Si});
+        tecla(Qt::Key_Insert);
+        p.reloj.avanzar(600);
+        llenarEntrada(f, QStringLiteral("8"), QStringLiteral("xyz789"), QStringLiteral("beto"));
+        p.dialogos.responder({Respuesta::Si});
+        tecla(Qt::Key_Insert);
+        // Token 7 leaves 2 h 15 min after it came in.
+        p.reloj.avanzar(2 * 3600 + 5 * 60);
+        f.TxtCampo[0]->setFocus();
+        teclear(QStringLiteral("7"));
+        tecla(Qt::Key_Return);
+        p.dialogos.responder({Respuesta::Si});
+        tecla(Qt::Key_Delete);
+        QCOMPARE(p.dialogos.cajas, (QList<Caja>{kConfirmarEntrada, kConfirmarEntrada, kConfirmarSalida}));
+        QCOMPARE(p.dialogos.inesperadas, 0);
+
+        p.reloj.avanzar(60);
+        const QString pagina = p.en(QStringLiteral("Recursos/Quiveral.HTML"));
+        f.ImprimirHistorial(true, true);
+        QCOMPARE(LeerArchivo(pagina), LeerArchivo(golden(QStringLiteral("form1_historial.html"))));
+        QCOMPARE(p.urlsAbiertas, QList<QUrl>{QUrl::fromLocalFile(pagina)});
+        QCOMPARE(p.impresora.documentos.size(), 1);
+        const auto& doc = p.impresora.documentos.first();
+        QVERIFY(doc.terminado);
+        QCOMPARE(doc.cola, QStringLiteral("Recibos"));
+        const QString b = QStringLiteral(" ");
+        const QStringList impreso = {
+            "N Quiveral      HISTORIAL DÍA P01",
+            "N HORA/FECHA  10:31  (13/12/2026)",
+            "  -------------------------------",
+            "  SALID CATEGORIA TIEMPO    VALOR",
+            "  -------------------------------",
+            "  (13/12/2026) ",
+            "  10:30 AUTOMOVIL 02H15M    13500",
+            "  " + b.repeated(24) + "$ 13500",
+            "  ===============================",
+            "  1 Registro(s)",
+            "N " + b.repeated(18) + "TOTAL $ 13500",
+            "  -------------------------------",
+            "  ",
+            "  ",
+            "N Quiveral  RESUMEN HISTO.DÍA P01",
+            "N HORA/FECHA  10:31  (13/12/2026)",
+            "  -------------------------------",
+            "        CATEGORIA   CANT    VALOR",
+            "  -------------------------------",
+            "  AUTOMOVIL" + b.repeated(12) + "1    13500",
+            "  ===============================",
+            "  1 Registro(s)",
+            "N " + b.repeated(18) + "TOTAL $ 13500",
+            "  -------------------------------",
+            "  ",
+            "  ",
+            "  .",
+        };
+        QCOMPARE(doc.lineas, impreso);
+
+        f.ImprimirDocumentoID(QStringLiteral("Quiveral.NSR"));
+        QCOMPARE(LeerArchivo(pagina), LeerArchivo(golden(QStringLiteral("form1_nuevos.html"))));
+        QCOMPARE(p.urlsAbiertas, (QList<QUrl>{QUrl::fromLocalFile(pagina), QUrl::fromLocalFile(pagina)}));
+        QCOMPARE(p.impresora.documentos.size(), 1);
+        QCOMPARE(p.dialogos.cajas.size(), 3);
+
+        const QString rgt = p.en(QStringLiteral("Recursos/Quiveral.RGT"));
+        QVERIFY(EscribirArchivo(rgt, "informe\r\n"));
+        f.BorrarReportes();
+        QVERIFY(!QFile::exists(pagina));
+        QVERIFY(!QFile::exists(rgt));
+    }
+
+    // While a shift is open the reports run back to the records that were
+    // newest when it began, and show its start.
+    void turnoAbierto()
+    {
+        Puerta p;
+        Form1& f = p.arrancarQuieta();
+        const auto visita = [&](const QString& ficha, const QString& placa) {
+            llenarEntrada(f, ficha, placa, QStringLiteral("ana"));
+            p.dialogos.responder({Respuesta::Si});
+            tecla(Qt::Key_Insert);
+            p.reloj.avanzar(3600);
+            f.TxtCampo[0]->setFocus();
+            teclear(ficha);
+            tecla(Qt::Key_Return);
+            p.dialogos.responder({Respuesta::Si});
+            tecla(Qt::Key_Delete);
+        };
+        visita(QStringLiteral("7"), QStringLiteral("antes1"));
+        f.ComenzarTurno();
+        p.reloj.avanzar(60);
+        visita(QStringLiteral("8"), QStringLiteral("durante2"));
+        QCOMPARE(p.dialogos.inesperadas, 0);
+
+        const QString pagina = p.en(QStringLiteral("Recursos/Quiveral.HTML"));
+        f.ImprimirHistorial(false, false);
+        QByteArray b = LeerArchivo(pagina);
+        QVERIFY(b.contains("<head><TITLE>Quiveral - TURNO DE TRABAJO P01</TITLE>"));
+        QVERIFY(b.contains(">INICIO</td>\r\n  <td class=xl2725893> </td>\r\n"
+                           "  <td class=xl2825893 style='border-left:none'>09:15  (13/12/2026)</td>"));
+        QVERIFY(b.contains("DURANTE2"));
+        QVERIFY(!b.contains("ANTES1"));
+        QVERIFY(b.contains(">1 Registro(s)</td>"));
+
+        f.ImprimirDocumentoID(QStringLiteral("Quiveral.NSR"));
+        b = LeerArchivo(pagina);
+        QVERIFY(b.contains("<head><TITLE>Quiveral - NUEVOS P01</TITLE>"));
+        QVERIFY(b.contains("DURANTE2"));
+        QVERIFY(!b.contains("ANTES1"));
+        QVERIFY(b.contains(">N/DIA 1</td>"));
+        QCOMPARE(p.urlsAbiertas.size(), 2);
     }
 };
 

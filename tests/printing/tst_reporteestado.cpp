@@ -1,5 +1,5 @@
-#include "cp1252.h"
 #include "guion.h"
+#include "reporte_prueba.h"
 #include "reporteestado.h"
 
 #include <QTest>
@@ -9,27 +9,11 @@ using namespace ReporteEstado;
 
 namespace {
 
-QString golden(const QString& nombre)
-{
-    return QStringLiteral(QUIVERAL_REPORTE_GOLDEN "/") + nombre;
-}
-
 RegistroACT registro(const char* entrada, const char* salida, const char* ficha, const char* categoria,
                      qint64 valor, qint32 numero)
 {
-    RegistroACT r;
-    r.Ocupada = -1;
-    r.HoraEntrada = QString::fromUtf8(entrada).leftJustified(20);
-    r.HoraSalida = QString::fromUtf8(salida).leftJustified(20);
-    r.Ficha = QString::fromUtf8(ficha);
-    r.Categoria = QString::fromUtf8(categoria).leftJustified(20);
-    r.PE = QStringLiteral("01");
-    r.PS = r.HoraSalida.startsWith(u"??") ? QStringLiteral("??") : QStringLiteral("02");
-    r.Registro = numero;
-    r.Valor = valor * 10000;
+    RegistroACT r = Visita(entrada, salida, ficha, categoria, double(valor), numero);
     r.Campo1 = QStringLiteral("ABC123").leftJustified(20);
-    r.Campo2 = QStringLiteral("A&B<C").leftJustified(20);
-    r.Campo3 = QString(20, u' ');
     return r;
 }
 
@@ -62,12 +46,6 @@ Datos datos(const QList<RegistroACT>& lista, bool busqueda)
     return d;
 }
 
-struct Salida {
-    QStringList pagina;
-    QStringList impreso; // "N " bold, "  " regular
-    QList<RegistroACT> resumen;
-};
-
 Salida correr(const Datos& d)
 {
     Salida s;
@@ -78,14 +56,6 @@ Salida correr(const Datos& d)
         },
         s.resumen);
     return s;
-}
-
-QByteArray bytesPagina(const QStringList& lineas)
-{
-    QByteArray b;
-    for (const QString& l : lineas)
-        b += Cp1252::codificar(l) + "\r\n";
-    return b;
 }
 
 } // namespace
@@ -106,7 +76,7 @@ private slots:
     {
         const QList<RegistroACT> lista = listaAAB();
         const Salida s = correr(datos(lista, true));
-        QCOMPARE(bytesPagina(s.pagina), LeerArchivo(golden(QStringLiteral("busqueda_aab.html"))));
+        QCOMPARE(BytesPagina(s.pagina), LeerArchivo(golden(QStringLiteral("busqueda_aab.html"))));
     }
 
     void gruposDeFecha_data()
