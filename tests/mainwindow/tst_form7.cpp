@@ -2,6 +2,7 @@
 #include "form5.h"
 #include "form7.h"
 #include "registroextras.h"
+#include "registros.h"
 #include "ventana.h"
 
 #include <QDirIterator>
@@ -35,43 +36,52 @@ const Caja kDesbloqueadas{
     QStringLiteral("Quiveral - Acceso Permitido"),
     QStringLiteral("Todas las funciones seleccionadas previamente han sido desbloqueadas."),
     Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar};
+const Caja kDenegado{QStringLiteral("Quiveral - Acceso Denegado"),
+                     QStringLiteral("Esta función ha sido bloqueada por el administrador."),
+                     Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar};
 const Caja kNoGuardada{
     QStringLiteral("Quiveral - Nueva Contraseña"),
     QStringLiteral("No se pudo guardar la nueva contraseña, por lo que no ha sido cambiada. "
                    "Sigue en vigor la contraseña anterior."),
     Icono::Critico, Botones::Aceptar, Respuesta::Aceptar};
 
-// The lock window once it is the active modal window and has the keyboard, else null.
-Form7* activa(Form1& f)
+// True when the keyboard is in `ventana`.
+bool conFoco(QWidget& ventana)
 {
-    Form7* v = f.ventanaBloqueo();
-    return v && v->isVisible() && QApplication::activeModalWidget() == v && QApplication::focusWidget() == v
-               ? v
-               : nullptr;
+    QWidget* w = QApplication::focusWidget();
+    return w && (w == &ventana || ventana.isAncestorOf(w));
 }
 
-// Runs `pasos` as soon as the lock window is on screen with the keyboard
-// (looking again every few milliseconds).
-void alAbrirse(Form1& f, std::function<void(Form7&)> pasos, int intentos = 400)
+// Runs `pasos` as soon as `ventana()` is the active modal window and has the
+// keyboard (looking again every few milliseconds); a window the steps leave
+// open is closed, and `visto` then stays false.
+template <typename V>
+void alAbrirse(Form1& f, std::function<V*()> ventana, std::function<void(V&)> pasos, bool* visto,
+               int intentos = 400)
 {
-    QTimer::singleShot(5, &f, [&f, pasos, intentos] {
-        if (Form7* v = activa(f))
+    QTimer::singleShot(5, &f, [=, &f] {
+        V* v = ventana();
+        if (v && v->isVisible() && QApplication::activeModalWidget() == v && conFoco(*v)) {
             pasos(*v);
-        else if (intentos > 0)
-            alAbrirse(f, pasos, intentos - 1);
+            *visto = !v->isVisible();
+            if (v->isVisible())
+                v->reject();
+        } else if (intentos > 0) {
+            alAbrirse<V>(f, ventana, pasos, visto, intentos - 1);
+        }
     });
 }
 
-// A real key on the focused widget, which must be the lock window.
-void tecla(Form7& v, Qt::Key k)
+// A real key on the focused widget, which must be in `ventana`.
+void tecla(QWidget& ventana, Qt::Key k)
 {
-    QVERIFY(QApplication::focusWidget() == &v);
+    QVERIFY(conFoco(ventana));
     QTest::keyClick(QApplication::focusWidget(), k);
 }
 
-void escribir(Form7& v, const char* texto)
+void escribir(QWidget& ventana, const char* texto)
 {
-    QVERIFY(QApplication::focusWidget() == &v);
+    QVERIFY(conFoco(ventana));
     QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(texto));
 }
 
@@ -87,32 +97,41 @@ void clicFila(QListWidget* l, int fila)
                       l->visualItemRect(l->item(fila)).center());
 }
 
+// Presses `k` on the main window's token field.
+void teclaPrincipal(Form1& f, Qt::Key k)
+{
+    QApplication::setActiveWindow(&f);
+    f.TxtCampo[0]->setFocus();
+    pulsar(k);
+}
+
+// Presses F9; `pasos` runs in the lock window, which they must close or
+// hide. False when no lock window came up or the steps left it open.
+bool f9(Form1& f, std::function<void(Form7&)> pasos)
+{
+    bool visto = false;
+    alAbrirse<Form7>(
+        f, [&f] { return f.ventanaBloqueo(); }, pasos, &visto);
+    teclaPrincipal(f, Qt::Key_F9);
+    return visto;
+}
+
+// The same with F8 and the function menu.
+bool f8(Form1& f, std::function<void(Form5&)> pasos)
+{
+    bool visto = false;
+    alAbrirse<Form5>(
+        f, [&f] { return f.menuFunciones(); }, pasos, &visto);
+    teclaPrincipal(f, Qt::Key_F8);
+    return visto;
+}
+
 QString marcadas(const Form7& v)
 {
     QString m;
     for (int i = 0; i < v.LstBloqueo->count(); ++i)
         m += v.LstBloqueo->item(i)->checkState() == Qt::Checked ? u'1' : u'0';
     return m;
-}
-
-// Presses F9 on the main window; `pasos` runs in the lock window. False
-// when no lock window came up, or the steps left it open.
-bool f9(Form1& f, std::function<void(Form7&)> pasos)
-{
-    bool visto = false;
-    alAbrirse(f, [&visto, pasos](Form7& v) {
-        visto = true;
-        pasos(v);
-        // A step that failed leaves the window open: close it, and fail.
-        if (v.isVisible()) {
-            visto = false;
-            v.reject();
-        }
-    });
-    QApplication::setActiveWindow(&f);
-    f.TxtCampo[0]->setFocus();
-    QTest::keyClick(f.TxtCampo[0], Qt::Key_F9);
-    return visto;
 }
 
 // A gate whose stored password is `clave` with `mascara`, started afresh.
@@ -434,22 +453,125 @@ private slots:
         Puerta p;
         Form1& f = abrirVentana(p);
         bool visto = false;
-        alAbrirse(f, [&](Form7& v) {
-            visto = true;
-            tecla(v, Qt::Key_Escape);
-        });
-        QTimer::singleShot(0, &f, [&] {
-            if (Form5* m = f.menuFunciones()) {
-                QListWidget* l = m->LstMenu;
-                QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::NoModifier,
-                                  l->visualItemRect(l->item(7)).center());
-            }
-        });
-        f.TxtCampo[0]->setFocus();
-        pulsar(Qt::Key_F8);
+        alAbrirse<Form7>(
+            f, [&f] { return f.ventanaBloqueo(); }, [](Form7& v) { tecla(v, Qt::Key_Escape); }, &visto);
+        QVERIFY(f8(f, [](Form5& m) { clicFila(m.LstMenu, 7); }));
         QVERIFY(visto);
         QCOMPARE(usos(p).first(), 112);
         QVERIFY(!f.ventanaBloqueo());
+    }
+
+    // A gate's evening through keys and clicks only: a work shift started
+    // and ended from the menu, the functions locked on first use, the
+    // program started again, a locked function refused, the lock lifted.
+    void turnoBloqueoYReinicio()
+    {
+        Puerta p;
+        Form1* f = &abrirVentana(p);
+        f->IteracionesClave = 1000;
+        // Two visits in the shared history.
+        const QString hst = f->RutaCompartida + QStringLiteral("/Quiveral.HST");
+        QByteArray historial;
+        for (int i = 0; i < 2 * RegistroACT::kLongitud; ++i)
+            historial.append(char(i % 89 + 1));
+        QVERIFY(EscribirArchivo(hst, historial));
+        const QString ext = p.en("Recursos/Quiveral.EXT");
+        const QByteArray extInicial = LeerArchivo(ext);
+        const QList<qint64> alArrancar = usos(p);
+
+        // The shift begins: the menu closes.
+        QVERIFY(f8(*f, [](Form5& m) {
+            QCOMPARE(m.CmdMenu[1]->text(), QStringLiteral("COMENZAR TURNO"));
+            clic(m.CmdMenu[1]);
+        }));
+        QVERIFY(!f->menuFunciones());
+        QVERIFY(f->TurnoAbierto);
+
+        // ... and ends, with ticket printing on: no report (No); the menu stays.
+        f->EstadoBoton[10] = 1;
+        p.dialogos.responder({Respuesta::No});
+        QVERIFY(f8(*f, [](Form5& m) {
+            QCOMPARE(m.CmdMenu[1]->text(), QStringLiteral("TERMINAR TURNO"));
+            clic(m.CmdMenu[1]);
+            QVERIFY(m.isVisible());
+            QCOMPARE(m.CmdMenu[1]->text(), QStringLiteral("COMENZAR TURNO"));
+            tecla(m, Qt::Key_Escape);
+        }));
+        QVERIFY(!f->TurnoAbierto);
+        f->EstadoBoton[10] = 0;
+
+        // First use of the lock: the tariff editor and the invoices.
+        p.dialogos.responder({Respuesta::Aceptar, Respuesta::Aceptar, Respuesta::Aceptar});
+        QVERIFY(f9(*f, [](Form7& v) {
+            clicFila(v.LstBloqueo, 0);
+            clicFila(v.LstBloqueo, 8);
+            clic(v.ImgBoton[11]);
+            escribir(v, "58213");
+            tecla(v, Qt::Key_Return);
+            tecla(v, Qt::Key_Escape);
+        }));
+        QVERIFY(!f->ImgIndicador[0]->isHidden());
+        QCOMPARE(p.dialogos.inesperadas, 0);
+        QCOMPARE(
+            p.dialogos.cajas,
+            (QList<Caja>{{QStringLiteral("Quiveral - Terminar Turno"),
+                          QStringLiteral("¿Desea imprimir también el turno de trabajo en formato tiquete?"),
+                          Icono::Pregunta, Botones::SiNoCancelar, Respuesta::No},
+                         kPedirNueva,
+                         kCambiada,
+                         kBloqueadas}));
+
+        // The program ends and starts again on the same folder.
+        p.dialogos.cajas.clear();
+        p.dialogos.responder({Respuesta::Si});
+        f->close();
+        QCOMPARE(p.dialogos.cajas.size(), 1);
+        p.ventana.reset();
+        p.dialogos.cajas.clear();
+        f = &abrirVentana(p);
+        QVERIFY(!f->ImgIndicador[0]->isHidden());
+        QVERIFY(!f->TurnoAbierto);
+
+        // The invoice format is refused; the menu stays open.
+        p.dialogos.responder({Respuesta::Aceptar});
+        QVERIFY(f8(*f, [](Form5& m) {
+            QCOMPARE(m.LstMenu->item(14)->text(), QStringLiteral("  Cambiar Formato de Factura"));
+            clicFila(m.LstMenu, 14);
+            QVERIFY(m.isVisible());
+            tecla(m, Qt::Key_Escape);
+        }));
+        QCOMPARE(p.dialogos.cajas, QList<Caja>{kDenegado});
+        QVERIFY(!f->formatoFactura());
+
+        // The password lifts the lock.
+        p.dialogos.cajas.clear();
+        p.dialogos.responder({Respuesta::Aceptar});
+        QVERIFY(f9(*f, [](Form7& v) {
+            QCOMPARE(v.modo(), Form7::Modo::Compacto);
+            escribir(v, "58213");
+            tecla(v, Qt::Key_Return);
+        }));
+        QCOMPARE(p.dialogos.cajas, QList<Caja>{kDesbloqueadas});
+        QVERIFY(f->ImgIndicador[0]->isHidden());
+        QCOMPARE(p.dialogos.inesperadas, 0);
+
+        // The usage log, newest first (gate 01: 100 + code).
+        const QList<qint64> todos = usos(p);
+        // (the running time of code 0 is kept in record 1, not appended).
+        const QList<qint64> nuevos{113, 112, 119, 125, 126, 112, 123, 122};
+        QCOMPARE(todos.mid(0, nuevos.size() + 5), nuevos + alArrancar.mid(0, 5));
+        // The history: only the newest record carries the shift mark.
+        QByteArray marcado = historial;
+        marcado[RegistroACT::kLongitud + 182] = char(0xFF);
+        marcado[RegistroACT::kLongitud + 183] = char(0xFF);
+        QCOMPARE(LeerArchivo(hst), marcado);
+        // The extras log: record 1 marked, record 5001 the lock.
+        const QByteArray extFinal = LeerArchivo(ext);
+        QCOMPARE(extFinal.size(), extInicial.size());
+        QCOMPARE(extFinal.mid(0, 46),
+                 extInicial.mid(0, 32) + QByteArray("\xFF\xFF", 2) + extInicial.mid(34, 12));
+        QCOMPARE(extFinal.mid(46, 4999 * 46), extInicial.mid(46, 4999 * 46));
+        QCOMPARE(extFinal.mid(5000 * 46), esperado5001("*****", "10000000100000000"));
     }
 };
 
