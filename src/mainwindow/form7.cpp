@@ -153,9 +153,9 @@ void Form7::borrarBuffer()
     cuenta_ = 0;
 }
 
-void Form7::cajaAviso(const QString& titulo, const QString& texto, bool informacion)
+void Form7::aviso(const QString& titulo, const QString& texto, Icono icono)
 {
-    f_.servicios().dialogos->informar(titulo, texto, informacion ? Icono::Informacion : Icono::Exclamacion);
+    f_.servicios().dialogos->informar(titulo, texto, icono);
 }
 
 // ---- The window's procedures ------------------------------------------------------------
@@ -223,8 +223,8 @@ void Form7::confirmarCompacto()
     if (!f_.Contraseña.comprobar(digitos_)) {
         hide();
         LimpiarDigitos();
-        f_.servicios().dialogos->informar(QStringLiteral("Quiveral - Acceso Denegado"),
-                                          QStringLiteral("La contraseña no es valida."), Icono::Exclamacion);
+        aviso(QStringLiteral("Quiveral - Acceso Denegado"), QStringLiteral("La contraseña no es valida."),
+              Icono::Exclamacion);
         reject();
         return;
     }
@@ -238,8 +238,9 @@ void Form7::confirmarCompacto()
     // Left loaded and hidden: the next F9 shows it in full, and closing it locks again.
     hide();
     f_.RegistrarHoraTrabajo(QStringLiteral("13"));
-    cajaAviso(QStringLiteral("Quiveral - Acceso Permitido"),
-              QStringLiteral("Todas las funciones seleccionadas previamente han sido desbloqueadas."), false);
+    aviso(QStringLiteral("Quiveral - Acceso Permitido"),
+          QStringLiteral("Todas las funciones seleccionadas previamente han sido desbloqueadas."),
+          Icono::Exclamacion);
 }
 
 void Form7::confirmarCompleto()
@@ -253,10 +254,9 @@ void Form7::confirmarCompleto()
         }
         if (!f_.Contraseña.vacia()) {
             f_.CopiarContraseña(true);
-            cajaAviso(
-                QStringLiteral("Quiveral - ADVERTENCIA"),
-                QStringLiteral("Las funciones seleccionadas han sido bloqueadas con su contraseña actual."),
-                false);
+            aviso(QStringLiteral("Quiveral - ADVERTENCIA"),
+                  QStringLiteral("Las funciones seleccionadas han sido bloqueadas con su contraseña actual."),
+                  Icono::Exclamacion);
             reject();
             return;
         }
@@ -276,13 +276,11 @@ void Form7::guardarNuevaContraseña()
         f_.Contraseña = nueva;
         // Stored from this tab, the lock stays lifted.
         f_.ImgIndicador[0]->hide();
-        cajaAviso(kTituloNueva, QStringLiteral("La contraseña ha sido cambiada."), true);
+        aviso(kTituloNueva, QStringLiteral("La contraseña ha sido cambiada."), Icono::Informacion);
     } else {
-        f_.servicios().dialogos->informar(
-            kTituloNueva,
-            QStringLiteral("No se pudo guardar la nueva contraseña, por lo que no ha sido cambiada. "
-                           "Sigue en vigor la contraseña anterior."),
-            Icono::Critico);
+        aviso(kTituloNueva,
+              QStringLiteral("No se pudo guardar la nueva contraseña: la contraseña no ha sido cambiada."),
+              Icono::Critico);
     }
     LimpiarDigitos();
 }
@@ -294,10 +292,10 @@ void Form7::LblFuncion_Click(int Index)
     pintar(LblFuncion[1], Index == 1 ? kActiva : kInactiva);
     if (Index != 1)
         return;
-    cajaAviso(kTituloNueva,
-              QStringLiteral("Por favor ingrese la nueva contraseña de 5 dígitos seguido del botón de "
-                             "confirmación derecho.\nPresione la tecla ESC para cancelar la operación."),
-              true);
+    aviso(kTituloNueva,
+          QStringLiteral("Por favor ingrese la nueva contraseña de 5 dígitos seguido del botón de "
+                         "confirmación derecho.\nPresione la tecla ESC para cancelar la operación."),
+          Icono::Informacion);
     for (int i = 0; i < 10; ++i)
         ImgBoton[i]->setEnabled(true);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogos.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -75,7 +77,7 @@ private:
     void confirmarCompleto();
     void guardarNuevaContraseña();
     void borrarBuffer();
-    void cajaAviso(const QString& titulo, const QString& texto, bool informacion);
+    void aviso(const QString& titulo, const QString& texto, Icono icono);
 
     Form1& f_;
     Modo modo_ = Modo::Completo;

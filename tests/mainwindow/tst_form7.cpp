@@ -41,8 +41,7 @@ const Caja kDenegado{QStringLiteral("Quiveral - Acceso Denegado"),
                      Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar};
 const Caja kNoGuardada{
     QStringLiteral("Quiveral - Nueva Contraseña"),
-    QStringLiteral("No se pudo guardar la nueva contraseña, por lo que no ha sido cambiada. "
-                   "Sigue en vigor la contraseña anterior."),
+    QStringLiteral("No se pudo guardar la nueva contraseña: la contraseña no ha sido cambiada."),
     Icono::Critico, Botones::Aceptar, Respuesta::Aceptar};
 
 // True when the keyboard is in `ventana`.
