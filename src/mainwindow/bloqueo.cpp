@@ -151,10 +151,18 @@ Estado CargarContraseña(const QString& rutaEXT, const QString& rutaClave, int i
 
 bool CopiarContraseña(const QString& rutaEXT, const QString& rutaClave, const Estado& estado)
 {
-    if (!estado.Contraseña.guardar(rutaClave))
-        return false;
-    return RegistroExtras::EscribirBloqueo(
-        rutaEXT, RegistroBloqueo(!estado.Contraseña.vacia(), estado.MascaraBloqueo));
+    const bool habia = !Archivos::NoExiste(rutaClave);
+    const auto antes = Archivos::LeerInicio(rutaClave, 4096);
+    if (estado.Contraseña.guardar(rutaClave) &&
+        RegistroExtras::EscribirBloqueo(rutaEXT,
+                                        RegistroBloqueo(!estado.Contraseña.vacia(), estado.MascaraBloqueo)))
+        return true;
+    // The record kept its old state: so does the password file.
+    if (!habia)
+        QFile::remove(rutaClave);
+    else if (antes)
+        Archivos::Reemplazar(rutaClave, *antes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return false;
 }
 
 bool IndicadorActivo(const Estado& estado)

@@ -69,8 +69,9 @@ Estado CargarContraseña(const QString& rutaEXT, const QString& rutaClave,
                         int iteraciones = ClaveAdministrador::kIteraciones);
 
 // Stores the password (in its file) and the mask (in record 5001). The
-// password file is written first, so a failure leaves the stored state as it
-// was. False when something could not be written.
+// password file is written first and put back when the record cannot be
+// written, so a failure leaves the stored state as it was. False when
+// something could not be written.
 bool CopiarContraseña(const QString& rutaEXT, const QString& rutaClave, const Estado& estado);
 
 // The lock indicator's state after loading: a password and a locked function.

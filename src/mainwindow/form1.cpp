@@ -271,6 +271,7 @@ void Form1::Form_Unload()
     detenerTemporizadores();
     // 3. The other windows are closed by their owners' destructors.
     DescargarBusqueda();
+    DescargarForm7();
     // 4. Camera.
     GuardarArchivoWCM();
     WebCamDesconectar();

@@ -570,6 +570,14 @@ public:
     void PctUsuario_DblClick(int Index);
     Form5* menuFunciones() const { return form5_; }
     Form5* form5_ = nullptr; // the function menu while it is open
+    // The function-lock window: loaded by F9 and kept, hidden, after an
+    // unlock until it is closed; unloaded (silently locked again) with the
+    // program.
+    class Form7* form7_ = nullptr;
+    class Form7* ventanaBloqueo() const { return form7_; }
+    void DescargarForm7();
+    // PBKDF2 rounds of a new administrator password; tests lower it.
+    int IteracionesClave = ClaveAdministrador::kIteraciones;
     // The photo boxes' and the member panel's pointer events.
     void crearControlesMenu();
 

@@ -1,15 +1,18 @@
-// The function menu, work shifts and the photo boxes' pointer events.
+// The function menu, the function-lock window, work shifts and the photo boxes'
+// pointer events.
 #include "ayudantes.h"
 #include "dialogos.h"
 #include "eventos.h"
 #include "form1.h"
 #include "form5.h"
+#include "form7.h"
 #include "formatos.h"
 #include "reloj.h"
 #include "turnos.h"
 
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 
 // ---- Function menu ------------------------------------------------------------------
@@ -34,7 +37,32 @@ void Form1::MostrarForm5()
         AbrirEnlaceWeb(Ajustes.DireccionSoporte);
 }
 
-void Form1::MostrarForm7() {}
+// ---- Function-lock window -------------------------------------------------------------
+
+// A window an unlock left hidden is shown again, in full and without asking;
+// otherwise a new one is loaded.
+void Form1::MostrarForm7()
+{
+    if (!form7_) {
+        form7_ = new Form7(*this, this);
+        form7_->Form_Load();
+    }
+    const QPointer<Form7> ventana = form7_;
+    ventana->mostrar();
+    if (ventana && ventana->descargada()) {
+        delete ventana.data();
+        form7_ = nullptr;
+    }
+}
+
+void Form1::DescargarForm7()
+{
+    if (!form7_)
+        return;
+    form7_->DescargarAlSalir();
+    delete form7_;
+    form7_ = nullptr;
+}
 
 // ---- Work shifts ---------------------------------------------------------------------
 

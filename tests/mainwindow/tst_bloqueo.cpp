@@ -1,3 +1,4 @@
+#include "archivos.h"
 #include "bloqueo.h"
 #include "guion.h"
 #include "registroextras.h"
@@ -151,6 +152,45 @@ private slots:
         b = LeerArchivo(ext);
         QCOMPARE(b.mid(5000 * 46), registro5001("", "01000000000000000"));
         QVERIFY(Bloqueo::CargarContraseña(ext, clave, kPocas).Contraseña.vacia());
+    }
+
+    // A store that fails in either file leaves both as they were: the old
+    // password (or none) stays in force.
+    void copiarFallida_data()
+    {
+        QTest::addColumn<QString>("archivo");
+        QTest::addColumn<bool>("habiaClave");
+        for (const char* a : {"/Quiveral.PWD", "/Quiveral.EXT"})
+            for (bool habia : {false, true})
+                QTest::addRow("%s, %s", a, habia ? "old password" : "none") << QString::fromLatin1(a) << habia;
+    }
+    void copiarFallida()
+    {
+        QFETCH(QString, archivo);
+        QFETCH(bool, habiaClave);
+        Bloqueo::Estado e;
+        if (habiaClave)
+            e.Contraseña = ClaveAdministrador::crear("11111", kPocas);
+        e.MascaraBloqueo = QStringLiteral("10000000000000000");
+        QVERIFY(Bloqueo::CopiarContraseña(ext, clave, e));
+        const QByteArray extAntes = LeerArchivo(ext);
+        const QByteArray claveAntes = LeerArchivo(clave);
+        QCOMPARE(QFile::exists(clave), habiaClave);
+
+        e.Contraseña = ClaveAdministrador::crear("22222", kPocas);
+        e.MascaraBloqueo = QStringLiteral("01000000000000000");
+        Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 0, archivo});
+        const bool ok = Bloqueo::CopiarContraseña(ext, clave, e);
+        Archivos::QuitarFalla();
+        QVERIFY(!ok);
+        QCOMPARE(LeerArchivo(ext), extAntes);
+        QCOMPARE(QFile::exists(clave), habiaClave);
+        QCOMPARE(LeerArchivo(clave), claveAntes);
+        if (habiaClave)
+            QVERIFY(soloDueno(clave));
+        const Bloqueo::Estado leido = Bloqueo::CargarContraseña(ext, clave, kPocas);
+        QCOMPARE(leido.Contraseña.comprobar("11111"), habiaClave);
+        QVERIFY(!leido.Contraseña.comprobar("22222"));
     }
 
     void claveEnTexto()

@@ -310,7 +310,17 @@ private slots:
         Puerta p;
         Form1& f = abrirVentana(p);
         f.TxtCampo[0]->setFocus();
+        // F9 opens the lock window (closed here at once).
+        bool bloqueo = false;
+        QTimer::singleShot(0, &f, [&] {
+            bloqueo = f.ventanaBloqueo() != nullptr;
+            if (QWidget* w = QApplication::activeModalWidget())
+                w->close();
+        });
         pulsar(Qt::Key_F9, Qt::ShiftModifier);
+        QVERIFY(bloqueo);
+        QApplication::setActiveWindow(&f);
+        f.TxtCampo[0]->setFocus();
         QCOMPARE(usos(p).first(), 112);
         QCOMPARE(p.sonido.sonidos, QStringList{sonido(p, "Sonidos/Quiveral-5.wav")});
 

@@ -231,28 +231,52 @@ private slots:
         QCOMPARE(usos(p).first(), codigo);
     }
 
-    // Not locked: the ticket format closes the menu and opens its window.
-    void formatoDeTiquete()
+    // Not locked: a format item closes the menu and sends its key, which
+    // presses button 10 or 14 with the format forced. That button works only
+    // while the shared folder is reached: then it logs its own code and
+    // opens the format window; otherwise only the item's code is logged.
+    void formatos_data()
     {
+        QTest::addColumn<int>("fila");
+        QTest::addColumn<bool>("conectado");
+        QTest::addColumn<QList<qint64>>("codigos");
+        QTest::newRow("tiquete") << 13 << true << QList<qint64>{17, 118};
+        QTest::newRow("tiquete, sin conexión") << 13 << false << QList<qint64>{118};
+        QTest::newRow("factura") << 14 << true << QList<qint64>{18, 119};
+        QTest::newRow("factura, sin conexión") << 14 << false << QList<qint64>{119};
+    }
+    void formatos()
+    {
+        QFETCH(int, fila);
+        QFETCH(bool, conectado);
+        QFETCH(QList<qint64>, codigos);
         Puerta p;
         Form1& f = abrirVentana(p);
+        if (conectado)
+            f.TmrConexion->setInterval(Form1::kConectado);
+        f.EstadoBoton[10] = f.EstadoBoton[14] = 1; // forced open even while printing is on
+        const QList<qint64> antes = usos(p);
         bool formato = false;
         bool abierto = true;
         QVERIFY(enMenu(
             f,
             [&](Form5& m) {
                 cuandoSeCumpla(
-                    &f, [&] { return f.formatoTiquete() != nullptr; },
+                    &f,
+                    [&] { return fila == 13 ? f.formatoTiquete() != nullptr : f.formatoFactura() != nullptr; },
                     [&] {
                         formato = true;
                         QApplication::activeModalWidget()->close();
-                    });
-                clicFila(m, 13);
+                    },
+                    conectado ? 500 : 0);
+                clicFila(m, fila);
             },
             &abierto));
         QVERIFY(!abierto);
-        Q_UNUSED(formato); // the format window itself is the printing part's
-        QCOMPARE(usos(p).contains(118), true);
+        QCOMPARE(formato, conectado);
+        // The log keeps its newest records: the new codes, then what was there.
+        QCOMPARE(usos(p).mid(0, antes.size()), (codigos + antes).mid(0, antes.size()));
+        QVERIFY(p.dialogos.cajas.isEmpty());
     }
 
     // With a shift open the report buttons pass their locks; the list's
