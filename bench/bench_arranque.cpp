@@ -1,7 +1,9 @@
 // Start-up of a gate (the window made and Form_Load): of a fresh folder
 // (folders, documents, record files made), of a folder started before, and
 // of one holding big record files (a history and a member file of 1,000,000
-// records each, full extras and usage logs, a 10 MB invoice log).
+// records each, full extras and usage logs, a 10 MB invoice log). Every
+// whole file the start-up writes is flushed to the disk (QSaveFile), so the
+// disk's latency shows in the times.
 // Run: build/bench/bench_arranque [-r REPETICIONES]
 #include "almacen.h"
 #include "comun.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -68,12 +71,15 @@ int main(int argc, char* argv[])
         p = std::make_unique<Puerta>();
     };
 
+    nueva(); // the first window of the process sets up what later ones reuse
+    arrancar();
     ImprimirRango("fresh folder", MedirTras(veces, nueva, arrancar));
     // The last folder, started before.
     ImprimirRango("folder started before", MedirTras(veces, cerrar, arrancar));
     cerrar();
     if (!llenar(*p))
         return 1;
+    sync(); // the files as written long before, not still on their way to the disk
     ImprimirRango("folder with big record files", MedirTras(veces, cerrar, arrancar));
     cerrar();
     return 0;
