@@ -68,7 +68,10 @@ QStringList Fotografias(QStringList nombradas)
 {
     QStringList fotos;
     if (nombradas.isEmpty())
-        nombradas = {QStringLiteral("/usr/share/backgrounds"), QStringLiteral("/usr/share/wallpapers")};
+        for (const QString& d :
+             {QStringLiteral("/usr/share/backgrounds"), QStringLiteral("/usr/share/wallpapers")})
+            if (QFileInfo(d).isDir())
+                nombradas.append(d);
     for (const QString& n : nombradas) {
         if (!QFileInfo(n).isDir()) {
             fotos.append(n);
