@@ -131,8 +131,9 @@ int main(int argc, char* argv[])
         f.ListaRegistros.append(r);
     }
     f.NumRegistros = 50;
-    ImprimirRango("page of 50 photos, first time", Medir(1, [&] { f.ImprimirIndice(); }));
-    ImprimirRango("page of 50 photos, thumbnails kept", Medir(o.veces, [&] { f.ImprimirIndice(); }));
+    std::printf("token grid:\n");
+    ImprimirRango("  page of 50 photos, first time", Medir(1, [&] { f.ImprimirIndice(); }));
+    ImprimirRango("  page of 50 photos, thumbnails kept", Medir(o.veces, [&] { f.ImprimirIndice(); }));
     f.Form_Unload();
     return 0;
 }
