@@ -51,20 +51,6 @@ bool generar(const QString& ruta, qint64 n)
     return f.write(bloque) == bloque.size() && f.flush();
 }
 
-void leerSecuencial(const QString& ruta)
-{
-    QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return;
-    QByteArray b(1 << 20, Qt::Uninitialized);
-    volatile char suma = 0;
-    while (const qint64 l = f.read(b.data(), b.size())) {
-        if (l < 0)
-            break;
-        suma = char(suma + b[l - 1]);
-    }
-}
-
 bool recorridos(qint64 n, int veces)
 {
     CarpetaPrueba carpeta;
@@ -73,8 +59,12 @@ bool recorridos(qint64 n, int veces)
     if (!generar(hst, n) || !EscribirArchivo(Almacen::En(mm, Almacen::ACT), QByteArray(188 * 1000, '\0')))
         return false;
     std::printf("history: %lld records, %.1f MB\n", n, QFileInfo(hst).size() / 1e6);
-    leerSecuencial(hst); // warms the page cache
-    const std::vector<double> lectura = Medir(veces, [&] { leerSecuencial(hst); });
+    const QByteArray ruta = QFile::encodeName(hst);
+    auto leer = [&] {
+        LeerSecuencial(ruta.constData(), 1 << 20);
+    };
+    leer(); // warms the page cache
+    const std::vector<double> lectura = Medir(veces, leer);
 
     Listas::Criterios c;
     c.horaInicial = QStringLiteral("00:00");

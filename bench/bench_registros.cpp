@@ -47,25 +47,19 @@ int main(int argc, char* argv[])
             return 1;
         const QByteArray extras = leer(ext), uso = leer(fdr);
         std::printf("logs %s (%d sales, %d events):\n", l.nombre, l.ventas, l.eventos);
-        ImprimirRango("  sale of extras",
-                      MedirTras(
-                          veces, [&] { reponer(ext, extras); },
-                          [&] { RegistroExtras::RegistrarValorExtra(ext, venta, ahora); }));
+        auto desde = [](const QString& ruta, const QByteArray& bytes) {
+            return [ruta, bytes] {
+                reponer(ruta, bytes);
+            };
+        };
+        ImprimirRango("  sale of extras", MedirTras(veces, desde(ext, extras), [&] {
+                          RegistroExtras::RegistrarValorExtra(ext, venta, ahora);
+                      }));
         std::optional<QTime> tiempo;
-        ImprimirRango("  usage-log event",
-                      MedirTras(
-                          veces, [&] { reponer(fdr, uso); },
-                          [&] {
-                              if (!RegistroUso::RegistrarHoraTrabajo(fdr, QStringLiteral("01"),
-                                                                     QStringLiteral("25"), ahora, tiempo))
-                                  std::exit(1);
-                          }));
-        ImprimirRango("  running minute",
-                      MedirTras(
-                          veces, [&] { reponer(fdr, uso); },
-                          [&] {
-                              if (!RegistroUso::RegistrarHoraTrabajo(fdr, QStringLiteral("01"),
-                                                                     QStringLiteral("0"), ahora, tiempo))
+        for (const auto& [que, codigo] : {std::pair{"  usage-log event", "25"}, {"  running minute", "0"}})
+            ImprimirRango(que, MedirTras(veces, desde(fdr, uso), [&] {
+                              if (!RegistroUso::RegistrarHoraTrabajo(
+                                      fdr, QStringLiteral("01"), QString::fromLatin1(codigo), ahora, tiempo))
                                   std::exit(1);
                           }));
         if (leer(ext).size() != extras.size() || leer(fdr).size() != uso.size())

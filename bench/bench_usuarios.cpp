@@ -19,20 +19,6 @@
 
 namespace {
 
-// A plain read of the whole file in 64 KiB blocks.
-void leer(const QString& ruta)
-{
-    QFile f(ruta);
-    f.open(QIODevice::ReadOnly);
-    QByteArray b(64 * 1024, '\0');
-    volatile char suma = 0;
-    while (const qint64 n = f.read(b.data(), b.size())) {
-        if (n < 0)
-            break;
-        suma = char(suma + b[n - 1]);
-    }
-}
-
 bool medir(qint64 miembros, int veces)
 {
     CarpetaPrueba carpeta;
@@ -53,8 +39,12 @@ bool medir(qint64 miembros, int veces)
     todo = QByteArray();
     std::printf("%lld members (%.1f MB):\n", static_cast<long long>(miembros),
                 miembros * RegistroUSR::kLongitud / 1e6);
-    leer(usr); // warms the page cache
-    const std::vector<double> lecturas = Medir(veces, [&] { leer(usr); });
+    const QByteArray ruta = QFile::encodeName(usr);
+    auto leer = [&] {
+        LeerSecuencial(ruta.constData(), 64 * 1024);
+    };
+    leer(); // warms the page cache
+    const std::vector<double> lecturas = Medir(veces, leer);
     ImprimirRango("  plain sequential read", lecturas);
     const double lectura = Mediana(lecturas);
     double peor = 0;

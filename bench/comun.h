@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 inline double Mediana(std::vector<double> v)
@@ -43,6 +45,20 @@ inline void ImprimirRango(const char* que, const std::vector<double>& ms)
     const auto [menor, mayor] = std::minmax_element(ms.begin(), ms.end());
     std::printf("%-44s %9.3f ms  (%.3f to %.3f, %zu runs)\n", que, Mediana(ms), *menor, *mayor, ms.size());
     std::fflush(stdout);
+}
+
+// A plain sequential read of a whole file in blocks of `bloque` bytes, the
+// yardstick of the scans.
+inline void LeerSecuencial(const char* ruta, size_t bloque)
+{
+    const int fd = open(ruta, O_RDONLY);
+    if (fd < 0)
+        return;
+    std::vector<char> b(bloque);
+    volatile char suma = 0;
+    for (ssize_t n; (n = read(fd, b.data(), b.size())) > 0;)
+        suma = char(suma + b[n - 1]);
+    close(fd);
 }
 
 // The command line "[SIZE...] [-r RUNS]"; the defaults for what is not given.
