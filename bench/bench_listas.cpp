@@ -1,11 +1,13 @@
-// Scans of a large history and a page of the token grid.
+// Scans of large histories and a page of the token grid.
 // Run on one core with a warm page cache:
-//   taskset -c 2 build/bench/bench_listas [registros]
-// The history file (188 bytes a record, 188 MB for 1,000,000) is generated
-// in a temporary folder: every exit is of today; the oldest 1000 left at
-// 08:00, the others at 11:59; every 1000th record holds "BUSCADO" in field 1.
+//   taskset -c 2 build/bench/bench_listas [REGISTROS...] [-r RONDAS]
+// Histories of 100,000, 300,000 and 1,000,000 records (188 bytes a record)
+// are generated in a temporary folder: every exit is of today; the oldest
+// 1000 left at 08:00, the others at 11:59; every 1000th record holds
+// "BUSCADO" in field 1.
 #include "almacen.h"
 #include "archivoregistros.h"
+#include "comun.h"
 #include "form1.h"
 #include "guion.h"
 #include "listas.h"
@@ -13,7 +15,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 #include <algorithm>
@@ -21,24 +22,6 @@
 #include <vector>
 
 namespace {
-
-double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-template <class F> double medir(int veces, F f)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < veces; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        ms.push_back(t.nsecsElapsed() / 1e6);
-    }
-    return mediana(ms);
-}
 
 bool generar(const QString& ruta, qint64 n)
 {
@@ -68,21 +51,41 @@ bool generar(const QString& ruta, qint64 n)
     return f.write(bloque) == bloque.size() && f.flush();
 }
 
-double leerSecuencial(const QString& ruta)
+bool recorridos(qint64 n, int veces)
 {
-    QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return 0;
-    QByteArray b(1 << 20, Qt::Uninitialized);
-    QElapsedTimer t;
-    t.start();
-    volatile char suma = 0;
-    while (const qint64 l = f.read(b.data(), b.size())) {
-        if (l < 0)
-            break;
-        suma = char(suma + b[l - 1]);
-    }
-    return t.nsecsElapsed() / 1e6;
+    CarpetaPrueba carpeta;
+    const QString mm = carpeta.ruta();
+    const QString hst = Almacen::En(mm, Almacen::HST);
+    if (!generar(hst, n) || !EscribirArchivo(Almacen::En(mm, Almacen::ACT), QByteArray(188 * 1000, '\0')))
+        return false;
+    std::printf("history: %lld records, %.1f MB\n", n, QFileInfo(hst).size() / 1e6);
+    const QByteArray ruta = QFile::encodeName(hst);
+    auto leer = [&] {
+        LeerSecuencial(ruta.constData(), 1 << 20);
+    };
+    leer(); // warms the page cache
+    const std::vector<double> lectura = Medir(veces, leer);
+
+    Listas::Criterios c;
+    c.horaInicial = QStringLiteral("00:00");
+    c.horaFinal = QStringLiteral("23:59");
+    c.fechaInicial = c.fechaFinal = QStringLiteral("13/12/2026");
+    c.campos[0] = QStringLiteral("buscado");
+    qint64 hallados = 0;
+    const std::vector<double> busqueda =
+        Medir(veces, [&] { hallados = Listas::CargarArchivoHST(mm, 1000, c)->size(); });
+
+    qint64 salidas = 0;
+    const QDateTime ahora(QDate(2026, 12, 13), QTime(12, 0, 30));
+    const std::vector<double> monitor =
+        Medir(veces, [&] { salidas = Listas::CargarMonitorHST(mm, 30, ahora)->size(); });
+
+    ImprimirRango("  plain sequential read", lectura);
+    ImprimirRango("  (a) search, field matching 1 in 1000", busqueda);
+    ImprimirRango("  (b) ULTIMOS EN SALIR", monitor);
+    std::printf("  scan / read: (a) %.2f, (b) %.2f; %lld found, %lld listed\n",
+                Mediana(busqueda) / Mediana(lectura), Mediana(monitor) / Mediana(lectura), hallados, salidas);
+    return true;
 }
 
 } // namespace
@@ -91,35 +94,10 @@ int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const qint64 n = argc > 1 ? std::max(2LL, atoll(argv[1])) : 1000000;
-
-    CarpetaPrueba carpeta;
-    const QString mm = carpeta.ruta();
-    const QString hst = Almacen::En(mm, Almacen::HST);
-    if (!generar(hst, n) || !EscribirArchivo(Almacen::En(mm, Almacen::ACT), QByteArray(188 * 1000, '\0')))
-        return 1;
-    std::printf("historial: %lld registros, %.1f MB\n", n, QFileInfo(hst).size() / 1e6);
-    leerSecuencial(hst); // warms the page cache
-
-    const double lectura = medir(7, [&] { leerSecuencial(hst); });
-
-    Listas::Criterios c;
-    c.horaInicial = QStringLiteral("00:00");
-    c.horaFinal = QStringLiteral("23:59");
-    c.fechaInicial = c.fechaFinal = QStringLiteral("13/12/2026");
-    c.campos[0] = QStringLiteral("buscado");
-    qint64 hallados = 0;
-    const double busqueda = medir(7, [&] { hallados = Listas::CargarArchivoHST(mm, 1000, c)->size(); });
-
-    qint64 salidas = 0;
-    const QDateTime ahora(QDate(2026, 12, 13), QTime(12, 0, 30));
-    const double monitor = medir(7, [&] { salidas = Listas::CargarMonitorHST(mm, 30, ahora)->size(); });
-
-    std::printf("lectura secuencial:          %8.2f ms\n", lectura);
-    std::printf("(a) busqueda, campo 1/1000:  %8.2f ms  (%lld hallados)  recorrido/lectura %.2f\n", busqueda,
-                hallados, busqueda / lectura);
-    std::printf("(b) ULTIMOS EN SALIR:        %8.2f ms  (%lld listados)  recorrido/lectura %.2f\n", monitor,
-                salidas, monitor / lectura);
+    const Opciones o = LeerOpciones(argc, argv, {100000, 300000, 1000000}, 7);
+    for (const long long n : o.tamanos)
+        if (!recorridos(std::max(2LL, n), o.veces))
+            return 1;
 
     // A page of 50 photos: decoded the first time, reused after.
     Puerta p;
@@ -143,14 +121,9 @@ int main(int argc, char* argv[])
         f.ListaRegistros.append(r);
     }
     f.NumRegistros = 50;
-    QElapsedTimer t;
-    t.start();
-    f.ImprimirIndice();
-    const double frio = t.nsecsElapsed() / 1e6;
-    const double guardado = medir(7, [&] { f.ImprimirIndice(); });
-    std::printf(
-        "pagina de 50 fotos:          %8.2f ms la primera vez, %.2f ms con las miniaturas guardadas\n", frio,
-        guardado);
+    std::printf("token grid:\n");
+    ImprimirRango("  page of 50 photos, first time", Medir(1, [&] { f.ImprimirIndice(); }));
+    ImprimirRango("  page of 50 photos, thumbnails kept", Medir(o.veces, [&] { f.ImprimirIndice(); }));
     f.Form_Unload();
     return 0;
 }

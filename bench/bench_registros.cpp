@@ -1,37 +1,69 @@
-// The gate's own logs: one sale of extras (the 230 KB extras log rewritten
-// whole) and one usage-log event (the 46 KB usage log rewritten whole).
-// Run: build/bench/bench_registros [repeticiones]
+// The gate's own logs, each rewritten whole at every write: one sale of
+// extras (the 230 KB extras log) and one usage-log event (the 46 KB usage
+// log), and the running minute (record 1 of the usage log written in
+// place), with the logs empty, half full and full. Every run starts from the
+// same log.
+// Run: build/bench/bench_registros [-r REPETICIONES]
+#include "comun.h"
+#include "comun_registros.h"
 #include "guion.h"
-#include "registroextras.h"
-#include "registrouso.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <cstdio>
+
+namespace {
+
+QByteArray leer(const QString& ruta)
+{
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Puts the log back as it was before the run.
+void reponer(const QString& ruta, const QByteArray& bytes)
+{
+    QFile f(ruta);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        std::exit(1);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const int veces = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
+    const int veces = LeerOpciones(argc, argv, {}, 200).veces;
     CarpetaPrueba carpeta;
     const QString ext = carpeta.en("Quiveral.EXT");
     const QString fdr = carpeta.en("Quiveral.FDR");
     const QDateTime ahora(QDate(2026, 12, 13), QTime(14, 35));
-    RegistroExtras::CrearSiVacio(ext, RegistroExtras::MarcaFin());
-
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < veces; ++i)
-        RegistroExtras::RegistrarValorExtra(ext, {{{QStringLiteral("CAFE"), 2, 15000}}, 30000, false}, ahora);
-    const double venta = t.nsecsElapsed() / 1e6 / veces;
-
-    std::optional<QTime> tiempo;
-    RegistroUso::RegistrarHoraTrabajo(fdr, QStringLiteral("01"), QStringLiteral("0"), ahora, tiempo);
-    t.restart();
-    for (int i = 0; i < veces; ++i)
-        RegistroUso::RegistrarHoraTrabajo(fdr, QStringLiteral("01"), QStringLiteral("25"), ahora, tiempo);
-    const double evento = t.nsecsElapsed() / 1e6 / veces;
-
-    std::printf("venta de extras: %.2f ms; evento de uso: %.2f ms (%d veces)\n", venta, evento, veces);
+    const VentaExtras venta{{{QStringLiteral("CAFE"), 2, 15000}}, 30000, false};
+    const struct {
+        const char* nombre;
+        int ventas, eventos;
+    } llenos[] = {{"empty", 0, 0}, {"half", 2500, 500}, {"full", 5000, 999}};
+    for (const auto& l : llenos) {
+        if (!LlenarExtras(ext, l.ventas, ahora) || !LlenarUso(fdr, l.eventos, ahora))
+            return 1;
+        const QByteArray extras = leer(ext), uso = leer(fdr);
+        std::printf("logs %s (%d sales, %d events):\n", l.nombre, l.ventas, l.eventos);
+        auto desde = [](const QString& ruta, const QByteArray& bytes) {
+            return [ruta, bytes] {
+                reponer(ruta, bytes);
+            };
+        };
+        ImprimirRango("  sale of extras", MedirTras(veces, desde(ext, extras), [&] {
+                          RegistroExtras::RegistrarValorExtra(ext, venta, ahora);
+                      }));
+        std::optional<QTime> tiempo;
+        for (const auto& [que, codigo] : {std::pair{"  usage-log event", "25"}, {"  running minute", "0"}})
+            ImprimirRango(que, MedirTras(veces, desde(fdr, uso), [&] {
+                              if (!RegistroUso::RegistrarHoraTrabajo(
+                                      fdr, QStringLiteral("01"), QString::fromLatin1(codigo), ahora, tiempo))
+                                  std::exit(1);
+                          }));
+        if (leer(ext).size() != extras.size() || leer(fdr).size() != uso.size())
+            return 1;
+    }
     return 0;
 }

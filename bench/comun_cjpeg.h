@@ -1,11 +1,12 @@
 #pragma once
 
-// What the photo benchmarks share: medians, running a program as the
+// What the photo benchmarks share: running a program as the
 // encoders are compared (posix_spawn, no shell), and cjpeg set up as the
 // photo encoder works (4:4:4, the quality-95 tables, optimised tables, float
 // DCT).
 
 #include "codificadorjpeg.h"
+#include "comun.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,12 +22,6 @@ extern char** environ;
 namespace {
 
 using Reloj = std::chrono::steady_clock;
-
-double Mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 struct Tiempo {
     double pared = -1, cpu = -1; // milliseconds; -1 when the run failed

@@ -1,0 +1,81 @@
+#pragma once
+
+// What the benchmarks share: timing a step several times and giving the
+// median and the range of the times.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+inline double Mediana(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The wall times of `veces` runs of `f`, in milliseconds, each run after
+// `antes` (not timed).
+template <class P, class F> std::vector<double> MedirTras(int veces, P antes, F f)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < veces; ++i) {
+        antes();
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return ms;
+}
+
+template <class F> std::vector<double> Medir(int veces, F f)
+{
+    return MedirTras(
+        veces, [] {}, f);
+}
+
+// "median (min to max)" of times in milliseconds.
+inline void ImprimirRango(const char* que, const std::vector<double>& ms)
+{
+    const auto [menor, mayor] = std::minmax_element(ms.begin(), ms.end());
+    std::printf("%-44s %9.3f ms  (%.3f to %.3f, %zu runs)\n", que, Mediana(ms), *menor, *mayor, ms.size());
+    std::fflush(stdout);
+}
+
+// A plain sequential read of a whole file in blocks of `bloque` bytes, the
+// yardstick of the scans.
+inline void LeerSecuencial(const char* ruta, size_t bloque)
+{
+    const int fd = open(ruta, O_RDONLY);
+    if (fd < 0)
+        return;
+    std::vector<char> b(bloque);
+    volatile char suma = 0;
+    for (ssize_t n; (n = read(fd, b.data(), b.size())) > 0;)
+        suma = char(suma + b[n - 1]);
+    close(fd);
+}
+
+// The command line "[SIZE...] [-r RUNS]"; the defaults for what is not given.
+struct Opciones {
+    std::vector<long long> tamanos;
+    int veces;
+};
+inline Opciones LeerOpciones(int argc, char** argv, std::vector<long long> tamanos, int veces)
+{
+    Opciones o{{}, veces};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-r") == 0 && i + 1 < argc)
+            o.veces = std::max(1, std::atoi(argv[++i]));
+        else
+            o.tamanos.push_back(std::max(1LL, std::atoll(argv[i])));
+    }
+    if (o.tamanos.empty())
+        o.tamanos = std::move(tamanos);
+    return o;
+}
