@@ -31,22 +31,26 @@ Uso BuscarClaveEnUso(const QString& compartida, const QString& clave, qint32 ult
 {
     Uso u;
     const QString ruta = Almacen::En(compartida, Almacen::ACT);
-    const auto registros =
-        Existe(ruta) ? ArchivoRegistros::leerPrimeros(ruta, RegistroACT::kLongitud, qMax(ultimaFicha, 0))
-                     : std::nullopt;
-    if (!registros) {
-        u.estado = Uso::Estado::SinArchivo;
-        return u;
-    }
     const QString buscada = NormalizarClave(clave);
-    for (const QByteArray& b : *registros) {
-        const RegistroACT r = RegistroACT::decodificar(b);
-        if (r.Ocupada != 0 && NormalizarClave(r.Campo1) == buscada) {
-            u.estado = Uso::Estado::EnUso;
-            u.ficha = SinBlancos(r.Ficha);
-            return u;
-        }
-    }
+    const auto parada =
+        !Existe(ruta)
+            ? std::nullopt
+            : ArchivoRegistros::recorrer(ruta, RegistroACT::kLongitud, 1, [&](qint64 n, QByteArrayView b) {
+                  if (n > ultimaFicha)
+                      return false;
+                  // Ocupada is the record's first two bytes: a free
+                  // token is passed over without decoding its texts.
+                  if (b[0] == 0 && b[1] == 0)
+                      return true;
+                  const RegistroACT r = RegistroACT::decodificar(b);
+                  if (r.Ocupada == 0 || NormalizarClave(r.Campo1) != buscada)
+                      return true;
+                  u.estado = Uso::Estado::EnUso;
+                  u.ficha = SinBlancos(r.Ficha);
+                  return false;
+              });
+    if (!parada)
+        u.estado = Uso::Estado::SinArchivo;
     return u;
 }
 
