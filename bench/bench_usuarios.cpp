@@ -2,7 +2,8 @@
 // 10,000, 100,000 and 1,000,000 members, beside a plain sequential read of
 // the same file, warm cache; run it on one core (taskset -c N). The keys are
 // those of the first member, of the middle one and of the last one, and a
-// key no member holds. Goal: the look-up within 50 ms and within 3 times the
+// key no member holds; each with every token free and with all 1000 tokens
+// inside (the look-up first checks that no token inside carries the key). Goal: the look-up within 50 ms and within 3 times the
 // plain read.
 // Run: build/bench/bench_usuarios [MIEMBROS...] [-r RONDAS]
 #include "almacen.h"
@@ -19,12 +20,24 @@
 
 namespace {
 
-bool medir(qint64 miembros, int veces)
+bool medir(qint64 miembros, int veces, bool dentro)
 {
     CarpetaPrueba carpeta;
     const QString mm = carpeta.en("Multimedia");
     QDir().mkpath(mm);
     Almacen::CrearArchivoACT(mm);
+    if (dentro) {
+        QByteArray act;
+        RegistroACT t;
+        t.Ocupada = -1;
+        for (int i = 1; i <= 1000; ++i) {
+            t.Ficha = QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+            t.Campo1 = QStringLiteral("DENTRO%1").arg(i);
+            act += t.codificar();
+        }
+        if (!Archivos::Reemplazar(Almacen::En(mm, Almacen::ACT), act))
+            return false;
+    }
     const QString usr = Almacen::En(mm, Almacen::USR);
     QByteArray todo;
     todo.reserve(miembros * RegistroUSR::kLongitud);
@@ -37,8 +50,8 @@ bool medir(qint64 miembros, int veces)
     if (!Archivos::Reemplazar(usr, todo))
         return false;
     todo = QByteArray();
-    std::printf("%lld members (%.1f MB):\n", static_cast<long long>(miembros),
-                miembros * RegistroUSR::kLongitud / 1e6);
+    std::printf("%lld members (%.1f MB), %s:\n", static_cast<long long>(miembros),
+                miembros * RegistroUSR::kLongitud / 1e6, dentro ? "1000 tokens inside" : "every token free");
     const QByteArray ruta = QFile::encodeName(usr);
     auto leer = [&] {
         LeerSecuencial(ruta.constData(), 64 * 1024);
@@ -76,8 +89,9 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const Opciones o = LeerOpciones(argc, argv, {10000, 100000, 1000000}, 7);
-    for (const long long n : o.tamanos)
-        if (!medir(std::max(2LL, n), o.veces))
-            return 1;
+    for (const bool dentro : {false, true})
+        for (const long long n : o.tamanos)
+            if (!medir(std::max(2LL, n), o.veces, dentro))
+                return 1;
     return 0;
 }

@@ -11,6 +11,7 @@
 // 188 bytes: token file, history, new-member register and points log.
 struct RegistroACT {
     static constexpr int kLongitud = 188;
+    static constexpr int kPosCampo1 = 2 + 20 + 20 + 4; // after Ocupada, the two stamps and Ficha
 
     qint16 Ocupada = 0; // Boolean: -1 in use
     QString HoraEntrada; // 20

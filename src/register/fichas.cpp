@@ -27,29 +27,42 @@ QString NormalizarClave(const QString& clave)
     return Cp1252::mayusculas(SinBlancos(clave));
 }
 
+const std::array<char, 256>& TablaMayusculas()
+{
+    static const std::array<char, 256> t = [] {
+        std::array<char, 256> m{};
+        for (int b = 0; b < 256; ++b) {
+            const char c = static_cast<char>(b);
+            const QChar q = Cp1252::decodificar(QByteArrayView(&c, 1)).at(0);
+            m[b] = b == 0 ? ' ' : Cp1252::codificar(QString(Cp1252::mayuscula(q))).at(0);
+        }
+        return m;
+    }();
+    return t;
+}
+
 Uso BuscarClaveEnUso(const QString& compartida, const QString& clave, qint32 ultimaFicha)
 {
     Uso u;
     const QString ruta = Almacen::En(compartida, Almacen::ACT);
-    const QString buscada = NormalizarClave(clave);
-    const auto parada =
-        !Existe(ruta)
-            ? std::nullopt
-            : ArchivoRegistros::recorrer(ruta, RegistroACT::kLongitud, 1, [&](qint64 n, QByteArrayView b) {
-                  if (n > ultimaFicha)
-                      return false;
-                  // Ocupada is the record's first two bytes: a free
-                  // token is passed over without decoding its texts.
-                  if (b[0] == 0 && b[1] == 0)
-                      return true;
-                  const RegistroACT r = RegistroACT::decodificar(b);
-                  if (r.Ocupada == 0 || NormalizarClave(r.Campo1) != buscada)
-                      return true;
-                  u.estado = Uso::Estado::EnUso;
-                  u.ficha = SinBlancos(r.Ficha);
-                  return false;
-              });
-    if (!parada)
+    if (!Existe(ruta)) {
+        u.estado = Uso::Estado::SinArchivo;
+        return u;
+    }
+    const QByteArray buscada = Cp1252::codificar(NormalizarClave(clave));
+    const auto& mayus = TablaMayusculas();
+    const auto visitar = [&](qint64 n, QByteArrayView b) {
+        if (n > ultimaFicha)
+            return false;
+        // Ocupada is the record's first two bytes: the records passed over
+        // are never decoded.
+        if ((b[0] == 0 && b[1] == 0) || !CampoEsClave(mayus, b.data() + RegistroACT::kPosCampo1, buscada))
+            return true;
+        u.estado = Uso::Estado::EnUso;
+        u.ficha = SinBlancos(RegistroACT::decodificar(b).Ficha);
+        return false;
+    };
+    if (!ArchivoRegistros::recorrer(ruta, RegistroACT::kLongitud, 1, visitar))
         u.estado = Uso::Estado::SinArchivo;
     return u;
 }

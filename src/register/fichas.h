@@ -3,6 +3,7 @@
 #include "registros.h"
 
 #include <QString>
+#include <array>
 #include <optional>
 
 // The token file as the entry form reads it: one token for display, the
@@ -36,6 +37,32 @@ Uso BuscarClaveEnUso(const QString& compartida, const QString& clave, qint32 ult
 
 // The key as stored and compared: blanks removed, upper case.
 QString NormalizarClave(const QString& clave);
+
+// Each byte of the code page as its upper-case byte; a zero byte as a blank
+// (as a text field reads it).
+const std::array<char, 256>& TablaMayusculas();
+
+// True when a stored 20-byte key field, trimmed of blanks and in capitals,
+// equals `buscada`: the code-page bytes of a key as NormalizarClave gives it.
+// Reads the raw bytes, so a scan need not decode the records it passes over.
+inline bool CampoEsClave(const std::array<char, 256>& mayus, const char* campo, QByteArrayView buscada)
+{
+    // Most fields differ at their first byte: a quick look first.
+    const char c0 = mayus[quint8(campo[0])];
+    if (c0 != ' ' && (buscada.isEmpty() || c0 != buscada[0]))
+        return false;
+    qsizetype i = 0, j = 20;
+    while (i < j && mayus[quint8(campo[i])] == ' ')
+        ++i;
+    while (j > i && mayus[quint8(campo[j - 1])] == ' ')
+        --j;
+    if (j - i != buscada.size())
+        return false;
+    for (qsizetype k = 0; k < buscada.size(); ++k)
+        if (mayus[quint8(campo[i + k])] != buscada[k])
+            return false;
+    return true;
+}
 
 // The entry photo of a token inside: Imágenes ACT/<6-digit number>.jpg.
 QString RutaFotoACT(const QString& compartida, int numero);

@@ -39,22 +39,6 @@ void copiarFoto(const QString& origen, const QString& destino)
         QFile::remove(temporal);
 }
 
-// Each byte of the code page as its upper-case byte; a zero byte as a blank
-// (as a text field reads it).
-const std::array<char, 256>& tablaMayusculas()
-{
-    static const std::array<char, 256> t = [] {
-        std::array<char, 256> m{};
-        for (int b = 0; b < 256; ++b) {
-            const char c = static_cast<char>(b);
-            const QChar q = Cp1252::decodificar(QByteArrayView(&c, 1)).at(0);
-            m[b] = b == 0 ? ' ' : Cp1252::codificar(QString(Cp1252::mayuscula(q))).at(0);
-        }
-        return m;
-    }();
-    return t;
-}
-
 } // namespace
 
 std::optional<qint64> BuscarClave(const QString& rutaUSR, const QString& clave, qint64 desde,
@@ -67,29 +51,13 @@ std::optional<qint64> BuscarClave(const QString& rutaUSR, const QString& clave, 
     if (buscada.isEmpty() || buscada.size() > kAnchoClave) // no stored key can match
         return ArchivoRegistros::contar(rutaUSR, RegistroUSR::kLongitud) ? std::optional<qint64>(0)
                                                                          : std::nullopt;
-    const auto& mayus = tablaMayusculas();
-    const char primera = buscada.at(0);
+    const auto& mayus = Fichas::TablaMayusculas();
     QByteArray encontrado;
     const auto n = ArchivoRegistros::recorrerBloques(
         rutaUSR, RegistroUSR::kLongitud, desde, [&](qint64 numero, QByteArrayView bloque) -> qint64 {
             for (qsizetype p = 0; p < bloque.size(); p += RegistroUSR::kLongitud, ++numero) {
                 const char* r = bloque.data() + p;
-                // Most records differ at their first byte: a quick look first.
-                const char c0 = mayus[quint8(r[0])];
-                if (c0 != ' ' && c0 != primera)
-                    continue;
-                // Campo1 is the first field: trimmed of blanks (a zero byte reads as one).
-                qsizetype i = 0, j = kAnchoClave;
-                while (i < j && mayus[quint8(r[i])] == ' ')
-                    ++i;
-                while (j > i && mayus[quint8(r[j - 1])] == ' ')
-                    --j;
-                if (j - i != buscada.size())
-                    continue;
-                qsizetype k = 0;
-                while (k < buscada.size() && mayus[quint8(r[i + k])] == buscada[k])
-                    ++k;
-                if (k == buscada.size()) {
+                if (Fichas::CampoEsClave(mayus, r, buscada)) {
                     encontrado = QByteArray(r, RegistroUSR::kLongitud);
                     return numero;
                 }

@@ -79,6 +79,9 @@ private slots:
         QTest::newRow("capitals against small letters") << "abc123" << 1000 << "0012";
         QTest::newRow("blanks around") << "  ABC123 " << 1000 << "0012";
         QTest::newRow("accented") << "peña" << 1000 << "0300";
+        QTest::newRow("no capital in the code page") << "µ5" << 1000 << "0400";
+        QTest::newRow("inner blank kept") << "x y" << 1000 << "0450";
+        QTest::newRow("inner blank not dropped") << "XY" << 1000 << "";
         QTest::newRow("a token that has left") << "SALIO" << 1000 << "";
         QTest::newRow("beyond the gate's range") << "ABC123" << 11 << "";
         QTest::newRow("unknown") << "XYZ" << 1000 << "";
@@ -90,6 +93,8 @@ private slots:
         QFETCH(QString, ficha);
         QVERIFY(EscribirRegistro(act_, 12, dentro(12, QStringLiteral("abc123"))));
         QVERIFY(EscribirRegistro(act_, 300, dentro(300, QStringLiteral("PEÑA"))));
+        QVERIFY(EscribirRegistro(act_, 400, dentro(400, QStringLiteral("µ5"))));
+        QVERIFY(EscribirRegistro(act_, 450, dentro(450, QStringLiteral(" X Y"))));
         RegistroACT salio = dentro(13, QStringLiteral("SALIO"));
         salio.Ocupada = 0;
         QVERIFY(EscribirRegistro(act_, 13, salio));
