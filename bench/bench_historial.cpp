@@ -8,6 +8,7 @@
 // another thread), and the kernel's resident size and its peak (reset right
 // before the report; some virtual machines do not keep these up to date).
 #include "almacen.h"
+#include "escribirregistros.h"
 #include "form1.h"
 #include "guion.h"
 #include "puerta.h"
@@ -91,8 +92,9 @@ bool generar(const QString& ruta, qint64 n)
     r.PS = QStringLiteral("02");
     r.Categoria = QStringLiteral("AUTOMOVIL");
     r.Campo2 = QStringLiteral("PEREZ & HIJOS");
-    QByteArray bloque = RegistroACT().codificar();
-    for (qint64 i = 1; i <= n; ++i) {
+    if (f.write(RegistroACT().codificar()) != RegistroACT::kLongitud)
+        return false;
+    return EscribirRegistros(f, 1, n, [&](qint64 i) {
         const int entrada = int(i % 600), salida = entrada + 30 + int(i % 200);
         r.HoraEntrada = QStringLiteral("%1:%2  (15/12/2026)")
                             .arg(entrada / 60, 2, 10, QLatin1Char('0'))
@@ -104,14 +106,8 @@ bool generar(const QString& ruta, qint64 n)
         r.Campo1 = QStringLiteral("ABC%1").arg(i % 997);
         r.Registro = qint32(i + 1);
         r.Valor = (i % 50) * 5000 * 10000LL + (i % 7 == 0 ? 5000 : 0);
-        bloque += r.codificar();
-        if (bloque.size() >= (1 << 20)) {
-            if (f.write(bloque) != bloque.size())
-                return false;
-            bloque.clear();
-        }
-    }
-    return f.write(bloque) == bloque.size() && f.flush();
+        return r.codificar();
+    });
 }
 
 int una(qint64 n, int veces)

@@ -8,6 +8,7 @@
 #include "almacen.h"
 #include "archivoregistros.h"
 #include "comun.h"
+#include "escribirregistros.h"
 #include "form1.h"
 #include "guion.h"
 #include "listas.h"
@@ -34,21 +35,15 @@ bool generar(const QString& ruta, qint64 n)
     r.Categoria = QStringLiteral("AUTOMOVIL");
     r.PE = QStringLiteral("01");
     r.PS = QStringLiteral("01");
-    QByteArray bloque;
-    f.write(QByteArray(RegistroACT::kLongitud, '\0')); // the placeholder
-    for (qint64 i = 2; i <= n; ++i) {
+    if (f.write(QByteArray(RegistroACT::kLongitud, '\0')) != RegistroACT::kLongitud) // the placeholder
+        return false;
+    return EscribirRegistros(f, 2, n, [&](qint64 i) {
         r.HoraSalida =
             i <= 1001 ? QStringLiteral("08:00  (13/12/2026)") : QStringLiteral("11:59  (13/12/2026)");
         r.Campo1 = i % 1000 == 0 ? QStringLiteral("XBUSCADOX") : QStringLiteral("ABC%1").arg(i % 997);
         r.Registro = qint32(i);
-        bloque += r.codificar();
-        if (bloque.size() >= (1 << 20)) {
-            if (f.write(bloque) != bloque.size())
-                return false;
-            bloque.clear();
-        }
-    }
-    return f.write(bloque) == bloque.size() && f.flush();
+        return r.codificar();
+    });
 }
 
 bool recorridos(qint64 n, int veces)
