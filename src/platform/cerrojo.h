@@ -56,11 +56,13 @@ public:
     static inline const QString kTituloOcupada = QStringLiteral("Quiveral - Carpeta Ocupada");
     static QString TextoOcupada(bool compartida, const QString& consecuencia);
 
-    // Test seams. The wait (the default is kEspera); and an error the lock
-    // call answers instead of taking the lock (0: none), as a mount that
-    // refuses locks would.
+    // Test seams. The wait (the default is kEspera); an error the lock call
+    // answers instead of taking the lock (0: none), as a mount that refuses
+    // locks would; and no lock at all, the lock file not even opened, as
+    // gates worked before (for measuring what the lock costs).
     static void FijarEspera(std::chrono::milliseconds espera);
     static void InyectarError(int error);
+    static void SinCerrojos(bool sin);
 
 private:
     QString clave_; // the folder's key while this object holds a count of its lock
@@ -69,7 +71,8 @@ private:
 
 // Runs `operacion` under the lock of `carpeta`: its result, or nothing when
 // the lock was not had (then nothing ran).
-template <class F> auto BajoCerrojo(const QString& carpeta, F&& operacion) -> std::optional<decltype(operacion())>
+template <class F>
+auto BajoCerrojo(const QString& carpeta, F&& operacion) -> std::optional<decltype(operacion())>
 {
     const Cerrojo c(carpeta);
     if (!c)

@@ -70,8 +70,8 @@ int main(int argc, char** argv)
     } else if (operacion == u"codigos") {
         paso = [&](int i) -> std::optional<QString> {
             const QString codigo = QStringLiteral("P%1%2").arg(id).arg(i, 10, 10, QLatin1Char('0'));
-            if (!Codigos::NuevoCodigoCFR(compartida, Codigos::RegistroNuevo(codigo, QStringLiteral("X"), 0,
-                                                                             QString(), 5)))
+            if (!Codigos::NuevoCodigoCFR(
+                    compartida, Codigos::RegistroNuevo(codigo, QStringLiteral("X"), 0, QString(), 5)))
                 return std::nullopt;
             return codigo;
         };
@@ -93,7 +93,8 @@ int main(int argc, char** argv)
             c.numeroCFR = h.numero;
             c.guardarCFR = h.mostrar != 0;
             const auto r = Movimientos::RegistrarEntrada(
-                compartida, entrada(libre.ficha, QStringLiteral("P%1-%2").arg(id).arg(i), porteria), kEstampa, &c);
+                compartida, entrada(libre.ficha, QStringLiteral("P%1-%2").arg(id).arg(i), porteria), kEstampa,
+                &c);
             if (r.estado != Movimientos::Estado::Hecho)
                 return std::nullopt;
             return QString::number(libre.ficha);
@@ -107,7 +108,8 @@ int main(int argc, char** argv)
                 return std::nullopt;
             }
             const auto r = Movimientos::RegistrarEntrada(
-                compartida, entrada(libre.ficha, QStringLiteral("P%1-%2").arg(id).arg(i), porteria), kEstampa);
+                compartida, entrada(libre.ficha, QStringLiteral("P%1-%2").arg(id).arg(i), porteria),
+                kEstampa);
             if (r.estado != Movimientos::Estado::Hecho)
                 return std::nullopt;
             return QString::number(libre.ficha);
@@ -132,7 +134,8 @@ int main(int argc, char** argv)
             datos.Campo1 = clave;
             RegistroACT ficha;
             ficha.Campo1 = clave;
-            const Usuarios::Guardado g = Usuarios::GuardarUsuarioUSR(compartida, b.usuario, datos, ficha, QString());
+            const Usuarios::Guardado g =
+                Usuarios::GuardarUsuarioUSR(compartida, b.usuario, datos, ficha, QString());
             if (g.estado != Usuarios::Guardado::Estado::Escrito)
                 return std::nullopt;
             return clave;
@@ -157,14 +160,15 @@ int main(int argc, char** argv)
         };
     } else if (operacion == u"uso") {
         paso = [&](int i) -> std::optional<QString> {
-            if (!RegistroUso::RegistrarHoraTrabajo(RegistroUso::Ruta(programa), porteria, QStringLiteral("5"), ahora,
-                                                   tiempo))
+            if (!RegistroUso::RegistrarHoraTrabajo(RegistroUso::Ruta(programa), porteria, QStringLiteral("5"),
+                                                   ahora, tiempo))
                 return std::nullopt;
             return porteria + u'-' + QString::number(i);
         };
     } else if (operacion == u"facturas") {
         paso = [&](int) -> std::optional<QString> {
-            const auto r = FormatosImpresion::AvanzarNumeroFTA(FormatosImpresion::RutaFTA(programa), RegistroFTA{});
+            const auto r =
+                FormatosImpresion::AvanzarNumeroFTA(FormatosImpresion::RutaFTA(programa), RegistroFTA{});
             if (!r)
                 return std::nullopt;
             return QString::number(r->Numero);

@@ -4,8 +4,8 @@
 // no gate was told of; no token leaves twice and no code admits more
 // entries than it holds.
 #include "almacen.h"
-#include "ayudantes.h"
 #include "archivoregistros.h"
+#include "ayudantes.h"
 #include "formatos.h"
 #include "formatos_impresion.h"
 #include "guion.h"
@@ -62,8 +62,8 @@ class TstPorterias : public QObject {
         QProcess p[2];
         for (int i = 0; i < 2; ++i) {
             p[i].setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            p[i].start(QStringLiteral(QUIVERAL_PUERTA_CARGA), {operacion, compartida_, programa_,
-                                                               QString::number(i + 1), QString::number(n)});
+            p[i].start(QStringLiteral(QUIVERAL_PUERTA_CARGA),
+                       {operacion, compartida_, programa_, QString::number(i + 1), QString::number(n)});
         }
         for (QProcess& x : p)
             if (!x.waitForStarted() || !x.waitForReadyRead(20000) || x.readLine().trimmed() != "listo")
@@ -191,12 +191,13 @@ private:
             QCOMPARE(QSet<QString>(guardados.begin(), guardados.end()), esperados);
         } else if (operacion == u"codigos") {
             QStringList guardados;
-            ArchivoRegistros::recorrer(en(Almacen::CFR), RegistroCFR::kLongitud, 1, [&](qint64, QByteArrayView r) {
-                const QString codigo = SinBlancos(RegistroCFR::decodificar(r).Codigo);
-                if (!codigo.isEmpty())
-                    guardados << codigo;
-                return true;
-            });
+            ArchivoRegistros::recorrer(
+                en(Almacen::CFR), RegistroCFR::kLongitud, 1, [&](qint64, QByteArrayView r) {
+                    const QString codigo = SinBlancos(RegistroCFR::decodificar(r).Codigo);
+                    if (!codigo.isEmpty())
+                        guardados << codigo;
+                    return true;
+                });
             QCOMPARE(sinDobles(guardados, &dobles).size(), total);
             QVERIFY(!dobles);
             QCOMPARE(QSet<QString>(guardados.begin(), guardados.end()), esperados);
@@ -228,11 +229,12 @@ private:
         } else if (operacion == u"miembros") {
             QStringList claves;
             qint64 k = 0;
-            ArchivoRegistros::recorrer(en(Almacen::USR), RegistroUSR::kLongitud, 1, [&](qint64 numero, QByteArrayView r) {
-                k = numero;
-                claves << SinBlancos(RegistroUSR::decodificar(r).Campo1);
-                return true;
-            });
+            ArchivoRegistros::recorrer(en(Almacen::USR), RegistroUSR::kLongitud, 1,
+                                       [&](qint64 numero, QByteArrayView r) {
+                                           k = numero;
+                                           claves << SinBlancos(RegistroUSR::decodificar(r).Campo1);
+                                           return true;
+                                       });
             QCOMPARE(sinDobles(claves, &dobles).size(), total);
             QVERIFY(!dobles);
             QCOMPARE(QSet<QString>(claves.begin(), claves.end()), esperados);
@@ -253,15 +255,15 @@ private:
             QCOMPARE(QSet<QString>(ventas.begin(), ventas.end()), esperados);
         } else if (operacion == u"uso") {
             int porPuerta[2] = {};
-            ArchivoRegistros::recorrer(RegistroUso::Ruta(programa_), RegistroEXT::kLongitud, 2,
-                                       [&](qint64, QByteArrayView b) {
-                                           const auto r = RegistroEXT::decodificar(b);
-                                           for (int i = 0; i < 2; ++i)
-                                               if (r && r->Valor == RegistroUso::ValorFuncion(
-                                                                        QStringLiteral("0%1").arg(i + 1), QStringLiteral("5")))
-                                                   ++porPuerta[i];
-                                           return true;
-                                       });
+            ArchivoRegistros::recorrer(
+                RegistroUso::Ruta(programa_), RegistroEXT::kLongitud, 2, [&](qint64, QByteArrayView b) {
+                    const auto r = RegistroEXT::decodificar(b);
+                    for (int i = 0; i < 2; ++i)
+                        if (r && r->Valor == RegistroUso::ValorFuncion(QStringLiteral("0%1").arg(i + 1),
+                                                                       QStringLiteral("5")))
+                            ++porPuerta[i];
+                    return true;
+                });
             QCOMPARE(porPuerta[0], a.total);
             QCOMPARE(porPuerta[1], b.total);
         } else if (operacion == u"facturas") {

@@ -9,10 +9,12 @@
 
 class CerrojoAjeno {
 public:
-    explicit CerrojoAjeno(const QString& carpeta)
+    // `espera`: how long the other process waits for the lock, in ms.
+    explicit CerrojoAjeno(const QString& carpeta, int espera = 60000)
     {
-        p_.start(QStringLiteral(QUIVERAL_SOSTENER), {carpeta});
-        tomado_ = p_.waitForStarted() && p_.waitForReadyRead(10000) && p_.readLine().trimmed() == "tomado";
+        p_.start(QStringLiteral(QUIVERAL_SOSTENER), {carpeta, QString::number(espera)});
+        tomado_ =
+            p_.waitForStarted() && p_.waitForReadyRead(espera + 10000) && p_.readLine().trimmed() == "tomado";
     }
     ~CerrojoAjeno()
     {
