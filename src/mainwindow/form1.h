@@ -206,8 +206,9 @@ public:
     void RegistrarHoraTrabajo(const QString& Funcion);
     void TmrHorario_Timer();
     void ImprimirHoraTrabajo();
-    // Records the sale handed over by the sale window.
-    void RegistrarValorExtra(const VentaExtras& venta);
+    // Records the sale handed over by the sale window and prints its invoice;
+    // false (after a box) when the sale could not be stored.
+    bool RegistrarValorExtra(const VentaExtras& venta);
     void ReiniciarContadorExtras();
 
     // Steps of other parts of the window used here (the monitor choice and
@@ -425,20 +426,24 @@ public:
     bool BuscarUsuarioUSR();
     void GuardarUsuarioUSR();
     qint32 CargarPuntosUSR(qint32 Usuario);
-    void SumarPuntosUSR(qint32 Usuario);
 
     // Entry and exit of the token shown.
     void GuardarFicha();
     void RetirarFicha();
-    bool GuardarRegistroHST(); // false: the visit is not in the history
+    // The history photo of the exit just written as history record `numero`.
+    void GuardarFotoHST(qint64 numero);
+    // The box of an operation that found its folder's lock held by another
+    // gate (`compartida`) or by another copy of the program in this program
+    // folder; `consecuencia` says what was not done.
+    void AvisarCarpetaOcupada(const QString& consecuencia, bool compartida = true);
     QString EstampaEntrada;    // stamp of the last entry saved
     QImage FotoCamara;         // the last camera snapshot
     qint32 NumRegistroCFR = 0; // multi-use code in use, 0 when none
     // Steps of the codes, printing and lists that entry and exit call.
-    void GuardarCodigoCDB(bool Nuevo);
-    void GuardarCodigoCFR();
     void ImprimirTiquete();
-    void CopiarFactura(bool Nuevo);
+    // False: the format or the new number could not be stored (a box said
+    // so); an invoice must not print then.
+    bool CopiarFactura(bool Nuevo);
     void ImprimirFactura(Importe Valor, const QString& Texto, float Impuesto);
     void CargarArchivoACT();
     void ImprimirIndice();

@@ -119,30 +119,6 @@ void Form1::GenerarCodigoBarras()
     TxtBarCode->setText(Codigos::GenerarCodigo());
 }
 
-// ---- Code records of an entry and an exit ------------------------------------------------
-
-void Form1::GuardarCodigoCDB(bool Nuevo)
-{
-    const qint64 ficha = SinBlancos(FichaActual.Ficha).toLongLong();
-    if (Nuevo)
-        Codigos::GuardarCodigoCDB(RutaCompartida, ficha, TxtBarCode->text(), FichaActual.Ficha);
-    else
-        Movimientos::BlanquearCodigoCDB(RutaCompartida, ficha);
-}
-
-void Form1::GuardarCodigoCFR()
-{
-    if (NumRegistroCFR > 0) {
-        Codigos::UsarCodigoCFR(RutaCompartida, NumRegistroCFR, TxtBarCode->text());
-        return;
-    }
-    const RegistroCFR nuevo =
-        Codigos::RegistroNuevo(TxtBarCode->text(), FichaActual.Campo1, LstModEntrada->currentRow(),
-                               FichaActual.HoraEntrada, Codigos::Cuenta(TxtMaxEntrada->text()));
-    if (const auto n = Codigos::NuevoCodigoCFR(RutaCompartida, nuevo))
-        NumRegistroCFR = static_cast<qint32>(*n);
-}
-
 // ---- Look-ups of a scanned code ------------------------------------------------------------
 
 void Form1::BuscarCodigoCDB()

@@ -892,11 +892,6 @@ qint32 Form1::CargarPuntosUSR(qint32 Usuario)
     return Usuarios::CargarPuntosUSR(RutaCompartida, Usuario);
 }
 
-void Form1::SumarPuntosUSR(qint32 Usuario)
-{
-    Usuarios::SumarPuntosUSR(RutaCompartida, Usuario, PuntosUsuario + PuntosGanados, FichaActual);
-}
-
 // ---- Live charge, cash and change --------------------------------------------------------
 
 void Form1::TmrHoraFecha_Timer()

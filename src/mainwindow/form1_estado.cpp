@@ -3,6 +3,7 @@
 #include "ayudantes.h"
 #include "dialogos.h"
 #include "documentos.h"
+#include "cerrojo.h"
 #include "estadopantalla.h"
 #include "form1.h"
 #include "registrouso.h"
@@ -205,11 +206,28 @@ void Form1::ImprimirHoraTrabajo()
 
 // ---- Extras log ----------------------------------------------------------------------
 
-void Form1::RegistrarValorExtra(const VentaExtras& venta)
+bool Form1::RegistrarValorExtra(const VentaExtras& venta)
 {
-    if (const auto factura = RegistroExtras::RegistrarValorExtra(RegistroExtras::Ruta(s_.carpetaPrograma),
-                                                                 venta, s_.reloj->ahora()))
-        ImprimirFacturaExtras(*factura);
+    RegistroExtras::Venta v;
+    {
+        const Cerrojo cerrojo(Ruta(QStringLiteral("Recursos")));
+        if (!cerrojo) {
+            AvisarCarpetaOcupada(QStringLiteral("La venta de extras no ha sido registrada."), false);
+            return false;
+        }
+        v = RegistroExtras::RegistrarValorExtra(RegistroExtras::Ruta(s_.carpetaPrograma), venta,
+                                                s_.reloj->ahora());
+    }
+    if (!v.registrada && !venta.Articulos.isEmpty()) {
+        s_.dialogos->mostrar({QStringLiteral("Quiveral - Imposible Guardar"),
+                              QStringLiteral("No se pudo escribir en el registro de extras. La venta de extras no "
+                                             "ha sido registrada."),
+                              Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
+        return false;
+    }
+    if (v.factura)
+        ImprimirFacturaExtras(*v.factura);
+    return true;
 }
 
 void Form1::ReiniciarContadorExtras()

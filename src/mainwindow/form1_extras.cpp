@@ -17,7 +17,7 @@ void Form1::MostrarForm4()
 {
     Form4::Enlaces enlaces;
     enlaces.RegistrarValorExtra = [this](const VentaExtras& venta) {
-        RegistrarValorExtra(venta);
+        return RegistrarValorExtra(venta);
     };
     enlaces.Pitar = [this] {
         Pitar();

@@ -2,6 +2,7 @@
 // invoice and its log, and the two format windows.
 #include "ayudantes.h"
 #include "factura.h"
+#include "cerrojo.h"
 #include "form1.h"
 #include "form3.h"
 #include "form8.h"
@@ -105,11 +106,11 @@ void Form1::CopiarTiquete()
     FormatosImpresion::GuardarTQE(FormatosImpresion::RutaTQE(s_.carpetaPrograma), FormatoTQE);
 }
 
-void Form1::CopiarFactura(bool Nuevo)
+bool Form1::CopiarFactura(bool Nuevo)
 {
     if (Nuevo) {
         if (!form8_)
-            return;
+            return false;
         RegistroFTA r = leerComunes<RegistroFTA>(*form8_);
         r.Prefijo = FormatosImpresion::PrefijoAlmacenado(form8_->TxtPrefijo->text());
         r.Numero = FormatosImpresion::NumeroDeTexto(form8_->TxtNumEtiqueta->text());
@@ -118,10 +119,29 @@ void Form1::CopiarFactura(bool Nuevo)
         r.Copia = booleano(form8_->ChkCopia);
         r.Puntos = booleano(form8_->ChkPuntos);
         FormatoFTA = RegistroFTA::decodificar(r.codificar());
-    } else {
-        FormatoFTA.Numero = FormatosImpresion::NumeroSiguiente(FormatoFTA.Numero);
+        const Cerrojo cerrojo(Ruta(QStringLiteral("Recursos")));
+        return cerrojo && FormatosImpresion::GuardarFTA(FormatosImpresion::RutaFTA(s_.carpetaPrograma), FormatoFTA);
     }
-    FormatosImpresion::GuardarFTA(FormatosImpresion::RutaFTA(s_.carpetaPrograma), FormatoFTA);
+    // The next number is taken from the file and stored before any invoice
+    // prints with it: a number not stored would be issued again.
+    std::optional<RegistroFTA> r;
+    {
+        const Cerrojo cerrojo(Ruta(QStringLiteral("Recursos")));
+        if (!cerrojo) {
+            AvisarCarpetaOcupada(QStringLiteral("La factura no ha sido impresa."), false);
+            return false;
+        }
+        r = FormatosImpresion::AvanzarNumeroFTA(FormatosImpresion::RutaFTA(s_.carpetaPrograma), FormatoFTA);
+    }
+    if (!r) {
+        s_.dialogos->mostrar({QStringLiteral("Quiveral - Imposible Imprimir"),
+                              QStringLiteral("No se pudo guardar el número de la factura en el formato de "
+                                             "factura. La factura no ha sido impresa."),
+                              Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
+        return false;
+    }
+    FormatoFTA = *r;
+    return true;
 }
 
 // ---- Entry ticket -------------------------------------------------------------------------
@@ -185,7 +205,23 @@ void Form1::ImprimirFactura(Importe Valor, const QString& Texto, float Impuesto)
             Factura::Imprimir(*hoja, d);
     }
     // One entry per invoice, written at once: a copy still waiting is the same invoice.
-    Factura::AgregarHFC(FormatosImpresion::RutaHFC(s_.carpetaPrograma), Factura::EntradaHFC(d));
+    enum class Anotacion { Hecha, Ocupada, Fallida };
+    const Anotacion anotacion = [&] {
+        const Cerrojo cerrojo(Ruta(QStringLiteral("Recursos")));
+        if (!cerrojo)
+            return Anotacion::Ocupada;
+        return Factura::AgregarHFC(FormatosImpresion::RutaHFC(s_.carpetaPrograma), Factura::EntradaHFC(d))
+                   ? Anotacion::Hecha
+                   : Anotacion::Fallida;
+    }();
+    const QString sinAnotar = QStringLiteral("La factura fue impresa, pero no ha sido anotada en el registro de "
+                                             "facturas.");
+    if (anotacion == Anotacion::Ocupada)
+        AvisarCarpetaOcupada(sinAnotar, false);
+    else if (anotacion == Anotacion::Fallida)
+        s_.dialogos->mostrar({QStringLiteral("Quiveral - Imposible Guardar"),
+                              QStringLiteral("No se pudo escribir en el registro de facturas. ") + sinAnotar,
+                              Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
 
     // The second copy comes 5 seconds later on the same queue with the same
     // number and moment; the exit or sale goes on meanwhile.
@@ -205,7 +241,8 @@ void Form1::ImprimirFactura(Importe Valor, const QString& Texto, float Impuesto)
 
 void Form1::ImprimirFacturaExtras(const FacturaExtras& factura)
 {
-    CopiarFactura(false);
+    if (!CopiarFactura(false))
+        return;
     ImprimirFactura(Importe::DesdeDiezmilesimas(factura.Total), factura.Texto, FormatoFTA.ImpExtras);
 }
 

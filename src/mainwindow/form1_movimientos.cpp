@@ -3,6 +3,7 @@
 #include "dspreview.h"
 #include "archivoregistros.h"
 #include "ayudantes.h"
+#include "cerrojo.h"
 #include "codigos.h"
 #include "dialogos.h"
 #include "entrada.h"
@@ -78,6 +79,8 @@ void avisarSinRegistro(const Form1& f, const QString& motivo, const QString& mov
 const QString kCambiada = QStringLiteral("La ficha en pantalla cambió mientras se confirmaba.");
 const QString kSinFichas = QStringLiteral("No se pudo leer el archivo de fichas.");
 const QString kSinHistorial = QStringLiteral("No se pudo escribir en el archivo de historial.");
+const QString kCodigoCambiado =
+    QStringLiteral("El código ya no es válido: se usó o se liberó en otra portería mientras se confirmaba.");
 
 QImage prepararFotoEntrada(Form1& f)
 {
@@ -194,8 +197,23 @@ void Form1::GuardarFicha()
         return;
     }
 
+    // The codes of barcode mode go with the token, in one operation.
+    std::optional<Movimientos::CodigosEntrada> codigos;
+    if (mostrado(TxtBarCode)) {
+        const qint64 maximo = Codigos::Cuenta(TxtMaxEntrada->text());
+        const int modo = LstModEntrada->currentRow();
+        codigos.emplace();
+        codigos->codigo = TxtBarCode->text();
+        codigos->numeroCFR = NumRegistroCFR;
+        codigos->guardarCFR = !(maximo == 0 || (maximo == 1 && NumRegistroCFR == 0 && modo == 0) ||
+                                (modo == 1 && NumRegistroCFR > 0));
+        codigos->modo = modo;
+        codigos->cuenta = maximo;
+    }
+
     EstampaEntrada = EstampaTiempo(s_.reloj->ahora());
-    const Movimientos::Resultado r = Movimientos::RegistrarEntrada(RutaCompartida, datos, EstampaEntrada);
+    const Movimientos::ResultadoEntrada r =
+        Movimientos::RegistrarEntrada(RutaCompartida, datos, EstampaEntrada, codigos ? &*codigos : nullptr);
     switch (r.estado) {
     case Movimientos::Estado::Hecho:
         break;
@@ -205,14 +223,27 @@ void Form1::GuardarFicha()
     case Movimientos::Estado::NoEscrito:
         avisarNoRegistrado(*this, TextoFicha(datos.ficha), QStringLiteral("entrada"));
         return;
+    case Movimientos::Estado::CodigoCambiado:
+        // Used up or freed at another gate since it was scanned: no entry.
+        NumRegistroCFR = 0;
+        avisarSinRegistro(*this, kCodigoCambiado, QStringLiteral("entrada"), TextoFicha(datos.ficha));
+        terminarEntrada(*this);
+        return;
+    case Movimientos::Estado::CarpetaOcupada:
+        AvisarCarpetaOcupada(QStringLiteral("La entrada de la ficha ") + TextoFicha(datos.ficha) +
+                             QStringLiteral(" no ha sido registrada."));
+        return;
     case Movimientos::Estado::SinArchivo:
     case Movimientos::Estado::Libre:
     case Movimientos::Estado::Invalida:
+    case Movimientos::Estado::SinHistorial:
         avisarSinRegistro(*this, kSinFichas, QStringLiteral("entrada"), TextoFicha(datos.ficha));
         TmrConexion->setInterval(kProbarYa);
         return;
     }
     FichaActual = r.registro;
+    if (r.numeroCFR > 0)
+        NumRegistroCFR = static_cast<qint32>(r.numeroCFR);
 
     // The entry photo.
     RutaFotoEntrada.clear();
@@ -233,16 +264,6 @@ void Form1::GuardarFicha()
         }
     }
 
-    // Codes of barcode mode.
-    if (mostrado(TxtBarCode)) {
-        GuardarCodigoCDB(true);
-        const qint64 maximo = Codigos::Cuenta(TxtMaxEntrada->text());
-        const int modo = LstModEntrada->currentRow();
-        const bool sinCodigoNuevo = maximo == 0 || (maximo == 1 && NumRegistroCFR == 0 && modo == 0) ||
-                                    (modo == 1 && NumRegistroCFR > 0);
-        if (!sinCodigoNuevo)
-            GuardarCodigoCFR();
-    }
     if (EstadoBoton[10] == 1 && TxtMaxEntrada->isEnabled())
         ImprimirTiquete();
     GuardarUsuarioUSR();
@@ -295,10 +316,18 @@ void Form1::RetirarFicha()
     TmrHoraFecha->stop();
     const auto reanudar = qScopeGuard([this] { TmrHoraFecha->start(); });
 
+    const bool camara = !mostrado(ImgIndicador[4]);
     const qint64 n = Entrada::NumeroFicha(TxtCampo[0]->text(), UltimaFicha).value_or(0);
-    const QString estampaSalida = LblFechaSal->text();
-    const Movimientos::Resultado r =
-        Movimientos::RegistrarSalida(RutaCompartida, n, estampaSalida, CodigoPorteria);
+    Movimientos::DatosSalida datos;
+    datos.ficha = n;
+    datos.horaEntrada = FichaActual.HoraEntrada;
+    datos.estampaSalida = LblFechaSal->text();
+    datos.porteria = CodigoPorteria;
+    datos.valor = ValorActual.Diezmilesimas();
+    datos.puntosGanados = PuntosGanados;
+    datos.reiniciarPuntos = ImgPuntosTag == u"1";
+    datos.borrarFotoACT = camara;
+    const Movimientos::ResultadoSalida r = Movimientos::RegistrarSalida(RutaCompartida, datos);
     switch (r.estado) {
     case Movimientos::Estado::Hecho:
         break;
@@ -314,35 +343,44 @@ void Form1::RetirarFicha()
     case Movimientos::Estado::NoEscrito:
         avisarNoRegistrado(*this, TextoFicha(n), QStringLiteral("salida"));
         return;
+    case Movimientos::Estado::SinHistorial:
+        // The visit goes into the history before anything else of the exit is
+        // done; without it the token was put back inside as it was.
+        TmrConexion->setInterval(kProbarYa);
+        avisarSinRegistro(*this, kSinHistorial, QStringLiteral("salida"), TextoFicha(n));
+        RefrescarListas();
+        LimpiarCampos();
+        return;
+    case Movimientos::Estado::CarpetaOcupada:
+        AvisarCarpetaOcupada(QStringLiteral("La salida de la ficha ") + TextoFicha(n) +
+                             QStringLiteral(" no ha sido registrada."));
+        return;
     case Movimientos::Estado::SinArchivo:
     case Movimientos::Estado::Ocupada:
     case Movimientos::Estado::Invalida:
+    case Movimientos::Estado::CodigoCambiado:
         avisarSinRegistro(*this, QStringLiteral("No se pudo leer el archivo de fichas o el de historial."),
                           QStringLiteral("salida"), TextoFicha(n));
         TmrConexion->setInterval(kProbarYa);
         return;
     }
     FichaActual = r.registro;
+    // The receipt shows the total the member was credited with.
+    if (r.puntos)
+        PuntosUsuario = static_cast<qint32>(std::clamp<qint64>(qint64(*r.puntos) - PuntosGanados,
+                                                               std::numeric_limits<qint32>::min(),
+                                                               std::numeric_limits<qint32>::max()));
+    if (r.puntosNoAcreditados)
+        s_.dialogos->mostrar({QStringLiteral("Quiveral - Imposible Guardar"),
+                              QStringLiteral("No se pudo escribir en el archivo de usuarios o en el de puntos. "
+                                             "La salida de la ficha ") +
+                                  TextoFicha(n) +
+                                  QStringLiteral(" quedó registrada, pero los puntos no fueron acreditados."),
+                              Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
+    GuardarFotoHST(r.numeroHST);
 
-    // The visit goes into the history before anything else of the exit is
-    // done; without it the token is put back inside as it was.
-    if (!GuardarRegistroHST()) {
-        Movimientos::ReemplazarSiIgual(RutaCompartida, n, r.registro, r.anterior);
-        avisarSinRegistro(*this, kSinHistorial, QStringLiteral("salida"), TextoFicha(n));
-        RefrescarListas();
-        LimpiarCampos();
-        return;
-    }
-
-    const bool camara = !mostrado(ImgIndicador[4]);
-    if (camara)
-        Movimientos::BorrarFotoACT(RutaCompartida, n);
-    GuardarCodigoCDB(false);
-
-    if (EstadoBoton[14] == 1 && ChkFactura->isChecked()) {
-        CopiarFactura(false);
-        ImprimirFactura(ValorActual, textoRecibo(*this, estampaSalida), FormatoFTA.Impuesto);
-    }
+    if (EstadoBoton[14] == 1 && ChkFactura->isChecked() && CopiarFactura(false))
+        ImprimirFactura(ValorActual, textoRecibo(*this, datos.estampaSalida), FormatoFTA.Impuesto);
 
     if (mostrado(ImgIndicador[3]) || !camara)
         Movimientos::CerrarCarpetaDetalle(RutaCompartida, LblCampo[1]->text(),
@@ -353,40 +391,29 @@ void Form1::RetirarFicha()
     MidiWav(*s_.sonido, Ruta(QStringLiteral("Sonidos/Quiveral-4.wav")));
 }
 
-bool Form1::GuardarRegistroHST()
+void Form1::GuardarFotoHST(qint64 numero)
 {
-    // The history record carries the member's new point total; the member
-    // and the points log are credited only once the visit is in the history.
-    const qint32 miembro = FichaActual.Usuario;
-    const qint32 total = PuntosUsuario + PuntosGanados;
-    const auto h = Movimientos::GuardarRegistroHST(RutaCompartida, FichaActual, ValorActual.Diezmilesimas(),
-                                                   [miembro, total](RegistroACT& r) {
-                                                       if (miembro > 0)
-                                                           r.Usuario = total;
-                                                   });
-    if (!h) {
-        TmrConexion->setInterval(kProbarYa);
-        return false;
-    }
-    FichaActual = h->registro;
-    SumarPuntosUSR(miembro);
-
     // The history photo: the entry photo shown, with the exit line (and the
     // entry line when the photo was not stamped at the entry).
     const QPixmap mostrada = Picture2->pixmap();
-    if (mostrado(ImgIndicador[4]) || mostrada.isNull() || mostrado(LblWebCamMsg))
-        return true;
+    if (numero < 1 || mostrado(ImgIndicador[4]) || mostrada.isNull() || mostrado(LblWebCamMsg))
+        return;
     QImage foto = mostrada.toImage().convertToFormat(QImage::Format_RGB32);
     SellarFoto(foto, 80, 200,
                Movimientos::LineaHistorial(QStringLiteral("PS"), FichaActual.PS, FichaActual.HoraSalida));
     if (!mostrado(ImgIndicador[2]))
         SellarFoto(foto, 80, 35,
                    Movimientos::LineaHistorial(QStringLiteral("PE"), FichaActual.PE, FichaActual.HoraEntrada));
-    const QString ruta = Movimientos::RutaFotoHST(RutaCompartida, h->numero);
+    const QString ruta = Movimientos::RutaFotoHST(RutaCompartida, numero);
     ArchivoRegistros::atributosNormales(ruta);
     QFile::remove(ruta);
     GuardarFotoJpeg(foto, ruta);
-    return true;
+}
+
+void Form1::AvisarCarpetaOcupada(const QString& consecuencia, bool compartida)
+{
+    s_.dialogos->mostrar({Cerrojo::kTituloOcupada, Cerrojo::TextoOcupada(compartida, consecuencia),
+                          Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar});
 }
 
 // ---- Steps of other parts of the gate, called where entry and exit need them ------------

@@ -1,12 +1,12 @@
 #include "turnos.h"
 
 #include "archivoregistros.h"
+#include "archivos.h"
+#include "cerrojo.h"
 #include "dialogos.h"
 #include "registroext.h"
 #include "registros.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 namespace Turnos {
 
@@ -16,7 +16,8 @@ constexpr qint64 kPosicionMarca = 182; // MarcaTurno inside a RegistroACT
 
 bool MarcarExtras(const QString& rutaEXT)
 {
-    if (!QFileInfo(rutaEXT).isFile())
+    const Cerrojo cerrojo = Cerrojo::DeArchivo(rutaEXT);
+    if (!cerrojo || !Archivos::EsRegular(rutaEXT))
         return false;
     ArchivoRegistros::atributosNormales(rutaEXT);
     auto r = LeerRegistro<RegistroEXT>(rutaEXT, 1);
@@ -28,21 +29,18 @@ bool MarcarExtras(const QString& rutaEXT)
 
 bool MarcarUltimoACT(const QString& ruta)
 {
-    const QFileInfo info(ruta);
-    if (!info.isFile())
+    // The newest record is the one at the size read under the lock.
+    const Cerrojo cerrojo = Cerrojo::DeArchivo(ruta);
+    if (!cerrojo || !Archivos::EsRegular(ruta))
         return false;
-    QFile f(ruta);
-    if (!f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+    const auto n = ArchivoRegistros::contar(ruta, RegistroACT::kLongitud);
+    if (!n || *n < 1)
         return false;
-    const qint64 n = f.size() / RegistroACT::kLongitud;
-    if (n < 1)
+    auto r = ArchivoRegistros::leer(ruta, RegistroACT::kLongitud, *n);
+    if (!r)
         return false;
-    if (!f.seek((n - 1) * RegistroACT::kLongitud + kPosicionMarca))
-        return false;
-    const char marca[2] = {'\xFF', '\xFF'};
-    const bool ok = f.write(marca, 2) == 2 && f.flush();
-    f.close();
-    return ok;
+    r->replace(kPosicionMarca, 2, QByteArray(2, '\xFF'));
+    return ArchivoRegistros::escribir(ruta, RegistroACT::kLongitud, *n, *r, false);
 }
 
 std::optional<std::pair<bool, bool>> PreguntasInforme(Dialogos& d, const QString& titulo,

@@ -1,6 +1,7 @@
 #include "factura.h"
 
 #include "archivoregistros.h"
+#include "cerrojo.h"
 #include "cp1252.h"
 #include "impresora.h"
 #include "registros.h"
@@ -126,6 +127,9 @@ QString EntradaHFC(const DatosFactura& d)
 
 bool AgregarHFC(const QString& ruta, const QString& entrada)
 {
+    const Cerrojo cerrojo = Cerrojo::DeArchivo(ruta);
+    if (!cerrojo)
+        return false;
     const QFileInfo fi(ruta);
     QFile viejo(ruta);
     if (fi.exists()) {

@@ -1,6 +1,7 @@
 #include "formatos_impresion.h"
 
 #include "archivoregistros.h"
+#include "cerrojo.h"
 #include "archivos.h"
 #include "bytes.h"
 #include "numeros.h"
@@ -167,6 +168,20 @@ qint32 NumeroDeTexto(const QString& texto)
 qint32 NumeroSiguiente(qint32 numero)
 {
     return numero < kNumeroMaximo ? numero + 1 : 1;
+}
+
+std::optional<RegistroFTA> AvanzarNumeroFTA(const QString& ruta, const RegistroFTA& memoria)
+{
+    // Another copy of the program in this folder may issue invoices too: the
+    // number is read from the file and stored under the folder's lock.
+    const Cerrojo cerrojo = Cerrojo::DeArchivo(ruta);
+    if (!cerrojo)
+        return std::nullopt;
+    RegistroFTA r = CargarFTA(ruta).value_or(memoria);
+    r.Numero = NumeroSiguiente(r.Numero);
+    if (!GuardarFTA(ruta, r))
+        return std::nullopt;
+    return r;
 }
 
 } // namespace FormatosImpresion

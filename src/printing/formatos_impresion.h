@@ -76,4 +76,9 @@ qint32 NumeroDeTexto(const QString& texto);
 // The number the next invoice prints: N + 1 below 999999, else 1.
 qint32 NumeroSiguiente(qint32 numero);
 
+// Issues the next invoice number: the format as the file holds it (`memoria`
+// when there is no file yet) with the number advanced, stored before it is
+// given. Nothing when it could not be stored: no invoice may print with it.
+std::optional<RegistroFTA> AvanzarNumeroFTA(const QString& ruta, const RegistroFTA& memoria);
+
 } // namespace FormatosImpresion

@@ -1,6 +1,7 @@
 #include "registrouso.h"
 
 #include "archivoregistros.h"
+#include "cerrojo.h"
 #include "formatos.h"
 #include "numeros.h"
 #include "registroext.h"
@@ -64,6 +65,11 @@ qint64 ValorFuncion(const QString& porteria, const QString& funcion)
 bool RegistrarHoraTrabajo(const QString& ruta, const QString& porteria, const QString& funcion,
                           const QDateTime& ahora, std::optional<QTime>& tiempoEjecucion)
 {
+    // Copies of the program sharing this folder log into one file: it is
+    // read and rewritten under the folder's lock.
+    const Cerrojo cerrojo = Cerrojo::DeArchivo(ruta);
+    if (!cerrojo)
+        return false;
     QList<QByteArray> log;
     qint64 cuenta = 0;
     if (QFileInfo::exists(ruta)) {

@@ -2,6 +2,7 @@
 
 #include "archivoregistros.h"
 #include "ayudantes.h"
+#include "cerrojo.h"
 #include "dialogos.h"
 #include "formatos.h"
 #include "registros.h"
@@ -20,6 +21,11 @@ namespace {
 
 bool crearCon(const QString& ruta, int longitud, const QList<QByteArray>& registros)
 {
+    // Looked for again under the lock: a gate starting at the same moment
+    // may have made the file and written to it meanwhile.
+    const Cerrojo cerrojo = Cerrojo::DeArchivo(ruta);
+    if (!cerrojo)
+        return false;
     if (Existe(ruta) || QFileInfo::exists(ruta))
         return true; // present (even hidden or odd): never touched
     return ArchivoRegistros::reemplazar(ruta, longitud, registros);
@@ -85,6 +91,13 @@ void ReiniciarHistorial(const QString& carpetaPrograma, Dialogos& dialogos, Repr
                             QStringLiteral("Está a punto de reiniciar el historial actual.\n¿Desea continuar?"),
                             Icono::Critico, Respuesta::No))
         return;
+    const Cerrojo cerrojo(multimedia);
+    if (!cerrojo) {
+        dialogos.mostrar({Cerrojo::kTituloOcupada,
+                          Cerrojo::TextoOcupada(true, QStringLiteral("El historial no ha sido reiniciado.")),
+                          Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar});
+        return;
+    }
     if (Existe(historial)) {
         ArchivoRegistros::atributosNormales(historial);
         QFile::remove(historial);

@@ -3,6 +3,7 @@
 #include "almacen.h"
 #include "archivoregistros.h"
 #include "ayudantes.h"
+#include "cerrojo.h"
 #include "cp1252.h"
 #include "entrada.h"
 #include "fichas.h"
@@ -19,34 +20,24 @@ namespace Codigos {
 
 namespace {
 
-constexpr qint64 kBloque = 64 * 1024;
 constexpr int kAnchoCodigo = 50; // the Codigo field leads both code records
 
 // Visits records 1..limite (all when limite < 0) of a fixed-record file, read
-// in record-aligned blocks of at least 64 KiB, until `visitar` returns true.
-// Gives the number of records in range, or nothing when the file cannot be read.
+// through the file layer in record-aligned blocks, until `visitar` returns
+// true. Gives the number of records in range, or nothing when the file
+// cannot be read.
 std::optional<qint64> recorrer(const QString& ruta, int longitud, qint64 limite,
                                const std::function<bool(qint64, QByteArrayView)>& visitar)
 {
-    const QFileInfo fi(ruta);
-    if (!fi.exists() || !fi.isFile())
+    const auto total = ArchivoRegistros::contar(ruta, longitud);
+    if (!total)
         return std::nullopt;
-    QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly))
+    const qint64 cuenta = limite >= 0 ? std::min(*total, limite) : *total;
+    const auto fin = ArchivoRegistros::recorrer(ruta, longitud, 1, [&](qint64 n, QByteArrayView b) {
+        return n <= cuenta && !visitar(n, b);
+    });
+    if (!fin)
         return std::nullopt;
-    qint64 cuenta = f.size() / longitud;
-    if (limite >= 0)
-        cuenta = std::min(cuenta, limite);
-    const qint64 porBloque = (kBloque + longitud - 1) / longitud;
-    for (qint64 n = 1; n <= cuenta;) {
-        const qint64 k = std::min(porBloque, cuenta - n + 1);
-        const QByteArray bloque = f.read(k * longitud);
-        if (bloque.size() != k * longitud)
-            return std::nullopt;
-        for (qint64 i = 0; i < k; ++i, ++n)
-            if (visitar(n, QByteArrayView(bloque).sliced(i * longitud, longitud)))
-                return cuenta;
-    }
     return cuenta;
 }
 
@@ -148,7 +139,8 @@ bool GuardarCodigoCDB(const QString& compartida, qint64 ficha, const QString& co
     RegistroCDB r;
     r.Codigo = SinBlancos(codigo);
     r.Ficha = SinBlancos(textoFicha);
-    return EscribirRegistro(ruta, ficha, r, false);
+    const Cerrojo cerrojo(compartida);
+    return cerrojo && EscribirRegistro(ruta, ficha, r, false);
 }
 
 std::optional<QString> BuscarCodigoCDB(const QString& compartida, const QString& codigo, qint32 ultimaFicha)
@@ -212,7 +204,8 @@ Hallazgo BuscarCodigoCFR(const QString& compartida, const QString& codigo, const
         return h;
     }
     // Expired: the slot is freed, unless another gate has changed it meanwhile.
-    const auto b = ArchivoRegistros::leer(ruta, RegistroCFR::kLongitud, h.numero);
+    const Cerrojo cerrojo(compartida);
+    const auto b = cerrojo ? ArchivoRegistros::leer(ruta, RegistroCFR::kLongitud, h.numero) : std::nullopt;
     if (b && mismoCodigo(*b, buscado)) {
         RegistroCFR r = RegistroCFR::decodificar(*b);
         r.Codigo.clear();
@@ -227,6 +220,9 @@ Uso UsarCodigoCFR(const QString& compartida, qint64 numero, const QString& codig
     const QString ruta = Almacen::En(compartida, Almacen::CFR);
     const QString buscado = normalizar(codigo);
     if (!Existe(ruta))
+        return Uso::NoEscrito;
+    const Cerrojo cerrojo(compartida);
+    if (!cerrojo)
         return Uso::NoEscrito;
     const auto b = ArchivoRegistros::leer(ruta, RegistroCFR::kLongitud, numero);
     if (!b)
@@ -260,6 +256,11 @@ RegistroCFR RegistroNuevo(const QString& codigo, const QString& campo1, int modo
 std::optional<qint64> NuevoCodigoCFR(const QString& compartida, const RegistroCFR& r)
 {
     const QString ruta = Almacen::En(compartida, Almacen::CFR);
+    // The free slot is chosen and written under the lock: another gate's
+    // new code never lands on the same one.
+    const Cerrojo cerrojo(compartida);
+    if (!cerrojo)
+        return std::nullopt;
     const QFileInfo fi(ruta);
     if (fi.exists() && !fi.isFile())
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include "almacen.h"
 #include "archivoregistros.h"
 #include "ayudantes.h"
+#include "cerrojo.h"
 
 namespace ArchivoEtiquetas {
 
@@ -56,6 +57,11 @@ bool Guardar(const QString& rutaCompartida, const RegistroLBL& actual, const Reg
              bool leido)
 {
     const QString ruta = Almacen::En(rutaCompartida, Almacen::LBL);
+    // Read again and merged under the shared folder's lock: captions another
+    // gate changed meanwhile stay as it left them.
+    const Cerrojo cerrojo(rutaCompartida);
+    if (!cerrojo)
+        return false;
     if (leido)
         return EscribirRegistro(ruta, 1, actual);
 

@@ -3,9 +3,12 @@
 #include "almacen.h"
 #include "archivoregistros.h"
 #include "ayudantes.h"
+#include "cerrojo.h"
+#include "codigos.h"
 #include "cp1252.h"
 #include "fichas.h"
 #include "formatos.h"
+#include "usuarios.h"
 
 #include <QFile>
 #include <limits>
@@ -64,43 +67,156 @@ RegistroACT CompletarSalida(const RegistroACT& leido, qint64 ficha, const QStrin
     return r;
 }
 
-Resultado RegistrarEntrada(const QString& compartida, const DatosEntrada& d, const QString& estampaEntrada)
+ResultadoEntrada RegistrarEntrada(const QString& compartida, const DatosEntrada& d, const QString& estampaEntrada,
+                                  const CodigosEntrada* codigos)
 {
-    if (d.ficha < 1)
-        return {Estado::Invalida, {}};
+    ResultadoEntrada r;
+    if (d.ficha < 1) {
+        r.estado = Estado::Invalida;
+        return r;
+    }
+    const Cerrojo cerrojo(compartida);
+    if (!cerrojo) {
+        r.estado = Estado::CarpetaOcupada;
+        return r;
+    }
     const auto leido = leerFicha(compartida, d.ficha);
     if (!leido)
-        return {Estado::SinArchivo, {}};
-    if (leido->Ocupada != 0)
-        return {Estado::Ocupada, *leido, {}};
-    const RegistroACT r = CompletarEntrada(*leido, d, estampaEntrada);
-    if (!EscribirRegistro(Almacen::En(compartida, Almacen::ACT), d.ficha, r, false))
-        return {Estado::NoEscrito, *leido, {}};
-    return {Estado::Hecho, r, *leido};
+        return r;
+    r.registro = *leido;
+    if (leido->Ocupada != 0) {
+        r.estado = Estado::Ocupada;
+        return r;
+    }
+    // A scanned multi-use code admits this entry only while its slot still
+    // holds it: another gate may have used it up or freed it meanwhile.
+    const QString cfr = Almacen::En(compartida, Almacen::CFR);
+    if (codigos && codigos->numeroCFR > 0) {
+        const auto slot = LeerRegistro<RegistroCFR>(cfr, codigos->numeroCFR);
+        if (!slot) {
+            r.estado = Estado::NoEscrito;
+            return r;
+        }
+        const QString codigo = Cp1252::mayusculas(SinBlancos(codigos->codigo));
+        if (codigo.isEmpty() || Cp1252::mayusculas(SinBlancos(slot->Codigo)) != codigo) {
+            r.estado = Estado::CodigoCambiado;
+            return r;
+        }
+    }
+
+    const QString act = Almacen::En(compartida, Almacen::ACT);
+    const RegistroACT nuevo = CompletarEntrada(*leido, d, estampaEntrada);
+    if (!EscribirRegistro(act, d.ficha, nuevo, false)) {
+        r.estado = Estado::NoEscrito;
+        return r;
+    }
+    r.estado = Estado::Hecho;
+    r.registro = nuevo;
+    r.anterior = *leido;
+    if (!codigos)
+        return r;
+
+    const QString cdb = Almacen::En(compartida, Almacen::CDB);
+    const auto cdbAntes = Existe(cdb) ? LeerRegistro<RegistroCDB>(cdb, d.ficha) : std::nullopt;
+    r.codigoCDB = Codigos::GuardarCodigoCDB(compartida, d.ficha, codigos->codigo, nuevo.Ficha);
+    if (!codigos->guardarCFR)
+        return r;
+    if (codigos->numeroCFR > 0) {
+        r.codigoCFR = Codigos::UsarCodigoCFR(compartida, codigos->numeroCFR, codigos->codigo) ==
+                      Codigos::Uso::Escrito;
+        if (!r.codigoCFR) {
+            // The code was not counted down: the entry it admits is undone.
+            if (r.codigoCDB && cdbAntes)
+                EscribirRegistro(cdb, d.ficha, *cdbAntes, false);
+            EscribirRegistro(act, d.ficha, *leido, false);
+            r.codigoCDB = false;
+            r.estado = Estado::NoEscrito;
+            r.registro = *leido;
+            r.anterior = RegistroACT{};
+        }
+        return r;
+    }
+    const auto slot = Codigos::NuevoCodigoCFR(
+        compartida, Codigos::RegistroNuevo(codigos->codigo, nuevo.Campo1, codigos->modo, nuevo.HoraEntrada,
+                                           codigos->cuenta));
+    r.codigoCFR = slot.has_value();
+    r.numeroCFR = slot.value_or(0);
+    return r;
 }
 
-Resultado RegistrarSalida(const QString& compartida, qint64 ficha, const QString& estampaSalida,
-                          const QString& porteria)
+ResultadoSalida RegistrarSalida(const QString& compartida, const DatosSalida& d)
 {
-    if (ficha < 1)
-        return {Estado::Invalida, {}};
+    ResultadoSalida r;
+    if (d.ficha < 1) {
+        r.estado = Estado::Invalida;
+        return r;
+    }
+    const Cerrojo cerrojo(compartida);
+    if (!cerrojo) {
+        r.estado = Estado::CarpetaOcupada;
+        return r;
+    }
     const QString hst = Almacen::En(compartida, Almacen::HST);
     if (!Existe(hst) || !ContarRegistros<RegistroACT>(hst))
-        return {Estado::SinArchivo, {}};
-    const auto leido = leerFicha(compartida, ficha);
+        return r;
+    const auto leido = leerFicha(compartida, d.ficha);
     if (!leido)
-        return {Estado::SinArchivo, {}};
-    if (leido->Ocupada == 0)
-        return {Estado::Libre, *leido, {}};
-    const RegistroACT r = CompletarSalida(*leido, ficha, estampaSalida, porteria);
-    if (!EscribirRegistro(Almacen::En(compartida, Almacen::ACT), ficha, r, false))
-        return {Estado::NoEscrito, *leido, {}};
-    return {Estado::Hecho, r, *leido};
+        return r;
+    r.registro = *leido;
+    // Only the visit shown is closed: a token exited meanwhile, or exited
+    // and entered again, is another gate's work.
+    if (leido->Ocupada == 0 || SinBlancos(leido->HoraEntrada) != SinBlancos(d.horaEntrada)) {
+        r.estado = Estado::Libre;
+        return r;
+    }
+    const QString act = Almacen::En(compartida, Almacen::ACT);
+    const RegistroACT cerrado = CompletarSalida(*leido, d.ficha, d.estampaSalida, d.porteria);
+    if (!EscribirRegistro(act, d.ficha, cerrado, false)) {
+        r.estado = Estado::NoEscrito;
+        return r;
+    }
+
+    // The member's new total: the points stored now plus those of this stay.
+    const qint32 miembro = leido->Usuario;
+    const qint32 total = d.reiniciarPuntos ? 0
+                                           : Usuarios::SumaPuntos(Usuarios::CargarPuntosUSR(compartida, miembro),
+                                                                  d.puntosGanados);
+    const auto h = GuardarRegistroHST(compartida, cerrado, d.valor, [&](RegistroACT& x) {
+        if (miembro > 0)
+            x.Usuario = total;
+    });
+    if (!h) {
+        // Without its history record the visit stays inside, as it was.
+        EscribirRegistro(act, d.ficha, *leido, false);
+        r.estado = Estado::SinHistorial;
+        return r;
+    }
+    r.estado = Estado::Hecho;
+    r.registro = h->registro;
+    r.anterior = *leido;
+    r.numeroHST = h->numero;
+
+    if (miembro > 0) {
+        RegistroACT credito = h->registro;
+        const Usuarios::Credito c = Usuarios::SumarPuntosUSR(compartida, miembro, d.puntosGanados,
+                                                             d.reiniciarPuntos, credito);
+        if (c.estado == Usuarios::Credito::Estado::Acreditado)
+            r.puntos = c.total;
+        else
+            r.puntosNoAcreditados = true;
+    }
+    BlanquearCodigoCDB(compartida, d.ficha);
+    if (d.borrarFotoACT)
+        BorrarFotoACT(compartida, d.ficha);
+    return r;
 }
 
 bool ReemplazarSiIgual(const QString& compartida, qint64 ficha, const RegistroACT& esperado,
                        const RegistroACT& nuevo)
 {
+    const Cerrojo cerrojo(compartida);
+    if (!cerrojo)
+        return false;
     const auto leido = leerFicha(compartida, ficha);
     if (!leido || leido->codificar() != esperado.codificar())
         return false;
@@ -125,7 +241,8 @@ bool BlanquearCodigoCDB(const QString& compartida, qint64 ficha)
     const QString ruta = Almacen::En(compartida, Almacen::CDB);
     if (ficha < 1 || !Existe(ruta))
         return false;
-    return EscribirRegistro(ruta, ficha, RegistroCDB{}, false);
+    const Cerrojo cerrojo(compartida);
+    return cerrojo && EscribirRegistro(ruta, ficha, RegistroCDB{}, false);
 }
 
 QString NombreCarpetaSalida(const QString& clave, const QString& porteria, const QDateTime& momento)
@@ -161,10 +278,12 @@ std::optional<Historial> GuardarRegistroHST(const QString& compartida, const Reg
                                             const std::function<void(RegistroACT&)>& sumarPuntos)
 {
     const QString ruta = Almacen::En(compartida, Almacen::HST);
-    if (!Existe(ruta))
+    const Cerrojo cerrojo(compartida);
+    if (!cerrojo || !Existe(ruta))
         return std::nullopt;
+    // Counted under the lock: the record is appended at this very number.
     const auto cuenta = ContarRegistros<RegistroACT>(ruta);
-    if (!cuenta)
+    if (!cuenta || *cuenta >= std::numeric_limits<qint32>::max())
         return std::nullopt;
     RegistroACT r = cerrado;
     r.Ocupada = -1;
@@ -176,8 +295,8 @@ std::optional<Historial> GuardarRegistroHST(const QString& compartida, const Reg
     if (!numero)
         return std::nullopt;
     if (*numero != r.Registro) {
-        // Another gate appended in between: the record carries the number it
-        // was written at.
+        // A gate that takes no lock appended in between: the record carries
+        // the number it was written at.
         r.Registro = static_cast<qint32>(*numero);
         EscribirRegistro(ruta, *numero, r, false);
     }

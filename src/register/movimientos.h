@@ -14,11 +14,14 @@ namespace Movimientos {
 
 enum class Estado {
     Hecho,
-    SinArchivo, // a shared file is missing or cannot be read: test the connection now
-    Ocupada,    // entry: another gate has taken the token meanwhile
-    Libre,      // exit: the token is free already (exited at another gate)
-    NoEscrito,  // the token record could not be written; nothing was recorded
-    Invalida,   // no usable token number
+    SinArchivo,     // a shared file is missing or cannot be read: test the connection now
+    Ocupada,        // entry: another gate has taken the token meanwhile
+    Libre,          // exit: the visit shown is not inside any more (exited at another gate)
+    NoEscrito,      // a record could not be written; nothing was recorded
+    Invalida,       // no usable token number
+    CodigoCambiado, // entry: the scanned multi-use code was used up or changed meanwhile
+    SinHistorial,   // exit: the history could not be written; the token was put back
+    CarpetaOcupada, // another gate held the shared folder's lock all the while: nothing written
 };
 
 struct Resultado {
@@ -46,14 +49,59 @@ RegistroACT CompletarEntrada(const RegistroACT& leido, const DatosEntrada& d, co
 RegistroACT CompletarSalida(const RegistroACT& leido, qint64 ficha, const QString& estampaSalida,
                             const QString& porteria);
 
-// Reads the token record again and writes the entry only while it is free.
-Resultado RegistrarEntrada(const QString& compartida, const DatosEntrada& d, const QString& estampaEntrada);
+// The codes an entry in barcode mode stores beside its token.
+struct CodigosEntrada {
+    QString codigo;          // the code shown
+    qint64 numeroCFR = 0;    // the slot of a scanned multi-use code; 0: a code issued with this entry
+    bool guardarCFR = false; // the multi-use record is counted down (scanned) or made (issued)
+    int modo = 0;            // an issued code: 0 counts entries, 1 days
+    qint64 cuenta = 0;       // an issued code: the entries or days typed
+};
 
-// Frees an occupied token: checks first that the history file can be
-// reached (so the visit cannot be lost), reads the token record again and
-// closes it in place only while it is still occupied.
-Resultado RegistrarSalida(const QString& compartida, qint64 ficha, const QString& estampaSalida,
-                          const QString& porteria);
+struct ResultadoEntrada : Resultado {
+    bool codigoCDB = false;     // the issued-code record holds the code
+    bool codigoCFR = false;     // the multi-use record was counted down or made
+    qint64 numeroCFR = 0;       // the slot written for an issued code
+};
+
+// Registers an entry as one operation under the shared folder's lock: the
+// token record is read again and written only while it is free; in barcode
+// mode (`codigos` given) a scanned multi-use code must still be in its slot
+// (else CodigoCambiado and nothing is written), the issued-code record gets
+// the code, and the multi-use record is counted down or made. A count-down
+// that cannot be written undoes the entry; an issued code that cannot be
+// stored leaves the entry registered with `codigoCDB` / `codigoCFR` false.
+ResultadoEntrada RegistrarEntrada(const QString& compartida, const DatosEntrada& d, const QString& estampaEntrada,
+                                  const CodigosEntrada* codigos = nullptr);
+
+// What the exit dialogue holds for the exit of the token shown.
+struct DatosSalida {
+    qint64 ficha = 0;
+    QString horaEntrada; // the entry stamp of the visit shown
+    QString estampaSalida;
+    QString porteria;
+    qint64 valor = 0;          // the charge, in ten-thousandths
+    qint32 puntosGanados = 0;  // points this stay earns its member
+    bool reiniciarPuntos = false; // the member's points were reset for this exit: the total is 0
+    bool borrarFotoACT = true; // the entry photo goes (camera on)
+};
+
+struct ResultadoSalida : Resultado {
+    qint64 numeroHST = 0;             // Hecho: the history record written
+    std::optional<qint32> puntos;     // a member's point total after the credit
+    bool puntosNoAcreditados = false; // a member's credit or its log could not be written: neither was
+};
+
+// Registers an exit as one operation under the shared folder's lock. The
+// history must be reachable; the token is read again and closed only while
+// it still holds the visit shown (occupied, with the same entry stamp), else
+// Libre and nothing is written. Then the visit is appended to the history,
+// carrying the charge and, for a member, the new point total (the stored
+// points read now plus the points earned); a history that cannot be written
+// puts the token back as it was (SinHistorial). Last the member is credited
+// with the points log, the issued code is blanked and the entry photo deleted.
+// `registro` is the history record as written.
+ResultadoSalida RegistrarSalida(const QString& compartida, const DatosSalida& d);
 
 // Writes `nuevo` as token record `ficha` only while the record still holds
 // `esperado` (what this gate wrote): puts a token back as it was when a
@@ -69,6 +117,8 @@ QString RutaFotoHST(const QString& compartida, qint64 numero);
 bool BorrarFotoACT(const QString& compartida, qint64 ficha);
 
 // Blanks the issued-code record of a token, only when the code file exists.
+// (Call it under the shared folder's lock: the token's next entry may write
+// a new code there.)
 bool BlanquearCodigoCDB(const QString& compartida, qint64 ficha);
 
 // The detail-photo folder of a visit at its exit: moved to the name made of

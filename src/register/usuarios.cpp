@@ -4,11 +4,13 @@
 #include "archivoregistros.h"
 #include "archivos.h"
 #include "ayudantes.h"
+#include "cerrojo.h"
 #include "cp1252.h"
 #include "fichas.h"
 #include "formatos.h"
 
 #include <QFile>
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <limits>
@@ -129,48 +131,59 @@ Guardado GuardarUsuarioUSR(const QString& compartida, qint32 usuario, const Regi
     if (usuario <= 0 || SinBlancos(datos.Campo1).isEmpty())
         return g;
     g.estado = Guardado::Estado::NoEscrito;
-    const QString ruta = rutaUSR(compartida);
-    qint64 cuenta = 0;
-    if (!Archivos::NoExiste(ruta)) {
-        const auto n = ContarRegistros<RegistroUSR>(ruta);
-        if (!n)
-            return g; // there but unreadable: leave every member as it is
-        cuenta = *n;
-    }
-    // The number is taken again now: another gate may have added members.
-    qint64 numero = 0;
-    if (usuario <= cuenta) {
-        const auto r = LeerRegistro<RegistroUSR>(ruta, usuario);
-        if (!r)
+    {
+        const Cerrojo cerrojo(compartida);
+        if (!cerrojo)
             return g;
-        if (Fichas::NormalizarClave(r->Campo1) == Fichas::NormalizarClave(datos.Campo1))
-            numero = usuario;
-        else {
-            const auto hallado = BuscarClave(ruta, datos.Campo1);
-            if (!hallado)
+        const QString ruta = rutaUSR(compartida);
+        qint64 cuenta = 0;
+        if (!Archivos::NoExiste(ruta)) {
+            const auto n = ContarRegistros<RegistroUSR>(ruta);
+            if (!n)
+                return g; // there but unreadable: leave every member as it is
+            cuenta = *n;
+        }
+        // The number is taken again now: another gate may have added members.
+        qint64 numero = 0;
+        RegistroUSR escrito = datos;
+        if (usuario <= cuenta) {
+            const auto r = LeerRegistro<RegistroUSR>(ruta, usuario);
+            if (!r)
                 return g;
-            numero = *hallado;
+            if (Fichas::NormalizarClave(r->Campo1) == Fichas::NormalizarClave(datos.Campo1)) {
+                numero = usuario;
+                escrito.Puntos = r->Puntos;
+            }
+        }
+        if (numero == 0) {
+            RegistroUSR hallado;
+            const auto n = BuscarClave(ruta, datos.Campo1, 1, &hallado);
+            if (!n)
+                return g;
+            numero = *n;
+            if (numero > 0)
+                escrito.Puntos = hallado.Puntos;
+        }
+        if (numero > 0) {
+            if (!EscribirRegistro(ruta, numero, escrito))
+                return g;
+        } else {
+            const auto n = AgregarRegistro(ruta, escrito);
+            if (!n || *n > std::numeric_limits<qint32>::max())
+                return g;
+            numero = *n;
+            g.nuevo = true;
+        }
+        g.estado = Guardado::Estado::Escrito;
+        g.usuario = static_cast<qint32>(numero);
+        if (g.nuevo) {
+            RegistroACT primera = ficha;
+            primera.Usuario = g.usuario;
+            EscribirRegistro(Almacen::En(compartida, Almacen::NSR), numero + 1, primera, true);
         }
     }
-    if (numero > 0) {
-        if (!EscribirRegistro(ruta, numero, datos))
-            return g;
-    } else {
-        const auto n = AgregarRegistro(ruta, datos);
-        if (!n || *n > std::numeric_limits<qint32>::max())
-            return g;
-        numero = *n;
-        g.nuevo = true;
-    }
-    g.estado = Guardado::Estado::Escrito;
-    g.usuario = static_cast<qint32>(numero);
-    if (g.nuevo) {
-        RegistroACT primera = ficha;
-        primera.Usuario = g.usuario;
-        EscribirRegistro(Almacen::En(compartida, Almacen::NSR), numero + 1, primera, true);
-        if (!rutaFotoEntrada.isEmpty())
-            copiarFoto(rutaFotoEntrada, RutaFotoINI(compartida, g.usuario));
-    }
+    if (g.nuevo && !rutaFotoEntrada.isEmpty())
+        copiarFoto(rutaFotoEntrada, RutaFotoINI(compartida, g.usuario));
     if (!rutaFotoEntrada.isEmpty())
         copiarFoto(rutaFotoEntrada, RutaFotoUSR(compartida, g.usuario));
     return g;
@@ -184,20 +197,48 @@ qint32 CargarPuntosUSR(const QString& compartida, qint32 usuario)
     return r ? r->Puntos : 0;
 }
 
-void SumarPuntosUSR(const QString& compartida, qint32 usuario, qint32 total, RegistroACT& ficha)
+qint32 SumaPuntos(qint32 puntos, qint64 ganados)
 {
+    return static_cast<qint32>(std::clamp<qint64>(qint64(puntos) + ganados, std::numeric_limits<qint32>::min(),
+                                                  std::numeric_limits<qint32>::max()));
+}
+
+Credito SumarPuntosUSR(const QString& compartida, qint32 usuario, qint32 ganados, bool reiniciados,
+                       RegistroACT& ficha)
+{
+    Credito c;
     if (usuario <= 0)
-        return;
+        return c;
+    c.estado = Credito::Estado::NoEscrito;
+    const Cerrojo cerrojo(compartida);
+    if (!cerrojo)
+        return c;
+    // The points are read and written under the lock: a credit made at
+    // another gate meanwhile is added to, never written over.
     const QString ruta = rutaUSR(compartida);
+    std::optional<RegistroUSR> antes;
     const auto n = ContarRegistros<RegistroUSR>(ruta);
     if (n && usuario <= *n) {
-        if (auto r = LeerRegistro<RegistroUSR>(ruta, usuario)) {
-            r->Puntos = total;
-            EscribirRegistro(ruta, usuario, *r, false);
-        }
+        antes = LeerRegistro<RegistroUSR>(ruta, usuario);
+        if (!antes)
+            return c;
+    }
+    const qint32 total = reiniciados ? 0 : SumaPuntos(antes ? antes->Puntos : 0, ganados);
+    if (antes) {
+        RegistroUSR r = *antes;
+        r.Puntos = total;
+        if (!EscribirRegistro(ruta, usuario, r, false))
+            return c;
     }
     ficha.Usuario = total;
-    AgregarRegistro(Almacen::En(compartida, Almacen::CRD), ficha, true);
+    if (!AgregarRegistro(Almacen::En(compartida, Almacen::CRD), ficha, true)) {
+        if (antes)
+            EscribirRegistro(ruta, usuario, *antes, false);
+        return c;
+    }
+    c.estado = Credito::Estado::Acreditado;
+    c.total = total;
+    return c;
 }
 
 } // namespace Usuarios

@@ -48,7 +48,10 @@ std::optional<qint64> BuscarClave(const QString& rutaUSR, const QString& clave, 
 // at the record count + 1 taken at the write. A member thus added gets the
 // entry `ficha` (with Usuario the number written) as new-member record
 // number + 1 and the entry photo as its first-visit photo; the entry photo
-// always becomes the member's latest photo.
+// always becomes the member's latest photo. The member's points are those
+// stored at the write (only an exit changes them). The number is settled and
+// the records written under the shared folder's lock; the photos are copied
+// after it.
 struct Guardado {
     enum class Estado {
         Nada,     // usuario <= 0 or an empty key: no member
@@ -66,11 +69,26 @@ Guardado GuardarUsuarioUSR(const QString& compartida, qint32 usuario, const Regi
 // then not opened), for a missing file and for a number past its end.
 qint32 CargarPuntosUSR(const QString& compartida, qint32 usuario);
 
-// Credits an exit: member `usuario` gets `total` points (the total worked
-// out for the token shown), `ficha.Usuario` becomes that total and `ficha`
-// is appended to the points log (made by this write when missing). A number
-// past the end of the member file credits nobody (no blank member is
-// written); the log record is appended all the same. Nothing at all for usuario <= 0.
-void SumarPuntosUSR(const QString& compartida, qint32 usuario, qint32 total, RegistroACT& ficha);
+// A point total plus the points of a stay, held to the field's range.
+qint32 SumaPuntos(qint32 puntos, qint64 ganados);
+
+// Credits an exit, under the shared folder's lock: member `usuario` gets
+// `ganados` added to the points stored now (or 0 in all when its points were
+// `reiniciados`), `ficha.Usuario` becomes that total and `ficha` is appended
+// to the points log (made by this write when missing). The credit and its
+// log record go together or not at all. A number past the end of the member
+// file credits nobody (no blank member is written); the log record is
+// appended all the same. Nothing at all for usuario <= 0.
+struct Credito {
+    enum class Estado {
+        Nada,       // no member
+        Acreditado, // member and log written: `total` is the new total
+        NoEscrito,  // neither was written
+    };
+    Estado estado = Estado::Nada;
+    qint32 total = 0;
+};
+Credito SumarPuntosUSR(const QString& compartida, qint32 usuario, qint32 ganados, bool reiniciados,
+                       RegistroACT& ficha);
 
 } // namespace Usuarios

@@ -329,8 +329,8 @@ void Form4::CmdRegistrar_Click()
                                     articulos_[i].PrecioUnitario.Diezmilesimas()});
     venta.Total = total_ ? total_->Diezmilesimas() : 0;
     venta.Factura = ChkFactura->isChecked();
-    if (enlaces_.RegistrarValorExtra)
-        enlaces_.RegistrarValorExtra(venta);
+    if (enlaces_.RegistrarValorExtra && !enlaces_.RegistrarValorExtra(venta))
+        return;
     accept();
 }
 

@@ -24,7 +24,9 @@ public:
     static constexpr int kTotal = 20; // TxtTotal(20): the grand total
 
     struct Enlaces {
-        std::function<void(const VentaExtras&)> RegistrarValorExtra;
+        // False: the sale was not stored (the main window said why); the
+        // window stays open with the sale.
+        std::function<bool(const VentaExtras&)> RegistrarValorExtra;
         std::function<void()> Pitar;
     };
 

@@ -1,6 +1,7 @@
 #include "registroextras.h"
 
 #include "archivoregistros.h"
+#include "cerrojo.h"
 #include "formatos.h"
 #include "numeros.h"
 
@@ -54,6 +55,11 @@ QString LineaFactura(const ArticuloVendido& a)
 
 bool Insertar(const QString& ruta, const QList<RegistroEXT>& registros)
 {
+    // Another copy of the program in this folder may sell at the same time:
+    // the log is read and rewritten under the folder's lock.
+    const Cerrojo cerrojo = Cerrojo::DeArchivo(ruta);
+    if (!cerrojo)
+        return false;
     QList<QByteArray> viejos;
     if (QFileInfo::exists(ruta)) {
         // The log holds the sales and the lock record; nothing after them is read.
@@ -74,31 +80,35 @@ bool Insertar(const QString& ruta, const QList<RegistroEXT>& registros)
     return ArchivoRegistros::reemplazar(ruta, RegistroEXT::kLongitud, nuevos);
 }
 
-std::optional<FacturaExtras> RegistrarValorExtra(const QString& ruta, const VentaExtras& venta,
-                                                 const QDateTime& ahora)
+Venta RegistrarValorExtra(const QString& ruta, const VentaExtras& venta, const QDateTime& ahora)
 {
+    Venta v;
     if (venta.Articulos.isEmpty())
-        return std::nullopt;
+        return v;
     QList<RegistroEXT> registros;
     QStringList lineas;
     for (const ArticuloVendido& a : venta.Articulos) {
         registros.append(RegistroVenta(a, ahora));
         lineas.append(LineaFactura(a));
     }
-    Insertar(ruta, registros);
-    if (!venta.Factura)
-        return std::nullopt;
-    return FacturaExtras{Importe::DesdeDiezmilesimas(venta.Total).Centesimas().Diezmilesimas(),
-                         lineas.join(QStringLiteral("\r\n"))};
+    v.registrada = Insertar(ruta, registros);
+    if (v.registrada && venta.Factura)
+        v.factura = FacturaExtras{Importe::DesdeDiezmilesimas(venta.Total).Centesimas().Diezmilesimas(),
+                                  lineas.join(QStringLiteral("\r\n"))};
+    return v;
 }
 
 bool Reiniciar(const QString& ruta)
 {
-    return EscribirRegistro(ruta, 1, MarcaFin(), false);
+    const Cerrojo cerrojo = Cerrojo::DeArchivo(ruta);
+    return cerrojo && EscribirRegistro(ruta, 1, MarcaFin(), false);
 }
 
 bool CrearSiVacio(const QString& ruta, const RegistroEXT& bloqueo)
 {
+    const Cerrojo cerrojo = Cerrojo::DeArchivo(ruta);
+    if (!cerrojo)
+        return false;
     const QFileInfo fi(ruta);
     if (fi.exists() && (!fi.isFile() || fi.size() > 0))
         return false;
@@ -107,6 +117,9 @@ bool CrearSiVacio(const QString& ruta, const RegistroEXT& bloqueo)
 
 bool EscribirBloqueo(const QString& ruta, const RegistroEXT& bloqueo)
 {
+    const Cerrojo cerrojo = Cerrojo::DeArchivo(ruta);
+    if (!cerrojo)
+        return false;
     QList<QByteArray> registros;
     if (QFileInfo::exists(ruta)) {
         const auto cuenta = ArchivoRegistros::contar(ruta, RegistroEXT::kLongitud);

@@ -51,7 +51,8 @@ RegistroEXT RegistroVenta(const ArticuloVendido& a, const QDateTime& momento);
 // line total ("#0.00") in 12 columns.
 QString LineaFactura(const ArticuloVendido& a);
 
-// Inserts the records at the top of the log (the first becomes record 1).
+// Inserts the records at the top of the log (the first becomes record 1),
+// read and rewritten under the lock of the log's folder.
 // A missing or empty log is begun with end markers; a short one is filled up
 // with them. Records 1 to 5000 - k move down k places, the last k are lost;
 // record 5001 and anything after it stay as they were. False when the log
@@ -59,11 +60,14 @@ QString LineaFactura(const ArticuloVendido& a);
 bool Insertar(const QString& ruta, const QList<RegistroEXT>& registros);
 
 // Records the sale, one record per article in list order, and gives the
-// invoice to print when the invoice box was ticked. A sale with no article
-// writes and prints nothing. The invoice is given even when the log could
-// not be written.
-std::optional<FacturaExtras> RegistrarValorExtra(const QString& ruta, const VentaExtras& venta,
-                                                 const QDateTime& ahora);
+// invoice to print when the invoice box was ticked and the sale was stored.
+// A sale with no article writes and prints nothing (`registrada` false,
+// nothing to tell).
+struct Venta {
+    bool registrada = false;
+    std::optional<FacturaExtras> factura;
+};
+Venta RegistrarValorExtra(const QString& ruta, const VentaExtras& venta, const QDateTime& ahora);
 
 // Writes an end marker as record 1 of an existing log; false when the log is
 // missing or cannot be written.

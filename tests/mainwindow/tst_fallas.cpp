@@ -198,7 +198,7 @@ const QMap<QString, Escritor>& escritores()
          [](const Fixture& f) {
              RegistroUSR u;
              u.Campo1 = QStringLiteral("VIEJO");
-             u.Puntos = 5;
+             u.Campo2 = QStringLiteral("ROJO"); // this entry's data
              return Usuarios::GuardarUsuarioUSR(f.mm(), 1, u, visita(), {}).estado ==
                     Usuarios::Guardado::Estado::Escrito;
          }},

@@ -463,7 +463,8 @@ private slots:
 
     void ranuraReutilizadaAntesDeLaEntrada()
     {
-        // Another gate reuses the slot while the entry is asked: it stays as found.
+        // Another gate reuses the slot while the entry is asked: it stays as
+        // found, and the code admits no entry.
         Garita p;
         Form1& f = p.abrir(true);
         QVERIFY(EscribirArchivo(p.archivo(Almacen::CFR), cfr(kCodigo, "ABC123", 0, "", 2)));
@@ -473,8 +474,12 @@ private slots:
         };
         p.dialogos.responder({Respuesta::Si});
         escanear(kCodigo);
-        QVERIFY(p.adentro(1));
+        QVERIFY(!p.adentro(1));
         QCOMPARE(LeerArchivo(p.archivo(Almacen::CFR)), otro);
+        QCOMPARE(p.dialogos.cajas.size(), 2);
+        QCOMPARE(p.dialogos.cajas[1].titulo, QStringLiteral("Quiveral - Imposible Guardar"));
+        QVERIFY(p.dialogos.cajas[1].texto.startsWith(QStringLiteral("El código ya no es válido")));
+        QCOMPARE(f.NumRegistroCFR, 0);
         QCOMPARE(f.PctBoton[5]->isHidden(), true);
     }
 };

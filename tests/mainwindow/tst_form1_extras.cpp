@@ -1,8 +1,12 @@
 // The extras sale window on the real main window, driven by clicks and keys,
 // and the two extras reports it feeds.
 #include "../printing/limiteescritura.h"
+#include "archivos.h"
+#include "cerrojo.h"
+#include "cerrojoajeno.h"
 #include "form4.h"
 #include "form6.h"
+#include "formatos_impresion.h"
 #include "puerta.h"
 #include "registroextras.h"
 
@@ -19,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -293,6 +298,51 @@ private slots:
         if (facturas)
             QVERIFY(p.impresora.documentos[0].texto().contains(
                 QStringLiteral("CASCO MOTO        1   120000.00")));
+    }
+
+    // A sale that cannot be stored (the disk refuses it, or another copy of
+    // the program in this folder holds the log's lock): a box says so, no
+    // invoice prints and no number is spent, and the window stays open with
+    // the sale for another try.
+    void ventaNoGuardada_data()
+    {
+        QTest::addColumn<bool>("ocupada");
+        QTest::newRow("disk full") << false;
+        QTest::newRow("Recursos busy") << true;
+    }
+    void ventaNoGuardada()
+    {
+        QFETCH(bool, ocupada);
+        Garita p;
+        Form1& f = p.abrir();
+        f.EstadoBoton[14] = 1;
+        const QByteArray antes = LeerArchivo(p.ext());
+        const qint32 numero = f.FormatoFTA.Numero;
+        std::optional<CerrojoAjeno> otra;
+        if (ocupada) {
+            otra.emplace(p.en(QStringLiteral("Recursos")));
+            QVERIFY(otra->tomado());
+            Cerrojo::FijarEspera(std::chrono::milliseconds(200));
+        } else {
+            Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 100, QStringLiteral("Quiveral.EXT")});
+        }
+        p.dialogos.responder({Respuesta::Aceptar});
+        QVERIFY(p.conForm4([&](Form4& v) {
+            marcar(v.LstArticulo, 3);
+            QTest::mouseClick(v.CmdRegistrar, Qt::LeftButton);
+            QVERIFY(v.isVisible());
+            QVERIFY(v.LstArticulo->item(3)->checkState() == Qt::Checked);
+        }));
+        Archivos::QuitarFalla();
+        Cerrojo::FijarEspera(Cerrojo::kEspera);
+        QCOMPARE(LeerArchivo(p.ext()), antes);
+        QCOMPARE(p.impresora.documentos.size(), 0);
+        QCOMPARE(f.FormatoFTA.Numero, numero);
+        QCOMPARE(p.dialogos.cajas.size(), 1);
+        QCOMPARE(p.dialogos.cajas[0].titulo, ocupada ? QStringLiteral("Quiveral - Carpeta Ocupada")
+                                                     : QStringLiteral("Quiveral - Imposible Guardar"));
+        QVERIFY(
+            p.dialogos.cajas[0].texto.contains(QStringLiteral("La venta de extras no ha sido registrada.")));
     }
 
     // Nothing ticked: REGISTRAR closes and writes nothing.

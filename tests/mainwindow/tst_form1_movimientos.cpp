@@ -1,6 +1,8 @@
 #include "almacen.h"
 #include "archivoregistros.h"
 #include "archivos.h"
+#include "cerrojo.h"
+#include "cerrojoajeno.h"
 #include "formatos.h"
 #include "puerta.h"
 
@@ -11,6 +13,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <utility>
@@ -85,7 +88,11 @@ class TstForm1Movimientos : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { Archivos::QuitarFalla(); }
+    void cleanup()
+    {
+        Archivos::QuitarFalla();
+        Cerrojo::FijarEspera(Cerrojo::kEspera);
+    }
 
     void entradaYSalidaDesdeElTeclado_data()
     {
@@ -311,11 +318,12 @@ private slots:
             QVERIFY2(LeerArchivo(p.archivo(nombres[i])) == antes[i], qPrintable(nombres[i]));
         QCOMPARE(LeerRegistro<RegistroACT>(p.archivo(Almacen::ACT), 7)->Ocupada, qint16(-1));
         QCOMPARE(p.dialogos.cajas.size(), 2);
-        QCOMPARE(p.dialogos.cajas.last(),
-                 (Caja{QStringLiteral("Quiveral - Imposible Guardar"),
-                       QStringLiteral("No se pudo escribir en el archivo de historial. La salida de la ficha 0007 "
-                                      "no ha sido registrada."),
-                       Icono::Critico, Botones::Aceptar, Respuesta::Aceptar}));
+        QCOMPARE(
+            p.dialogos.cajas.last(),
+            (Caja{QStringLiteral("Quiveral - Imposible Guardar"),
+                  QStringLiteral("No se pudo escribir en el archivo de historial. La salida de la ficha 0007 "
+                                 "no ha sido registrada."),
+                  Icono::Critico, Botones::Aceptar, Respuesta::Aceptar}));
         QCOMPARE(p.dialogos.inesperadas, 0);
 
         // With room again the same exit goes through whole.
@@ -348,11 +356,12 @@ private slots:
         QVERIFY(!QFile::exists(p.archivo(Almacen::USR)) || LeerArchivo(p.archivo(Almacen::USR)).isEmpty());
         QCOMPARE(LeerArchivo(p.archivo(Almacen::NSR)), nsr);
         QCOMPARE(p.dialogos.cajas.size(), 2);
-        QCOMPARE(p.dialogos.cajas.last(),
-                 (Caja{QStringLiteral("Quiveral - Imposible Guardar"),
-                       QStringLiteral("No se pudo escribir en el archivo de usuarios. La entrada de la ficha 0008 "
-                                      "quedó registrada sin usuario."),
-                       Icono::Critico, Botones::Aceptar, Respuesta::Aceptar}));
+        QCOMPARE(
+            p.dialogos.cajas.last(),
+            (Caja{QStringLiteral("Quiveral - Imposible Guardar"),
+                  QStringLiteral("No se pudo escribir en el archivo de usuarios. La entrada de la ficha 0008 "
+                                 "quedó registrada sin usuario."),
+                  Icono::Critico, Botones::Aceptar, Respuesta::Aceptar}));
     }
 
     // Two gates on one shared folder prepare new members at the same time and
@@ -378,7 +387,8 @@ private slots:
         viejo.Campo1 = QStringLiteral("VIEJO");
         QVERIFY(EscribirRegistro(a.archivo(Almacen::USR), 1, viejo));
         QVERIFY(QDir().mkpath(b.en(QStringLiteral("Objetos"))));
-        QVERIFY(EscribirArchivo(b.en(QStringLiteral("Objetos/Servidor.INI")), a.compartida().toUtf8() + "\r\n"));
+        QVERIFY(
+            EscribirArchivo(b.en(QStringLiteral("Objetos/Servidor.INI")), a.compartida().toUtf8() + "\r\n"));
         Form1& fb = b.abrir();
         QCOMPARE(fb.RutaCompartida, a.compartida());
 
@@ -420,6 +430,98 @@ private slots:
         if (!unaClave)
             QVERIFY(LeerRegistro<RegistroACT>(a.archivo(Almacen::ACT), 11)->Usuario !=
                     LeerRegistro<RegistroACT>(a.archivo(Almacen::ACT), 12)->Usuario);
+    }
+
+    // Another gate holds the shared folder's lock for longer than the wait
+    // when the operator answers Yes: nothing is written, a box says the
+    // folder is busy, and the form keeps the token for another try.
+    void carpetaOcupada_data()
+    {
+        QTest::addColumn<bool>("salida");
+        QTest::newRow("entry") << false;
+        QTest::newRow("exit") << true;
+    }
+    void carpetaOcupada()
+    {
+        QFETCH(bool, salida);
+        Garita p;
+        Form1& f = p.abrir();
+        prepararEntrada(f, QStringLiteral("42"));
+        if (salida) {
+            p.dialogos.responder({Respuesta::Si});
+            tecla(f.CboTarifa[1], Qt::Key_Insert);
+            teclear(f.TxtCampo[0], QStringLiteral("42"));
+            tecla(f.TxtCampo[0], Qt::Key_Return);
+        }
+        p.dialogos.cajas.clear();
+        const QStringList nombres{Almacen::ACT, Almacen::HST, Almacen::USR,
+                                  Almacen::NSR, Almacen::CRD, Almacen::CDB};
+        QList<QByteArray> antes;
+        for (const QString& n : nombres)
+            antes << LeerArchivo(p.archivo(n));
+        {
+            CerrojoAjeno otra(p.compartida());
+            QVERIFY(otra.tomado());
+            Cerrojo::FijarEspera(std::chrono::milliseconds(200));
+            p.dialogos.responder({Respuesta::Si, Respuesta::Aceptar});
+            tecla(f.focusWidget(), salida ? Qt::Key_Delete : Qt::Key_Insert);
+        }
+        for (int i = 0; i < nombres.size(); ++i)
+            QVERIFY2(LeerArchivo(p.archivo(nombres[i])) == antes[i], qPrintable(nombres[i]));
+        QCOMPARE(p.dialogos.cajas,
+                 (QList<Caja>{salida ? kConfirmarSalida : kConfirmarEntrada,
+                              Caja{QStringLiteral("Quiveral - Carpeta Ocupada"),
+                                   QStringLiteral("La carpeta compartida está ocupada por otra portería y no "
+                                                  "respondió a tiempo. La ") +
+                                       (salida ? QStringLiteral("salida") : QStringLiteral("entrada")) +
+                                       QStringLiteral(" de la ficha 0042 no ha sido registrada. Vuelva a "
+                                                      "intentarlo."),
+                                   Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar}}));
+        QCOMPARE(p.dialogos.inesperadas, 0);
+
+        // The lock free again: the same key does it.
+        QVERIFY(!f.PctBoton[salida ? 6 : 5]->isHidden());
+        p.dialogos.responder({Respuesta::Si});
+        tecla(f.focusWidget(), salida ? Qt::Key_Delete : Qt::Key_Insert);
+        QCOMPARE(LeerRegistro<RegistroACT>(p.archivo(Almacen::ACT), 42)->Ocupada, qint16(salida ? 0 : -1));
+        QCOMPARE(p.dialogos.inesperadas, 0);
+    }
+
+    // The exit question open at this gate, unanswered: another gate's exit
+    // on the same shared folder goes through meanwhile.
+    void preguntaAbiertaNoDetieneAOtra()
+    {
+        Garita p;
+        Form1& f = p.abrir();
+        RegistroACT otra;
+        otra.Ocupada = -1;
+        otra.HoraEntrada = QStringLiteral("08:15  (13/12/2026)");
+        otra.Ficha = QStringLiteral("0001");
+        otra.Registro = 1;
+        QVERIFY(EscribirRegistro(p.archivo(Almacen::ACT), 1, otra));
+        prepararEntrada(f, QStringLiteral("42"));
+        p.dialogos.responder({Respuesta::Si});
+        tecla(f.CboTarifa[1], Qt::Key_Insert);
+        teclear(f.TxtCampo[0], QStringLiteral("42"));
+        tecla(f.TxtCampo[0], Qt::Key_Return);
+
+        QByteArray dicho;
+        p.dialogos.alMostrar = [&](const Caja&) {
+            QProcess g;
+            g.start(QStringLiteral(QUIVERAL_PUERTA_CARGA),
+                    {QStringLiteral("salidas"), p.compartida(), p.programa(), QStringLiteral("2"),
+                     QStringLiteral("1")});
+            g.waitForStarted();
+            g.write("ya\n");
+            g.waitForFinished(20000);
+            dicho = g.readAllStandardOutput();
+        };
+        p.dialogos.responder({Respuesta::Si});
+        tecla(f.focusWidget(), Qt::Key_Delete);
+        QVERIFY2(dicho.contains("hecho 1\ntotal 1"), dicho.constData());
+        QCOMPARE(LeerRegistro<RegistroACT>(p.archivo(Almacen::ACT), 1)->PS, QStringLiteral("02"));
+        QCOMPARE(LeerRegistro<RegistroACT>(p.archivo(Almacen::ACT), 42)->Ocupada, qint16(0));
+        QCOMPARE(LeerArchivo(p.archivo(Almacen::HST)).size(), 3 * 188);
     }
 
     // Which picture becomes the entry photo of a member with a stored face.

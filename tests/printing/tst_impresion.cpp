@@ -45,8 +45,7 @@ DatosTiquete tiqueteBase()
 }
 
 // The lines one printout gives on the recording printer.
-template <class D>
-QStringList imprimir(const D& d, void (*imprimirEn)(Hoja&, const D&))
+template <class D> QStringList imprimir(const D& d, void (*imprimirEn)(Hoja&, const D&))
 {
     ImpresoraGrabadora i;
     auto hoja = Impresion::Comenzar(&i, QStringLiteral("A"), d.formato.DimFuente);
@@ -346,7 +345,8 @@ private slots:
             QVERIFY(!Factura::AgregarHFC(ruta, QStringLiteral("nueva\r\n")));
         }
         QCOMPARE(LeerArchivo(ruta), viejo);
-        QCOMPARE(QDir(c.ruta()).entryList(QDir::Files), (QStringList{"otro.HFC"}));
+        // Nothing left behind but the folder's lock file.
+        QCOMPARE(QDir(c.ruta()).entryList(QDir::Files), (QStringList{"otro.HFC", "Quiveral.LCK"}));
     }
 };
 

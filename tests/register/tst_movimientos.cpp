@@ -1,12 +1,17 @@
 #include "almacen.h"
 #include "archivoregistros.h"
+#include "archivos.h"
+#include "cerrojo.h"
+#include "cerrojoajeno.h"
 #include "fichas.h"
 #include "guion.h"
 #include "movimientos.h"
+#include "usuarios.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <cerrno>
 
 using namespace Movimientos;
 
@@ -67,6 +72,16 @@ DatosEntrada entrada42()
 const QString kEstampaEntrada = QStringLiteral("08:15  (13/12/2026)");
 const QString kEstampaSalida = QStringLiteral("17:45  (13/12/2026)");
 
+DatosSalida salida(qint64 ficha, const QString& estampa, const QString& porteria)
+{
+    DatosSalida d;
+    d.ficha = ficha;
+    d.horaEntrada = kEstampaEntrada;
+    d.estampaSalida = estampa;
+    d.porteria = porteria;
+    return d;
+}
+
 } // namespace
 
 class TstMovimientos : public QObject {
@@ -92,13 +107,13 @@ private slots:
                  Estado::Ocupada);
         QCOMPARE(s.ficha(42), kEntrada42);
 
-        const Resultado x = RegistrarSalida(s.ruta, 42, kEstampaSalida, QStringLiteral("02"));
+        const Resultado x = RegistrarSalida(s.ruta, salida(42, kEstampaSalida, QStringLiteral("02")));
         QCOMPARE(x.estado, Estado::Hecho);
         QCOMPARE(s.ficha(42), kSalida42);
 
         // Freed by another gate meanwhile: not exited twice.
         QCOMPARE(
-            RegistrarSalida(s.ruta, 42, QStringLiteral("17:50  (13/12/2026)"), QStringLiteral("01")).estado,
+            RegistrarSalida(s.ruta, salida(42, QStringLiteral("17:50  (13/12/2026)"), QStringLiteral("01"))).estado,
             Estado::Libre);
         QCOMPARE(s.ficha(42), kSalida42);
     }
@@ -130,8 +145,8 @@ private slots:
         } else {
             QFile::remove(s.en(falta));
         }
-        const Resultado r = entrada ? RegistrarEntrada(s.ruta, entrada42(), kEstampaEntrada)
-                                    : RegistrarSalida(s.ruta, 42, kEstampaSalida, QStringLiteral("01"));
+        const Resultado r = entrada ? Resultado(RegistrarEntrada(s.ruta, entrada42(), kEstampaEntrada))
+                                    : Resultado(RegistrarSalida(s.ruta, salida(42, kEstampaSalida, QStringLiteral("01"))));
         QCOMPARE(int(r.estado), estado);
         if (falta != Almacen::ACT)
             QCOMPARE(LeerArchivo(s.en(Almacen::ACT)), act); // the visit stays inside
@@ -143,8 +158,221 @@ private slots:
         DatosEntrada d = entrada42();
         d.ficha = 0;
         QCOMPARE(RegistrarEntrada(s.ruta, d, kEstampaEntrada).estado, Estado::Invalida);
-        QCOMPARE(RegistrarSalida(s.ruta, -3, kEstampaSalida, QStringLiteral("01")).estado, Estado::Invalida);
+        QCOMPARE(RegistrarSalida(s.ruta, salida(-3, kEstampaSalida, QStringLiteral("01"))).estado, Estado::Invalida);
         QCOMPARE(LeerArchivo(s.en(Almacen::ACT)).size(), 188000);
+    }
+
+    // A whole exit: the token closed, the visit in the history with its
+    // charge and the member's new total, the member credited with its log
+    // record, the issued code blanked and the entry photo gone.
+    void salidaCompleta_data()
+    {
+        QTest::addColumn<bool>("reiniciar");
+        QTest::addColumn<bool>("borrarFoto");
+        QTest::addColumn<int>("total");
+        QTest::newRow("points earned") << false << true << 132;
+        QTest::newRow("points reset, camera off") << true << false << 0;
+    }
+    void salidaCompleta()
+    {
+        QFETCH(bool, reiniciar);
+        QFETCH(bool, borrarFoto);
+        QFETCH(int, total);
+        Compartida s;
+        QVERIFY(EscribirRegistro(s.en(Almacen::ACT), 42, RegistroACT::decodificar(kEntrada42)));
+        for (int i = 1; i <= 7; ++i) {
+            RegistroUSR u;
+            u.Campo1 = QStringLiteral("CLAVE%1").arg(i);
+            u.Puntos = i == 7 ? 120 : 1;
+            QVERIFY(EscribirRegistro(s.en(Almacen::USR), i, u));
+        }
+        RegistroCDB c;
+        c.Codigo = QStringLiteral("AB12CD34EF56");
+        c.Ficha = QStringLiteral("0042");
+        QVERIFY(EscribirRegistro(s.en(Almacen::CDB), 42, c));
+        const QString foto = Fichas::RutaFotoACT(s.ruta, 42);
+        QVERIFY(EscribirArchivo(foto, "jpg"));
+
+        DatosSalida d = salida(42, kEstampaSalida, QStringLiteral("02"));
+        d.valor = 86205;
+        d.puntosGanados = 12;
+        d.reiniciarPuntos = reiniciar;
+        d.borrarFotoACT = borrarFoto;
+        const ResultadoSalida r = RegistrarSalida(s.ruta, d);
+        QCOMPARE(r.estado, Estado::Hecho);
+        QCOMPARE(r.numeroHST, 2);
+        QCOMPARE(r.puntos, std::optional<qint32>(total));
+        QVERIFY(!r.puntosNoAcreditados);
+        QCOMPARE(s.ficha(42), kSalida42);
+
+        const QByteArray visita = QByteArray("\xFF\xFF", 2) + kSalida42.mid(2, 170 - 2) + le(2, 4) +
+                                  le(86205, 8) + le(0, 2) + le(total, 4);
+        QCOMPARE(LeerArchivo(s.en(Almacen::HST)).mid(188), visita);
+        QCOMPARE(r.registro.codificar(), visita);
+        QCOMPARE(LeerArchivo(s.en(Almacen::CRD)), visita);
+        QCOMPARE(LeerRegistro<RegistroUSR>(s.en(Almacen::USR), 7)->Puntos, total);
+        QCOMPARE(LeerArchivo(s.en(Almacen::CDB)).mid(41 * 54, 54), QByteArray(54, ' '));
+        QCOMPARE(QFile::exists(foto), !borrarFoto);
+    }
+
+    // The token shown left and came in again meanwhile (another entry
+    // stamp): that visit is another gate's and is not closed.
+    void salidaDeOtraVisita()
+    {
+        Compartida s;
+        RegistroACT otra = RegistroACT::decodificar(kEntrada42);
+        otra.HoraEntrada = QStringLiteral("09:00  (13/12/2026)");
+        QVERIFY(EscribirRegistro(s.en(Almacen::ACT), 42, otra));
+        const QByteArray act = LeerArchivo(s.en(Almacen::ACT));
+        const QByteArray hst = LeerArchivo(s.en(Almacen::HST));
+        QCOMPARE(RegistrarSalida(s.ruta, salida(42, kEstampaSalida, QStringLiteral("02"))).estado, Estado::Libre);
+        QCOMPARE(LeerArchivo(s.en(Almacen::ACT)), act);
+        QCOMPARE(LeerArchivo(s.en(Almacen::HST)), hst);
+    }
+
+    // A history the disk refuses: the token goes back inside as it was and
+    // nothing else of the exit is done.
+    void salidaSinHistorial()
+    {
+        Compartida s;
+        QVERIFY(EscribirRegistro(s.en(Almacen::ACT), 42, RegistroACT::decodificar(kEntrada42)));
+        RegistroCDB c;
+        c.Codigo = QStringLiteral("AB12CD34EF56");
+        QVERIFY(EscribirRegistro(s.en(Almacen::CDB), 42, c));
+        const QByteArray act = LeerArchivo(s.en(Almacen::ACT));
+        const QByteArray hst = LeerArchivo(s.en(Almacen::HST));
+        const QByteArray cdb = LeerArchivo(s.en(Almacen::CDB));
+        Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 20, Almacen::HST});
+        const ResultadoSalida r = RegistrarSalida(s.ruta, salida(42, kEstampaSalida, QStringLiteral("02")));
+        Archivos::QuitarFalla();
+        QCOMPARE(r.estado, Estado::SinHistorial);
+        QCOMPARE(LeerArchivo(s.en(Almacen::ACT)), act);
+        QCOMPARE(LeerArchivo(s.en(Almacen::HST)), hst);
+        QCOMPARE(LeerArchivo(s.en(Almacen::CDB)), cdb);
+        QVERIFY(!QFile::exists(s.en(Almacen::CRD)));
+    }
+
+    // The codes an entry writes with its token, and a scanned code that
+    // another gate used up or reused meanwhile.
+    void entradaConCodigos_data()
+    {
+        QTest::addColumn<QByteArray>("cfrAntes"); // record 1 of Quiveral.CFR; empty: no file
+        QTest::addColumn<qint64>("numeroCFR");
+        QTest::addColumn<bool>("guardarCFR");
+        QTest::addColumn<int>("modo");
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<QByteArray>("cfrDespues"); // empty: as before
+
+        const QByteArray codigo = t("AB12CD34EF56", 50);
+        const QByteArray campo = t("ABC123", 20);
+        const QByteArray sinFecha = t("", 20);
+        const QByteArray tres = codigo + campo + le(0, 1) + sinFecha + le(2, 2);
+        const QByteArray dos = codigo + campo + le(0, 1) + sinFecha + le(1, 2);
+        const QByteArray libre = t("", 50) + campo + le(0, 1) + sinFecha + le(0, 2);
+        const QByteArray otro = t("ZZ99ZZ99ZZ99", 50) + campo + le(0, 1) + sinFecha + le(5, 2);
+        const QByteArray dias = codigo + campo + le(1, 1) + t("08:15  (13/12/2026)", 20) + le(1, 2);
+        const int hecho = int(Estado::Hecho);
+        const int cambiado = int(Estado::CodigoCambiado);
+        QTest::newRow("issued for one entry") << QByteArray() << qint64(0) << false << 0 << hecho << QByteArray();
+        QTest::newRow("issued for three entries") << QByteArray() << qint64(0) << true << 0 << hecho << tres;
+        QTest::newRow("scanned, counted down") << tres << qint64(1) << true << 0 << hecho << dos;
+        QTest::newRow("scanned, used up meanwhile") << libre << qint64(1) << true << 0 << cambiado << QByteArray();
+        QTest::newRow("scanned, slot reused") << otro << qint64(1) << true << 0 << cambiado << QByteArray();
+        QTest::newRow("scanned days code") << dias << qint64(1) << false << 1 << hecho << QByteArray();
+        QTest::newRow("days code freed meanwhile") << libre << qint64(1) << false << 1 << cambiado << QByteArray();
+    }
+    void entradaConCodigos()
+    {
+        QFETCH(QByteArray, cfrAntes);
+        QFETCH(qint64, numeroCFR);
+        QFETCH(bool, guardarCFR);
+        QFETCH(int, modo);
+        QFETCH(int, estado);
+        QFETCH(QByteArray, cfrDespues);
+        Compartida s;
+        const QString cfr = s.en(Almacen::CFR);
+        if (!cfrAntes.isEmpty())
+            QVERIFY(EscribirArchivo(cfr, cfrAntes));
+        const QByteArray act = LeerArchivo(s.en(Almacen::ACT));
+        const QByteArray cdb = LeerArchivo(s.en(Almacen::CDB));
+
+        CodigosEntrada c;
+        c.codigo = QStringLiteral("AB12CD34EF56");
+        c.numeroCFR = numeroCFR;
+        c.guardarCFR = guardarCFR;
+        c.modo = modo;
+        c.cuenta = 3;
+        const ResultadoEntrada r = RegistrarEntrada(s.ruta, entrada42(), kEstampaEntrada, &c);
+        QCOMPARE(int(r.estado), estado);
+        if (estado == int(Estado::Hecho)) {
+            QCOMPARE(s.ficha(42), kEntrada42);
+            QVERIFY(r.codigoCDB);
+            QCOMPARE(LeerArchivo(s.en(Almacen::CDB)).mid(41 * 54, 54), t("AB12CD34EF56", 50) + "0042");
+            QCOMPARE(r.codigoCFR, guardarCFR);
+            QCOMPARE(r.numeroCFR, guardarCFR && numeroCFR == 0 ? 1 : 0);
+        } else {
+            QCOMPARE(LeerArchivo(s.en(Almacen::ACT)), act);
+            QCOMPARE(LeerArchivo(s.en(Almacen::CDB)), cdb);
+        }
+        if (cfrDespues.isEmpty() && cfrAntes.isEmpty())
+            QVERIFY(!QFile::exists(cfr));
+        else
+            QCOMPARE(LeerArchivo(cfr), cfrDespues.isEmpty() ? cfrAntes : cfrDespues);
+    }
+
+    // A count-down the disk refuses undoes the entry it would admit.
+    void cuentaAtrasSinDisco()
+    {
+        Compartida s;
+        const QString cfr = s.en(Almacen::CFR);
+        QVERIFY(EscribirArchivo(cfr, t("AB12CD34EF56", 50) + t("ABC123", 20) + le(0, 1) + t("", 20) + le(2, 2)));
+        const QByteArray act = LeerArchivo(s.en(Almacen::ACT));
+        const QByteArray cdb = LeerArchivo(s.en(Almacen::CDB));
+        const QByteArray antes = LeerArchivo(cfr);
+        CodigosEntrada c;
+        c.codigo = QStringLiteral("AB12CD34EF56");
+        c.numeroCFR = 1;
+        c.guardarCFR = true;
+        Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 5, Almacen::CFR});
+        const ResultadoEntrada r = RegistrarEntrada(s.ruta, entrada42(), kEstampaEntrada, &c);
+        Archivos::QuitarFalla();
+        QCOMPARE(r.estado, Estado::NoEscrito);
+        QCOMPARE(LeerArchivo(s.en(Almacen::ACT)), act);
+        QCOMPARE(LeerArchivo(s.en(Almacen::CDB)), cdb);
+        QCOMPARE(LeerArchivo(cfr), antes);
+    }
+
+    // Another gate holds the shared folder's lock for longer than the wait:
+    // nothing is written, and the answer says so.
+    void carpetaOcupada()
+    {
+        Compartida s;
+        QVERIFY(EscribirRegistro(s.en(Almacen::ACT), 43, RegistroACT::decodificar(kEntrada42)));
+        const QByteArray act = LeerArchivo(s.en(Almacen::ACT));
+        const QByteArray hst = LeerArchivo(s.en(Almacen::HST));
+        CerrojoAjeno otra(s.ruta);
+        QVERIFY(otra.tomado());
+        Cerrojo::FijarEspera(std::chrono::milliseconds(100));
+        QCOMPARE(RegistrarEntrada(s.ruta, entrada42(), kEstampaEntrada).estado, Estado::CarpetaOcupada);
+        DatosSalida d = salida(43, kEstampaSalida, QStringLiteral("02"));
+        QCOMPARE(RegistrarSalida(s.ruta, d).estado, Estado::CarpetaOcupada);
+        QVERIFY(!GuardarRegistroHST(s.ruta, RegistroACT::decodificar(kSalida42), 0));
+        Cerrojo::FijarEspera(Cerrojo::kEspera);
+        QCOMPARE(LeerArchivo(s.en(Almacen::ACT)), act);
+        QCOMPARE(LeerArchivo(s.en(Almacen::HST)), hst);
+    }
+
+    // A mount that refuses locks is used as before.
+    void montajeSinCerrojos()
+    {
+        Compartida s;
+        Cerrojo::InyectarError(ENOLCK);
+        const ResultadoEntrada e = RegistrarEntrada(s.ruta, entrada42(), kEstampaEntrada);
+        const ResultadoSalida x = RegistrarSalida(s.ruta, salida(42, kEstampaSalida, QStringLiteral("02")));
+        Cerrojo::InyectarError(0);
+        QCOMPARE(e.estado, Estado::Hecho);
+        QCOMPARE(x.estado, Estado::Hecho);
+        QCOMPARE(s.ficha(42), kSalida42);
     }
 
     void historialNumeradoPorSuPosicion()

@@ -1,11 +1,13 @@
 #include "almacen.h"
 #include "archivoregistros.h"
+#include "archivos.h"
 #include "guion.h"
 #include "usuarios.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <limits>
 
 using Resultado = Usuarios::Busqueda::Resultado;
 Q_DECLARE_METATYPE(Usuarios::Busqueda::Resultado)
@@ -197,8 +199,10 @@ private slots:
         const QString foto = en(QStringLiteral("Imágenes ACT/000005.jpg"));
         QVERIFY(EscribirArchivo(foto, "nueva"));
 
+        // The points stay as stored: only an exit changes them, and another
+        // gate may have credited the member since the look-up.
         Usuarios::GuardarUsuarioUSR(m_, 7, miembro(QStringLiteral("CLAVE7"), 99), RegistroACT{}, foto);
-        QCOMPARE(LeerRegistro<RegistroUSR>(en(Almacen::USR), 7)->Puntos, 99);
+        QCOMPARE(LeerRegistro<RegistroUSR>(en(Almacen::USR), 7)->Puntos, 70);
         QCOMPARE(*ContarRegistros<RegistroUSR>(en(Almacen::USR)), qint64(10));
         QCOMPARE(LeerArchivo(en(Almacen::NSR)), nsr);
         QCOMPARE(LeerArchivo(Usuarios::RutaFotoINI(m_, 7)), QByteArray("primera"));
@@ -206,7 +210,7 @@ private slots:
 
         // No photo taken: the record is written all the same.
         Usuarios::GuardarUsuarioUSR(m_, 7, miembro(QStringLiteral("CLAVE7"), 5), RegistroACT{}, QString());
-        QCOMPARE(LeerRegistro<RegistroUSR>(en(Almacen::USR), 7)->Puntos, 5);
+        QCOMPARE(LeerRegistro<RegistroUSR>(en(Almacen::USR), 7)->Puntos, 70);
         QCOMPARE(LeerArchivo(Usuarios::RutaFotoUSR(m_, 7)), QByteArray("nueva"));
     }
 
@@ -251,7 +255,7 @@ private slots:
 
         RegistroACT visita = entrada;
         visita.Registro = 5;
-        Usuarios::SumarPuntosUSR(m_, 2, 25, visita);
+        QCOMPARE(Usuarios::SumarPuntosUSR(m_, 2, 5, false, visita).estado, Usuarios::Credito::Estado::Acreditado);
         QCOMPARE(LeerArchivo(en(Almacen::CRD)), visita.codificar());
         QCOMPARE(Usuarios::CargarPuntosUSR(m_, 2), 25);
     }
@@ -260,16 +264,25 @@ private slots:
     {
         QTest::addColumn<int>("usuario");
         QTest::addColumn<int>("cargados");
+        QTest::addColumn<int>("ganados");
+        QTest::addColumn<bool>("reiniciados");
+        QTest::addColumn<int>("total");
         QTest::addColumn<bool>("acreditado");
         QTest::addColumn<bool>("registrado");
-        QTest::newRow("member") << 3 << 30 << true << true;
-        QTest::newRow("no member") << 0 << 0 << false << false;
-        QTest::newRow("past the end") << 11 << 0 << false << true;
+        QTest::newRow("member") << 3 << 30 << 102 << false << 132 << true << true;
+        QTest::newRow("points reset") << 3 << 30 << 0 << true << 0 << true << true;
+        QTest::newRow("no member") << 0 << 0 << 102 << false << 0 << false << false;
+        QTest::newRow("past the end") << 11 << 0 << 102 << false << 102 << false << true;
+        QTest::newRow("held to the field") << 4 << 40 << std::numeric_limits<qint32>::max() << false
+                                           << std::numeric_limits<qint32>::max() << true << true;
     }
     void puntos()
     {
         QFETCH(int, usuario);
         QFETCH(int, cargados);
+        QFETCH(int, ganados);
+        QFETCH(bool, reiniciados);
+        QFETCH(int, total);
         QFETCH(bool, acreditado);
         QFETCH(bool, registrado);
         miembros(10);
@@ -280,12 +293,13 @@ private slots:
         visita.Ocupada = -1;
         visita.Registro = 17;
         visita.Usuario = usuario;
-        Usuarios::SumarPuntosUSR(m_, usuario, 132, visita);
+        const Usuarios::Credito c = Usuarios::SumarPuntosUSR(m_, usuario, ganados, reiniciados, visita);
+        QCOMPARE(c.estado, registrado ? Usuarios::Credito::Estado::Acreditado : Usuarios::Credito::Estado::Nada);
 
         const QByteArray despues = LeerArchivo(en(Almacen::USR));
         QCOMPARE(despues.size(), usr.size()); // never a blank member
         if (acreditado) {
-            QCOMPARE(Usuarios::CargarPuntosUSR(m_, usuario), 132);
+            QCOMPARE(Usuarios::CargarPuntosUSR(m_, usuario), total);
             QCOMPARE(despues.left((usuario - 1) * 124), usr.left((usuario - 1) * 124));
         } else {
             QCOMPARE(despues, usr);
@@ -293,9 +307,34 @@ private slots:
         const QByteArray crd = LeerArchivo(en(Almacen::CRD));
         QCOMPARE(crd.size(), registrado ? 188 : 0);
         if (registrado) {
-            QCOMPARE(visita.Usuario, 132);
+            QCOMPARE(c.total, total);
+            QCOMPARE(visita.Usuario, total);
             QCOMPARE(crd, visita.codificar());
         }
+    }
+
+    // The credit and its log record go together: a disk that refuses either
+    // leaves both files as they were.
+    void puntosSinDisco_data()
+    {
+        QTest::addColumn<QString>("archivo");
+        QTest::newRow("member file") << Almacen::USR;
+        QTest::newRow("points log") << Almacen::CRD;
+    }
+    void puntosSinDisco()
+    {
+        QFETCH(QString, archivo);
+        miembros(10);
+        QVERIFY(EscribirRegistro(en(Almacen::CRD), 1, RegistroACT{}));
+        const QByteArray usr = LeerArchivo(en(Almacen::USR));
+        const QByteArray crd = LeerArchivo(en(Almacen::CRD));
+        Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 10, archivo});
+        RegistroACT visita;
+        const Usuarios::Credito c = Usuarios::SumarPuntosUSR(m_, 3, 14, false, visita);
+        Archivos::QuitarFalla();
+        QCOMPARE(c.estado, Usuarios::Credito::Estado::NoEscrito);
+        QCOMPARE(LeerArchivo(en(Almacen::USR)), usr);
+        QCOMPARE(LeerArchivo(en(Almacen::CRD)), crd);
     }
 };
 

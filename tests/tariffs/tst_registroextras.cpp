@@ -104,8 +104,10 @@ private slots:
     void ventaDeUnCafe()
     {
         QVERIFY(RegistroExtras::CrearSiVacio(ruta, bloqueo()));
-        const auto factura =
+        const auto venta =
             RegistroExtras::RegistrarValorExtra(ruta, {{articulo("CAFE", 2, 15000)}, 30000, true}, momento);
+        QVERIFY(venta.registrada);
+        const auto& factura = venta.factura;
         const QByteArray b = LeerArchivo(ruta);
         QCOMPARE(b.size(), 5001 * 46);
         QCOMPARE(registro(b, 1), le(8, 2) + le(8, 2) + "13/12/26" + le(8, 2) + le(15, 2) + "CAFE           " +
@@ -127,9 +129,10 @@ private slots:
         QVERIFY(EscribirArchivo(ruta, viejos.join()));
 
         // The ticked lines 3 and 7 of the list, in list order.
-        const auto f = RegistroExtras::RegistrarValorExtra(
+        const auto v = RegistroExtras::RegistrarValorExtra(
             ruta, {{articulo("LINEA3", 1, 10000), articulo("LINEA7", 4, 5000)}, 0, false}, momento);
-        QVERIFY(!f);
+        QVERIFY(v.registrada);
+        QVERIFY(!v.factura);
         const QByteArray b = LeerArchivo(ruta);
         QCOMPARE(b.size(), 5001 * 46);
         QCOMPARE(RegistroEXT::decodificar(registro(b, 1))->Descripcion.texto,
@@ -144,8 +147,7 @@ private slots:
     void cincoMilVentasMas()
     {
         QVERIFY(RegistroExtras::CrearSiVacio(ruta, bloqueo()));
-        QVERIFY(RegistroExtras::RegistrarValorExtra(ruta, {{articulo("VIEJO", 1, 1)}, 0, false}, momento) ==
-                std::nullopt);
+        QVERIFY(!RegistroExtras::RegistrarValorExtra(ruta, {{articulo("VIEJO", 1, 1)}, 0, false}, momento).factura);
         QList<ArticuloVendido> mil(1000, articulo("NUEVO", 1, 1));
         for (int i = 0; i < 5; ++i)
             RegistroExtras::RegistrarValorExtra(ruta, {mil, 0, false}, momento);
@@ -190,7 +192,9 @@ private slots:
     {
         QVERIFY(RegistroExtras::CrearSiVacio(ruta, bloqueo()));
         const QByteArray antes = LeerArchivo(ruta);
-        QVERIFY(!RegistroExtras::RegistrarValorExtra(ruta, {{}, 50000, true}, momento));
+        const auto v = RegistroExtras::RegistrarValorExtra(ruta, {{}, 50000, true}, momento);
+        QVERIFY(!v.registrada);
+        QVERIFY(!v.factura);
         QCOMPARE(LeerArchivo(ruta), antes);
     }
 
@@ -199,8 +203,10 @@ private slots:
         QVERIFY(QDir().mkpath(ruta));
         QVERIFY(!RegistroExtras::Insertar(ruta, {numerado(1)}));
         QVERIFY(QFileInfo(ruta).isDir());
-        // The invoice still goes out.
-        QVERIFY(RegistroExtras::RegistrarValorExtra(ruta, {{articulo("X", 1, 1)}, 10000, true}, momento));
+        // A sale not stored gives no invoice: nothing is told as done.
+        const auto v = RegistroExtras::RegistrarValorExtra(ruta, {{articulo("X", 1, 1)}, 10000, true}, momento);
+        QVERIFY(!v.registrada);
+        QVERIFY(!v.factura);
         QVERIFY(QDir().rmdir(ruta));
     }
 
@@ -249,7 +255,7 @@ private slots:
         QFETCH(qint64, total);
         QFETCH(QString, texto);
         QFETCH(qint64, totalFactura);
-        const auto f = RegistroExtras::RegistrarValorExtra(ruta, {articulos, total, true}, momento);
+        const auto f = RegistroExtras::RegistrarValorExtra(ruta, {articulos, total, true}, momento).factura;
         QVERIFY(f);
         QCOMPARE(f->Texto, texto);
         QCOMPARE(f->Total, totalFactura);

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <optional>
+#include <utility>
+
+// One advisory lock per folder whose files several processes write: the
+// shared Multimedia folder of the gates, and Recursos of a program folder
+// two copies of the program may share. It is an open-file-description lock
+// (fcntl F_OFD_SETLK) on the empty file "Quiveral.LCK" in that folder; the
+// record files themselves are never locked, so their layout and every
+// reader stay as they are. The kernel drops the lock when its process dies.
+//
+// A writer holds it for one file operation only: read again what its
+// decision rests on, decide, write, release. Never across a question, a
+// box, a print, a sound, a photo encode or a mail send.
+//
+// Within one process the lock is re-entrant: an operation may call another
+// that locks the same folder. A folder whose mount refuses locks (ENOLCK,
+// EOPNOTSUPP, EINVAL), or where the lock file cannot be opened, is used
+// without the lock, as gates always did, and this is said once on standard
+// error.
+class Cerrojo {
+public:
+    // How long a writer waits for the lock before giving up (polled).
+    static constexpr std::chrono::milliseconds kEspera{2000};
+    static inline const QString kArchivo = QStringLiteral("Quiveral.LCK");
+
+    enum class Estado {
+        Tomado,     // held by this process: go ahead
+        SinCerrojo, // the folder takes no lock: go ahead without it
+        Ocupado,    // another process held it for the whole wait: write nothing
+    };
+
+    // Takes the lock of `carpeta`, waiting at most the current wait.
+    explicit Cerrojo(const QString& carpeta);
+    // The lock of the folder that holds `archivo`.
+    static Cerrojo DeArchivo(const QString& archivo);
+    ~Cerrojo();
+
+    Cerrojo(Cerrojo&& o) noexcept : clave_(std::exchange(o.clave_, QString())), estado_(o.estado_) {}
+    Cerrojo(const Cerrojo&) = delete;
+    Cerrojo& operator=(const Cerrojo&) = delete;
+    Cerrojo& operator=(Cerrojo&&) = delete;
+
+    Estado estado() const { return estado_; }
+    // False only when the lock was not had within the wait.
+    bool seguir() const { return estado_ != Estado::Ocupado; }
+    explicit operator bool() const { return seguir(); }
+
+    // The box of an operation the operator started that did not get the
+    // lock: `consecuencia` says what was not done ("La entrada de la ficha
+    // 0004 no ha sido registrada."); `compartida`: the gates' shared folder,
+    // else Recursos of this program folder.
+    static inline const QString kTituloOcupada = QStringLiteral("Quiveral - Carpeta Ocupada");
+    static QString TextoOcupada(bool compartida, const QString& consecuencia);
+
+    // Test seams. The wait (the default is kEspera); an error the lock call
+    // answers instead of taking the lock (0: none), as a mount that refuses
+    // locks would; and no lock at all, the lock file not even opened, as
+    // gates worked before (for measuring what the lock costs).
+    static void FijarEspera(std::chrono::milliseconds espera);
+    static void InyectarError(int error);
+    static void SinCerrojos(bool sin);
+
+private:
+    QString clave_; // the folder's key while this object holds a count of its lock
+    Estado estado_ = Estado::SinCerrojo;
+};
+
+// Runs `operacion` under the lock of `carpeta`: its result, or nothing when
+// the lock was not had (then nothing ran).
+template <class F>
+auto BajoCerrojo(const QString& carpeta, F&& operacion) -> std::optional<decltype(operacion())>
+{
+    const Cerrojo c(carpeta);
+    if (!c)
+        return std::nullopt;
+    return operacion();
+}

@@ -1,0 +1,194 @@
+// One gate doing one operation over and over, as fast as it can, for the
+// test of two gates writing the same folders at once. It says "listo",
+// waits for a line on standard input (the start, given to both gates at
+// once), then says "hecho DETAIL" for every operation the program reports
+// as done and "total N" at the end.
+//
+//   puerta_carga OPERATION SHARED_FOLDER PROGRAM_FOLDER ID COUNT
+#include "almacen.h"
+#include "codigos.h"
+#include "formatos_impresion.h"
+#include "movimientos.h"
+#include "registroextras.h"
+#include "registrouso.h"
+#include "usuarios.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+namespace {
+
+const QString kEstampa = QStringLiteral("08:15  (13/12/2026)");
+const QString kCodigo = QStringLiteral("CUENTA200XYZ");
+
+void decir(const QByteArray& linea)
+{
+    std::fputs(linea.constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+Movimientos::DatosEntrada entrada(qint64 ficha, const QString& clave, const QString& porteria)
+{
+    Movimientos::DatosEntrada d;
+    d.ficha = ficha;
+    d.campos[0] = clave;
+    d.categoria = QStringLiteral("CARRO");
+    d.porteria = porteria;
+    return d;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.size() != 6)
+        return 2;
+    const QString operacion = a[1], compartida = a[2], programa = a[3], id = a[4];
+    const int n = a[5].toInt();
+    const QString porteria = QStringLiteral("0") + id;
+    const QDateTime ahora(QDate(2026, 12, 13), QTime(8, 15));
+
+    // Each call makes one attempt: the detail of what it did, or nothing.
+    std::function<std::optional<QString>(int)> paso;
+    bool hastaAgotar = false; // go on until the operation has nothing left to do
+    bool agotado = false;
+    std::optional<QTime> tiempo; // the usage log's running time
+    if (operacion == u"historial") {
+        paso = [&](int i) -> std::optional<QString> {
+            RegistroACT r;
+            r.Campo1 = QStringLiteral("P%1-%2").arg(id).arg(i);
+            if (!Movimientos::GuardarRegistroHST(compartida, r, i))
+                return std::nullopt;
+            return r.Campo1;
+        };
+    } else if (operacion == u"codigos") {
+        paso = [&](int i) -> std::optional<QString> {
+            const QString codigo = QStringLiteral("P%1%2").arg(id).arg(i, 10, 10, QLatin1Char('0'));
+            if (!Codigos::NuevoCodigoCFR(
+                    compartida, Codigos::RegistroNuevo(codigo, QStringLiteral("X"), 0, QString(), 5)))
+                return std::nullopt;
+            return codigo;
+        };
+    } else if (operacion == u"cuentaatras") {
+        hastaAgotar = true;
+        paso = [&](int i) -> std::optional<QString> {
+            // A scan of the code, then the automatic entry on the next free
+            // token, counting the code down.
+            const Codigos::Hallazgo h = Codigos::BuscarCodigoCFR(compartida, kCodigo, ahora.date());
+            if (h.estado != Codigos::Hallazgo::Estado::Valido) {
+                agotado = true;
+                return std::nullopt;
+            }
+            const Codigos::FichaLibre libre = Codigos::PrimeraFichaLibre(compartida, 1, 1000);
+            if (libre.estado != Codigos::FichaLibre::Estado::Libre)
+                return std::nullopt;
+            Movimientos::CodigosEntrada c;
+            c.codigo = kCodigo;
+            c.numeroCFR = h.numero;
+            c.guardarCFR = h.mostrar != 0;
+            const auto r = Movimientos::RegistrarEntrada(
+                compartida, entrada(libre.ficha, QStringLiteral("P%1-%2").arg(id).arg(i), porteria), kEstampa,
+                &c);
+            if (r.estado != Movimientos::Estado::Hecho)
+                return std::nullopt;
+            return QString::number(libre.ficha);
+        };
+    } else if (operacion == u"automaticas") {
+        hastaAgotar = true;
+        paso = [&](int i) -> std::optional<QString> {
+            const Codigos::FichaLibre libre = Codigos::PrimeraFichaLibre(compartida, 1, 300);
+            if (libre.estado == Codigos::FichaLibre::Estado::Lleno) {
+                agotado = true;
+                return std::nullopt;
+            }
+            const auto r = Movimientos::RegistrarEntrada(
+                compartida, entrada(libre.ficha, QStringLiteral("P%1-%2").arg(id).arg(i), porteria),
+                kEstampa);
+            if (r.estado != Movimientos::Estado::Hecho)
+                return std::nullopt;
+            return QString::number(libre.ficha);
+        };
+    } else if (operacion == u"salidas") {
+        paso = [&](int i) -> std::optional<QString> {
+            Movimientos::DatosSalida d;
+            d.ficha = i;
+            d.horaEntrada = kEstampa;
+            d.estampaSalida = QStringLiteral("17:45  (13/12/2026)");
+            d.porteria = porteria;
+            d.valor = 10000;
+            if (Movimientos::RegistrarSalida(compartida, d).estado != Movimientos::Estado::Hecho)
+                return std::nullopt;
+            return QString::number(i);
+        };
+    } else if (operacion == u"miembros") {
+        paso = [&](int i) -> std::optional<QString> {
+            const QString clave = QStringLiteral("P%1K%2").arg(id).arg(i);
+            const Usuarios::Busqueda b = Usuarios::BuscarUsuarioUSR(compartida, clave, 1000);
+            RegistroUSR datos;
+            datos.Campo1 = clave;
+            RegistroACT ficha;
+            ficha.Campo1 = clave;
+            const Usuarios::Guardado g =
+                Usuarios::GuardarUsuarioUSR(compartida, b.usuario, datos, ficha, QString());
+            if (g.estado != Usuarios::Guardado::Estado::Escrito)
+                return std::nullopt;
+            return clave;
+        };
+    } else if (operacion == u"puntos") {
+        paso = [&](int i) -> std::optional<QString> {
+            RegistroACT visita;
+            visita.Campo1 = QStringLiteral("P%1-%2").arg(id).arg(i);
+            if (Usuarios::SumarPuntosUSR(compartida, 1, 4, false, visita).estado !=
+                Usuarios::Credito::Estado::Acreditado)
+                return std::nullopt;
+            return visita.Campo1;
+        };
+    } else if (operacion == u"extras") {
+        paso = [&](int i) -> std::optional<QString> {
+            const QString descripcion = QStringLiteral("P%1-%2").arg(id).arg(i);
+            VentaExtras v;
+            v.Articulos.append({descripcion, 1, 10000});
+            if (!RegistroExtras::RegistrarValorExtra(RegistroExtras::Ruta(programa), v, ahora).registrada)
+                return std::nullopt;
+            return descripcion;
+        };
+    } else if (operacion == u"uso") {
+        paso = [&](int i) -> std::optional<QString> {
+            if (!RegistroUso::RegistrarHoraTrabajo(RegistroUso::Ruta(programa), porteria, QStringLiteral("5"),
+                                                   ahora, tiempo))
+                return std::nullopt;
+            return porteria + u'-' + QString::number(i);
+        };
+    } else if (operacion == u"facturas") {
+        paso = [&](int) -> std::optional<QString> {
+            const auto r =
+                FormatosImpresion::AvanzarNumeroFTA(FormatosImpresion::RutaFTA(programa), RegistroFTA{});
+            if (!r)
+                return std::nullopt;
+            return QString::number(r->Numero);
+        };
+    } else {
+        return 2;
+    }
+
+    decir("listo");
+    char linea[8];
+    if (!std::fgets(linea, sizeof linea, stdin))
+        return 3;
+    int hechas = 0;
+    const int intentos = hastaAgotar ? 20 * n : n;
+    for (int i = 1; i <= intentos && !agotado; ++i) {
+        if (const auto detalle = paso(i)) {
+            ++hechas;
+            decir("hecho " + detalle->toUtf8());
+        }
+    }
+    decir("total " + QByteArray::number(hechas));
+    return 0;
+}

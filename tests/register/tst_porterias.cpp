@@ -1,0 +1,279 @@
+// Two gates writing one folder at once: two real processes, started
+// together and running free, each doing one operation over and over. Every
+// record a gate was told was stored is there, once; nothing is stored that
+// no gate was told of; no token leaves twice and no code admits more
+// entries than it holds.
+#include "almacen.h"
+#include "archivoregistros.h"
+#include "ayudantes.h"
+#include "formatos.h"
+#include "formatos_impresion.h"
+#include "guion.h"
+#include "registroextras.h"
+#include "registros.h"
+#include "registrouso.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+const QString kEstampa = QStringLiteral("08:15  (13/12/2026)");
+
+struct Informe {
+    int total = -1;
+    QStringList detalles;
+};
+
+// Every record of a RegistroACT file from record `desde`.
+QList<RegistroACT> registrosACT(const QString& ruta, qint64 desde = 1)
+{
+    QList<RegistroACT> l;
+    ArchivoRegistros::recorrer(ruta, RegistroACT::kLongitud, desde, [&](qint64, QByteArrayView b) {
+        l.append(RegistroACT::decodificar(b));
+        return true;
+    });
+    return l;
+}
+
+QStringList sinDobles(const QStringList& l, bool* dobles)
+{
+    *dobles = QSet<QString>(l.begin(), l.end()).size() != l.size();
+    return l;
+}
+
+} // namespace
+
+class TstPorterias : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<CarpetaPrueba> c_;
+    QString programa_, compartida_;
+
+    QString en(const QString& archivo) const { return Almacen::En(compartida_, archivo); }
+
+    // Runs the operation in two processes at once and gives what each said.
+    std::pair<Informe, Informe> correr(const QString& operacion, int n)
+    {
+        QProcess p[2];
+        for (int i = 0; i < 2; ++i) {
+            p[i].setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p[i].start(QStringLiteral(QUIVERAL_PUERTA_CARGA),
+                       {operacion, compartida_, programa_, QString::number(i + 1), QString::number(n)});
+        }
+        for (QProcess& x : p)
+            if (!x.waitForStarted() || !x.waitForReadyRead(20000) || x.readLine().trimmed() != "listo")
+                qFatal("the gate program did not start");
+        for (QProcess& x : p)
+            x.write("ya\n");
+        for (QProcess& x : p)
+            x.waitForBytesWritten();
+        Informe r[2];
+        for (int i = 0; i < 2; ++i) {
+            if (!p[i].waitForFinished(120000) || p[i].exitCode() != 0)
+                qFatal("the gate program failed");
+            for (const QByteArray& l : p[i].readAllStandardOutput().split('\n')) {
+                if (l.startsWith("hecho "))
+                    r[i].detalles << QString::fromUtf8(l.mid(6));
+                else if (l.startsWith("total "))
+                    r[i].total = l.mid(6).toInt();
+            }
+        }
+        return {r[0], r[1]};
+    }
+
+    // A fresh program folder with its shared folder's record files.
+    void preparar()
+    {
+        c_ = std::make_unique<CarpetaPrueba>();
+        programa_ = c_->ruta();
+        compartida_ = c_->en(QStringLiteral("Multimedia"));
+        QVERIFY(QDir().mkpath(compartida_ + QStringLiteral("/Imágenes ACT")));
+        QVERIFY(QDir().mkpath(c_->en(QStringLiteral("Recursos"))));
+        QVERIFY(Almacen::CrearArchivoACT(compartida_));
+        QVERIFY(Almacen::CrearArchivoHST(compartida_));
+        QVERIFY(Almacen::CrearArchivoNSR(compartida_));
+        QVERIFY(Almacen::CrearArchivoCDB(compartida_));
+        QVERIFY(Almacen::CrearArchivoCRD(compartida_));
+    }
+
+private slots:
+    void dosPorteriasALaVez_data()
+    {
+        QTest::addColumn<QString>("operacion");
+        QTest::addColumn<int>("n"); // operations per gate
+        QTest::newRow("history append") << "historial" << 400;
+        QTest::newRow("new multi-use codes") << "codigos" << 300;
+        QTest::newRow("code of 200 entries scanned at both") << "cuentaatras" << 200;
+        QTest::newRow("automatic-token entries") << "automaticas" << 300;
+        QTest::newRow("the same 500 tokens exited at both") << "salidas" << 500;
+        QTest::newRow("new members") << "miembros" << 300;
+        QTest::newRow("points credits on one member") << "puntos" << 400;
+        // Each of these rewrites a whole file per operation.
+        QTest::newRow("extras sales, one program folder") << "extras" << 100;
+        QTest::newRow("usage-log events, one program folder") << "uso" << 200;
+        QTest::newRow("invoice numbers, one program folder") << "facturas" << 150;
+    }
+
+    void dosPorteriasALaVez()
+    {
+        QFETCH(QString, operacion);
+        QFETCH(int, n);
+        // On a busy machine one gate may get through all its work before the
+        // other one starts: such a run proves nothing of two gates at once,
+        // and the operation runs again on fresh files.
+        for (int vez = 1; vez <= 5; ++vez) {
+            preparar();
+            desde(operacion);
+            if (QTest::currentTestFailed())
+                return;
+            const auto [a, b] = correr(operacion, n);
+            comprobar(operacion, a, b);
+            if (QTest::currentTestFailed() || (a.total > 0 && b.total > 0))
+                return;
+        }
+        QFAIL("the two gates never worked at the same time");
+    }
+
+private:
+    // What each operation starts from.
+    void desde(const QString& operacion)
+    {
+        if (operacion == u"cuentaatras") {
+            RegistroCFR r;
+            r.Codigo = QStringLiteral("CUENTA200XYZ");
+            r.Campo1 = QStringLiteral("X");
+            r.Restantes = 200;
+            QVERIFY(EscribirRegistro(en(Almacen::CFR), 1, r));
+        } else if (operacion == u"salidas") {
+            for (int f = 1; f <= 500; ++f) {
+                RegistroACT r;
+                r.Ocupada = -1;
+                r.HoraEntrada = kEstampa;
+                r.Ficha = TextoFicha(f);
+                r.Registro = f;
+                QVERIFY(EscribirRegistro(en(Almacen::ACT), f, r));
+            }
+        } else if (operacion == u"puntos") {
+            RegistroUSR u;
+            u.Campo1 = QStringLiteral("SOCIO");
+            QVERIFY(EscribirRegistro(en(Almacen::USR), 1, u));
+        } else if (operacion == u"extras") {
+            QVERIFY(RegistroExtras::CrearSiVacio(RegistroExtras::Ruta(programa_), RegistroEXT{}));
+        }
+    }
+
+    // Every record reported done is stored once; nothing else is stored.
+    void comprobar(const QString& operacion, const Informe& a, const Informe& b)
+    {
+        QVERIFY(a.total >= 0 && b.total >= 0);
+        QCOMPARE(a.total, a.detalles.size());
+        QCOMPARE(b.total, b.detalles.size());
+        const int total = a.total + b.total;
+        bool dobles = false;
+        const QStringList informados = sinDobles(a.detalles + b.detalles, &dobles);
+        QVERIFY2(!dobles, "one record reported done by both gates");
+        const QSet<QString> esperados(informados.begin(), informados.end());
+
+        if (operacion == u"historial") {
+            const QList<RegistroACT> hst = registrosACT(en(Almacen::HST), 2);
+            QStringList guardados;
+            for (qsizetype i = 0; i < hst.size(); ++i) {
+                QCOMPARE(hst[i].Registro, qint32(i + 2)); // numbered where it stands
+                guardados << SinBlancos(hst[i].Campo1);
+            }
+            QCOMPARE(sinDobles(guardados, &dobles).size(), total);
+            QVERIFY(!dobles);
+            QCOMPARE(QSet<QString>(guardados.begin(), guardados.end()), esperados);
+        } else if (operacion == u"codigos") {
+            QStringList guardados;
+            ArchivoRegistros::recorrer(
+                en(Almacen::CFR), RegistroCFR::kLongitud, 1, [&](qint64, QByteArrayView r) {
+                    const QString codigo = SinBlancos(RegistroCFR::decodificar(r).Codigo);
+                    if (!codigo.isEmpty())
+                        guardados << codigo;
+                    return true;
+                });
+            QCOMPARE(sinDobles(guardados, &dobles).size(), total);
+            QVERIFY(!dobles);
+            QCOMPARE(QSet<QString>(guardados.begin(), guardados.end()), esperados);
+        } else if (operacion == u"cuentaatras" || operacion == u"automaticas") {
+            // Each entry reported is a token inside, carrying that gate's data.
+            const int tope = operacion == u"cuentaatras" ? 200 : 300;
+            QCOMPARE(total, tope);
+            const QList<RegistroACT> act = registrosACT(en(Almacen::ACT));
+            QSet<QString> dentro;
+            for (const RegistroACT& r : act)
+                if (r.Ocupada != 0)
+                    dentro << QString::number(r.Registro);
+            QCOMPARE(dentro, esperados);
+            for (const auto& [informe, id] : {std::pair{a, 1}, std::pair{b, 2}})
+                for (const QString& f : informe.detalles)
+                    QVERIFY(SinBlancos(act[f.toInt() - 1].Campo1).startsWith(QStringLiteral("P%1-").arg(id)));
+            if (operacion == u"cuentaatras")
+                QVERIFY(SinBlancos(LeerRegistro<RegistroCFR>(en(Almacen::CFR), 1)->Codigo).isEmpty());
+        } else if (operacion == u"salidas") {
+            QCOMPARE(total, 500);
+            QStringList salidas;
+            for (const RegistroACT& r : registrosACT(en(Almacen::HST), 2))
+                salidas << QString::number(SinBlancos(r.Ficha).toInt());
+            QCOMPARE(sinDobles(salidas, &dobles).size(), 500);
+            QVERIFY2(!dobles, "a token exited twice");
+            QCOMPARE(QSet<QString>(salidas.begin(), salidas.end()), esperados);
+            for (const RegistroACT& r : registrosACT(en(Almacen::ACT)))
+                QCOMPARE(r.Ocupada, qint16(0));
+        } else if (operacion == u"miembros") {
+            QStringList claves;
+            qint64 k = 0;
+            ArchivoRegistros::recorrer(en(Almacen::USR), RegistroUSR::kLongitud, 1,
+                                       [&](qint64 numero, QByteArrayView r) {
+                                           k = numero;
+                                           claves << SinBlancos(RegistroUSR::decodificar(r).Campo1);
+                                           return true;
+                                       });
+            QCOMPARE(sinDobles(claves, &dobles).size(), total);
+            QVERIFY(!dobles);
+            QCOMPARE(QSet<QString>(claves.begin(), claves.end()), esperados);
+            // Each new member's first visit stands at its number + 1.
+            const QList<RegistroACT> nsr = registrosACT(en(Almacen::NSR));
+            QCOMPARE(nsr.size(), k + 1);
+            for (qint64 m = 1; m <= k; ++m)
+                QCOMPARE(SinBlancos(nsr[m].Campo1), claves[m - 1]);
+        } else if (operacion == u"puntos") {
+            QCOMPARE(LeerRegistro<RegistroUSR>(en(Almacen::USR), 1)->Puntos, 4 * total);
+            QCOMPARE(registrosACT(en(Almacen::CRD)).size(), total);
+        } else if (operacion == u"extras") {
+            QStringList ventas;
+            for (const RegistroEXT& r : RegistroExtras::LeerVentas(RegistroExtras::Ruta(programa_), false))
+                ventas << r.Descripcion.comoTexto().trimmed();
+            QCOMPARE(sinDobles(ventas, &dobles).size(), total);
+            QVERIFY(!dobles);
+            QCOMPARE(QSet<QString>(ventas.begin(), ventas.end()), esperados);
+        } else if (operacion == u"uso") {
+            int porPuerta[2] = {};
+            ArchivoRegistros::recorrer(
+                RegistroUso::Ruta(programa_), RegistroEXT::kLongitud, 2, [&](qint64, QByteArrayView b) {
+                    const auto r = RegistroEXT::decodificar(b);
+                    for (int i = 0; i < 2; ++i)
+                        if (r && r->Valor == RegistroUso::ValorFuncion(QStringLiteral("0%1").arg(i + 1),
+                                                                       QStringLiteral("5")))
+                            ++porPuerta[i];
+                    return true;
+                });
+            QCOMPARE(porPuerta[0], a.total);
+            QCOMPARE(porPuerta[1], b.total);
+        } else if (operacion == u"facturas") {
+            // Every number issued once, and the next one follows the last.
+            for (int numero = 1; numero <= total; ++numero)
+                QVERIFY(esperados.contains(QString::number(numero)));
+            QCOMPARE(FormatosImpresion::CargarFTA(FormatosImpresion::RutaFTA(programa_))->Numero, total);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TstPorterias)
+#include "tst_porterias.moc"
