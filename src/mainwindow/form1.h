@@ -251,7 +251,9 @@ public:
     // The ticket- and invoice-format windows, filled and shown modal.
     void MostrarForm3();
     void MostrarForm8();
-    void CopiarTiquete();
+    // False when the file could not be written: the memory record then
+    // keeps what the file holds.
+    bool CopiarTiquete();
     // Reports on the receipt printer (built with the reports).
     void ImprimirEstado(bool FormatoTiquete, bool ImprimirDetalle);
     // After a change of the invoice box: the focus back to the bar.
@@ -438,7 +440,7 @@ public:
     void GuardarCodigoCDB(bool Nuevo);
     void GuardarCodigoCFR();
     void ImprimirTiquete();
-    void CopiarFactura(bool Nuevo);
+    bool CopiarFactura(bool Nuevo);
     void ImprimirFactura(Importe Valor, const QString& Texto, float Impuesto);
     void CargarArchivoACT();
     void ImprimirIndice();

@@ -94,22 +94,25 @@ void Form1::CargarArchivoFTA()
         FormatoFTA = *r;
 }
 
-void Form1::CopiarTiquete()
+bool Form1::CopiarTiquete()
 {
     if (!form3_)
-        return;
+        return false;
     RegistroTQE r = leerComunes<RegistroTQE>(*form3_);
     r.Foto = booleano(form3_->ChkFoto);
     // The memory record holds what the file holds (cut and padded).
-    FormatoTQE = RegistroTQE::decodificar(r.codificar());
-    FormatosImpresion::GuardarTQE(FormatosImpresion::RutaTQE(s_.carpetaPrograma), FormatoTQE);
+    const RegistroTQE nuevo = RegistroTQE::decodificar(r.codificar());
+    if (!FormatosImpresion::GuardarTQE(FormatosImpresion::RutaTQE(s_.carpetaPrograma), nuevo))
+        return false;
+    FormatoTQE = nuevo;
+    return true;
 }
 
-void Form1::CopiarFactura(bool Nuevo)
+bool Form1::CopiarFactura(bool Nuevo)
 {
     if (Nuevo) {
         if (!form8_)
-            return;
+            return false;
         RegistroFTA r = leerComunes<RegistroFTA>(*form8_);
         r.Prefijo = FormatosImpresion::PrefijoAlmacenado(form8_->TxtPrefijo->text());
         r.Numero = FormatosImpresion::NumeroDeTexto(form8_->TxtNumEtiqueta->text());
@@ -117,11 +120,14 @@ void Form1::CopiarFactura(bool Nuevo)
         r.ImpExtras = static_cast<float>(NumeroInicial(form8_->TxtImpuesto[1]->text(), true));
         r.Copia = booleano(form8_->ChkCopia);
         r.Puntos = booleano(form8_->ChkPuntos);
-        FormatoFTA = RegistroFTA::decodificar(r.codificar());
-    } else {
-        FormatoFTA.Numero = FormatosImpresion::NumeroSiguiente(FormatoFTA.Numero);
+        const RegistroFTA nuevo = RegistroFTA::decodificar(r.codificar());
+        if (!FormatosImpresion::GuardarFTA(FormatosImpresion::RutaFTA(s_.carpetaPrograma), nuevo))
+            return false;
+        FormatoFTA = nuevo;
+        return true;
     }
-    FormatosImpresion::GuardarFTA(FormatosImpresion::RutaFTA(s_.carpetaPrograma), FormatoFTA);
+    FormatoFTA.Numero = FormatosImpresion::NumeroSiguiente(FormatoFTA.Numero);
+    return FormatosImpresion::GuardarFTA(FormatosImpresion::RutaFTA(s_.carpetaPrograma), FormatoFTA);
 }
 
 // ---- Entry ticket -------------------------------------------------------------------------
@@ -218,7 +224,7 @@ void Form1::ChkFactura_Click()
 
 namespace {
 
-VentanaFormato::Enlaces enlaces(Form1& f, std::function<void()> guardar)
+VentanaFormato::Enlaces enlaces(Form1& f, std::function<bool()> guardar)
 {
     VentanaFormato::Enlaces e;
     e.Guardar = std::move(guardar);
@@ -252,15 +258,21 @@ void ponerImpresoras(Form1& f, VentanaFormato& v)
 
 void Form1::MostrarForm3()
 {
+    // A format that could not be saved changes nothing and says so; the
+    // window stays open.
     Form3 v(enlaces(*this,
                     [this] {
+                        if (!CopiarTiquete()) {
+                            avisarArchivoNoGuardado(QStringLiteral("Recursos/Quiveral.TQE"));
+                            return false;
+                        }
                         const bool apagada = EstadoBoton[10] != 1 && NumeroInicial(EtiquetaBoton[10]) < 2;
                         MidiWav(*s_.sonido, Ruta(apagada ? QStringLiteral("ELMiR/ELMiR-3.wav")
                                                          : QStringLiteral("Sonidos/Quiveral-5.wav")));
                         ActualizarLineaTQT(marcas(*form3_));
-                        CopiarTiquete();
                         EstadoBoton[10] = 1;
                         CmdNumeroFicha->show();
+                        return true;
                     }),
             this);
     ponerImpresoras(*this, v);
@@ -277,12 +289,16 @@ void Form1::MostrarForm8()
 {
     Form8 v(enlaces(*this,
                     [this] {
+                        if (!CopiarFactura(true)) {
+                            avisarArchivoNoGuardado(QStringLiteral("Recursos/Quiveral.FTA"));
+                            return false;
+                        }
                         MidiWav(*s_.sonido,
                                 Ruta(EstadoBoton[14] != 1 ? QStringLiteral("ELMiR/ELMiR-4.wav")
                                                           : QStringLiteral("Sonidos/Quiveral-5.wav")));
                         ActualizarLineaFCT(marcas(*form8_));
-                        CopiarFactura(true);
                         EstadoBoton[14] = 1;
+                        return true;
                     }),
             this);
     ponerImpresoras(*this, v);
