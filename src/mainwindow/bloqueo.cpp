@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
+#include <algorithm>
 
 namespace {
 
@@ -27,6 +28,11 @@ bool iguales(const QByteArray& a, const QByteArray& b)
     return d == 0;
 }
 
+bool iteracionesAdmitidas(int n)
+{
+    return n >= ClaveAdministrador::kIteracionesMinimas && n <= ClaveAdministrador::kIteracionesMaximas;
+}
+
 } // namespace
 
 QByteArray ClaveAdministrador::derivar(const QString& texto, const QByteArray& sal, int iteraciones)
@@ -38,12 +44,12 @@ QByteArray ClaveAdministrador::derivar(const QString& texto, const QByteArray& s
 ClaveAdministrador ClaveAdministrador::crear(const QString& texto, int iteraciones)
 {
     ClaveAdministrador c;
-    if (texto.isEmpty() || iteraciones < 1)
+    if (texto.isEmpty())
         return c;
-    c.iteraciones_ = iteraciones;
+    c.iteraciones_ = std::clamp(iteraciones, kIteracionesMinimas, kIteracionesMaximas);
     c.sal_.resize(kBytesSal);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(c.sal_.data()), kBytesSal / 4);
-    c.hash_ = derivar(texto, c.sal_, iteraciones);
+    c.hash_ = derivar(texto, c.sal_, c.iteraciones_);
     return c;
 }
 
@@ -74,7 +80,7 @@ std::optional<ClaveAdministrador> ClaveAdministrador::deTexto(const QString& lin
         QByteArray::fromBase64Encoding(partes[2].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     const auto hash =
         QByteArray::fromBase64Encoding(partes[3].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!ok || c.iteraciones_ < 1 || !sal || !hash || sal.decoded.isEmpty() ||
+    if (!ok || !iteracionesAdmitidas(c.iteraciones_) || !sal || !hash || sal.decoded.isEmpty() ||
         hash.decoded.size() != kBytesHash)
         return std::nullopt;
     c.sal_ = sal.decoded;
@@ -94,7 +100,8 @@ bool ClaveAdministrador::guardar(const QString& ruta) const
 {
     if (vacia())
         return !QFile::exists(ruta) || QFile::remove(ruta);
-    if (!Archivos::Reemplazar(ruta, aTexto().toLatin1() + '\n', QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    if (!Archivos::Reemplazar(ruta, aTexto().toLatin1() + '\n',
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     // Only a file that reads back as this password counts as written.
     const auto leida = leer(ruta);

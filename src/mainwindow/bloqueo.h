@@ -13,10 +13,19 @@
 class ClaveAdministrador {
 public:
     static constexpr int kIteraciones = 600000;
+    // The counts a password may be hashed with. Fewer rounds protect
+    // nothing; more would keep the check of a typed password busy for
+    // minutes (an altered file could hang F9). A file holding a count
+    // outside them is unreadable, as a damaged one; a password is never
+    // hashed outside them. Tests hash their passwords at the floor (lower
+    // counts are raised to it), which keeps them quick.
+    static constexpr int kIteracionesMinimas = 1000;
+    static constexpr int kIteracionesMaximas = 10000000;
 
     // No password.
     ClaveAdministrador() = default;
-    // Hashes `texto`; an empty text gives no password.
+    // Hashes `texto` with the count brought inside the bounds; an empty text
+    // gives no password.
     static ClaveAdministrador crear(const QString& texto, int iteraciones = kIteraciones);
 
     bool vacia() const { return hash_.isEmpty(); }
@@ -63,8 +72,8 @@ RegistroEXT RegistroBloqueo(bool hayClave, const QString& mascara);
 // (5000 end markers and a record 5001 with no password). A password kept in
 // the clear by an older installation is hashed into the password file and
 // its digits replaced by the mark, only once that file reads back whole. An
-// unreadable log, a mark whose password file is missing or damaged, or a record that is no RegistroEXT leave no
-// password and nothing locked. A mask shorter than 18 is filled with "0".
+// unreadable log, a mark whose password file is missing or damaged, or a record that is no RegistroEXT leave
+// no password and nothing locked. A mask shorter than 18 is filled with "0".
 Estado CargarContraseña(const QString& rutaEXT, const QString& rutaClave,
                         int iteraciones = ClaveAdministrador::kIteraciones);
 

@@ -252,7 +252,9 @@ public:
     // The ticket- and invoice-format windows, filled and shown modal.
     void MostrarForm3();
     void MostrarForm8();
-    void CopiarTiquete();
+    // False when the file could not be written: the memory record then
+    // keeps what the file holds.
+    bool CopiarTiquete();
     // Reports on the receipt printer (built with the reports).
     void ImprimirEstado(bool FormatoTiquete, bool ImprimirDetalle);
     // After a change of the invoice box: the focus back to the bar.
@@ -441,8 +443,8 @@ public:
     qint32 NumRegistroCFR = 0; // multi-use code in use, 0 when none
     // Steps of the codes, printing and lists that entry and exit call.
     void ImprimirTiquete();
-    // False: the format or the new number could not be stored (a box said
-    // so); an invoice must not print then.
+    // False: the format or the new number could not be stored; an invoice
+    // must not print then (with Nuevo false a box has said why).
     bool CopiarFactura(bool Nuevo);
     void ImprimirFactura(Importe Valor, const QString& Texto, float Impuesto);
     void CargarArchivoACT();

@@ -95,15 +95,18 @@ void Form1::CargarArchivoFTA()
         FormatoFTA = *r;
 }
 
-void Form1::CopiarTiquete()
+bool Form1::CopiarTiquete()
 {
     if (!form3_)
-        return;
+        return false;
     RegistroTQE r = leerComunes<RegistroTQE>(*form3_);
     r.Foto = booleano(form3_->ChkFoto);
     // The memory record holds what the file holds (cut and padded).
-    FormatoTQE = RegistroTQE::decodificar(r.codificar());
-    FormatosImpresion::GuardarTQE(FormatosImpresion::RutaTQE(s_.carpetaPrograma), FormatoTQE);
+    const RegistroTQE nuevo = RegistroTQE::decodificar(r.codificar());
+    if (!FormatosImpresion::GuardarTQE(FormatosImpresion::RutaTQE(s_.carpetaPrograma), nuevo))
+        return false;
+    FormatoTQE = nuevo;
+    return true;
 }
 
 bool Form1::CopiarFactura(bool Nuevo)
@@ -118,9 +121,14 @@ bool Form1::CopiarFactura(bool Nuevo)
         r.ImpExtras = static_cast<float>(NumeroInicial(form8_->TxtImpuesto[1]->text(), true));
         r.Copia = booleano(form8_->ChkCopia);
         r.Puntos = booleano(form8_->ChkPuntos);
-        FormatoFTA = RegistroFTA::decodificar(r.codificar());
+        const RegistroFTA nuevo = RegistroFTA::decodificar(r.codificar());
+        // The number typed is stored under the folder's lock, so that no
+        // invoice issued meanwhile by another copy is written over.
         const Cerrojo cerrojo(Ruta(QStringLiteral("Recursos")));
-        return cerrojo && FormatosImpresion::GuardarFTA(FormatosImpresion::RutaFTA(s_.carpetaPrograma), FormatoFTA);
+        if (!cerrojo || !FormatosImpresion::GuardarFTA(FormatosImpresion::RutaFTA(s_.carpetaPrograma), nuevo))
+            return false;
+        FormatoFTA = nuevo;
+        return true;
     }
     // The next number is taken from the file and stored before any invoice
     // prints with it: a number not stored would be issued again.
@@ -255,7 +263,7 @@ void Form1::ChkFactura_Click()
 
 namespace {
 
-VentanaFormato::Enlaces enlaces(Form1& f, std::function<void()> guardar)
+VentanaFormato::Enlaces enlaces(Form1& f, std::function<bool()> guardar)
 {
     VentanaFormato::Enlaces e;
     e.Guardar = std::move(guardar);
@@ -289,15 +297,21 @@ void ponerImpresoras(Form1& f, VentanaFormato& v)
 
 void Form1::MostrarForm3()
 {
+    // A format that could not be saved changes nothing and says so; the
+    // window stays open.
     Form3 v(enlaces(*this,
                     [this] {
+                        if (!CopiarTiquete()) {
+                            avisarArchivoNoGuardado(QStringLiteral("Recursos/Quiveral.TQE"));
+                            return false;
+                        }
                         const bool apagada = EstadoBoton[10] != 1 && NumeroInicial(EtiquetaBoton[10]) < 2;
                         MidiWav(*s_.sonido, Ruta(apagada ? QStringLiteral("ELMiR/ELMiR-3.wav")
                                                          : QStringLiteral("Sonidos/Quiveral-5.wav")));
                         ActualizarLineaTQT(marcas(*form3_));
-                        CopiarTiquete();
                         EstadoBoton[10] = 1;
                         CmdNumeroFicha->show();
+                        return true;
                     }),
             this);
     ponerImpresoras(*this, v);
@@ -314,12 +328,16 @@ void Form1::MostrarForm8()
 {
     Form8 v(enlaces(*this,
                     [this] {
+                        if (!CopiarFactura(true)) {
+                            avisarArchivoNoGuardado(QStringLiteral("Recursos/Quiveral.FTA"));
+                            return false;
+                        }
                         MidiWav(*s_.sonido,
                                 Ruta(EstadoBoton[14] != 1 ? QStringLiteral("ELMiR/ELMiR-4.wav")
                                                           : QStringLiteral("Sonidos/Quiveral-5.wav")));
                         ActualizarLineaFCT(marcas(*form8_));
-                        CopiarFactura(true);
                         EstadoBoton[14] = 1;
+                        return true;
                     }),
             this);
     ponerImpresoras(*this, v);

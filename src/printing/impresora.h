@@ -24,8 +24,11 @@ class Hoja {
 public:
     virtual ~Hoja() = default;
 
-    // "Courier New" at `puntos`; bold off.
+    // "Courier New" at `puntos`; bold off. A printer whose printable width
+    // holds fewer than 31 columns at that size (a 58 mm roll at 10.5 pt)
+    // uses the largest size at which 31 columns, bold or not, fit.
     virtual void fuente(float puntos) = 0;
+    // The size the lines print in.
     virtual float dimFuente() const = 0;
     virtual void negrita(bool activa) = 0;
     // Prints the text at the current position and ends the line; CR LF, LF

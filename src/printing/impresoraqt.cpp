@@ -8,12 +8,17 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 // Side margins of a PDF page, like the unprintable edges of a receipt roll.
 constexpr qreal kMargenPdfMm = 5.0;
+// The step by which a size too large for the paper is brought down.
+constexpr qreal kPasoPuntos = 0.01;
+// The size at which a line's width is measured.
+constexpr qreal kPuntosMedida = 1000;
 
 class HojaQt final : public Hoja {
 public:
@@ -27,12 +32,8 @@ public:
 
     void fuente(float puntos) override
     {
-        dim_ = puntos;
-        letra_ = QFont(QStringLiteral("Courier New"));
-        letra_.setStyleHint(QFont::TypeWriter);
-        letra_.setFixedPitch(true);
-        letra_.setPointSizeF(puntos);
-        letra_.setBold(false);
+        dim_ = cabe(puntos);
+        letra_ = courier(dim_, false);
         aplicar();
     }
     float dimFuente() const override { return dim_; }
@@ -103,6 +104,45 @@ public:
     }
 
 private:
+    static QFont courier(qreal puntos, bool negrita)
+    {
+        QFont f(QStringLiteral("Courier New"));
+        f.setStyleHint(QFont::TypeWriter);
+        f.setFixedPitch(true);
+        f.setPointSizeF(puntos);
+        f.setBold(negrita);
+        return f;
+    }
+    // Width of a full line (31 of the widest letter) at a size, in normal
+    // weight or bold, whichever is wider. Measured at a large size and
+    // scaled: the metrics at the printer's size round each advance to whole
+    // dots, while the page is drawn with the exact advances.
+    qreal anchoColumnas(qreal puntos) const
+    {
+        const QString linea(Impresion::kColumnas, u'W');
+        qreal ancho = 0;
+        for (bool negrita : {false, true})
+            ancho = std::max(
+                ancho,
+                QFontMetricsF(courier(kPuntosMedida, negrita), printer_.get()).horizontalAdvance(linea));
+        return ancho * puntos / kPuntosMedida;
+    }
+    // The size lines print in: `puntos` when a full line fits the printable
+    // width, else the largest size (in hundredths of a point) at which it
+    // does, so that no line is cut at the paper's edge.
+    float cabe(float puntos) const
+    {
+        const qreal disponible = area_.width();
+        if (!activa_ || disponible <= 0)
+            return puntos;
+        const qreal ancho = anchoColumnas(puntos);
+        if (ancho <= disponible)
+            return puntos;
+        qreal p = std::floor(puntos * disponible / ancho * 100.0) / 100.0;
+        while (p > kPasoPuntos && anchoColumnas(p) > disponible)
+            p -= kPasoPuntos;
+        return static_cast<float>(p);
+    }
     void aplicar()
     {
         if (activa_)

@@ -143,8 +143,8 @@ QString VentanaFormato::lineaEtiqueta(int i) const
 
 void VentanaFormato::PctBoton_Click()
 {
-    if (enlaces_.Guardar)
-        enlaces_.Guardar();
+    if (enlaces_.Guardar && !enlaces_.Guardar())
+        return;
     accept();
 }
 

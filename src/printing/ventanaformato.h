@@ -24,7 +24,7 @@ class VentanaFormato : public QDialog {
 
 public:
     struct Enlaces {
-        std::function<void()> Guardar;             // the save steps of the main window
+        std::function<bool()> Guardar;             // the save steps of the main window; false: not saved
         std::function<void(const QString&)> Ayuda; // the main window's help line
         std::function<void()> AyudaEnReposo;       // the help line back to its idle text
         std::function<void()> Pitar;               // a refused key
@@ -47,6 +47,8 @@ public:
     QString Texto(int Index) const;
     void PonerTexto(int Index, const QString& texto);
 
+    // Saves and closes; a format that could not be saved keeps the window
+    // open (the main window has said so).
     void PctBoton_Click();
     void PctBoton_MouseMove();
     // The selection frame hidden, the help line idle.

@@ -29,6 +29,13 @@ bool soloDueno(const QString& ruta)
     return (p & otros) == 0 && (p & QFileDevice::ReadOwner) && (p & QFileDevice::WriteOwner);
 }
 
+// A password file line with this count and a salt and hash of the right sizes.
+QByteArray lineaClave(const QByteArray& iteraciones)
+{
+    return "pbkdf2-sha256$" + iteraciones + '$' + QByteArray(16, 's').toBase64() + '$' +
+           QByteArray(32, 'h').toBase64() + '\n';
+}
+
 QByteArray marcas()
 {
     return RegistroExtras::MarcaFin().codificar().repeated(5000);
@@ -98,6 +105,11 @@ private slots:
             << marcas() + registro5001("*****", "1") << QByteArray() << "100000000000000000";
         QTest::newRow("archivo de clave danado")
             << marcas() + registro5001("*****", "1") << QByteArray("basura") << "100000000000000000";
+        // An altered count would keep every check of a typed password busy.
+        QTest::newRow("cuenta enorme")
+            << marcas() + registro5001("*****", "1") << lineaClave("2147483647") << "100000000000000000";
+        QTest::newRow("cuenta bajo el piso")
+            << marcas() + registro5001("*****", "1") << lineaClave("999") << "100000000000000000";
         QTest::newRow("sin mascara") << marcas() + registro5001("12345", "") << QByteArray()
                                      << "000000000000000000";
         QTest::newRow("log corto") << QByteArray(10 * 46, '\0') << QByteArray() << "000000000000000000";
@@ -162,7 +174,8 @@ private slots:
         QTest::addColumn<bool>("habiaClave");
         for (const char* a : {"/Quiveral.PWD", "/Quiveral.EXT"})
             for (bool habia : {false, true})
-                QTest::addRow("%s, %s", a, habia ? "old password" : "none") << QString::fromLatin1(a) << habia;
+                QTest::addRow("%s, %s", a, habia ? "old password" : "none")
+                    << QString::fromLatin1(a) << habia;
     }
     void copiarFallida()
     {
@@ -205,6 +218,32 @@ private slots:
         QVERIFY(!ClaveAdministrador::deTexto("md5$1$AAAA$AAAA"));
         QVERIFY(ClaveAdministrador::crear("").vacia());
         QVERIFY(!ClaveAdministrador().comprobar(""));
+        // A count below the floor is raised to it: the password still reads back.
+        const ClaveAdministrador baja = ClaveAdministrador::crear("13579", 1);
+        QVERIFY(baja.aTexto().startsWith(QStringLiteral("pbkdf2-sha256$1000$")));
+        QVERIFY(ClaveAdministrador::deTexto(baja.aTexto())->comprobar("13579"));
+    }
+
+    // The file's iteration count is trusted only from 1000 to 10,000,000.
+    void iteracionesAcotadas_data()
+    {
+        QTest::addColumn<QByteArray>("iteraciones");
+        QTest::addColumn<bool>("legible");
+        QTest::newRow("bajo el piso") << QByteArray("999") << false;
+        QTest::newRow("piso") << QByteArray("1000") << true;
+        QTest::newRow("predeterminada") << QByteArray::number(ClaveAdministrador::kIteraciones) << true;
+        QTest::newRow("techo") << QByteArray("10000000") << true;
+        QTest::newRow("sobre el techo") << QByteArray("10000001") << false;
+        QTest::newRow("máximo de 32 bits") << QByteArray("2147483647") << false;
+        QTest::newRow("desbordada") << QByteArray("99999999999") << false;
+        QTest::newRow("negativa") << QByteArray("-600000") << false;
+    }
+    void iteracionesAcotadas()
+    {
+        QFETCH(QByteArray, iteraciones);
+        QFETCH(bool, legible);
+        QVERIFY(EscribirArchivo(clave, lineaClave(iteraciones)));
+        QCOMPARE(ClaveAdministrador::leer(clave).has_value(), legible);
     }
 
     void permitida_data()

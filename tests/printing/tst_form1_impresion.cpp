@@ -1,10 +1,10 @@
 // The ticket- and invoice-format windows on the real main window, the
 // ticket of an entry and the invoice of an exit on the recording printer.
 #include "almacen.h"
+#include "archivos.h"
 #include "form3.h"
 #include "form8.h"
 #include "formatos.h"
-#include "limiteescritura.h"
 #include "puerta.h"
 #include "textos.h"
 
@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+
+Q_DECLARE_METATYPE(Archivos::Falla::Tipo)
 
 namespace {
 
@@ -270,25 +272,96 @@ private slots:
         QVERIFY(f.Etiquetas == flags);
     }
 
-    // A save whose file cannot be written still switches printing on and
-    // closes; the old file stays as it was, the memory holds the new format.
+    // A save that cannot be written changes nothing and says so: the box,
+    // the window still open with the operator's edits, the file and the
+    // memory record as they were, printing, sounds and print flags as they
+    // were. Once the disk is back the same window saves.
+    void guardarFallido_data()
+    {
+        QTest::addColumn<bool>("factura");
+        QTest::addColumn<Archivos::Falla::Tipo>("falla");
+        QTest::addColumn<bool>("previo"); // a format saved before
+        using T = Archivos::Falla::Tipo;
+        for (bool factura : {false, true}) {
+            const char* v = factura ? "factura" : "tiquete";
+            QTest::addRow("%s, disco lleno", v) << factura << T::Escritura << true;
+            QTest::addRow("%s, vaciado", v) << factura << T::Vaciado << true;
+            QTest::addRow("%s, renombre", v) << factura << T::Renombre << true;
+            QTest::addRow("%s, sin formato previo", v) << factura << T::Escritura << false;
+        }
+    }
     void guardarFallido()
     {
+        QFETCH(bool, factura);
+        QFETCH(Archivos::Falla::Tipo, falla);
+        QFETCH(bool, previo);
         Garita p;
         Form1& f = p.abrir();
-        QVERIFY(p.conForm3([&](Form3& v) { QTest::mouseClick(v.PctBoton, Qt::LeftButton); }));
-        f.EstadoBoton[10] = 0;
-        const QByteArray antes = LeerArchivo(p.tqe());
-        QVERIFY(p.conForm3([&](Form3& v) {
-            v.ChkFoto->setChecked(true);
-            LimiteEscritura limite(4096);
+        const auto conVentana = [&](const std::function<void(VentanaFormato&)>& accion) {
+            return factura ? p.conForm8([&](Form8& v) { accion(v); })
+                           : p.conForm3([&](Form3& v) { accion(v); });
+        };
+        const QString ruta = factura ? p.fta() : p.tqe();
+        const int boton = factura ? 14 : 10;
+        if (previo) {
+            QVERIFY(conVentana([](VentanaFormato& v) { QTest::mouseClick(v.PctBoton, Qt::LeftButton); }));
+            f.EstadoBoton[boton] = 0;
+            f.CmdNumeroFicha->hide();
+        }
+        const QByteArray antes = LeerArchivo(ruta);
+        const RegistroTQE tqe = f.FormatoTQE;
+        const RegistroFTA fta = f.FormatoFTA;
+        const RegistroLBL marcas = f.Etiquetas;
+        p.sonido.sonidos.clear();
+
+        const bool marcada = f.Etiquetas.Linea[2] == 0; // the click turns field 3 over
+        QVERIFY(conVentana([&](VentanaFormato& v) {
+            enfocar(v.TxtEtiqueta[0]);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            teclear(QApplication::focusWidget(), QStringLiteral("GARITA SUR"));
+            QTest::mouseClick(v.ChkEtiqueta[3], Qt::LeftButton, {},
+                              QPoint(8, v.ChkEtiqueta[3]->height() / 2));
+            Archivos::InyectarFalla({falla, 0, QFileInfo(ruta).fileName()});
+            p.dialogos.responder({Respuesta::Aceptar});
+            QTest::mouseClick(v.PctBoton, Qt::LeftButton);
+            Archivos::QuitarFalla();
+
+            QCOMPARE(p.dialogos.cajas.size(), 1);
+            QCOMPARE(p.dialogos.cajas[0],
+                     (Caja{QStringLiteral("Quiveral - Imposible Guardar"),
+                           QStringLiteral("No se pudo guardar el archivo \"Recursos/%1\". El archivo quedó "
+                                          "como estaba.")
+                               .arg(QFileInfo(ruta).fileName()),
+                           Icono::Critico, Botones::Aceptar, Respuesta::Aceptar}));
+            QVERIFY(v.isVisible());
+            QCOMPARE(v.Texto(0), QStringLiteral("GARITA SUR"));
+            QCOMPARE(v.ChkEtiqueta[3]->isChecked(), marcada);
+            QCOMPARE(QFile::exists(ruta), previo);
+            QCOMPARE(LeerArchivo(ruta), antes);
+            QVERIFY(f.FormatoTQE == tqe);
+            QVERIFY(f.FormatoFTA == fta);
+            QVERIFY(f.Etiquetas == marcas);
+            QCOMPARE(f.EstadoBoton[boton], 0);
+            QVERIFY(f.CmdNumeroFicha->isHidden());
+            QVERIFY(p.sonido.sonidos.isEmpty());
+
             QTest::mouseClick(v.PctBoton, Qt::LeftButton);
             QVERIFY(!v.isVisible());
         }));
-        QCOMPARE(LeerArchivo(p.tqe()), antes);
-        QCOMPARE(f.FormatoTQE.Foto, qint16(-1));
-        QCOMPARE(f.EstadoBoton[10], 1);
-        QVERIFY(p.dialogos.cajas.isEmpty());
+        QCOMPARE(p.dialogos.cajas.size(), 1);
+        QCOMPARE(p.dialogos.inesperadas, 0);
+        QCOMPARE(f.EstadoBoton[boton], 1);
+        QCOMPARE(f.Etiquetas.Linea[2], qint16(marcada ? -1 : 0));
+        QCOMPARE(p.sonido.sonidos.size(), 1);
+        // The memory record is what the file holds.
+        if (factura) {
+            QVERIFY(FormatosImpresion::CargarFTA(ruta) == f.FormatoFTA);
+            QCOMPARE(SinBlancosDerecha(f.FormatoFTA.Encabezado), QStringLiteral("GARITA SUR"));
+        } else {
+            QVERIFY(FormatosImpresion::CargarTQE(ruta) == f.FormatoTQE);
+            QCOMPARE(SinBlancosDerecha(f.FormatoTQE.Encabezado), QStringLiteral("GARITA SUR"));
+            QVERIFY(!f.CmdNumeroFicha->isHidden());
+        }
     }
 
     void pasarSobreGuardar()

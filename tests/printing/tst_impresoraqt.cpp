@@ -7,6 +7,7 @@
 #include "tiquete.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -44,6 +45,29 @@ QStringList lineasPdf(const QString& pdf)
     return l;
 }
 
+constexpr double kPuntosPorMm = 72 / 25.4;
+
+// A word as pdftotext places it, in points from the page's left edge.
+struct Palabra {
+    QString texto;
+    double xMin = 0;
+    double xMax = 0;
+};
+
+std::optional<QList<Palabra>> palabrasPdf(const QString& pdf)
+{
+    const auto t = correr(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!t)
+        return std::nullopt;
+    static const QRegularExpression palabra(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" "
+                       "yMax=\"[0-9.]+\">([^<]*)</word>"));
+    QList<Palabra> l;
+    for (const auto& m : palabra.globalMatch(QString::fromUtf8(*t)))
+        l.append({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+    return l;
+}
+
 int paginas(const QString& pdf)
 {
     const auto t = correr(QStringLiteral("pdfinfo"), {pdf});
@@ -66,8 +90,11 @@ DatosTiquete tiquete(float dim)
     d.estampa = QStringLiteral("08:15  (13/12/2026)");
     d.ficha = QStringLiteral("12");
     d.etiquetas[0] = QStringLiteral("PLACA/DOCUMENTO");
-    d.valores[0] = QStringLiteral("abc123");
+    d.valores[0] = QStringLiteral("abc123xyz987654321qrs");
     d.imprimir[0] = true;
+    d.etiquetas[1] = QStringLiteral("NOMBRE");
+    d.valores[1] = QStringLiteral("Juan Sebastian de la Torre");
+    d.imprimir[1] = true;
     d.categoria = QStringLiteral("AUTOMOVIL");
     d.foto = QImage(320, 240, QImage::Format_RGB32);
     d.foto.fill(Qt::gray);
@@ -91,12 +118,16 @@ private slots:
                 QSKIP("poppler-utils and zbar-tools are needed (scripts/setup-debian.sh)");
     }
 
+    // Every paper and size: each line whole inside the printable width (a
+    // size too large for the paper brought down to the largest that fits,
+    // bold titles included), and the bars still scan.
     void tiqueteEnRollo_data()
     {
         QTest::addColumn<float>("dim");
         QTest::addColumn<double>("ancho");
-        QTest::newRow("7 pt en 58 mm") << 7.0f << 58.0;
-        QTest::newRow("10,5 pt en 80 mm") << 10.5f << 80.0;
+        for (double ancho : {58.0, 80.0})
+            for (float dim : {7.0f, 10.5f})
+                QTest::addRow("%g pt en %g mm", dim, ancho) << dim << ancho;
     }
     void tiqueteEnRollo()
     {
@@ -116,7 +147,8 @@ private slots:
                                       "No.FICHA 12 P01",
                                       "HORA/FECHA  08:15  (13/12/2026)",
                                       "-------------------------------",
-                                      "PLACA/DOC : ABC123",
+                                      "PLACA/DOC : ABC123XYZ987654321Q",
+                                      "NOMBRE : JUAN SEBASTIAN DE L",
                                       "CATEGORIA : AUTOMOVIL",
                                       "===============================",
                                       "===============================",
@@ -129,6 +161,35 @@ private slots:
         for (const QString& e : esperado)
             palabras << e.simplified();
         QCOMPARE(l, palabras);
+
+        // The printable width: the page less its 5 mm side margins
+        // (pdftotext puts a word's left edge a little left of its origin).
+        const auto cajas = palabrasPdf(pdf);
+        QVERIFY(cajas);
+        const double izquierda = 5 * kPuntosPorMm;
+        const double derecha = (ancho - 5) * kPuntosPorMm;
+        QVERIFY(!cajas->isEmpty());
+        for (const Palabra& p : *cajas) {
+            QVERIFY2(p.xMin >= izquierda - 0.5 && p.xMax <= derecha,
+                     qPrintable(QStringLiteral("\"%1\" from %2 to %3 pt, paper %4 to %5 pt")
+                                    .arg(p.texto)
+                                    .arg(p.xMin)
+                                    .arg(p.xMax)
+                                    .arg(izquierda)
+                                    .arg(derecha)));
+        }
+        // A full line is 31 columns of 0.6 em at the chosen size when they
+        // fit; otherwise it fills the printable width: the largest size that fits.
+        const double completa = 31 * 0.6 * dim;
+        for (const Palabra& p : *cajas) {
+            if (p.texto != Impresion::Guiones)
+                continue;
+            const double medida = p.xMax - p.xMin;
+            if (completa <= derecha - izquierda)
+                QVERIFY2(qAbs(medida - completa) < 0.5, qPrintable(QString::number(medida)));
+            else
+                QVERIFY2(medida > derecha - izquierda - 1, qPrintable(QString::number(medida)));
+        }
 
         const QString png = c.en("tiquete");
         QVERIFY(correr(QStringLiteral("pdftoppm"),
