@@ -45,6 +45,23 @@ std::optional<QDateTime> LeerEstampa(const QString& estampa)
     return QDateTime(d, t);
 }
 
+std::optional<QDate> LeerFechaCorta(QStringView texto)
+{
+    if (texto.size() != 8 || texto[2] != u'/' || texto[5] != u'/')
+        return std::nullopt;
+    // Two decimal digits at p, or -1.
+    const auto dos = [texto](int p) {
+        const char16_t a = texto[p].unicode(), b = texto[p + 1].unicode();
+        if (a < u'0' || a > u'9' || b < u'0' || b > u'9')
+            return -1;
+        return (a - u'0') * 10 + (b - u'0');
+    };
+    const int dia = dos(0), mes = dos(3), anio = dos(6);
+    if (dia < 0 || mes < 0 || anio < 0 || !QDate::isValid(2000 + anio, mes, dia))
+        return std::nullopt;
+    return QDate(2000 + anio, mes, dia);
+}
+
 QString TextoFicha(qint64 numero)
 {
     return ceros(numero, 4);

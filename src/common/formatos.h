@@ -12,6 +12,11 @@ QString EstampaTiempo(const QDateTime& momento);
 // either is not a valid time or date (e.g. "??").
 std::optional<QDateTime> LeerEstampa(const QString& estampa);
 
+// A record date "dd/MM/yy" (the extras log): exactly eight characters, two
+// digits each, the year read as 2000 + yy; nothing when it is not a real
+// date. "29/02/00" is 29 February 2000.
+std::optional<QDate> LeerFechaCorta(QStringView texto);
+
 // Token number with leading zeros: 4 digits in records and folder names,
 // 6 digits in photo file names.
 QString TextoFicha(qint64 numero);

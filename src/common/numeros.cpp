@@ -228,3 +228,39 @@ QChar MarcaDecimalRegional()
     const QString m = QLocale().decimalPoint();
     return m.isEmpty() ? QChar(u'.') : m[0];
 }
+
+SumaImportes SumaImportes::Producto(qint64 cantidad, Importe precio)
+{
+    SumaImportes s;
+    s.v_ = static_cast<__int128>(cantidad) * precio.Diezmilesimas(); // |product| <= 2^126
+    return s;
+}
+
+SumaImportes& SumaImportes::operator+=(const SumaImportes& o)
+{
+    desborde_ = desborde_ || o.desborde_ || __builtin_add_overflow(v_, o.v_, &v_);
+    return *this;
+}
+
+SumaImportes SumaImportes::Centesimas() const
+{
+    // A sum outside the range stays outside, whatever its rounding would be.
+    if (const std::optional<Importe> v = Valor())
+        return SumaImportes(v->Centesimas());
+    SumaImportes s;
+    s.desborde_ = true;
+    return s;
+}
+
+std::optional<Importe> SumaImportes::Valor() const
+{
+    if (desborde_ || v_ > std::numeric_limits<qint64>::max() || v_ < std::numeric_limits<qint64>::min())
+        return std::nullopt;
+    return Importe::DesdeDiezmilesimas(static_cast<qint64>(v_));
+}
+
+QString SumaImportes::TextoPlano(QChar marca) const
+{
+    const std::optional<Importe> v = Valor();
+    return v ? v->TextoPlano(marca) : Desborde();
+}

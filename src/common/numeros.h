@@ -53,3 +53,33 @@ private:
     constexpr explicit Importe(qint64 v) : v_(v) {}
     qint64 v_ = 0;
 };
+
+// A sum of amounts, or of quantity x price products, as the reports add them
+// up: kept in a 128-bit integer whose every addition is checked, so it never
+// wraps whatever the records hold. It is an amount only while it fits
+// Currency's range; every report, printed or on its page, writes
+// SumaImportes::Desborde() in place of a sum that does not.
+class SumaImportes {
+public:
+    // The one mark of a sum outside Currency's range (8 characters, so it
+    // fits the 9-column amount fields of the printed reports).
+    static QString Desborde() { return QStringLiteral("DESBORDE"); }
+
+    SumaImportes() = default;
+    SumaImportes(Importe v) : v_(v.Diezmilesimas()) {}
+    // Quantity x price, exact.
+    static SumaImportes Producto(qint64 cantidad, Importe precio);
+
+    SumaImportes& operator+=(const SumaImportes& o);
+    // Rounded to hundredths with halves away from zero (the "#0.00"
+    // rounding); a sum outside the range stays outside.
+    SumaImportes Centesimas() const;
+    // The amount; nothing when the sum does not fit Currency's range.
+    std::optional<Importe> Valor() const;
+    // The amount's plain number (Importe::TextoPlano), or the mark.
+    QString TextoPlano(QChar marca) const;
+
+private:
+    __int128 v_ = 0;
+    bool desborde_ = false; // past the 128-bit range itself: stays so
+};

@@ -11,6 +11,7 @@
 #include "registroextras.h"
 #include "numeros.h"
 #include "registros.h"
+#include "reporteestado.h"
 #include "servicios.h"
 #include "tarifas.h"
 
@@ -292,7 +293,7 @@ public:
     // The new-member (Quiveral.NSR) or points (Quiveral.CRD) report.
     void ImprimirDocumentoID(const QString& archivo);
     // The category summary of the last printed report.
-    QList<RegistroACT> ResumenCategoria;
+    QList<ReporteEstado::EntradaResumen> ResumenCategoria;
     // Opens the report page (the failure box when it cannot), and closes and
     // shows it (the same box when it was not written whole).
     bool AbrirPaginaReporte(ReportePagina::Archivo& pagina);

@@ -51,6 +51,11 @@ QString ValorTexto(const Comun& d, qint64 diezmilesimas)
     return Importe::DesdeDiezmilesimas(diezmilesimas).TextoPlano(d.marca);
 }
 
+QString ValorTexto(const Comun& d, const SumaImportes& suma)
+{
+    return suma.TextoPlano(d.marca);
+}
+
 QString Duracion(const Comun& d, const RegistroACT& r)
 {
     return d.duracion ? d.duracion(Momento(r.HoraEntrada), Momento(r.HoraSalida)) : QStringLiteral("??");
@@ -77,27 +82,27 @@ QStringList FilaDatos(const Comun& d, const RegistroACT& r, bool valorDentro)
     return f;
 }
 
-void RehacerResumen(QList<RegistroACT>& resumen, const QStringList& categorias)
+void RehacerResumen(QList<EntradaResumen>& resumen, const QStringList& categorias)
 {
     resumen.clear();
     for (const QString& c : categorias) {
-        RegistroACT e;
+        EntradaResumen e;
         e.Categoria = c;
         resumen << e;
     }
 }
 
-void SumarResumen(QList<RegistroACT>& resumen, const RegistroACT& r)
+void SumarResumen(QList<EntradaResumen>& resumen, const RegistroACT& r)
 {
     const QString categoria = r.Categoria.trimmed();
-    for (RegistroACT& e : resumen) {
+    for (EntradaResumen& e : resumen) {
         if (e.Categoria.trimmed().compare(categoria, Qt::CaseInsensitive) != 0)
             continue;
         if (Dentro(r)) {
             ++e.Registro;
         } else {
             ++e.Usuario;
-            e.Valor += r.Valor;
+            e.Valor += Importe::DesdeDiezmilesimas(r.Valor);
         }
         return;
     }
@@ -111,8 +116,8 @@ void EncabezadoImpreso(const Impreso& p, const QString& titulo, const QStringLis
     p(kRegla, false);
 }
 
-void FinalImpreso(const Comun& d, const Impreso& p, qint64 registros, qint64 total,
-                  const QList<RegistroACT>& resumen, const QString& titulo, const QStringList& lineas)
+void FinalImpreso(const Comun& d, const Impreso& p, qint64 registros, const SumaImportes& total,
+                  const QList<EntradaResumen>& resumen, const QString& titulo, const QStringList& lineas)
 {
     if (d.imprimirDetalle) {
         p(kDoble, false);
@@ -125,8 +130,8 @@ void FinalImpreso(const Comun& d, const Impreso& p, qint64 registros, qint64 tot
     EncabezadoImpreso(p, titulo, lineas);
     p(QStringLiteral("      CATEGORIA   CANT    VALOR"), false);
     p(kRegla, false);
-    qint64 suma = 0;
-    for (const RegistroACT& e : resumen) {
+    SumaImportes suma;
+    for (const EntradaResumen& e : resumen) {
         if (e.Usuario >= 1) {
             p(LineaResumenSalidas(e.Categoria, e.Usuario, ValorTexto(d, e.Valor)), false);
             suma += e.Valor;
@@ -193,7 +198,7 @@ QString LineaResumenActivos(const QString& nombre, qint64 cantidad)
            QStringLiteral("   ACTIVO");
 }
 
-void Escribir(const Datos& d, const Sumidero& pagina, const Impreso& impreso, QList<RegistroACT>& resumen)
+void Escribir(const Datos& d, const Sumidero& pagina, const Impreso& impreso, QList<EntradaResumen>& resumen)
 {
     const bool detalle = d.formatoTiquete && d.imprimirDetalle;
     QStringList estampa = {QStringLiteral("HORA/FECHA  ") + d.hora + QStringLiteral("  (") + d.fecha + u')'};
@@ -218,8 +223,8 @@ void Escribir(const Datos& d, const Sumidero& pagina, const Impreso& impreso, QL
     Columnas(pagina, Catorce::Columnas(), Catorce::Encabezados(d.captions));
 
     QString anterior;
-    qint64 subtotal = 0;
-    qint64 total = 0;
+    SumaImportes subtotal;
+    SumaImportes total;
     const qint32 n = d.registros ? qMin<qint32>(d.numRegistros, d.registros->size()) : 0;
     for (qint32 i = 1; i <= d.numRegistros + 1; ++i) {
         const RegistroACT* r = i <= n ? &(*d.registros)[i - 1] : nullptr;
@@ -230,7 +235,7 @@ void Escribir(const Datos& d, const Sumidero& pagina, const Impreso& impreso, QL
             if (detalle)
                 impreso(LineaSubtotal(d.moneda, ValorTexto(d, subtotal)), false);
             total += subtotal;
-            subtotal = 0;
+            subtotal = SumaImportes();
             if (i == d.numRegistros + 1)
                 break;
         }
@@ -250,7 +255,7 @@ void Escribir(const Datos& d, const Sumidero& pagina, const Impreso& impreso, QL
                 impreso(LineaActiva(r->HoraEntrada.left(5) + u' ', r->Categoria), false);
         }
         if (!dentro)
-            subtotal += r->Valor;
+            subtotal += Importe::DesdeDiezmilesimas(r->Valor);
         if (d.formatoTiquete)
             SumarResumen(resumen, *r);
         anterior = clave;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "numeros.h"
 #include "registros.h"
 #include "reportepagina.h"
 
@@ -13,6 +14,16 @@
 namespace ReporteEstado {
 
 using Impreso = std::function<void(const QString& texto, bool negrita)>;
+
+// An entry of the category summary (the gate's ResumenCategoria): the
+// category name, the count of listed records still inside, the count of
+// those that have left and the sum of their charges, kept whole.
+struct EntradaResumen {
+    QString Categoria;
+    qint32 Registro = 0;
+    qint32 Usuario = 0;
+    SumaImportes Valor;
+};
 
 // What every report reads from the gate.
 struct Comun {
@@ -39,11 +50,11 @@ struct Datos : Comun {
 };
 
 // Writes the page of the list and, with `formatoTiquete`, the printed
-// report. `resumen` is rebuilt (when printing) as the category summary:
-// name in Categoria, inside count in Registro, exited count in Usuario,
-// sum in Valor.
+// report. `resumen` is rebuilt (when printing) as the category summary.
+// Subtotals, totals and category sums never wrap: one that does not fit
+// Currency's range is written as SumaImportes::Desborde().
 void Escribir(const Datos& d, const ReportePagina::Sumidero& pagina, const Impreso& impreso,
-              QList<RegistroACT>& resumen);
+              QList<EntradaResumen>& resumen);
 
 // The plain page of one record of the list.
 void PaginaFicha(const Datos& d, const RegistroACT& r, const ReportePagina::Sumidero& pagina);
@@ -53,8 +64,10 @@ bool Dentro(const RegistroACT& r);
 QString ClaveFecha(const RegistroACT& r);
 // The moment "dd/MM/yyyy hh:mm:00" of a stamp "hh:mm  (dd/MM/yyyy)".
 QString Momento(const QString& estampa);
-// An amount as plain number text with the report's decimal mark.
+// An amount as plain number text with the report's decimal mark; a sum
+// outside Currency's range as the overflow mark.
 QString ValorTexto(const Comun& d, qint64 diezmilesimas);
+QString ValorTexto(const Comun& d, const SumaImportes& suma);
 // The stay of an exited record ("??" when the stamps give none).
 QString Duracion(const Comun& d, const RegistroACT& r);
 // The 14-column data row of a record. A token inside shows "??" as its
@@ -62,14 +75,14 @@ QString Duracion(const Comun& d, const RegistroACT& r);
 QStringList FilaDatos(const Comun& d, const RegistroACT& r, bool valorDentro);
 // The category summary: one empty entry per category, and a listed record
 // counted in the first entry of its category.
-void RehacerResumen(QList<RegistroACT>& resumen, const QStringList& categorias);
-void SumarResumen(QList<RegistroACT>& resumen, const RegistroACT& r);
+void RehacerResumen(QList<EntradaResumen>& resumen, const QStringList& categorias);
+void SumarResumen(QList<EntradaResumen>& resumen, const RegistroACT& r);
 // The printed heading: the bold title and stamp lines, then a rule.
 void EncabezadoImpreso(const Impreso& p, const QString& titulo, const QStringList& lineas);
 // After the walk: the end of the detail section (with both flags), then the
 // summary under its title and stamp lines, up to the closing ".".
-void FinalImpreso(const Comun& d, const Impreso& p, qint64 registros, qint64 total,
-                  const QList<RegistroACT>& resumen, const QString& titulo, const QStringList& lineas);
+void FinalImpreso(const Comun& d, const Impreso& p, qint64 registros, const SumaImportes& total,
+                  const QList<EntradaResumen>& resumen, const QString& titulo, const QStringList& lineas);
 // Printed lines of 31 columns.
 QString LineaSalida(const QString& hora, const QString& categoria, const QString& duracion,
                     const QString& valor);

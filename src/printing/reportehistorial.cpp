@@ -37,7 +37,7 @@ bool otraClave(const QString& clave, const QString& anterior)
 } // namespace
 
 void Historial(const Datos& d, Listas::LectorHistorial& hst, const Sumidero& pagina, const Impreso& impreso,
-               QList<RegistroACT>& resumen)
+               QList<EntradaResumen>& resumen)
 {
     const bool turno = d.turnoAbierto;
     const bool detalle = d.formatoTiquete && d.imprimirDetalle;
@@ -60,9 +60,9 @@ void Historial(const Datos& d, Listas::LectorHistorial& hst, const Sumidero& pag
     Cabeza(pagina, turno ? QStringLiteral("TURNO DE TRABAJO") : QStringLiteral("HISTORIAL DÍA"), d.porteria);
     Columnas(pagina, Catorce::Columnas(), Catorce::Encabezados(d.captions));
 
-    QString anterior; // the exit date of the last record listed
-    qint64 subtotal = 0;
-    qint64 total = 0;
+    QString anterior;      // the exit date of the last record listed
+    SumaImportes subtotal; // sums never wrap, whatever the shared file holds
+    SumaImportes total;
     const auto cerrarGrupo = [&] {
         const QString texto = ValorTexto(d, subtotal);
         Fila(pagina, Catorce::FilaSubtotal(d.moneda, texto));
@@ -70,7 +70,7 @@ void Historial(const Datos& d, Listas::LectorHistorial& hst, const Sumidero& pag
         if (detalle)
             impreso(LineaSubtotal(d.moneda, texto), false);
         total += subtotal;
-        subtotal = 0;
+        subtotal = SumaImportes();
     };
 
     const qint64 n = hst.cuenta();
@@ -99,7 +99,7 @@ void Historial(const Datos& d, Listas::LectorHistorial& hst, const Sumidero& pag
         }
         if (d.formatoTiquete)
             SumarResumen(resumen, r);
-        subtotal += r.Valor;
+        subtotal += Importe::DesdeDiezmilesimas(r.Valor);
         anterior = fecha;
         return true;
     });

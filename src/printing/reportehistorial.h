@@ -27,7 +27,7 @@ struct Datos : ReporteEstado::Comun {
 // printing. The reading ends at the first record that closes the day (or
 // the shift), at record 1, or at a record that cannot be read.
 void Historial(const Datos& d, Listas::LectorHistorial& hst, const ReportePagina::Sumidero& pagina,
-               const ReporteEstado::Impreso& impreso, QList<RegistroACT>& resumen);
+               const ReporteEstado::Impreso& impreso, QList<ReporteEstado::EntradaResumen>& resumen);
 
 // True when the register named is the new-member register ("Quiveral.NSR",
 // letter case ignored); any other name gives the points page.

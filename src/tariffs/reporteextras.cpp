@@ -1,9 +1,9 @@
 #include "reporteextras.h"
 
+#include "formatos.h"
 #include "registros.h"
 
 #include <QDate>
-#include <limits>
 
 namespace ReporteExtras {
 
@@ -36,36 +36,14 @@ QStringList cabeza(const Datos& d, const QString& titulo, const QString& columna
     return l;
 }
 
-QString importe(Importe v, const Datos& d)
+// Amounts read from the log may be anything: products and sums are kept
+// whole, and one outside Currency's range is written as the overflow mark.
+QString importe(const SumaImportes& v, const Datos& d)
 {
     return v.Centesimas().TextoPlano(d.marcaDecimal);
 }
 
-// Amounts read from the log may be anything: products and sums stop at the
-// ends of the Currency range rather than wrap.
-Importe acotado(bool desborde, qint64 v, bool negativo)
-{
-    if (!desborde)
-        return Importe::DesdeDiezmilesimas(v);
-    return Importe::DesdeDiezmilesimas(negativo ? std::numeric_limits<qint64>::min()
-                                                : std::numeric_limits<qint64>::max());
-}
-
-Importe por(qint64 cantidad, Importe precio)
-{
-    qint64 v = 0;
-    const bool d = __builtin_mul_overflow(cantidad, precio.Diezmilesimas(), &v);
-    return acotado(d, v, (cantidad < 0) != (precio.Diezmilesimas() < 0));
-}
-
-Importe mas(Importe a, Importe b)
-{
-    qint64 v = 0;
-    const bool d = __builtin_add_overflow(a.Diezmilesimas(), b.Diezmilesimas(), &v);
-    return acotado(d, v, a.Diezmilesimas() < 0);
-}
-
-QString lineaTotal(Importe total, const Datos& d)
+QString lineaTotal(const SumaImportes& total, const Datos& d)
 {
     return u' ' + (QStringLiteral("TOTAL ") + SinBlancos(d.moneda) + u' ' + importe(total, d))
                       .rightJustified(kAncho - 1, u' ');
@@ -100,10 +78,8 @@ QString corto(const QString& nombre)
 
 QString FechaLarga(const QString& fechaCorta)
 {
-    const QDate f = QDate::fromString(fechaCorta, QStringLiteral("dd/MM/yy"));
-    if (!f.isValid() || fechaCorta.size() != 8)
-        return fechaCorta;
-    return QDate(2000 + f.year() % 100, f.month(), f.day()).toString(QStringLiteral("dd/MM/yyyy"));
+    const std::optional<QDate> f = LeerFechaCorta(fechaCorta);
+    return f ? ::FechaLarga(*f) : fechaCorta;
 }
 
 QStringList Resumen(const Datos& d)
@@ -111,18 +87,19 @@ QStringList Resumen(const Datos& d)
     QStringList l = cabeza(d, QStringLiteral(" Quiveral             EXTRAS P"), kCabezaResumen);
     if (d.existeRegistro) {
         QList<qint64> cuentas(d.articulos.size(), 0);
-        Importe total;
+        SumaImportes total;
         const auto cerrar = [&](const QString& fecha) {
             l << lineaFecha(fecha);
             for (qsizetype k = 0; k < d.articulos.size(); ++k) {
                 const ArticuloLista& a = d.articulos[k];
                 l << u' ' + a.Nombre.leftJustified(15, u' ') + u' ' +
                          QString::number(cuentas[k]).rightJustified(6, u' ') +
-                         importe(por(cuentas[k], a.PrecioUnitario), d).rightJustified(9, u' ');
+                         importe(SumaImportes::Producto(cuentas[k], a.PrecioUnitario), d)
+                             .rightJustified(9, u' ');
                 cuentas[k] = 0;
             }
             l << kIguales << lineaTotal(total, d) << kGuiones << QString();
-            total = Importe();
+            total = SumaImportes();
         };
         for (qsizetype n = 0; n < d.ventas.size(); ++n) {
             const RegistroEXT& r = d.ventas[n];
@@ -132,7 +109,8 @@ QStringList Resumen(const Datos& d)
                 if (!mismoNombre(d.articulos[k], r))
                     continue;
                 cuentas[k] += r.Cantidad;
-                total = mas(total, por(r.Cantidad, Importe::DesdeDiezmilesimas(r.Valor)).Centesimas());
+                total +=
+                    SumaImportes::Producto(r.Cantidad, Importe::DesdeDiezmilesimas(r.Valor)).Centesimas();
             }
         }
         cerrar(d.ventas.isEmpty() ? d.ahora.toString(QStringLiteral("dd/MM/yyyy"))
@@ -147,10 +125,10 @@ QStringList Detalle(const Datos& d)
     QStringList l = cabeza(d, QStringLiteral(" Quiveral     DETALLE EXTRAS P"), kCabezaDetalle);
     QList<qint64> cuentas(d.articulos.size(), 0);
     if (d.existeRegistro) {
-        Importe total;
+        SumaImportes total;
         const auto cerrar = [&] {
             l << kIguales << lineaTotal(total, d) << kGuiones << QString();
-            total = Importe();
+            total = SumaImportes();
         };
         for (qsizetype n = 0; n < d.ventas.size(); ++n) {
             const RegistroEXT& r = d.ventas[n];
@@ -162,22 +140,25 @@ QStringList Detalle(const Datos& d)
                     cuentas[k] += r.Cantidad;
             if (otraFecha)
                 l << lineaFecha(FechaLarga(texto(r.Fecha)));
-            const Importe linea = por(r.Cantidad, Importe::DesdeDiezmilesimas(r.Valor));
+            const SumaImportes linea =
+                SumaImportes::Producto(r.Cantidad, Importe::DesdeDiezmilesimas(r.Valor));
             l << u' ' + hora(r.Hora) + u' ' + corto(texto(r.Descripcion)) +
                      QString::number(r.Cantidad).rightJustified(5, u' ') +
                      importe(linea, d).rightJustified(9, u' ');
-            total = mas(total, linea);
+            total += linea;
         }
         cerrar();
     }
     l << QString() << kGuiones << kCabezaContador << kGuiones << QString();
-    Importe total;
-    for (qsizetype k = 0; k < d.articulos.size(); ++k) {
+    // The counters are those of the articles the log was read for: with no
+    // log the table has no lines.
+    SumaImportes total;
+    for (qsizetype k = 0; d.existeRegistro && k < d.articulos.size(); ++k) {
         const ArticuloLista& a = d.articulos[k];
-        const Importe valor = por(cuentas[k], a.PrecioUnitario);
+        const SumaImportes valor = SumaImportes::Producto(cuentas[k], a.PrecioUnitario);
         l << QString(7, u' ') + corto(a.Nombre) + QString::number(cuentas[k]).rightJustified(5, u' ') +
                  importe(valor, d).rightJustified(9, u' ');
-        total = mas(total, valor);
+        total += valor;
     }
     l << kIguales << lineaTotal(total, d) << kGuiones << QString() << QString();
     return l;

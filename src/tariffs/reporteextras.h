@@ -8,7 +8,9 @@
 #include <QStringList>
 
 // The two extras reports as text lines of at most 32 columns (wider counts
-// and amounts push their line out rather than being cut).
+// and amounts push their line out rather than being cut). Products and sums
+// never wrap: one outside Currency's range is written as
+// SumaImportes::Desborde().
 namespace ReporteExtras {
 
 struct Datos {
@@ -28,7 +30,8 @@ QStringList Resumen(const Datos& d);
 // Every sale with its time, and the counter per article: the detail.
 QStringList Detalle(const Datos& d);
 
-// "dd/MM/yy" with a four-digit year (20yy); any other text as it stands.
+// "dd/MM/yy" with a four-digit year (20yy, read by LeerFechaCorta); any
+// other text as it stands.
 QString FechaLarga(const QString& fechaCorta);
 
 } // namespace ReporteExtras

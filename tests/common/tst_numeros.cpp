@@ -175,6 +175,59 @@ private slots:
         QCOMPARE(i.TextoPlano(QLocale(QLocale::English, QLocale::UnitedStates)), punto);
         QCOMPARE(i.TextoPlano(QLocale(QLocale::Spanish, QLocale::Colombia)), coma);
     }
+
+    // Report sums never wrap: a sum back inside the range is exact, one
+    // outside it is the mark, whatever the order of the terms.
+    void sumaImportes_data()
+    {
+        constexpr qint64 max = std::numeric_limits<qint64>::max();
+        constexpr qint64 min = std::numeric_limits<qint64>::min();
+        constexpr qint64 eses = 0x5353535353535353; // a record of 0x53 bytes
+        QTest::addColumn<QList<qint64>>("terminos");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("centesimas");
+        QTest::newRow("0x53 dos veces") << QList<qint64>{eses, eses} << "DESBORDE"
+                                        << "DESBORDE";
+        QTest::newRow("máximo más uno") << QList<qint64>{max, 1} << "DESBORDE"
+                                        << "DESBORDE";
+        QTest::newRow("mínimo menos uno") << QList<qint64>{min, -1} << "DESBORDE"
+                                          << "DESBORDE";
+        QTest::newRow("vuelve al rango") << QList<qint64>{max, max, min, min, 5002} << "0.5"
+                                         << "0.5";
+        QTest::newRow("máximo exacto") << QList<qint64>{max, eses, -eses} << "922337203685477.5807"
+                                       << "922337203685477.58";
+        QTest::newRow("mínimo exacto") << QList<qint64>{min} << "-922337203685477.5808"
+                                       << "-922337203685477.58";
+        QTest::newRow("medio centavo") << QList<qint64>{50, 100} << "0.015"
+                                       << "0.02";
+        QTest::newRow("nada") << QList<qint64>{} << "0"
+                              << "0";
+    }
+    void sumaImportes()
+    {
+        QFETCH(QList<qint64>, terminos);
+        QFETCH(QString, texto);
+        QFETCH(QString, centesimas);
+        SumaImportes s;
+        for (qint64 t : terminos)
+            s += Importe::DesdeDiezmilesimas(t);
+        QCOMPARE(s.TextoPlano(u'.'), texto);
+        QCOMPARE(s.Centesimas().TextoPlano(u'.'), centesimas);
+        QCOMPARE(s.Valor().has_value(), texto != SumaImportes::Desborde());
+    }
+
+    // Quantity x price is exact far past the range, and a sum of such
+    // products comes back to an amount when it fits again.
+    void producto()
+    {
+        const Importe maximo = Importe::DesdeDiezmilesimas(std::numeric_limits<qint64>::max());
+        SumaImportes s = SumaImportes::Producto(std::numeric_limits<qint64>::max(), maximo);
+        QCOMPARE(s.TextoPlano(u'.'), SumaImportes::Desborde());
+        s += SumaImportes::Producto(std::numeric_limits<qint64>::min() + 1, maximo);
+        QCOMPARE(s.TextoPlano(u'.'), QStringLiteral("0"));
+        QCOMPARE(SumaImportes::Producto(-3, Importe::DesdeEntero(25)).TextoPlano(u','),
+                 QStringLiteral("-75"));
+    }
 };
 
 QTEST_APPLESS_MAIN(TstNumeros)

@@ -118,6 +118,36 @@ private slots:
         QCOMPARE(FechaCorta(QDate(2026, 12, 13)), QStringLiteral("13/12/26"));
     }
 
+    // The extras log's "dd/MM/yy": 20yy, leap days of 2000 included, and
+    // nothing for any other form.
+    void fechaCorta_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QDate>("fecha");
+        QTest::newRow("29/02/00") << "29/02/00" << QDate(2000, 2, 29);
+        QTest::newRow("29/02/24") << "29/02/24" << QDate(2024, 2, 29);
+        QTest::newRow("03/03/26") << "03/03/26" << QDate(2026, 3, 3);
+        QTest::newRow("31/12/99") << "31/12/99" << QDate(2099, 12, 31);
+        QTest::newRow("29/02/26 no existe") << "29/02/26" << QDate();
+        QTest::newRow("31/04/26 no existe") << "31/04/26" << QDate();
+        QTest::newRow("00/01/26") << "00/01/26" << QDate();
+        QTest::newRow("un dígito") << "1/1/2026" << QDate();
+        QTest::newRow("año largo") << "03/03/2026" << QDate();
+        QTest::newRow("signo") << "+3/03/26" << QDate();
+        QTest::newRow("blancos") << "03/03/26 " << QDate();
+        QTest::newRow("otra raya") << "03-03-26" << QDate();
+        QTest::newRow("cifras árabes") << QString::fromUtf8("٠٣/٠٣/٢٦") << QDate();
+        QTest::newRow("vacía") << "" << QDate();
+    }
+    void fechaCorta()
+    {
+        QFETCH(QString, texto);
+        QFETCH(QDate, fecha);
+        QCOMPARE(LeerFechaCorta(texto).value_or(QDate()), fecha);
+        if (fecha.isValid())
+            QCOMPARE(FechaCorta(fecha), texto);
+    }
+
     void blancos()
     {
         QCOMPARE(SinBlancos(QStringLiteral("  a b \t ")), QStringLiteral("a b \t"));

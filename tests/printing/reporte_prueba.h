@@ -5,11 +5,14 @@
 
 #include "cp1252.h"
 #include "registros.h"
+#include "reporteestado.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 inline QString golden(const QString& nombre)
 {
@@ -41,7 +44,7 @@ inline RegistroACT Visita(const char* entrada, const char* salida, const char* f
 struct Salida {
     QStringList pagina;
     QStringList impreso;
-    QList<RegistroACT> resumen;
+    QList<ReporteEstado::EntradaResumen> resumen;
 };
 
 // The page lines as the page file holds them.
@@ -51,4 +54,26 @@ inline QByteArray BytesPagina(const QStringList& lineas)
     for (const QString& l : lineas)
         b += Cp1252::codificar(l) + "\r\n";
     return b;
+}
+
+// A report of exited records of one date and category AUTOMOVIL, all printed,
+// whose charges are `valores`: each row shows its charge as held; the
+// subtotal and count rows, the printed subtotal, both printed totals, the
+// category line and the category sum show `total`.
+inline void ComprobarSumas(const Salida& s, const QList<qint64>& valores, const QString& total)
+{
+    const QString celda = QStringLiteral("  <td class=xl2525894 style='border-left:none'>");
+    for (qint64 v : valores)
+        QVERIFY(s.pagina.contains(celda + Importe::DesdeDiezmilesimas(v).TextoPlano(u',') +
+                                  QStringLiteral("</td>")));
+    QCOMPARE(s.pagina.filter(celda + QStringLiteral("$ ") + total + QStringLiteral("</td>")).size(), 2);
+    const QString t = QRegularExpression::escape(total);
+    QCOMPARE(s.impreso.filter(QRegularExpression(QStringLiteral("^[ N] +(TOTAL )?\\$ ") + t + u'$')).size(),
+             3);
+    QCOMPARE(
+        s.impreso
+            .filter(QRegularExpression(QStringLiteral("^  AUTOMOVIL +%1 *").arg(valores.size()) + t + u'$'))
+            .size(),
+        1);
+    QCOMPARE(s.resumen.value(0).Valor.TextoPlano(u','), total);
 }

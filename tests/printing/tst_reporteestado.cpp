@@ -1,7 +1,9 @@
 #include "guion.h"
 #include "reporte_prueba.h"
 #include "reporteestado.h"
+#include "valoreshostiles.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextDocument>
 
@@ -134,6 +136,31 @@ private slots:
         QCOMPARE(s.resumen.size(), 2);
         QCOMPARE(s.resumen[0].Registro, 2);
         QCOMPARE(s.resumen[0].Usuario, 1);
+    }
+
+    // Hostile charges of one date, in the status and the search report:
+    // each row shows its charge as held; the subtotal, the count row, the
+    // printed subtotal, both printed totals and the category sum are exact
+    // or the overflow mark.
+    void sumasHostiles_data() { FilasValoresHostiles(); }
+    void sumasHostiles()
+    {
+        QFETCH(QList<qint64>, valores);
+        QFETCH(QString, total);
+        QList<RegistroACT> lista;
+        for (qint64 v : valores) {
+            lista << registro("12:20  (14/12/2026)", "14:35  (14/12/2026)", "0001", "AUTOMOVIL", 0, 1);
+            lista.last().Valor = v;
+        }
+        for (bool busqueda : {false, true}) {
+            Datos d = datos(lista, busqueda);
+            d.formatoTiquete = true;
+            d.imprimirDetalle = true;
+            const Salida s = correr(d);
+            ComprobarSumas(s, valores, total);
+            if (QTest::currentTestFailed())
+                return;
+        }
     }
 
     void soloResumen()

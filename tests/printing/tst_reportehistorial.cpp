@@ -3,6 +3,7 @@
 #include "listas.h"
 #include "reporte_prueba.h"
 #include "reportehistorial.h"
+#include "valoreshostiles.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -392,6 +393,52 @@ private slots:
         QCOMPARE(s.resumen.size(), 2);
         QCOMPARE(s.resumen[0].Registro, 1);
         QCOMPARE(s.resumen[0].Usuario, 1);
+    }
+
+    // Hostile charges in the shared history, in the day and the shift
+    // report: each row shows its charge as held; the subtotal, the count row,
+    // the printed subtotal, both printed totals and the category sum are
+    // exact or the overflow mark. The points page reads the same file.
+    void sumasHostiles_data() { FilasValoresHostiles(); }
+    void sumasHostiles()
+    {
+        QFETCH(QList<qint64>, valores);
+        QFETCH(QString, total);
+        QList<RegistroACT> hst = {kEnBlanco};
+        for (qint64 v : valores) {
+            hst << visita("08:00  (15/12/2026)", "09:00  (15/12/2026)", "0001", "AUTOMOVIL", 0, 2);
+            hst.last().Valor = v;
+        }
+        const QString ruta = archivo(QStringLiteral("Quiveral.HST"), bytes(hst));
+        for (bool turno : {false, true}) {
+            Datos d = datos(turno);
+            d.formatoTiquete = true;
+            d.imprimirDetalle = true;
+            const Salida s = historial(ruta, d);
+            ComprobarSumas(s, valores, total);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(documento(ruta, datos(), false).last(), QStringLiteral("</html>"));
+    }
+
+    // Whole records of 0x53 bytes: listed (their category is none of the
+    // list), and their sum is the mark, not a negative number.
+    void registrosDe0x53()
+    {
+        const QByteArray eses(RegistroACT::kLongitud, '\x53');
+        const Salida s =
+            historial(archivo(QStringLiteral("Quiveral.HST"), kEnBlanco.codificar() + eses + eses), [] {
+                Datos d = datos();
+                d.formatoTiquete = true;
+                d.imprimirDetalle = true;
+                return d;
+            }());
+        const QStringList f = filas(s.pagina);
+        QCOMPARE(f.filter(QStringLiteral(">$ DESBORDE</td>")).size(), 2);
+        QCOMPARE(s.impreso.filter(QStringLiteral("$ DESBORDE")).size(), 2);
+        QVERIFY(s.impreso.contains(QStringLiteral("N ") + QString(22, u' ') + QStringLiteral("TOTAL $ 0")));
+        QVERIFY(s.impreso.filter(QRegularExpression(QStringLiteral("\\$ -"))).isEmpty());
     }
 
     void soloResumenONada_data()

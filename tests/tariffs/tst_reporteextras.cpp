@@ -1,6 +1,10 @@
+#include "cp1252.h"
+#include "guion.h"
 #include "reporteextras.h"
 #include "tarifas.h"
+#include "valoreshostiles.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -61,6 +65,20 @@ QStringList contadores(const QMap<QString, QString>& cambios = {})
     return l;
 }
 
+// The report file's bytes for its lines.
+QByteArray rgt(const QStringList& lineas)
+{
+    QByteArray b;
+    for (const QString& l : lineas)
+        b += Cp1252::codificar(l) + "\r\n";
+    return b;
+}
+
+QString golden(const QString& nombre)
+{
+    return QStringLiteral(QUIVERAL_EXTRAS_GOLDEN "/") + nombre;
+}
+
 const QStringList kCabezaResumen = {
     "",       " Quiveral             EXTRAS P01", " HORA/FECHA  09:05  (04/03/2026)",
     kGuiones, " DESCRIPCION   CANTIDAD    VALOR", kGuiones,
@@ -95,16 +113,72 @@ private slots:
                   QStringList{kIguales, QString(23, u' ') + "TOTAL $ 0", kGuiones, "", ""}));
     }
 
-    // No log at all: the summary is its head; the detail its counter table.
-    void sinRegistro()
+    // Whole report files against their models: sales around 29/02/2000 and
+    // a missing log (the summary is its head; the detail an empty counter
+    // table with a TOTAL of 0).
+    void igualAlModelo_data()
     {
-        auto d = datos({venta("03/03/26", "FOTOCOPIA", 3, 100, 5)});
-        d.existeRegistro = false;
-        d.ventas.clear();
-        QCOMPARE(ReporteExtras::Resumen(d), (kCabezaResumen + QStringList{"", ""}));
-        QCOMPARE(ReporteExtras::Detalle(d),
-                 (kCabezaDetalle + kCabezaContador + contadores() +
-                  QStringList{kIguales, QString(23, u' ') + "TOTAL $ 0", kGuiones, "", ""}));
+        QTest::addColumn<QList<RegistroEXT>>("ventas");
+        QTest::addColumn<bool>("existe");
+        QTest::addColumn<QString>("resumen");
+        QTest::addColumn<QString>("detalle");
+        QTest::newRow("29/02/00") << QList<RegistroEXT>{venta("01/03/00", "CAFE", 1, 2500, 730),
+                                                        venta("29/02/00", "FOTOCOPIA", 4, 100, 1805),
+                                                        venta("29/02/00", "cafe", 2, 2500, 905),
+                                                        venta("28/02/00", "FOTOCOPIA", 1, 100, 2359)}
+                                  << true << "bisiesto_resumen.RGT"
+                                  << "bisiesto_detalle.RGT";
+        QTest::newRow("sin registro") << QList<RegistroEXT>{} << false << "sin_registro_resumen.RGT"
+                                      << "sin_registro_detalle.RGT";
+    }
+    void igualAlModelo()
+    {
+        QFETCH(QList<RegistroEXT>, ventas);
+        QFETCH(bool, existe);
+        QFETCH(QString, resumen);
+        QFETCH(QString, detalle);
+        auto d = datos(ventas);
+        d.articulos =
+            Articulos::LeerListaPrecios({QStringLiteral("CAFE = 2500"), QStringLiteral("FOTOCOPIA = 100")});
+        d.ahora = QDateTime(QDate(2000, 3, 1), QTime(8, 0));
+        d.existeRegistro = existe;
+        QCOMPARE(rgt(ReporteExtras::Resumen(d)), LeerArchivo(golden(resumen)));
+        QCOMPARE(rgt(ReporteExtras::Detalle(d)), LeerArchivo(golden(detalle)));
+    }
+
+    // Hostile unit prices in the log and a hostile current price: line
+    // amounts, day totals, article lines and the counter total are exact or
+    // the overflow mark, never a wrapped number.
+    void sumasHostiles_data() { FilasValoresHostiles(); }
+    void sumasHostiles()
+    {
+        QFETCH(QList<qint64>, valores);
+        QFETCH(QString, total);
+        auto d = datos();
+        d.marcaDecimal = u',';
+        d.articulos[1].PrecioUnitario = Importe::DesdeDiezmilesimas(std::numeric_limits<qint64>::max());
+        QCOMPARE(d.articulos[1].Nombre, QStringLiteral("FOTOCOPIA"));
+        for (qint64 v : valores) {
+            d.ventas << venta("03/03/26", "FOTOCOPIA", 1, 0, 1000);
+            d.ventas.last().Valor = v;
+        }
+        const auto totales = [](const QStringList& l) {
+            QStringList t;
+            static const QRegularExpression total(QStringLiteral("^ +TOTAL \\$ (.*)$"));
+            for (const QString& x : l)
+                if (const auto m = total.match(x); m.hasMatch())
+                    t << m.captured(1);
+            return t;
+        };
+        const QString n = QString::number(valores.size());
+        const QStringList r = ReporteExtras::Resumen(d);
+        QCOMPARE(totales(r), QStringList{total});
+        QVERIFY(r.contains(QStringLiteral(" FOTOCOPIA       ") + n.rightJustified(6) +
+                           QStringLiteral(" DESBORDE")));
+        const QStringList t = ReporteExtras::Detalle(d);
+        QCOMPARE(totales(t), (QStringList{total, QStringLiteral("DESBORDE")}));
+        QVERIFY(t.contains(QStringLiteral("       FOTOCOPIA  ") + n.rightJustified(5) +
+                           QStringLiteral(" DESBORDE")));
     }
 
     void dosFechas()
@@ -187,6 +261,8 @@ private slots:
         QTest::addColumn<QString>("larga");
         QTest::newRow("26") << "03/03/26"
                             << "03/03/2026";
+        QTest::newRow("29/02/00") << "29/02/00"
+                                  << "29/02/2000";
         QTest::newRow("30") << "01/01/30"
                             << "01/01/2030";
         QTest::newRow("99") << "31/12/99"
