@@ -8,6 +8,7 @@
 // another thread), and the kernel's resident size and its peak (reset right
 // before the report; some virtual machines do not keep these up to date).
 #include "almacen.h"
+#include "comun.h"
 #include "escribirregistros.h"
 #include "form1.h"
 #include "guion.h"
@@ -28,18 +29,6 @@
 #include <vector>
 
 namespace {
-
-// "VmHWM" or "VmRSS" of this process, in KiB.
-qint64 memoria(const char* campo)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& l : f.readAll().split('\n'))
-        if (l.startsWith(campo))
-            return l.mid(qstrlen(campo) + 1).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
 
 // Bytes the heap holds in use (small blocks and mapped ones).
 qint64 monton()
@@ -71,14 +60,6 @@ private:
     std::atomic<qint64> pico_{0};
     std::thread hilo_;
 };
-
-// Resets the peak resident size to the current one.
-void reiniciarPico()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 // The placeholder, then `n` exits of 15/12/2026.
 bool generar(const QString& ruta, qint64 n)
@@ -125,17 +106,17 @@ int una(qint64 n, int veces)
     f.ImprimirHistorial(false, false); // warms the page cache and the code
     std::vector<double> ms;
     qint64 pico = 0, picoMonton = 0;
-    const qint64 antes = memoria("VmRSS:");
+    const qint64 antes = MemoriaKiB("VmRSS:");
     const qint64 antesMonton = monton();
     for (int i = 0; i < veces; ++i) {
-        reiniciarPico();
+        ReiniciarPico();
         MuestreoMonton muestreo;
         QElapsedTimer t;
         t.start();
         f.ImprimirHistorial(false, false);
         ms.push_back(t.nsecsElapsed() / 1e6);
         picoMonton = std::max(picoMonton, muestreo.terminar());
-        pico = std::max(pico, memoria("VmHWM:"));
+        pico = std::max(pico, MemoriaKiB("VmHWM:"));
     }
     std::sort(ms.begin(), ms.end());
     const double mb = QFileInfo(pagina).size() / 1e6;

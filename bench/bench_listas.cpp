@@ -1,25 +1,35 @@
-// Scans of large histories and a page of the token grid.
+// Scans of large histories, the lists they fill, and a page of the token grid.
 // Run on one core with a warm page cache:
 //   taskset -c 2 build/bench/bench_listas [REGISTROS...] [-r RONDAS]
 // Histories of 100,000, 300,000 and 1,000,000 records (188 bytes a record)
 // are generated in a temporary folder: every exit is of today; the oldest
 // 1000 left at 08:00, the others at 11:59; every 1000th record holds
 // "BUSCADO" in field 1.
+// Through the main window, in the same gate folder: the search that every
+// record matches (the list filled and its first page drawn), the status
+// and search report of that list (page only), and "ULTIMOS EN SALIR" that
+// lists every exit; for each, the time and the peak resident size (VmHWM)
+// above the window's own before it, also as a multiple of the history's size.
 #include "almacen.h"
 #include "archivoregistros.h"
 #include "comun.h"
 #include "escribirregistros.h"
 #include "form1.h"
+#include "form2.h"
 #include "guion.h"
 #include "listas.h"
 #include "puerta.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <vector>
 
 namespace {
@@ -30,6 +40,7 @@ bool generar(const QString& ruta, qint64 n)
     if (!f.open(QIODevice::WriteOnly))
         return false;
     RegistroACT r;
+    r.Ocupada = -1;
     r.HoraEntrada = QStringLiteral("07:00  (13/12/2026)");
     r.Ficha = QStringLiteral("0001");
     r.Categoria = QStringLiteral("AUTOMOVIL");
@@ -44,6 +55,90 @@ bool generar(const QString& ruta, qint64 n)
         r.Registro = qint32(i);
         return r.codificar();
     });
+}
+
+// Time and memory of one step through the window, one entry per run.
+struct Medida {
+    std::vector<double> ms;
+    std::vector<double> picos; // peak resident size above `antes`, MB
+    std::vector<double> antes; // resident size before the run, MB
+};
+
+// Runs `f` `veces` times, each after the list is emptied and the heap given
+// back, with the peak resident size reset right before it.
+template <class F> Medida medirMemoria(Form1& ventana, int veces, F f)
+{
+    Medida m;
+    for (int i = 0; i < veces; ++i) {
+        ventana.LiberarMemoria();
+        malloc_trim(0);
+        const long long antes = MemoriaKiB("VmRSS:");
+        ReiniciarPico();
+        m.ms.push_back(Medir(1, f).front());
+        m.picos.push_back((MemoriaKiB("VmHWM:") - antes) * 1024 / 1e6);
+        m.antes.push_back(antes * 1024 / 1e6);
+    }
+    return m;
+}
+
+void imprimirMemoria(const char* que, const Medida& m, double mbArchivo)
+{
+    ImprimirRango(que, m.ms);
+    const auto [menor, mayor] = std::minmax_element(m.picos.begin(), m.picos.end());
+    std::printf("    peak above the window's %.0f MB: %.1f MB (%.1f to %.1f), %.2f to %.2f x the history\n",
+                Mediana(m.antes), Mediana(m.picos), *menor, *mayor, *menor / mbArchivo, *mayor / mbArchivo);
+    std::fflush(stdout);
+}
+
+// The search, its report and "ULTIMOS EN SALIR" through the window, every
+// record of a history of `n` listed.
+bool listasEnVentana(qint64 n, int veces)
+{
+    Puerta p;
+    Form1& f = p.crear();
+    if (!f.Form_Load())
+        return false;
+    for (QTimer* t : {f.TmrConexion, f.TmrHorario, f.TmrHoraFecha, f.TmrMonitor})
+        t->stop();
+    const QString hst = Almacen::En(f.RutaCompartida, Almacen::HST);
+    if (!generar(hst, n))
+        return false;
+    const double mb = QFileInfo(hst).size() / 1e6;
+    p.reloj.momento = QDateTime(QDate(2026, 12, 13), QTime(12, 0, 30));
+    LeerSecuencial(QFile::encodeName(hst).constData(), 1 << 20);
+
+    f.AbrirCerrarBusqueda();
+    if (!f.Busqueda)
+        return false;
+    f.Busqueda->TxtCampo[1]->setText(QStringLiteral("13/12/2026"));
+    f.Busqueda->TxtCampo[3]->setText(QStringLiteral("13/12/2026"));
+    const Medida busqueda = medirMemoria(f, veces, [&] {
+        f.CargarArchivoHST();
+        f.ImprimirIndice();
+    });
+    const qint32 hallados = f.NumRegistros;
+    const Medida reporte = medirMemoria(f, 1, [&] {
+        f.CargarArchivoHST();
+        f.ImprimirEstado(false, false);
+    });
+    f.Busqueda->Descargar();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QTimer* t : {f.TmrHorario, f.TmrMonitor})
+        t->stop();
+
+    f.EstadoBoton[9] = 1;
+    f.CboMinutos->setEnabled(true);
+    f.CboMinutos->setEditText(QStringLiteral("0 Min. AFUERA"));
+    const Medida monitor = medirMemoria(f, veces, [&] { f.TmrMonitor_Timer(); });
+    const qint32 salidas = f.NumRegistros;
+
+    std::printf("  through the window (%d found, %d listed):\n", hallados, salidas);
+    imprimirMemoria("  (c) search, every record matching", busqueda, mb);
+    imprimirMemoria("  (d) the same search and its report (page)", reporte, mb);
+    imprimirMemoria("  (e) ULTIMOS EN SALIR, every exit listed", monitor, mb);
+    f.LiberarMemoria();
+    f.Form_Unload();
+    return hallados == n - 1 && salidas == n - 1;
 }
 
 bool recorridos(qint64 n, int veces)
@@ -66,21 +161,20 @@ bool recorridos(qint64 n, int veces)
     c.horaFinal = QStringLiteral("23:59");
     c.fechaInicial = c.fechaFinal = QStringLiteral("13/12/2026");
     c.campos[0] = QStringLiteral("buscado");
-    qint64 hallados = 0;
-    const std::vector<double> busqueda =
-        Medir(veces, [&] { hallados = Listas::CargarArchivoHST(mm, 1000, c)->size(); });
+    Listas::ListaRegistros lista;
+    const std::vector<double> busqueda = Medir(veces, [&] { Listas::CargarArchivoHST(mm, 1000, c, lista); });
+    const qint64 hallados = lista.cuenta();
 
-    qint64 salidas = 0;
     const QDateTime ahora(QDate(2026, 12, 13), QTime(12, 0, 30));
-    const std::vector<double> monitor =
-        Medir(veces, [&] { salidas = Listas::CargarMonitorHST(mm, 30, ahora)->size(); });
+    const std::vector<double> monitor = Medir(veces, [&] { Listas::CargarMonitorHST(mm, 30, ahora, lista); });
+    const qint64 salidas = lista.cuenta();
 
     ImprimirRango("  plain sequential read", lectura);
     ImprimirRango("  (a) search, field matching 1 in 1000", busqueda);
     ImprimirRango("  (b) ULTIMOS EN SALIR", monitor);
     std::printf("  scan / read: (a) %.2f, (b) %.2f; %lld found, %lld listed\n",
                 Mediana(busqueda) / Mediana(lectura), Mediana(monitor) / Mediana(lectura), hallados, salidas);
-    return true;
+    return listasEnVentana(n, veces);
 }
 
 } // namespace
@@ -113,7 +207,7 @@ int main(int argc, char* argv[])
         r.Ficha = QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
         r.PS = QStringLiteral("??");
         r.Registro = i;
-        f.ListaRegistros.append(r);
+        f.ListaRegistros.agregar(r);
     }
     f.NumRegistros = 50;
     std::printf("token grid:\n");

@@ -79,3 +79,30 @@ inline Opciones LeerOpciones(int argc, char** argv, std::vector<long long> taman
         o.tamanos = std::move(tamanos);
     return o;
 }
+
+// A size field of /proc/self/status ("VmHWM:", "VmRSS:"), in KiB; -1 when
+// the system does not give it.
+inline long long MemoriaKiB(const char* campo)
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char linea[256];
+    long long kib = -1;
+    const size_t n = std::strlen(campo);
+    while (kib < 0 && std::fgets(linea, sizeof linea, f))
+        if (std::strncmp(linea, campo, n) == 0)
+            kib = std::atoll(linea + n);
+    std::fclose(f);
+    return kib;
+}
+
+// Sets the peak resident size (VmHWM) back to the current one.
+inline void ReiniciarPico()
+{
+    const int fd = open("/proc/self/clear_refs", O_WRONLY);
+    if (fd < 0)
+        return;
+    [[maybe_unused]] const ssize_t n = write(fd, "5", 1);
+    close(fd);
+}

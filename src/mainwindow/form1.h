@@ -7,6 +7,7 @@
 #include "bloqueo.h"
 #include "cobro.h"
 #include "formatos_impresion.h"
+#include "listas.h"
 #include "registroext.h"
 #include "registroextras.h"
 #include "numeros.h"
@@ -510,9 +511,8 @@ public:
     void MostrarForm7();
 
     // ---- Monitors, the token grid and the record search ------------------------------------
-    // The record list: entry i (from 1) is ListaRegistros[i - 1]; NumRegistros
-    // is its count.
-    QList<RegistroACT> ListaRegistros;
+    // The record list: entries 1..NumRegistros, decoded where they are used.
+    Listas::ListaRegistros ListaRegistros;
     QLabel* ImgFicha[50] = {}; // the grid cells, row * 10 + column
     QLabel* ImgContador = nullptr;
     QPointer<Form2> Busqueda; // the search window while it is loaded
@@ -536,7 +536,7 @@ public:
     // by the preview, or the token shown.
     QString EstampaEntradaMostrada() const;
     // The list entry n (from 1), or nothing past the list's end.
-    const RegistroACT* EntradaLista(qint64 n) const;
+    std::optional<RegistroACT> EntradaLista(qint64 n) const;
 
 private:
     void crearControlesListas();

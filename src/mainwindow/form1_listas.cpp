@@ -127,28 +127,28 @@ void Form1::crearControlesListas()
 
 void Form1::LiberarMemoria()
 {
-    ListaRegistros = {};
+    ListaRegistros.vaciar();
     NumRegistros = 0;
 }
 
-const RegistroACT* Form1::EntradaLista(qint64 n) const
+std::optional<RegistroACT> Form1::EntradaLista(qint64 n) const
 {
-    return n >= 1 && n <= ListaRegistros.size() ? &ListaRegistros[n - 1] : nullptr;
+    return ListaRegistros.registro(n);
 }
 
 QString Form1::EstampaEntradaMostrada() const
 {
-    const RegistroACT* r = EntradaLista(qint64(NumeroInicial(PctFichaTag)));
+    const std::optional<RegistroACT> r = EntradaLista(qint64(NumeroInicial(PctFichaTag)));
     return r ? r->HoraEntrada : FichaActual.HoraEntrada;
 }
 
 namespace {
 
-void llenar(Form1& f, QList<RegistroACT>&& lista)
+// The count after a scan refilled the list (it empties the list first, as
+// LiberarMemoria does).
+void contar(Form1& f)
 {
-    f.LiberarMemoria();
-    f.ListaRegistros = std::move(lista);
-    f.NumRegistros = qint32(f.ListaRegistros.size());
+    f.NumRegistros = f.ListaRegistros.cuenta();
 }
 
 // The list of the monitor on (the history for "ULTIMOS EN SALIR"), drawn.
@@ -174,21 +174,20 @@ void Form1::CargarArchivoACT()
         m = Listas::Monitor::Ingreso;
     else if (EstadoBoton[8] == 1)
         m = Listas::Monitor::Permanencia;
-    auto r = Listas::CargarArchivoACT(RutaCompartida, UltimaFicha, m,
-                                      Listas::MinutosMonitor(CboMinutos->currentText()), s_.reloj->ahora());
-    if (r)
-        llenar(*this, std::move(*r));
+    if (Listas::CargarArchivoACT(RutaCompartida, UltimaFicha, m,
+                                 Listas::MinutosMonitor(CboMinutos->currentText()), s_.reloj->ahora(),
+                                 ListaRegistros))
+        contar(*this);
 }
 
 void Form1::CargarMonitorHST()
 {
-    auto r = Listas::CargarMonitorHST(RutaCompartida, Listas::MinutosMonitor(CboMinutos->currentText()),
-                                      s_.reloj->ahora());
-    if (!r) {
+    if (!Listas::CargarMonitorHST(RutaCompartida, Listas::MinutosMonitor(CboMinutos->currentText()),
+                                  s_.reloj->ahora(), ListaRegistros)) {
         TmrConexion->setInterval(kProbarYa);
         return;
     }
-    llenar(*this, std::move(*r));
+    contar(*this);
 }
 
 void Form1::TmrMonitor_Timer()
@@ -283,16 +282,20 @@ void Form1::LimpiarPantalla()
 void Form1::ImprimirIndice()
 {
     LimpiarPantalla();
-    // A page start past the list's end steps back a page at a time, with the
-    // click of the page-back button; the focus stays where it is.
-    while (InicioPagina > 50 && InicioPagina > NumRegistros) {
-        tocarClic();
-        InicioPagina -= 50;
+    // A page start past the list's end steps back as the page-back button
+    // does, a page at a time with its click, and leaves the focus in the
+    // first field as that button does.
+    if (InicioPagina > 50 && InicioPagina > NumRegistros) {
+        while (InicioPagina > 50 && InicioPagina > NumRegistros) {
+            tocarClic();
+            InicioPagina -= 50;
+        }
+        TxtCampo[0]->setFocus();
     }
     if (miniaturas_.size() > kMaxMiniaturas)
         miniaturas_.clear();
     for (int k = 0; k < 50; ++k) {
-        const RegistroACT* r = EntradaLista(qint64(InicioPagina) + k);
+        const std::optional<RegistroACT> r = EntradaLista(qint64(InicioPagina) + k);
         if (!r)
             break;
         const QString ruta = Listas::RutaFoto(RutaCompartida, *r);
@@ -321,7 +324,7 @@ void Form1::ImprimirIndice()
 
 void Form1::ImgFicha_Click(int Index)
 {
-    const RegistroACT* r = EntradaLista(qint64(InicioPagina) + Index);
+    const std::optional<RegistroACT> r = EntradaLista(qint64(InicioPagina) + Index);
     if (r && PctBoton[5]->isHidden() && PctBoton[6]->isHidden()) {
         const double n = NumeroInicial(SinBlancos(LblCampo[0]->text()));
         if (Listas::Adentro(*r) && n > 0 && n <= UltimaFicha) {
@@ -344,9 +347,9 @@ void Form1::ImgFicha_MouseMove(int Index)
     if (qint64(NumeroInicial(PctFichaTag)) == e)
         return;
     QLabel* celda = ImgFicha[Index];
-    const RegistroACT* r = EntradaLista(e);
+    const std::optional<RegistroACT> r = EntradaLista(e);
     if (r && PctBoton[5]->isHidden() && PctBoton[6]->isHidden()) {
-        const RegistroACT entrada = *r; // the list may be refilled while the form is locked
+        const RegistroACT& entrada = *r; // decoded apart: the list may be refilled meanwhile
         BloquearCampos(true, false);
         PctFichaTag = QString::number(e);
         celda->unsetCursor();
@@ -384,12 +387,11 @@ void Form1::CargarArchivoHST()
 {
     if (!Busqueda)
         return;
-    auto r = Listas::CargarArchivoHST(RutaCompartida, UltimaFicha, Busqueda->Criterios());
-    if (!r) {
+    if (!Listas::CargarArchivoHST(RutaCompartida, UltimaFicha, Busqueda->Criterios(), ListaRegistros)) {
         TmrConexion->setInterval(kProbarYa);
         return;
     }
-    llenar(*this, std::move(*r));
+    contar(*this);
     if (NumRegistros == 0) {
         LimpiarPantalla();
         LimpiarCampos();

@@ -25,24 +25,14 @@ namespace {
 // A search-window time as "hh:mm": 00:00 when the text is not a time.
 QString horaBusqueda(const QString& texto)
 {
-    const QString t = texto.trimmed();
-    for (const char* f : {"h:mm:ss", "h:mm", "hh:mm:ss", "hh:mm", "h:m"}) {
-        const QTime h = QTime::fromString(t, QLatin1String(f));
-        if (h.isValid())
-            return HoraMinutos(h);
-    }
-    return QStringLiteral("00:00");
+    return HoraMinutos(Listas::LeerHoraEscrita(texto).value_or(QTime(0, 0)));
 }
 
 // A search-window date as "dd/MM/yyyy", or the text as it is.
 QString fechaBusqueda(const QString& texto)
 {
-    for (const char* f : {"d/M/yyyy", "dd/MM/yyyy"}) {
-        const QDate d = QDate::fromString(texto.trimmed(), QLatin1String(f));
-        if (d.isValid())
-            return FechaLarga(d);
-    }
-    return texto;
+    const std::optional<QDate> d = Listas::LeerFechaEscrita(texto);
+    return d ? FechaLarga(*d) : texto;
 }
 
 } // namespace
@@ -131,7 +121,8 @@ void Form1::ImprimirEstado(bool FormatoTiquete, bool ImprimirDetalle)
     const bool ficha = TxtCampo[0]->isHidden();
     const qint32 k = PctFichaTag.toInt();
     // A shown record outside the list gets no page at all.
-    if (ficha && (k < 1 || k > NumRegistros || k > ListaRegistros.size()))
+    const std::optional<RegistroACT> mostrado = ficha ? EntradaLista(k) : std::nullopt;
+    if (ficha && (k > NumRegistros || !mostrado))
         return;
 
     ReportePagina::Archivo pagina(Ruta(QStringLiteral("Recursos/Quiveral.HTML")));
@@ -141,7 +132,9 @@ void Form1::ImprimirEstado(bool FormatoTiquete, bool ImprimirDetalle)
 
     ReporteEstado::Datos d;
     DatosReporte(d, s_.reloj->ahora());
-    d.registros = &ListaRegistros;
+    d.registro = [this](qint32 n) {
+        return EntradaLista(n);
+    };
     d.numRegistros = NumRegistros;
     d.busqueda = EstadoBoton[4] == 1;
     if (d.busqueda && Busqueda) {
@@ -157,7 +150,7 @@ void Form1::ImprimirEstado(bool FormatoTiquete, bool ImprimirDetalle)
     d.imprimirDetalle = ImprimirDetalle;
 
     if (ficha) {
-        ReporteEstado::PaginaFicha(d, ListaRegistros[k - 1], pagina.sumidero());
+        ReporteEstado::PaginaFicha(d, *mostrado, pagina.sumidero());
         MostrarPaginaReporte(pagina);
         return;
     }

@@ -225,9 +225,8 @@ void Escribir(const Datos& d, const Sumidero& pagina, const Impreso& impreso, QL
     QString anterior;
     SumaImportes subtotal;
     SumaImportes total;
-    const qint32 n = d.registros ? qMin<qint32>(d.numRegistros, d.registros->size()) : 0;
     for (qint32 i = 1; i <= d.numRegistros + 1; ++i) {
-        const RegistroACT* r = i <= n ? &(*d.registros)[i - 1] : nullptr;
+        const std::optional<RegistroACT> r = i <= d.numRegistros && d.registro ? d.registro(i) : std::nullopt;
         const QString clave = r ? ClaveFecha(*r) : QString();
         if (i == d.numRegistros + 1 || (i >= 2 && clave.compare(anterior, Qt::CaseInsensitive) != 0)) {
             Fila(pagina, Catorce::FilaSubtotal(d.moneda, ValorTexto(d, subtotal)));

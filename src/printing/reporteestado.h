@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 // The status and search report of a record list, and the single-token page:
 // page lines to one sink, printed ticket lines (text, bold) to another.
@@ -42,7 +43,8 @@ struct Comun {
 };
 
 struct Datos : Comun {
-    const QList<RegistroACT>* registros = nullptr; // entry i (from 1) is (*registros)[i - 1]
+    // Entry i (from 1) of the list, decoded as its row is written; nothing past its end.
+    std::function<std::optional<RegistroACT>(qint32 i)> registro;
     qint32 numRegistros = 0;
     bool busqueda = false;
     QString horaInicio, fechaInicio, horaFinal, fechaFinal; // search range

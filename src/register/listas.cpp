@@ -217,11 +217,6 @@ struct Subcadena {
     }
 };
 
-RegistroACT decodificar(const char* p)
-{
-    return RegistroACT::decodificar(QByteArrayView(p, kLongitud));
-}
-
 bool adentroBytes(const char* p)
 {
     return p[kPS] == '?' && p[kPS + 1] == '?';
@@ -230,6 +225,26 @@ bool adentroBytes(const char* p)
 int segundosDelDia(const QDateTime& ahora)
 {
     return ahora.time().msecsSinceStartOfDay() / 1000;
+}
+
+// An unreadable time is 00:00.
+int minutosDelDia(const std::optional<QTime>& t)
+{
+    return t ? t->hour() * 60 + t->minute() : 0;
+}
+
+// One or two ASCII digits (blanks, signs and other digits refused); -1 otherwise.
+int numeroCorto(QStringView s, int maximoDigitos)
+{
+    if (s.isEmpty() || s.size() > maximoDigitos)
+        return -1;
+    int v = 0;
+    for (QChar c : s) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    return v;
 }
 
 // The search's criteria, read once, tested on record bytes.
@@ -245,8 +260,8 @@ struct Filtro {
         const QDate cero(1899, 12, 30);
         fechaMin = clave(LeerFechaEscrita(c.fechaInicial).value_or(cero));
         fechaMax = clave(LeerFechaEscrita(c.fechaFinal).value_or(cero));
-        horaMin = LeerHoraEscrita(c.horaInicial).value_or(0);
-        horaMax = LeerHoraEscrita(c.horaFinal).value_or(0);
+        horaMin = minutosDelDia(LeerHoraEscrita(c.horaInicial));
+        horaMax = minutosDelDia(LeerHoraEscrita(c.horaFinal));
         const QString f = SinBlancos(c.ficha);
         if (!f.isEmpty())
             ficha = Cp1252::codificar(f.rightJustified(4, u'0'));
@@ -318,18 +333,19 @@ qint64 MinutosMonitor(const QString& textoMinutos)
     return qint64(std::nearbyint(n));
 }
 
-std::optional<QList<RegistroACT>> CargarArchivoACT(const QString& compartida, qint32 ultimaFicha,
-                                                   Monitor monitor, qint64 minutos, const QDateTime& ahora)
+bool CargarArchivoACT(const QString& compartida, qint32 ultimaFicha, Monitor monitor, qint64 minutos,
+                      const QDateTime& ahora, ListaRegistros& lista)
 {
     const QString ruta = Almacen::En(compartida, Almacen::ACT);
     if (!Existe(ruta))
-        return std::nullopt;
-    QList<RegistroACT> lista;
+        return false;
+    lista.vaciar();
     if (monitor == Monitor::Salida)
-        return lista;
+        return true;
     const auto todo = LeerFichas(ruta, ultimaFicha);
     if (!todo)
-        return lista;
+        return true;
+    lista.reservar(todo->size() / kLongitud);
     const QByteArray hoy = FechaLarga(ahora.date()).toLatin1();
     const qint64 segundos = segundosDelDia(ahora);
     // Monitor 7: now minus N minutes, cut to the minute; 00:00 when that lies before midnight.
@@ -346,19 +362,21 @@ std::optional<QList<RegistroACT>> CargarArchivoACT(const QString& compartida, qi
                                                    : segundos - qint64(entrada) * 60 >= minutos * 60;
         }
         if (pasa)
-            lista.append(decodificar(p));
+            lista.agregar(QByteArrayView(p, kLongitud));
     }
-    return lista;
+    lista.ajustar();
+    return true;
 }
 
-std::optional<QList<RegistroACT>> CargarMonitorHST(const QString& compartida, qint64 minutos,
-                                                   const QDateTime& ahora)
+bool CargarMonitorHST(const QString& compartida, qint64 minutos, const QDateTime& ahora,
+                      ListaRegistros& lista)
 {
     const QString ruta = Almacen::En(compartida, Almacen::HST);
     if (!Existe(ruta))
-        return std::nullopt;
-    QList<RegistroACT> lista;
+        return false;
+    lista.vaciar();
     LectorHistorial h(ruta);
+    lista.reservar(h.cuenta());
     const int hoy = clave(ahora.date());
     const qint64 segundos = segundosDelDia(ahora);
     LectorEstampas estampa;
@@ -369,64 +387,64 @@ std::optional<QList<RegistroACT>> CargarMonitorHST(const QString& compartida, qi
         if (e.fecha != hoy)
             return false;
         if (segundos - qint64(e.minutos) * 60 >= minutos * 60)
-            lista.append(decodificar(p));
+            lista.agregar(QByteArrayView(p, kLongitud));
         return true;
     });
-    return lista;
+    lista.ajustar();
+    return true;
 }
 
 // ---- Search ------------------------------------------------------------------------------
 
 std::optional<QDate> LeerFechaEscrita(const QString& texto)
 {
-    const QStringList partes = SinBlancos(texto).split(u'/');
-    if (partes.size() != 3)
+    const QString t = SinBlancos(texto);
+    // The separator is the first character that is not a digit.
+    const auto separador = std::find_if(t.begin(), t.end(), [](QChar c) { return c < u'0' || c > u'9'; });
+    if (separador == t.end() || !QStringView(u"/-.").contains(*separador))
         return std::nullopt;
-    int v[3];
-    for (int i = 0; i < 3; ++i) {
-        const QString& s = partes[i];
-        const int largo = i == 2 ? 4 : 2;
-        if (s.isEmpty() || s.size() > largo || (i == 2 && s.size() != 4))
-            return std::nullopt;
-        bool ok = false;
-        v[i] = s.toInt(&ok);
-        if (!ok || !std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-            return std::nullopt;
-    }
-    const QDate d(v[2], v[1], v[0]);
+    const QList<QStringView> partes = QStringView(t).split(*separador);
+    if (partes.size() != 3 || (partes[2].size() != 2 && partes[2].size() != 4))
+        return std::nullopt;
+    const int dia = numeroCorto(partes[0], 2), mes = numeroCorto(partes[1], 2);
+    int anio = numeroCorto(partes[2], 4);
+    if (dia < 0 || mes < 0 || anio < 0)
+        return std::nullopt;
+    if (partes[2].size() == 2)
+        anio += 2000;
+    const QDate d(anio, mes, dia);
     return d.isValid() ? std::optional(d) : std::nullopt;
 }
 
-std::optional<int> LeerHoraEscrita(const QString& texto)
+std::optional<QTime> LeerHoraEscrita(const QString& texto)
 {
-    const QStringList partes = SinBlancos(texto).split(u':');
-    if (partes.size() != 2 || partes[0].isEmpty() || partes[0].size() > 2 || partes[1].size() != 2)
+    const QString t = SinBlancos(texto);
+    const QList<QStringView> partes = QStringView(t).split(u':');
+    if (partes.size() != 2)
         return std::nullopt;
-    for (const QString& s : partes)
-        if (!std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-            return std::nullopt;
-    const int h = partes[0].toInt(), m = partes[1].toInt();
-    if (h > 23 || m > 59)
+    const int h = numeroCorto(partes[0], 2), m = numeroCorto(partes[1], 2);
+    if (h < 0 || h > 23 || m < 0 || m > 59)
         return std::nullopt;
-    return h * 60 + m;
+    return QTime(h, m);
 }
 
-std::optional<QList<RegistroACT>> CargarArchivoHST(const QString& compartida, qint32 ultimaFicha,
-                                                   const Criterios& c)
+bool CargarArchivoHST(const QString& compartida, qint32 ultimaFicha, const Criterios& c,
+                      ListaRegistros& lista)
 {
     const QString rutaACT = Almacen::En(compartida, Almacen::ACT);
     if (!Existe(rutaACT))
-        return std::nullopt;
+        return false;
     const Filtro filtro(c);
-    QList<RegistroACT> lista;
+    lista.vaciar();
     LectorEstampas estampa;
     auto probar = [&](const char* p, const Estampa& e) {
         if (e.fecha >= filtro.fechaMin && e.fecha <= filtro.fechaMax && filtro.pasa(p, e))
-            lista.append(decodificar(p));
+            lista.agregar(QByteArrayView(p, kLongitud));
     };
 
     if (c.incluirActivas) {
         if (const auto todo = LeerFichas(rutaACT, ultimaFicha)) {
+            lista.reservar(todo->size() / kLongitud);
             for (qint64 i = 0; i < todo->size() / kLongitud; ++i) {
                 const char* p = todo->constData() + i * kLongitud;
                 if (p[kOcupada] == 0 && p[kOcupada + 1] == 0)
@@ -441,6 +459,7 @@ std::optional<QList<RegistroACT>> CargarArchivoHST(const QString& compartida, qi
     const QString rutaHST = Almacen::En(compartida, Almacen::HST);
     if (Existe(rutaHST)) {
         LectorHistorial h(rutaHST);
+        lista.reservar(h.cuenta());
         h.recorrer([&](qint64 n, const char* p) {
             if (n == 1)
                 return false;
@@ -453,17 +472,31 @@ std::optional<QList<RegistroACT>> CargarArchivoHST(const QString& compartida, qi
             return true;
         });
     }
-    return lista;
+    lista.ajustar();
+    return true;
 }
 
 // ---- The list -----------------------------------------------------------------------------
 
-qint32 ContarCategoria(const QList<RegistroACT>& lista, const QString& categoria)
+std::optional<RegistroACT> ListaRegistros::registro(qint64 n) const
 {
-    const QString buscada = Cp1252::mayusculas(SinBlancos(categoria));
-    return qint32(std::count_if(lista.begin(), lista.end(), [&](const RegistroACT& r) {
-        return Cp1252::mayusculas(SinBlancos(r.Categoria)) == buscada;
-    }));
+    if (n < 1 || n > cuenta())
+        return std::nullopt;
+    return RegistroACT::decodificar(bytes(n));
+}
+
+QByteArrayView ListaRegistros::bytes(qint64 n) const
+{
+    return QByteArrayView(datos_).sliced((n - 1) * kLongitud, kLongitud);
+}
+
+qint32 ContarCategoria(const ListaRegistros& lista, const QString& categoria)
+{
+    const QByteArray buscada = criterio(categoria);
+    qint32 n = 0;
+    for (qint32 i = 1; i <= lista.cuenta(); ++i)
+        n += igual(lista.bytes(i).data() + kCategoria, 20, buscada) ? 1 : 0;
+    return n;
 }
 
 QString TextoPagina(qint32 numRegistros, qint32 inicioPagina)

@@ -3,16 +3,41 @@
 #include "registros.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
-#include <QList>
 #include <QString>
 #include <optional>
 
 // The record list of the main window and the scans that fill it: the
 // monitors over the token file and the history, and the record search.
-// Scans test their criteria on the record bytes and decode only the
-// records they keep.
+// Scans test their criteria on the record bytes and keep the bytes of the
+// records that pass; a record is decoded only where it is used.
 namespace Listas {
+
+// The record list: entries 1..cuenta(), each the 188 bytes of a token-file
+// or history record as they were read (a copy, whatever the file does
+// next). Filled only as a whole: emptied, then appended to.
+class ListaRegistros {
+public:
+    qint32 cuenta() const { return qint32(datos_.size() / RegistroACT::kLongitud); }
+    // Entry n decoded; nothing outside 1..cuenta().
+    std::optional<RegistroACT> registro(qint64 n) const;
+    // The bytes of entry n (1..cuenta()).
+    QByteArrayView bytes(qint64 n) const;
+    // Appends one record's 188 bytes.
+    void agregar(QByteArrayView registro) { datos_.append(registro.first(RegistroACT::kLongitud)); }
+    void agregar(const RegistroACT& r) { datos_.append(r.codificar()); }
+    // Room for `registros` more entries before a scan, so that a long list
+    // is not copied as it grows: memory untouched by entries is only
+    // reserved, never used. `ajustar` gives back the room left over.
+    void reservar(qint64 registros) { datos_.reserve(datos_.size() + registros * RegistroACT::kLongitud); }
+    void ajustar() { datos_.squeeze(); }
+    // Empty, with no storage held.
+    void vaciar() { datos_ = QByteArray(); }
+
+private:
+    QByteArray datos_;
+};
 
 // The history read from its newest record backwards, in record-aligned
 // blocks of at least 64 KiB. Only a regular file is opened.
@@ -63,15 +88,16 @@ enum class Monitor { Ninguno, Ingreso, Permanencia, Salida };
 // N of the minutes box: the leading number of its text, to the nearest whole.
 qint64 MinutosMonitor(const QString& textoMinutos);
 
-// The token file by the monitor (none, 7, 8): nothing when the file is
-// missing (the list stays as it was). Monitor 9 gives an empty list.
-std::optional<QList<RegistroACT>> CargarArchivoACT(const QString& compartida, qint32 ultimaFicha,
-                                                   Monitor monitor, qint64 minutos, const QDateTime& ahora);
+// The scans below empty `lista` and fill it; when their file is missing they
+// answer false and leave the list as it was.
 
-// Today's exits at least `minutos` old, newest first; nothing when the
-// history is missing.
-std::optional<QList<RegistroACT>> CargarMonitorHST(const QString& compartida, qint64 minutos,
-                                                   const QDateTime& ahora);
+// The token file by the monitor (none, 7, 8). Monitor 9 leaves the list empty.
+bool CargarArchivoACT(const QString& compartida, qint32 ultimaFicha, Monitor monitor, qint64 minutos,
+                      const QDateTime& ahora, ListaRegistros& lista);
+
+// Today's exits at least `minutos` old, newest first.
+bool CargarMonitorHST(const QString& compartida, qint64 minutos, const QDateTime& ahora,
+                      ListaRegistros& lista);
 
 // The criteria of the record search as typed.
 struct Criterios {
@@ -82,18 +108,23 @@ struct Criterios {
     bool incluirActivas = false;
 };
 
-// A typed date (d/M/yyyy) or time (h:mm); nothing when unreadable.
+// A date as the operator types it: day, month and year in this order,
+// separated by "/", "-" or "." (the same one twice); day and month of one or
+// two digits; a year of four digits, or of two read as 20yy. Blanks around
+// it are ignored. Nothing when it is not a date of the calendar.
 std::optional<QDate> LeerFechaEscrita(const QString& texto);
-std::optional<int> LeerHoraEscrita(const QString& texto); // minutes of the day
+// A time of day typed as hours ":" minutes, one or two digits each; blanks
+// around it are ignored. Nothing when it is not a time of day.
+std::optional<QTime> LeerHoraEscrita(const QString& texto);
 
 // The search: tokens inside (when asked) in token order, then the ended
 // visits from the newest history record back to the first exit earlier than
-// the earliest date (record 1 never). Nothing when the token file is missing.
-std::optional<QList<RegistroACT>> CargarArchivoHST(const QString& compartida, qint32 ultimaFicha,
-                                                   const Criterios& c);
+// the earliest date (record 1 never). False when the token file is missing.
+bool CargarArchivoHST(const QString& compartida, qint32 ultimaFicha, const Criterios& c,
+                      ListaRegistros& lista);
 
 // Entries whose trimmed category equals `categoria`, letter case ignored.
-qint32 ContarCategoria(const QList<RegistroACT>& lista, const QString& categoria);
+qint32 ContarCategoria(const ListaRegistros& lista, const QString& categoria);
 
 // The page caption: "n ( page/pages )  ".
 QString TextoPagina(qint32 numRegistros, qint32 inicioPagina);

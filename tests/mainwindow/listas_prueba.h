@@ -63,7 +63,7 @@ inline qint32 salidaHST(const Puerta& p, int ficha, const char* entrada, const c
 inline QList<qint32> lista(const Form1& f)
 {
     QList<qint32> r;
-    for (const RegistroACT& x : f.ListaRegistros)
-        r.append(x.Registro);
+    for (qint32 n = 1; n <= f.ListaRegistros.cuenta(); ++n)
+        r.append(f.ListaRegistros.registro(n)->Registro);
     return r;
 }

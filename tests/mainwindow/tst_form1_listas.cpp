@@ -33,15 +33,17 @@ Form1& abrir(Puerta& p)
     return f;
 }
 
+// Tokens 0001 to n inside since 07:00 of 13/12/2026, straight into the list.
 void listaDeFichas(Form1& f, int n)
 {
     f.LiberarMemoria();
     for (int i = 1; i <= n; ++i) {
         RegistroACT r;
+        r.HoraEntrada = QStringLiteral("07:00  (13/12/2026)");
         r.Ficha = QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
         r.PS = QStringLiteral("??");
         r.Registro = i;
-        f.ListaRegistros.append(r);
+        f.ListaRegistros.agregar(r);
     }
     f.NumRegistros = n;
 }
@@ -79,7 +81,7 @@ private slots:
         pulsar(Qt::Key_F3);
         QCOMPARE(f.CboMinutos->currentText(), QStringLiteral("30 Min. AFUERA"));
         QCOMPARE(lista(f), QList<qint32>{2});
-        QCOMPARE(f.ListaRegistros.first().Ficha, QStringLiteral("0005"));
+        QCOMPARE(f.ListaRegistros.registro(1)->Ficha, QStringLiteral("0005"));
 
         // An exit while F3 is on refreshes from the history.
         salidaHST(p, 7, "08:00  (13/12/2026)", "11:40  (13/12/2026)");
@@ -204,20 +206,43 @@ private slots:
 
     void paginaTrasElFinal()
     {
+        // The list shrinks from 120 to 30 entries while page 3 is shown: the
+        // drawing steps back to page 1, with the page-back click at each step,
+        // and leaves the focus in the first field as that button does.
         Puerta p;
         Form1& f = abrir(p);
-        listaDeFichas(f, 120);
-        f.InicioPagina = 101;
-        f.ImprimirIndice();
+        for (int i = 1; i <= 120; ++i)
+            fichaAdentro(p, i, i <= 30 ? "10:10  (13/12/2026)" : "09:00  (13/12/2026)");
+        p.reloj.momento = QDateTime(kHoy, QTime(10, 15, 40));
+        f.EtiquetaBoton[7] = QStringLiteral("180");
+        f.TxtCampo[0]->setFocus();
+        pulsar(Qt::Key_F1);
+        QCOMPARE(f.NumRegistros, 120);
+        clic(f.PctBoton[2]);
+        clic(f.PctBoton[2]);
+        QCOMPARE(f.InicioPagina, 101);
         QCOMPARE(f.LblInfo[0]->text(), QStringLiteral("120 ( 3/3 )  "));
-        f.CboTarifa[1]->setFocus();
-        listaDeFichas(f, 30);
+
+        // 10 minutes typed into the monitor's box, then Enter: 30 entries.
+        f.CboMinutos->setEditText(QString());
+        clic(f.CboMinutos->lineEdit());
+        QCOMPARE(QApplication::focusWidget(), f.CboMinutos);
+        pulsar(Qt::Key_1);
+        pulsar(Qt::Key_0);
         p.sonido.sonidos.clear();
-        f.ImprimirIndice();
+        pulsar(Qt::Key_Return);
+        QCOMPARE(f.NumRegistros, 30);
         QCOMPARE(f.InicioPagina, 1);
         QCOMPARE(f.LblInfo[0]->text(), QStringLiteral("30 ( 1/1 )  "));
+        QCOMPARE(f.ImgFicha[0]->property("ficha").toString(), QStringLiteral("0001"));
         QCOMPARE(p.sonido.sonidos, QStringList(2, sonido(p, "Sonidos/Quiveral-5.wav")));
-        QCOMPARE(QApplication::focusWidget(), f.CboTarifa[1]);
+        QCOMPARE(QApplication::focusWidget(), f.TxtCampo[0]);
+
+        // A page start inside the list leaves the focus where it is.
+        clic(f.CboMinutos->lineEdit());
+        pulsar(Qt::Key_Return);
+        QCOMPARE(f.InicioPagina, 1);
+        QCOMPARE(QApplication::focusWidget(), f.CboMinutos);
     }
 
     void celdaSinFotoYConFoto()
@@ -269,7 +294,7 @@ private slots:
         p.reloj.momento = QDateTime(kHoy, QTime(10, 25, 59));
         f.ActivarMonitorGuardado(QStringLiteral("0"));
         // The token inside, then a visit that has left, on one page.
-        f.ListaRegistros.append(*LeerRegistro<RegistroACT>(Almacen::En(compartida(p), Almacen::HST), n));
+        f.ListaRegistros.agregar(*LeerRegistro<RegistroACT>(Almacen::En(compartida(p), Almacen::HST), n));
         f.NumRegistros = 2;
         f.ImprimirIndice();
 
@@ -352,10 +377,10 @@ private slots:
         Puerta p;
         Form1& f = abrir(p);
         listaDeFichas(f, 2);
-        f.ListaRegistros[1].HoraEntrada = QStringLiteral("07:00  (13/12/2026)");
         f.FichaActual.HoraEntrada = QStringLiteral("09:00  (13/12/2026)");
         f.PctFichaTag = QStringLiteral("2");
-        QCOMPARE(f.EstampaEntradaMostrada(), QStringLiteral("07:00  (13/12/2026)"));
+        QCOMPARE(f.EstampaEntradaMostrada(),
+                 QStringLiteral("07:00  (13/12/2026) ")); // as the record holds it
         f.PctFichaTag = QStringLiteral("3");
         QCOMPARE(f.EstampaEntradaMostrada(), QStringLiteral("09:00  (13/12/2026)"));
     }

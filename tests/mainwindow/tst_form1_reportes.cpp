@@ -64,9 +64,9 @@ class TstForm1Reportes : public QObject {
 
     void llenar(Form1& f, int n)
     {
-        f.ListaRegistros.clear();
+        f.ListaRegistros.vaciar();
         for (int i = 0; i < n; ++i)
-            f.ListaRegistros << salida("AUTOMOVIL", 25000);
+            f.ListaRegistros.agregar(salida("AUTOMOVIL", 25000));
         f.NumRegistros = n;
     }
 

@@ -125,7 +125,8 @@ private slots:
         clic(b->PctBoton[0]);
         QCOMPARE(lista(f), (QList<qint32>{4, 3}));
         // The records found, then the report of them.
-        QCOMPARE(p.sonido.sonidos.last(2), (QStringList{sonido(p, "Sonidos/Quiveral-6.wav"), sonido(p, "Sonidos/Quiveral-5.wav")}));
+        QCOMPARE(p.sonido.sonidos.last(2),
+                 (QStringList{sonido(p, "Sonidos/Quiveral-6.wav"), sonido(p, "Sonidos/Quiveral-5.wav")}));
         QCOMPARE(f.LblInfo[0]->text(), QStringLiteral("2 ( 1/1 )  "));
         QCOMPARE(f.ImgFicha[0]->property("ficha").toString(), QStringLiteral("0009"));
 
@@ -239,6 +240,60 @@ private slots:
         QCOMPARE(p.dialogos.inesperadas, 0);
     }
 
+    void fechasEscritas_data()
+    {
+        // Typed into boxes 0 to 3; what the search finds and the range its
+        // report writes (nothing found: no report).
+        QTest::addColumn<QStringList>("cajas");
+        QTest::addColumn<QList<qint32>>("esperado");
+        QTest::addColumn<QStringList>("rango");
+        const QList<qint32> hoy{4, 3};
+        const QStringList dia{QStringLiteral("00:00  (13/12/2026)"), QStringLiteral("23:59  (13/12/2026)")};
+        QTest::newRow("four-digit years")
+            << QStringList{"00:00", "13/12/2026", "23:59", "13/12/2026"} << hoy << dia;
+        QTest::newRow("two-digit years")
+            << QStringList{"00:00", "13/12/26", "23:59", "13/12/26"} << hoy << dia;
+        QTest::newRow("dashes and points")
+            << QStringList{"0:0", "13-12-2026", "23:59", "13.12.26"} << hoy << dia;
+        QTest::newRow("one-digit times")
+            << QStringList{"9:5", "12/12/26", "23:59", "13/12/26"} << QList<qint32>{4}
+            << QStringList{QStringLiteral("09:05  (12/12/2026)"), QStringLiteral("23:59  (13/12/2026)")};
+        QTest::newRow("garbage latest date")
+            << QStringList{"00:00", "13/12/26", "23:59", "13/12/2x"} << QList<qint32>{} << QStringList{};
+    }
+
+    void fechasEscritas()
+    {
+        QFETCH(QStringList, cajas);
+        QFETCH(QList<qint32>, esperado);
+        QFETCH(QStringList, rango);
+        Puerta p;
+        Form1& f = abrir(p);
+        fijarBusqueda(compartida(p));
+        clic(f.PctBoton[4]);
+        Form2* b = enfocar(f, 4);
+        for (int i = 0; i < 4; ++i) {
+            QTest::mouseDClick(b->TxtCampo[i], Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+            QCOMPARE(QApplication::focusWidget(), b->TxtCampo[i]);
+            QCOMPARE(b->TxtCampo[i]->selectedText(), b->TxtCampo[i]->text());
+            escribir(cajas[i]);
+            QCOMPARE(b->TxtCampo[i]->text(), cajas[i].toUpper());
+        }
+        if (esperado.isEmpty())
+            p.dialogos.responder({Respuesta::Aceptar});
+        clic(b->PctBoton[0]);
+        QCOMPARE(lista(f), esperado);
+        QCOMPARE(p.dialogos.cajas, esperado.isEmpty() ? QList<Caja>{kNada} : QList<Caja>{});
+        const QByteArray pagina = LeerArchivo(p.en("Recursos/Quiveral.HTML"));
+        QCOMPARE(pagina.isEmpty(), esperado.isEmpty());
+        const char* rotulos[] = {">INICIO</td>", ">FINAL</td>"};
+        for (int i = 0; i < rango.size(); ++i)
+            QVERIFY(pagina.contains(QByteArray(rotulos[i]) +
+                                    "\r\n  <td class=xl2725893> </td>\r\n"
+                                    "  <td class=xl2825893 style='border-left:none'>" +
+                                    rango[i].toLatin1() + "</td>"));
+    }
+
     void cierreDelPrograma()
     {
         // Closing the program unloads the search and puts the monitor back
@@ -329,7 +384,8 @@ private slots:
         pulsar(Qt::Key_Return);
         QCOMPARE(lista(f), QList<qint32>{4});
         // The records found, then the report of them.
-        QCOMPARE(p.sonido.sonidos.last(2), (QStringList{sonido(p, "Sonidos/Quiveral-6.wav"), sonido(p, "Sonidos/Quiveral-5.wav")}));
+        QCOMPARE(p.sonido.sonidos.last(2),
+                 (QStringList{sonido(p, "Sonidos/Quiveral-6.wav"), sonido(p, "Sonidos/Quiveral-5.wav")}));
         QCOMPARE(f.ImgFicha[0]->property("ficha").toString(), QStringLiteral("0009"));
 
         // F5 closes: F3 back on and refreshed.

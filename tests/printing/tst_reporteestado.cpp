@@ -22,7 +22,9 @@ RegistroACT registro(const char* entrada, const char* salida, const char* ficha,
 Datos datos(const QList<RegistroACT>& lista, bool busqueda)
 {
     Datos d;
-    d.registros = &lista;
+    d.registro = [&lista](qint32 i) {
+        return i >= 1 && i <= lista.size() ? std::optional(lista[i - 1]) : std::nullopt;
+    };
     d.numRegistros = lista.size();
     d.captions = {QStringLiteral("PLACA"), QStringLiteral("NOMBRE"), QStringLiteral("COLOR"),
                   QStringLiteral("MARCA"), QStringLiteral("NOTA")};

@@ -60,12 +60,30 @@ struct Compartida {
     }
 };
 
-QList<qint32> numeros(const QList<RegistroACT>& l)
+QList<qint32> numeros(const ListaRegistros& l)
 {
     QList<qint32> r;
-    for (const RegistroACT& x : l)
-        r.append(x.Registro);
+    for (qint32 n = 1; n <= l.cuenta(); ++n)
+        r.append(l.registro(n)->Registro);
     return r;
+}
+
+// The scans into a fresh list; nothing when they find their file missing.
+std::optional<ListaRegistros> buscar(const QString& ruta, qint32 ultimaFicha, const Criterios& c)
+{
+    ListaRegistros l;
+    return CargarArchivoHST(ruta, ultimaFicha, c, l) ? std::optional(l) : std::nullopt;
+}
+std::optional<ListaRegistros> fichas(const QString& ruta, qint32 ultimaFicha, Monitor m, qint64 minutos,
+                                     const QDateTime& ahora)
+{
+    ListaRegistros l;
+    return CargarArchivoACT(ruta, ultimaFicha, m, minutos, ahora, l) ? std::optional(l) : std::nullopt;
+}
+std::optional<ListaRegistros> salidas(const QString& ruta, qint64 minutos, const QDateTime& ahora)
+{
+    ListaRegistros l;
+    return CargarMonitorHST(ruta, minutos, ahora, l) ? std::optional(l) : std::nullopt;
 }
 
 const QDate kHoy(2026, 12, 13);
@@ -147,11 +165,125 @@ private slots:
     {
         QFETCH(Criterios, c);
         QFETCH(QList<qint32>, esperado);
-        const auto r = CargarArchivoHST(fijo.ruta, 20, c);
+        const auto r = buscar(fijo.ruta, 20, c);
         QVERIFY(r);
         QCOMPARE(numeros(*r), esperado);
-        if (!r->isEmpty() && esperado.first() == 12)
-            QCOMPARE(r->first().Campo1, QStringLiteral("ABC123              "));
+        if (r->cuenta() > 0 && esperado.first() == 12)
+            QCOMPARE(r->registro(1)->Campo1, QStringLiteral("ABC123              "));
+    }
+
+    void fechaEscrita_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QDate>("fecha"); // null: nothing
+        const QDate f(2026, 12, 13), m(2026, 3, 1);
+        QTest::newRow("dd/MM/yyyy") << QStringLiteral("13/12/2026") << f;
+        QTest::newRow("two-digit year is 20yy") << QStringLiteral("13/12/26") << f;
+        QTest::newRow("year 00") << QStringLiteral("1/1/00") << QDate(2000, 1, 1);
+        QTest::newRow("d-M-yyyy") << QStringLiteral("1-3-2026") << m;
+        QTest::newRow("dd.MM.yyyy") << QStringLiteral("01.03.2026") << m;
+        QTest::newRow("d.M.yy") << QStringLiteral("1.3.26") << m;
+        QTest::newRow("blanks around") << QStringLiteral("  13/12/2026 ") << f;
+        QTest::newRow("29 February of a leap year") << QStringLiteral("29/2/2028") << QDate(2028, 2, 29);
+        QTest::newRow("29 February of another year") << QStringLiteral("29/02/2027") << QDate();
+        QTest::newRow("day 32") << QStringLiteral("32/01/2026") << QDate();
+        QTest::newRow("month 13") << QStringLiteral("13/13/2026") << QDate();
+        QTest::newRow("day 0") << QStringLiteral("0/12/2026") << QDate();
+        QTest::newRow("year 0000") << QStringLiteral("1/1/0000") << QDate();
+        QTest::newRow("three-digit year") << QStringLiteral("13/12/202") << QDate();
+        QTest::newRow("one-digit year") << QStringLiteral("13/12/6") << QDate();
+        QTest::newRow("three-digit day") << QStringLiteral("013/12/2026") << QDate();
+        QTest::newRow("two separators mixed") << QStringLiteral("13/12-2026") << QDate();
+        QTest::newRow("other separator") << QStringLiteral("13:12:2026") << QDate();
+        QTest::newRow("day and month only") << QStringLiteral("13/12") << QDate();
+        QTest::newRow("four parts") << QStringLiteral("13/12/20/26") << QDate();
+        QTest::newRow("blank inside") << QStringLiteral("13/ 12/2026") << QDate();
+        QTest::newRow("sign") << QStringLiteral("+1/12/2026") << QDate();
+        QTest::newRow("letters") << QStringLiteral("dd/mm/aaaa") << QDate();
+        QTest::newRow("other digits") << QStringLiteral("١/12/2026") << QDate();
+        QTest::newRow("empty") << QString() << QDate();
+    }
+
+    void fechaEscrita()
+    {
+        QFETCH(QString, texto);
+        QFETCH(QDate, fecha);
+        QCOMPARE(LeerFechaEscrita(texto).value_or(QDate()), fecha);
+    }
+
+    void horaEscrita_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QTime>("hora"); // null: nothing
+        QTest::newRow("hh:mm") << QStringLiteral("09:05") << QTime(9, 5);
+        QTest::newRow("h:m") << QStringLiteral("9:5") << QTime(9, 5);
+        QTest::newRow("h:mm") << QStringLiteral("9:05") << QTime(9, 5);
+        QTest::newRow("hh:m") << QStringLiteral("23:9") << QTime(23, 9);
+        QTest::newRow("midnight") << QStringLiteral("0:0") << QTime(0, 0);
+        QTest::newRow("last minute") << QStringLiteral(" 23:59 ") << QTime(23, 59);
+        QTest::newRow("hour 24") << QStringLiteral("24:00") << QTime();
+        QTest::newRow("minute 60") << QStringLiteral("12:60") << QTime();
+        QTest::newRow("three-digit minutes") << QStringLiteral("9:055") << QTime();
+        QTest::newRow("no minutes") << QStringLiteral("9:") << QTime();
+        QTest::newRow("no hours") << QStringLiteral(":05") << QTime();
+        QTest::newRow("hour only") << QStringLiteral("9") << QTime();
+        QTest::newRow("seconds") << QStringLiteral("9:05:00") << QTime();
+        QTest::newRow("point") << QStringLiteral("9.05") << QTime();
+        QTest::newRow("letters") << QStringLiteral("--:--") << QTime();
+        QTest::newRow("empty") << QString() << QTime();
+    }
+
+    void horaEscrita()
+    {
+        QFETCH(QString, texto);
+        QFETCH(QTime, hora);
+        QCOMPARE(LeerHoraEscrita(texto).value_or(QTime()), hora);
+    }
+
+    void busquedaConFechasEscritas_data()
+    {
+        // Every form finds what "09:00" to "10:00" on "13/12/2026" finds:
+        // records 4 and 3; the earliest date 12/12 adds record 2.
+        QTest::addColumn<QString>("horaInicial");
+        QTest::addColumn<QString>("fechaInicial");
+        QTest::addColumn<QString>("horaFinal");
+        QTest::addColumn<QString>("fechaFinal");
+        QTest::addColumn<QList<qint32>>("esperado");
+        const QList<qint32> hoy{4, 3};
+        QTest::newRow("four-digit years") << QStringLiteral("09:00") << QStringLiteral("13/12/2026")
+                                          << QStringLiteral("10:00") << QStringLiteral("13/12/2026") << hoy;
+        QTest::newRow("two-digit years") << QStringLiteral("09:00") << QStringLiteral("13/12/26")
+                                         << QStringLiteral("10:00") << QStringLiteral("13/12/26") << hoy;
+        QTest::newRow("dashes") << QStringLiteral("09:00") << QStringLiteral("13-12-2026")
+                                << QStringLiteral("10:00") << QStringLiteral("13-12-26") << hoy;
+        QTest::newRow("points") << QStringLiteral("09:00") << QStringLiteral("13.12.2026")
+                                << QStringLiteral("10:00") << QStringLiteral("13.12.26") << hoy;
+        QTest::newRow("one-digit times") << QStringLiteral("9:0") << QStringLiteral("13/12/2026")
+                                         << QStringLiteral("10:0") << QStringLiteral("13/12/2026") << hoy;
+        QTest::newRow("one-digit day and month")
+            << QStringLiteral("00:00") << QStringLiteral("1.1.26") << QStringLiteral("23:59")
+            << QStringLiteral("13/12/26") << QList<qint32>{4, 3, 2};
+        QTest::newRow("garbage latest date: nothing")
+            << QStringLiteral("09:00") << QStringLiteral("13/12/26") << QStringLiteral("10:00")
+            << QStringLiteral("13/12/2x") << QList<qint32>{};
+        QTest::newRow("garbage latest time: 00:00 only")
+            << QStringLiteral("09:00") << QStringLiteral("13/12/26") << QStringLiteral("9h")
+            << QStringLiteral("13/12/26") << QList<qint32>{};
+    }
+
+    void busquedaConFechasEscritas()
+    {
+        QFETCH(QString, horaInicial);
+        QFETCH(QString, fechaInicial);
+        QFETCH(QString, horaFinal);
+        QFETCH(QString, fechaFinal);
+        QFETCH(QList<qint32>, esperado);
+        Criterios c;
+        c.horaInicial = horaInicial;
+        c.fechaInicial = fechaInicial;
+        c.horaFinal = horaFinal;
+        c.fechaFinal = fechaFinal;
+        QCOMPARE(numeros(*buscar(fijo.ruta, 20, c)), esperado);
     }
 
     void busquedaSeDetieneEnElDiaAnterior()
@@ -161,12 +293,12 @@ private slots:
         s.fichas({});
         s.historial({salida("08:00  (13/12/2026)", "09:00  (13/12/2026)", "0007", 2),
                      salida("08:00  (12/12/2026)", "09:00  (12/12/2026)", "0008", 3)});
-        QCOMPARE(numeros(*CargarArchivoHST(s.ruta, 20, porDefecto())), QList<qint32>{});
+        QCOMPARE(numeros(*buscar(s.ruta, 20, porDefecto())), QList<qint32>{});
 
         // An unreadable exit date is skipped and the scan goes on.
         s.historial({salida("08:00  (13/12/2026)", "09:00  (13/12/2026)", "0007", 2),
                      salida("08:00  (13/12/2026)", "09:00  (3x/12/2026)", "0008", 3)});
-        QCOMPARE(numeros(*CargarArchivoHST(s.ruta, 20, porDefecto())), QList<qint32>{2});
+        QCOMPARE(numeros(*buscar(s.ruta, 20, porDefecto())), QList<qint32>{2});
     }
 
     void letrasAcentuadas()
@@ -179,22 +311,26 @@ private slots:
                             "A")});
         Criterios c = porDefecto();
         c.campos[0] = QStringLiteral("peña");
-        QCOMPARE(numeros(*CargarArchivoHST(s.ruta, 20, c)), QList<qint32>{2});
+        QCOMPARE(numeros(*buscar(s.ruta, 20, c)), QList<qint32>{2});
         c.campos[0] = QStringLiteral("pena");
-        QCOMPARE(numeros(*CargarArchivoHST(s.ruta, 20, c)), QList<qint32>{});
+        QCOMPARE(numeros(*buscar(s.ruta, 20, c)), QList<qint32>{});
     }
 
     void archivosAusentes()
     {
         Compartida s;
-        QVERIFY(!CargarArchivoHST(s.ruta, 20, porDefecto()));
-        QVERIFY(!CargarArchivoACT(s.ruta, 20, Monitor::Ninguno, 0, a(10, 0)));
-        QVERIFY(!CargarMonitorHST(s.ruta, 0, a(10, 0)));
+        // A file missing: the list keeps what it held.
+        ListaRegistros l;
+        l.agregar(RegistroACT());
+        QVERIFY(!CargarArchivoHST(s.ruta, 20, porDefecto(), l));
+        QVERIFY(!CargarArchivoACT(s.ruta, 20, Monitor::Ninguno, 0, a(10, 0), l));
+        QVERIFY(!CargarMonitorHST(s.ruta, 0, a(10, 0), l));
+        QCOMPARE(l.cuenta(), 1);
         // History missing: only the tokens inside.
         s.fichas({{3, adentro("08:00  (13/12/2026)", "0003", 3)}});
         Criterios c = porDefecto();
         c.incluirActivas = true;
-        QCOMPARE(numeros(*CargarArchivoHST(s.ruta, 20, c)), QList<qint32>{3});
+        QCOMPARE(numeros(*buscar(s.ruta, 20, c)), QList<qint32>{3});
     }
 
     void ningunArchivoBloquea()
@@ -203,11 +339,11 @@ private slots:
         Compartida s;
         s.fichas({});
         QCOMPARE(::mkfifo(QFile::encodeName(s.hst()).constData(), 0600), 0);
-        QVERIFY(CargarMonitorHST(s.ruta, 0, a(10, 0)).value_or(QList<RegistroACT>()).isEmpty());
-        QCOMPARE(CargarArchivoHST(s.ruta, 20, porDefecto())->size(), 0);
+        QCOMPARE(salidas(s.ruta, 0, a(10, 0)).value_or(ListaRegistros()).cuenta(), 0);
+        QCOMPARE(buscar(s.ruta, 20, porDefecto())->cuenta(), 0);
         QFile::remove(s.hst());
         QVERIFY(QDir().mkdir(s.hst()));
-        QCOMPARE(CargarArchivoHST(s.ruta, 20, porDefecto())->size(), 0);
+        QCOMPARE(buscar(s.ruta, 20, porDefecto())->cuenta(), 0);
     }
 
     void monitoresDeFichas_data()
@@ -242,11 +378,11 @@ private slots:
                   {4, adentro("10:00  (13/12/2026)", "0004", 4)},
                   {5, adentro("00:05  (13/12/2026)", "0005", 5)},
                   {6, salida("00:05  (13/12/2026)", "00:06  (13/12/2026)", "0006", 6)}});
-        const auto r = CargarArchivoACT(s.ruta, 20, Monitor(monitor), minutos, ahora);
+        const auto r = fichas(s.ruta, 20, Monitor(monitor), minutos, ahora);
         QVERIFY(r);
         QCOMPARE(numeros(*r), esperado);
         // Only the tokens up to the last token number are read.
-        QCOMPARE(CargarArchivoACT(s.ruta, 2, Monitor::Ninguno, 0, ahora)->size(), 2);
+        QCOMPARE(fichas(s.ruta, 2, Monitor::Ninguno, 0, ahora)->cuenta(), 2);
     }
 
     void ultimosEnSalir()
@@ -259,7 +395,7 @@ private slots:
                      salida("08:00  (13/12/2026)", "11:45  (13/12/2026)", "0005", 6),
                      salida("08:00  (13/12/2026)", "11:50  (13/12/2026)", "0006", 7),
                      salida("08:00  (13/12/2026)", "11:44  (13/12/2026)", "0007", 8)});
-        QCOMPARE(numeros(*CargarMonitorHST(s.ruta, 15, a(12, 0, 30))), (QList<qint32>{8, 6, 5}));
+        QCOMPARE(numeros(*salidas(s.ruta, 15, a(12, 0, 30))), (QList<qint32>{8, 6, 5}));
     }
 
     void historialPorBloques()
@@ -288,7 +424,7 @@ private slots:
         QCOMPARE(vistos.size(), 701);
         QCOMPARE(vistos.first(), 1000);
         QCOMPARE(vistos.last(), 300);
-        QCOMPARE(CargarMonitorHST(s.ruta, 0, a(9, 0))->size(), 999);
+        QCOMPARE(salidas(s.ruta, 0, a(9, 0))->cuenta(), 999);
     }
 
     void minutos_data()
@@ -328,10 +464,12 @@ private slots:
 
     void contarCategoria()
     {
-        QList<RegistroACT> l(3);
-        l[0].Categoria = QStringLiteral("Motocicleta   ");
-        l[1].Categoria = QStringLiteral("MOTOCICLETA");
-        l[2].Categoria = QStringLiteral("AUTOMOVIL");
+        ListaRegistros l;
+        for (const char* c : {"Motocicleta   ", "MOTOCICLETA", "AUTOMOVIL", "MOTOCICLETAS"}) {
+            RegistroACT r;
+            r.Categoria = QLatin1String(c);
+            l.agregar(r);
+        }
         QCOMPARE(ContarCategoria(l, QStringLiteral(" motocicleta ")), 2);
         QCOMPARE(ContarCategoria({}, QStringLiteral("AUTOMOVIL")), 0);
     }
