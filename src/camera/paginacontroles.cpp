@@ -93,7 +93,9 @@ PaginaControles::PaginaControles(ControlesCamara& controles, QWidget* parent)
         }
         if (c.tipo != ControlCamara::Tipo::Boton)
             rejilla->addWidget(new QLabel(c.nombre), r, 0);
-        rejilla->addWidget(f.editor, r, 1);
+        // A check box or a button as wide as itself: a click beside it is no click on it.
+        const bool ajustado = c.tipo == ControlCamara::Tipo::Booleano || c.tipo == ControlCamara::Tipo::Boton;
+        rejilla->addWidget(f.editor, r, 1, ajustado ? Qt::AlignLeft : Qt::Alignment());
         if (f.cifra)
             rejilla->addWidget(f.cifra, r, 2);
         filas_.append(f);

@@ -30,31 +30,43 @@ public:
     QList<std::pair<quint32, qint32>> fijados;
     QSet<quint32> rechazados;
 
+    // One control: its range, step, default and current value.
+    static ControlCamara Control(quint32 id, const char* nombre, Tipo tipo, qint32 minimo, qint32 maximo,
+                                 qint32 paso, qint32 porDefecto, qint32 valor)
+    {
+        ControlCamara c;
+        c.id = id;
+        c.nombre = QString::fromLatin1(nombre);
+        c.tipo = tipo;
+        c.minimo = minimo;
+        c.maximo = maximo;
+        c.paso = paso;
+        c.porDefecto = porDefecto;
+        c.valor = valor;
+        return c;
+    }
+
     ControlesFalsos()
     {
-        auto entero = [](quint32 id, const char* nombre, qint32 min, qint32 max, qint32 paso, qint32 def,
-                         qint32 valor) {
-            ControlCamara c{id, QString::fromLatin1(nombre), Tipo::Entero, min, max, paso, def, valor};
-            return c;
-        };
-        lista.append(entero(Brillo, "Brightness", 0, 255, 5, 130, 100));
-        lista.append({BalanceAuto, QStringLiteral("White Balance, Auto"), Tipo::Booleano, 0, 1, 1, 1, 0});
-        lista.append(entero(Temperatura, "White Balance Temperature", 2800, 6500, 10, 4600, 5000));
-        ControlCamara frecuencia{Frecuencia, QStringLiteral("Power Line Frequency"), Tipo::Menu, 0, 3, 1, 3,
-                                 1};
+        lista.append(Control(Brillo, "Brightness", Tipo::Entero, 0, 255, 5, 130, 100));
+        lista.append(Control(BalanceAuto, "White Balance, Auto", Tipo::Booleano, 0, 1, 1, 1, 0));
+        lista.append(
+            Control(Temperatura, "White Balance Temperature", Tipo::Entero, 2800, 6500, 10, 4600, 5000));
+        ControlCamara frecuencia = Control(Frecuencia, "Power Line Frequency", Tipo::Menu, 0, 3, 1, 3, 1);
         // Item 2 is a gap the device does not name.
         frecuencia.opciones = {
             {0, QStringLiteral("Disabled")}, {1, QStringLiteral("50 Hz")}, {3, QStringLiteral("Auto")}};
         lista.append(frecuencia);
-        ControlCamara zoom{Zoom, QStringLiteral("Zoom"), Tipo::MenuEntero, 0, 2, 1, 0, 0};
+        ControlCamara zoom = Control(Zoom, "Zoom", Tipo::MenuEntero, 0, 2, 1, 0, 0);
         zoom.opciones = {{0, QStringLiteral("100")}, {1, QStringLiteral("200")}, {2, QStringLiteral("400")}};
         lista.append(zoom);
-        lista.append({Reinicio, QStringLiteral("Pan, Reset"), Tipo::Boton});
-        ControlCamara exposicion = entero(Exposicion, "Exposure Time, Absolute", 3, 2047, 1, 250, 156);
+        lista.append(Control(Reinicio, "Pan, Reset", Tipo::Boton, 0, 0, 0, 0, 0));
+        ControlCamara exposicion =
+            Control(Exposicion, "Exposure Time, Absolute", Tipo::Entero, 3, 2047, 1, 250, 156);
         exposicion.inactivo = true;
         lista.append(exposicion);
-        ControlCamara enfoque{
-            Enfoque, QStringLiteral("Focus, Automatic Continuous"), Tipo::Booleano, 0, 1, 1, 1, 0};
+        ControlCamara enfoque =
+            Control(Enfoque, "Focus, Automatic Continuous", Tipo::Booleano, 0, 1, 1, 1, 0);
         enfoque.soloLectura = true;
         lista.append(enfoque);
     }

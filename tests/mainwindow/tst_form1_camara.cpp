@@ -336,12 +336,11 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ShiftModifier | Qt::AltModifier);
         Archivos::QuitarFalla();
         QCOMPARE(durante, QSize(1280, 720));
-        QCOMPARE(
-            p.dialogos.cajas,
-            QList<Caja>{{QStringLiteral("Quiveral - Imposible Guardar"),
-                         QStringLiteral("No se pudo guardar el archivo \"Recursos/Quiveral.CFG\". El archivo "
-                                        "quedó como estaba."),
-                         Icono::Critico, Botones::Aceptar, Respuesta::Aceptar}});
+        const Caja noGuardado{QStringLiteral("Quiveral - Imposible Guardar"),
+                              QStringLiteral("No se pudo guardar el archivo \"Recursos/Quiveral.CFG\". El "
+                                             "archivo quedó como estaba."),
+                              Icono::Critico, Botones::Aceptar, Respuesta::Aceptar};
+        QCOMPARE(p.dialogos.cajas, QList<Caja>{noGuardado});
         QCOMPARE(p.dialogos.inesperadas, 0);
         QCOMPARE(QFile::exists(p.cfg()), !cfg.isEmpty());
         if (!cfg.isEmpty())
