@@ -10,7 +10,7 @@ PACKAGES=(
   gstreamer1.0-plugins-good
   qt6-qpa-plugins
   qtkeychain-qt6-dev libcurl4-openssl-dev
-  libgl-dev
+  libgl-dev linux-libc-dev
   libjpeg-turbo-progs libjpeg-dev libpng-dev
   xvfb xauth
   cups printer-driver-cups-pdf poppler-utils zbar-tools fonts-liberation

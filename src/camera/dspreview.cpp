@@ -1,25 +1,23 @@
 #include "dspreview.h"
 
+#include "archivos.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QPainter>
-#include <QSaveFile>
 
 namespace {
 
 // Reads a small regular file; nothing for anything else.
 std::optional<QByteArray> leerPequeno(const QString& ruta)
 {
-    const QFileInfo i(ruta);
-    if (!i.isFile() || i.size() > 4096)
+    const auto tamano = Archivos::Tamano(ruta);
+    if (!tamano || *tamano > 4096)
         return std::nullopt;
-    QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return f.read(4096);
+    return Archivos::LeerInicio(ruta, 4096);
 }
 
 void borrar(const QString& ruta)
@@ -136,31 +134,46 @@ QImage DSPreview::Snap()
 
 void DSPreview::ConfigCamera()
 {
-    if (!tomado_ || !corriendo_ || !a_.elegirFormato)
-        return;
-    const FormatoCamara actual = backend_->FormatoActual();
-    QStringList textos;
-    int elegido = 0;
-    for (int i = 0; i < dispositivo_.formatos.size(); ++i) {
-        textos.append(dispositivo_.formatos[i].Texto());
-        if (dispositivo_.formatos[i] == actual)
-            elegido = i;
-    }
-    if (textos.isEmpty())
-        return;
-    const std::optional<int> r = a_.elegirFormato(textos, elegido);
-    if (!r || *r < 0 || *r >= dispositivo_.formatos.size())
-        return; // Cancel keeps the stored format
-    const FormatoCamara f = dispositivo_.formatos[*r];
-    QSaveFile archivo(RutaCFG());
-    const QByteArray texto = ArchivoCFG{dispositivo_.id, f}.Codificar();
-    if (archivo.open(QIODevice::WriteOnly) && archivo.write(texto) == texto.size() && archivo.flush())
-        archivo.commit();
-    else
-        archivo.cancelWriting();
     if (!tomado_ || !corriendo_)
         return;
-    if (backend_->Iniciar(dispositivo_.id, f))
+    const QByteArray id = dispositivo_.id;
+    std::optional<FormatoCamara> elegido;
+    if (a_.elegirFormato && !dispositivo_.formatos.isEmpty()) {
+        const FormatoCamara actual = backend_->FormatoActual();
+        QStringList textos;
+        int i = 0;
+        for (int k = 0; k < dispositivo_.formatos.size(); ++k) {
+            textos.append(dispositivo_.formatos[k].Texto());
+            if (dispositivo_.formatos[k] == actual)
+                i = k;
+        }
+        const std::optional<int> r = a_.elegirFormato(textos, i);
+        if (r && *r >= 0 && *r < dispositivo_.formatos.size())
+            elegido = dispositivo_.formatos[*r];
+    }
+    // Each dialog lets events run: the device may be gone, or another one
+    // started, when it closes.
+    const auto sigue = [&] {
+        return tomado_ && corriendo_ && dispositivo_.id == id;
+    };
+    if (elegido && sigue())
+        reiniciar(elegido);
+    if (a_.paginaControles && sigue())
+        a_.paginaControles(id);
+    if (!elegido)
+        return; // Cancel keeps the stored format
+    if (Archivos::Reemplazar(RutaCFG(), ArchivoCFG{id, *elegido}.Codificar()))
+        return;
+    if (a_.formatoNoGuardado)
+        a_.formatoNoGuardado();
+    // Not saved: back to what the file holds, as the next start would be.
+    if (sigue())
+        reiniciar(formatoGuardado(dispositivo_));
+}
+
+void DSPreview::reiniciar(const std::optional<FormatoCamara>& formato)
+{
+    if (backend_->Iniciar(dispositivo_.id, formato))
         ajustarPicture4();
     else
         dispositivoPerdido();

@@ -28,6 +28,12 @@ public:
         // The format dialog: the formats' texts and the current one; the
         // chosen index, or nothing for Cancel.
         std::function<std::optional<int>(const QStringList&, int)> elegirFormato;
+        // The device's settings page (its own controls) for the device of
+        // this id, modal.
+        std::function<void(const QByteArray&)> paginaControles;
+        // Tells the operator the chosen format could not be saved; the camera
+        // then keeps the format the file holds.
+        std::function<void()> formatoNoGuardado;
     };
 
     DSPreview(BackendCamara* backend, Anfitrion anfitrion, QWidget* parent = nullptr);
@@ -40,6 +46,9 @@ public:
     // The newest frame; null when not started, and null after asking the
     // window to reconnect when there is no frame to give.
     QImage Snap();
+    // The format dialog, the chosen format started, the device's settings
+    // page, then the chosen format saved; Cancel in the format dialog saves
+    // nothing.
     void ConfigCamera();
     void StopCamera();
     bool PauseCamera();
@@ -66,6 +75,7 @@ protected:
 private:
     void dispositivoPerdido();
     void ajustarPicture4();
+    void reiniciar(const std::optional<FormatoCamara>& formato);
     void mostrarBorde();
     std::optional<FormatoCamara> formatoGuardado(const DispositivoCamara& d);
 

@@ -3,11 +3,13 @@
 #include "archivoregistros.h"
 #include "ayudantes.h"
 #include "camaraqt.h"
+#include "controlescamara.h"
 #include "dspreview.h"
 #include "fichas.h"
 #include "form1.h"
 #include "fotojpeg.h"
 #include "numeros.h"
+#include "paginacontroles.h"
 #include "paginador.h"
 #include "registros.h"
 #include "reloj.h"
@@ -100,6 +102,14 @@ std::optional<int> elegirFormato(QWidget* padre, const QStringList& formatos, in
     return lista->currentRow();
 }
 
+// The device's settings page over its V4L2 controls; skipped when the
+// device node does not open or reports no control.
+void paginaControles(QWidget* padre, const QByteArray& id)
+{
+    if (const auto controles = ControlesV4L2::Abrir(QString::fromUtf8(id)))
+        PaginaControles::Mostrar(padre, *controles);
+}
+
 // The whole picture stretched over a box of `caja`; null when unreadable.
 QPixmap fotoEnCaja(const QString& ruta, QSize caja)
 {
@@ -141,6 +151,12 @@ void Form1::crearControlesCamara()
         s_.elegirFormatoCamara ? s_.elegirFormatoCamara : [this](const QStringList& f, int actual) {
             return elegirFormato(this, f, actual);
         };
+    a.paginaControles = s_.paginaControlesCamara ? s_.paginaControlesCamara : [this](const QByteArray& id) {
+        paginaControles(this, id);
+    };
+    a.formatoNoGuardado = [this] {
+        avisarArchivoNoGuardado(QStringLiteral("Recursos/Quiveral.CFG"));
+    };
     dspPreview = new DSPreview(camara(), std::move(a), Picture1);
     dspPreview->setGeometry(Picture1->rect());
     // The preview keeps covering its frame wherever the window puts it.

@@ -2,6 +2,7 @@
 
 #include "servicioscorreo.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QUrl>
@@ -55,4 +56,8 @@ struct Servicios {
     // The capture-format dialog: the formats' texts and the current one give
     // the chosen index, or nothing for Cancel. Empty: the window's own dialog.
     std::function<std::optional<int>(const QStringList& formatos, int actual)> elegirFormatoCamara;
+    // The camera's settings page for the device of this id (its own
+    // controls), modal. Empty: the window's own page over the device's V4L2
+    // controls, skipped when the device has none.
+    std::function<void(const QByteArray& dispositivo)> paginaControlesCamara;
 };

@@ -6,6 +6,7 @@
 // key events once that table sends them.
 #include "almacen.h"
 #include "archivoregistros.h"
+#include "archivos.h"
 #include "dspreview.h"
 #include "lectorjpeg.h"
 #include "puerta.h"
@@ -120,6 +121,8 @@ class TstForm1Camara : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanup() { Archivos::QuitarFalla(); }
+
     void seleccionGuardada_data()
     {
         QTest::addColumn<QByteArray>("wcm"); // empty: no file
@@ -264,9 +267,22 @@ private slots:
                  (QStringList{QStringLiteral("640x480 YUYV 30"), QStringLiteral("320x240 YUYV 30"),
                               QStringLiteral("1280x720 MJPG 30")}));
         QVERIFY(!QFile::exists(p.cfg()));
+        // The device's settings page follows the format dialog, Cancel or not.
+        QCOMPARE(p.paginasControles, QList<QByteArray>{"/dev/video0"});
 
+        // The chosen format runs while the settings page is open; it is
+        // saved when the page closes.
         p.formatoElegido = 1;
+        FormatoCamara durante;
+        bool guardadoAntes = true;
+        p.enPaginaControles = [&] {
+            durante = p.patron.formato;
+            guardadoAntes = QFile::exists(p.cfg());
+        };
         f.ConfigCamera(); // key: Shift+Alt+W
+        QCOMPARE(durante, (FormatoCamara{320, 240, QStringLiteral("YUYV"), 30}));
+        QVERIFY(!guardadoAntes);
+        QCOMPARE(p.paginasControles.size(), 2);
         f.WebCamConectar(0);
         QCOMPARE(f.dspPreview->Snap().size(), QSize(320, 240));
         QCOMPARE(f.Picture4->size(), QSize(324, 244));
@@ -276,6 +292,66 @@ private slots:
         Form1& g = p.reabrir();
         g.WebCamConectar(4); // key: Alt+W
         QCOMPARE(g.dspPreview->Snap().size(), QSize(320, 240));
+    }
+
+    // A format that cannot be saved: a box says so, the file stays as it was
+    // and the camera goes on with the format the file holds, now and after
+    // a restart.
+    void formatoNoGuardado_data()
+    {
+        QTest::addColumn<Archivos::Falla::Tipo>("falla");
+        QTest::addColumn<QByteArray>("cfg"); // empty: no file
+        QTest::addColumn<QSize>("tamano");
+        const QByteArray cfg("QUIVERAL-CFG 1\nid=2f6465762f766964656f30\nancho=320\nalto=240\npixeles=YUYV\n"
+                             "cuadros=30\n");
+        QTest::newRow("disk full, 320x240 stored")
+            << Archivos::Falla::Tipo::Escritura << cfg << QSize(320, 240);
+        QTest::newRow("flush fails, 320x240 stored")
+            << Archivos::Falla::Tipo::Vaciado << cfg << QSize(320, 240);
+        QTest::newRow("rename fails, nothing stored")
+            << Archivos::Falla::Tipo::Renombre << QByteArray() << QSize(640, 480);
+    }
+    void formatoNoGuardado()
+    {
+        QFETCH(Archivos::Falla::Tipo, falla);
+        QFETCH(QByteArray, cfg);
+        QFETCH(QSize, tamano);
+        Garita p;
+        p.camaras({{"/dev/video0", "Cam A"}});
+        QDir().mkpath(p.en(QStringLiteral("Recursos")));
+        if (!cfg.isEmpty())
+            QVERIFY(EscribirArchivo(p.cfg(), cfg));
+        Form1& f = p.arrancarQuieta();
+        f.WebCamConectar(4); // key: Alt+W
+        QCOMPARE(f.dspPreview->Snap().size(), tamano);
+
+        p.formatoElegido = 2; // 1280x720 MJPG
+        QSize durante;
+        p.enPaginaControles = [&] {
+            durante = QSize(p.patron.formato.ancho, p.patron.formato.alto);
+        };
+        p.dialogos.responder({Respuesta::Aceptar});
+        Archivos::InyectarFalla({falla, 0, QStringLiteral("/Recursos/Quiveral.CFG")});
+        f.TxtCampo[0]->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ShiftModifier | Qt::AltModifier);
+        Archivos::QuitarFalla();
+        QCOMPARE(durante, QSize(1280, 720));
+        const Caja noGuardado{QStringLiteral("Quiveral - Imposible Guardar"),
+                              QStringLiteral("No se pudo guardar el archivo \"Recursos/Quiveral.CFG\". El "
+                                             "archivo quedó como estaba."),
+                              Icono::Critico, Botones::Aceptar, Respuesta::Aceptar};
+        QCOMPARE(p.dialogos.cajas, QList<Caja>{noGuardado});
+        QCOMPARE(p.dialogos.inesperadas, 0);
+        QCOMPARE(QFile::exists(p.cfg()), !cfg.isEmpty());
+        if (!cfg.isEmpty())
+            QCOMPARE(LeerArchivo(p.cfg()), cfg);
+        QCOMPARE(f.dspPreview->State(), 2);
+        QCOMPARE(f.dspPreview->Snap().size(), tamano);
+        QCOMPARE(f.Picture4->size(), tamano + QSize(4, 4));
+
+        Form1& g = p.reabrir();
+        g.WebCamConectar(4); // key: Alt+W
+        QCOMPARE(g.dspPreview->Snap().size(), tamano);
     }
 
     void archivoDeFormato_data()

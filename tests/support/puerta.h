@@ -61,6 +61,8 @@ struct Puerta {
     CamaraPatron patron; // the camera devices (one showing `camara` when that is set)
     QStringList formatosMostrados;    // the last capture-format dialog's list
     std::optional<int> formatoElegido; // its answer (nothing: Cancel)
+    QList<QByteArray> paginasControles; // the devices whose settings page was shown, in order
+    std::function<void()> enPaginaControles; // runs while the settings page is open
     bool camaraQt = false;             // the program's own Qt Multimedia camera instead of `patron`
     std::unique_ptr<Form1> ventana;
 
@@ -96,6 +98,11 @@ struct Puerta {
         s.elegirFormatoCamara = [this](const QStringList& formatos, int) {
             formatosMostrados = formatos;
             return formatoElegido;
+        };
+        s.paginaControlesCamara = [this](const QByteArray& id) {
+            paginasControles.append(id);
+            if (enPaginaControles)
+                enPaginaControles();
         };
         s.impresora = &impresora;
         ventana = std::make_unique<Form1>(s);
