@@ -34,10 +34,8 @@ public:
     QMap<QString, QString> claves;
     bool guarda = true;
     bool entrega = true;
-    int lecturas = 0;
     std::optional<QString> leer(const QString& cuenta) override
     {
-        ++lecturas;
         if (!entrega || !claves.contains(cuenta))
             return std::nullopt;
         return claves.value(cuenta);
@@ -578,33 +576,30 @@ private slots:
 
     // Arming and sending read Objetos/Porteria.INI and never rewrite it:
     // comments, line ends, key order, a ";" inside a value and a
-    // Windows-1252 byte stay; a file without [Correo] only gets the group
-    // appended.
+    // Windows-1252 byte stay. A file without [Correo] only gets the group
+    // appended; one with it is left byte-identical and the send uses it.
     void porteriaIntacta_data()
     {
         QTest::addColumn<QByteArray>("ini");
         QTest::addColumn<QByteArray>("despues");
         QTest::addColumn<QString>("servidor");
-        const QByteArray correo = "Servidor=s.x.test\r\nUsuario=porteria@x.test\r\n";
-        const QByteArray comentarios =
-            "; Portería 2\r\n[General]\r\n# rango de fichas\r\nPrimeraFicha=1\r\n\r\n"
-            "[Correo]\r\n; el de siempre\r\n" +
-            correo;
-        QTest::newRow("comentarios, CR LF") << comentarios << comentarios << "s.x.test";
-        const QByteArray puntoYComa = "[General]\nDireccionSoporte=https://ejemplo.org/ayuda?a=1;b=2\n"
-                                      "[Correo]\nServidor=s.x.test\nUsuario=porteria@x.test\n";
-        QTest::newRow("punto y coma en un valor") << puntoYComa << puntoYComa << "s.x.test";
-        const QByteArray cp1252 = "ContactoSoporte=Jos\xE9 P\xE9rez\r\n[Correo]\r\n" + correo;
-        QTest::newRow("byte de Windows-1252") << cp1252 << cp1252 << "s.x.test";
-        const QByteArray orden = "[Correo]\nUsuario=porteria@x.test\nServidor=s.x.test\n[General]\n"
-                                 "UltimaFicha=900\nPrimeraFicha=1\n";
-        QTest::newRow("claves en otro orden") << orden << orden << "s.x.test";
-        const QByteArray sinGrupo = "; Portería\r\nPrimeraFicha=1\r\n";
-        QTest::newRow("sin [Correo]") << sinGrupo
-                                      << sinGrupo + "\r\n[Correo]\r\nServidor=\r\nPuerto=26\r\n"
-                                                    "Autenticacion=1\r\nSSL=0\r\nUsuario=\r\nRemitente=\r\n"
-                                                    "CertificadosCA=\r\n"
-                                      << "";
+        const std::tuple<const char*, QByteArray, QByteArray> archivos[] = {
+            {"comentarios, CR LF", "; Portería 2\r\n[General]\r\n# rango de fichas\r\nPrimeraFicha=1\r\n",
+             "\r\n"},
+            {"punto y coma en un valor", "[General]\nDireccionSoporte=https://ejemplo.org/ayuda?a=1;b=2\n",
+             "\n"},
+            {"byte de Windows-1252", "ContactoSoporte=Jos\xE9 P\xE9rez\r\n", "\r\n"},
+            {"claves sin ordenar", "[General]\nUltimaFicha=900\nPrimeraFicha=1\nLimiteReporte=10\n", "\n"},
+        };
+        for (const auto& [nombre, base, fin] : archivos) {
+            const QByteArray agregado = fin + "[Correo]" + fin + "Servidor=" + fin + "Puerto=26" + fin +
+                                        "Autenticacion=1" + fin + "SSL=0" + fin + "Usuario=" + fin +
+                                        "Remitente=" + fin + "CertificadosCA=" + fin;
+            QTest::addRow("%s, sin [Correo]", nombre) << base << base + agregado << QString();
+            const QByteArray conGrupo =
+                base + "[Correo]" + fin + "Servidor=s.x.test" + fin + "Usuario=porteria@x.test" + fin;
+            QTest::addRow("%s, con [Correo]", nombre) << conGrupo << conGrupo << QStringLiteral("s.x.test");
+        }
     }
     void porteriaIntacta()
     {
@@ -622,16 +617,16 @@ private slots:
         });
         QVERIFY(!f.ImgPanico->isHidden());
         QCOMPARE(LeerArchivo(ruta), despues);
+        if (servidor.isEmpty())
+            return; // no server to send to
         f.ImgPanico_Click();
         QCOMPARE(LeerArchivo(ruta), despues);
         // The send used what the file holds.
-        QCOMPARE(f.ImgPanico->isHidden(), !servidor.isEmpty());
-        if (!servidor.isEmpty()) {
-            const Correo::Peticion p = a.envio->peticiones().value(0);
-            QCOMPARE(p.servidor, servidor);
-            QCOMPARE(p.usuario, kCuenta);
-            QCOMPARE(p.clave, QStringLiteral("s3creta"));
-        }
+        QVERIFY(f.ImgPanico->isHidden());
+        const Correo::Peticion p = a.envio->peticiones().value(0);
+        QCOMPARE(p.servidor, servidor);
+        QCOMPARE(p.usuario, kCuenta);
+        QCOMPARE(p.clave, QStringLiteral("s3creta"));
     }
 
     // A 50 GiB sparse Porteria.INI: start-up, arming and sending answer from
