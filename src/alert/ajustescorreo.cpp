@@ -1,15 +1,19 @@
 #include "ajustescorreo.h"
 
-#include <QFileInfo>
-#include <QSettings>
+#include "ajustes.h"
 
 namespace {
 
 const QString kGrupo = QStringLiteral("Correo");
 
-bool interruptor(const QSettings& s, const QString& clave, bool porDefecto)
+QString clave(const char* nombre)
 {
-    const QString v = s.value(clave).toString().trimmed().toLower();
+    return kGrupo + u'/' + QLatin1String(nombre);
+}
+
+bool interruptor(const LecturaIni& ini, const char* nombre, bool porDefecto)
+{
+    const QString v = ini.valor(clave(nombre)).trimmed().toLower();
     if (v == QLatin1String("1") || v == QLatin1String("true") || v == QLatin1String("si") ||
         v == QStringLiteral("sí"))
         return true;
@@ -23,31 +27,27 @@ bool interruptor(const QSettings& s, const QString& clave, bool porDefecto)
 AjustesCorreo AjustesCorreo::cargar(const QString& rutaIni)
 {
     AjustesCorreo a;
-    if (!QFileInfo(rutaIni).isFile())
+    const auto ini = LecturaIni::leer(rutaIni);
+    if (!ini)
         return a;
-    QSettings s(rutaIni, QSettings::IniFormat);
-    if (s.status() != QSettings::NoError)
-        return a;
-    if (!s.childGroups().contains(kGrupo)) {
-        s.beginGroup(kGrupo);
-        s.setValue(QStringLiteral("Servidor"), a.Servidor);
-        s.setValue(QStringLiteral("Puerto"), a.Puerto);
-        s.setValue(QStringLiteral("Autenticacion"), a.Autenticacion ? 1 : 0);
-        s.setValue(QStringLiteral("SSL"), a.SSL ? 1 : 0);
-        s.setValue(QStringLiteral("Usuario"), a.Usuario);
-        s.setValue(QStringLiteral("Remitente"), a.Remitente);
-        s.setValue(QStringLiteral("CertificadosCA"), a.CertificadosCA);
-        s.endGroup();
-        s.sync();
+    if (!ini->tieneGrupo(kGrupo)) {
+        ini->agregarGrupo(rutaIni, kGrupo,
+                          {{QStringLiteral("Servidor"), a.Servidor},
+                           {QStringLiteral("Puerto"), a.Puerto},
+                           {QStringLiteral("Autenticacion"), QString::number(a.Autenticacion ? 1 : 0)},
+                           {QStringLiteral("SSL"), QString::number(a.SSL ? 1 : 0)},
+                           {QStringLiteral("Usuario"), a.Usuario},
+                           {QStringLiteral("Remitente"), a.Remitente},
+                           {QStringLiteral("CertificadosCA"), a.CertificadosCA}});
         return a;
     }
-    s.beginGroup(kGrupo);
-    a.Servidor = s.value(QStringLiteral("Servidor")).toString().trimmed();
-    a.Puerto = s.value(QStringLiteral("Puerto"), a.Puerto).toString();
-    a.Autenticacion = interruptor(s, QStringLiteral("Autenticacion"), a.Autenticacion);
-    a.SSL = interruptor(s, QStringLiteral("SSL"), a.SSL);
-    a.Usuario = s.value(QStringLiteral("Usuario")).toString().trimmed();
-    a.Remitente = s.value(QStringLiteral("Remitente")).toString().trimmed();
-    a.CertificadosCA = s.value(QStringLiteral("CertificadosCA")).toString().trimmed();
+    // A key the group lacks takes its default; nothing is written then.
+    a.Servidor = ini->valor(clave("Servidor")).trimmed();
+    a.Puerto = ini->valor(clave("Puerto"), a.Puerto);
+    a.Autenticacion = interruptor(*ini, "Autenticacion", a.Autenticacion);
+    a.SSL = interruptor(*ini, "SSL", a.SSL);
+    a.Usuario = ini->valor(clave("Usuario")).trimmed();
+    a.Remitente = ini->valor(clave("Remitente")).trimmed();
+    a.CertificadosCA = ini->valor(clave("CertificadosCA")).trimmed();
     return a;
 }

@@ -16,7 +16,10 @@ struct AjustesCorreo {
 
     QString remitente() const { return Remitente.trimmed().isEmpty() ? Usuario : Remitente; }
 
-    // Reads the group; when the file lacks it, adds it with the defaults so
-    // the administrator finds the keys to fill in.
+    // Reads the group through the bounded reader of the gate's settings; the
+    // file is never rewritten. A file (read whole) that lacks the group gets
+    // it appended with the defaults, so the administrator finds the keys to
+    // fill in; a group that lacks some keys gives their defaults and is left
+    // as it is.
     static AjustesCorreo cargar(const QString& rutaIni);
 };

@@ -52,8 +52,9 @@ bool clsCDOmail::terminar(Motivo m)
 
 bool clsCDOmail::Enviar_Backup()
 {
-    // 1. Connection test: the system's answer now; when it has none, a plain
-    // connection to the server once the request is known to be sound.
+    // 1. Connection test: the system's answer now; only a machine known to be
+    // offline stops here. When the system cannot tell, a plain connection to
+    // the server is tried once the request is known to be sound.
     const EstadoRed red = e_.red ? e_.red() : EstadoRed::Desconocido;
     if (red == EstadoRed::Desconectado)
         return terminar(Motivo::SinConexion);
@@ -118,7 +119,7 @@ Motivo clsCDOmail::enviarEnHilo(const Correo::Peticion& p, bool probar)
     std::thread hilo([&estado, &espera, &p, envio, probar] {
         const int puerto = p.puerto > 0 ? p.puerto : (p.tlsImplicito ? 465 : 25);
         if (probar && !envio->probarConexion(p.servidor, puerto, p.limiteConexionMs))
-            estado.motivo = Motivo::SinConexion;
+            estado.motivo = Motivo::Conexion;
         else
             estado.motivo = envio->enviar(p, estado.cancelar);
         estado.hecho = true;

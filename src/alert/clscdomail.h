@@ -8,9 +8,10 @@
 #include <functional>
 #include <memory>
 
-// What the system says of the network: only Desconectado counts as offline;
-// Desconocido (no network information on this system) leaves the test to a
-// plain connection to the mail server.
+// What the system says of the network: only Desconectado counts as offline.
+// With Desconocido (no network information on this system) a plain
+// connection to the mail server is tried first; when it fails the send has
+// failed (the machine may well be online), as any other failed connection.
 enum class EstadoRed { Conectado, Desconectado, Desconocido };
 
 // The e-mail request: the parts of one message as properties, sent by

@@ -12,7 +12,7 @@ namespace Correo {
 
 enum class Motivo {
     Enviado,
-    SinConexion,      // no network, or the server's port cannot be reached
+    SinConexion,      // the system says the machine is offline
     PuertoNoNumerico, // the port is no whole number from 1 to 65535
     Servidor,         // no server, or a name that is no host name
     Direccion,        // a bad address, or no recipient at all
@@ -24,6 +24,7 @@ enum class Motivo {
     Rechazado,        // the server refused the message or a recipient
     TiempoAgotado,    // the connection or the whole send ran out of time
     Cancelado,        // the program was closed during the send
+    SinClave,         // the login's password cannot be had from the secret store
 };
 
 // What goes to the server. The password is held only for the send.
@@ -46,7 +47,9 @@ class EnvioCorreo {
 public:
     virtual ~EnvioCorreo() = default;
     // A plain connection to the server's port within the limit (the
-    // connection test where the system cannot tell whether it is online).
+    // connection test where the system cannot tell whether it is online; a
+    // failure there is a failed connection to the server, not an offline
+    // machine).
     virtual bool probarConexion(const QString& servidor, int puerto, int limiteMs) = 0;
     // Sends the message; gives up soon after `cancelar` becomes true.
     virtual Motivo enviar(const Peticion& p, const std::atomic<bool>& cancelar) = 0;

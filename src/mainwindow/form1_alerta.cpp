@@ -2,6 +2,7 @@
 #include "ajustescorreo.h"
 #include "archivoregistros.h"
 #include "ayudantes.h"
+#include "dialogos.h"
 #include "estadopantalla.h"
 #include "form1.h"
 #include "form9.h"
@@ -15,6 +16,21 @@
 namespace {
 
 const QString kTitulo = QStringLiteral("Quiveral - Botón del Pánico");
+
+// The password store in use: the one given, or the desktop's secret store.
+std::shared_ptr<AlmacenClave> Claves(const ServiciosCorreo& correo)
+{
+    return correo.claves ? correo.claves : std::make_shared<AlmacenClaveSistema>();
+}
+
+// The stored password of an account, when the store gives one it can use.
+std::optional<QString> ClaveGuardada(AlmacenClave& claves, const QString& cuenta)
+{
+    std::optional<QString> clave = claves.leer(cuenta);
+    if (clave && clave->isEmpty())
+        return std::nullopt;
+    return clave;
+}
 
 // Click and pointer movement of the panic picture.
 class EventosPanico final : public QObject {
@@ -89,22 +105,43 @@ void Form1::GuardarDatosCall()
     TextosAlerta = Alerta::Textos::deLista(textos);
     if (!TextosAlerta.hayDireccion())
         return;
-    MidiWav(*s_.sonido, Ruta(QStringLiteral("ELMiR/ELMiR-10.wav")));
-    // The mail password goes only to the secret store; an empty answer keeps
-    // the one stored.
+    // The alert is armed only with a password the send can use: the one
+    // typed, once the secret store has taken it, or (an empty answer) the
+    // one it holds already. Otherwise a box says why and it stays disarmed.
     const AjustesCorreo ajustes =
         AjustesCorreo::cargar(Ruta(QStringLiteral("Objetos/") + AjustesPorteria::nombreArchivo()));
     if (ajustes.Autenticacion) {
+        const QString cuenta = CuentaCorreo(ajustes.Usuario, ajustes.Servidor);
         const auto pedir = s_.correo.pedirClave ? s_.correo.pedirClave : &PedirClaveOculta;
         const std::optional<QString> clave =
             pedir(kTitulo, QStringLiteral("Contraseña de la cuenta de correo \"%1\" en el servidor \"%2\" "
                                           "(vacía: se conserva la guardada):")
                                .arg(ajustes.Usuario, ajustes.Servidor));
+        const auto claves = Claves(s_.correo);
         if (clave && !clave->isEmpty()) {
-            auto claves = s_.correo.claves ? s_.correo.claves : std::make_shared<AlmacenClaveSistema>();
-            claves->guardar(CuentaCorreo(ajustes.Usuario, ajustes.Servidor), *clave);
+            if (!claves->guardar(cuenta, *clave)) {
+                s_.dialogos->mostrar(
+                    {QStringLiteral("Quiveral - Imposible Guardar"),
+                     QStringLiteral("No se pudo guardar la contraseña de la cuenta de correo \"%1\" en el "
+                                    "almacén de claves del escritorio (no disponible o bloqueado). La alerta "
+                                    "no se activó.")
+                         .arg(ajustes.Usuario),
+                     Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
+                return;
+            }
+        } else if (!ClaveGuardada(*claves, cuenta)) {
+            s_.dialogos->mostrar(
+                {kTitulo,
+                 QStringLiteral(
+                     "No hay una contraseña guardada para la cuenta de correo \"%1\" en el servidor "
+                     "\"%2\", o el almacén de claves del escritorio no la entrega (no disponible o "
+                     "bloqueado). La alerta no se activó.")
+                     .arg(ajustes.Usuario, ajustes.Servidor),
+                 Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar});
+            return;
         }
     }
+    MidiWav(*s_.sonido, Ruta(QStringLiteral("ELMiR/ELMiR-10.wav")));
     ImgPanico->show();
 }
 
@@ -164,9 +201,12 @@ void Form1::EnviarMensajeAlerta()
     oMail->setUseAutentificacion(ajustes.Autenticacion);
     oMail->setSSL(ajustes.SSL);
     oMail->setUsuario(ajustes.Usuario);
+    // A password the store does not give means no login is tried at all.
+    std::optional<QString> clave;
     if (ajustes.Autenticacion) {
-        auto claves = s_.correo.claves ? s_.correo.claves : std::make_shared<AlmacenClaveSistema>();
-        oMail->setPassWord(claves->leer(CuentaCorreo(ajustes.Usuario, ajustes.Servidor)).value_or(QString()));
+        clave = ClaveGuardada(*Claves(s_.correo), CuentaCorreo(ajustes.Usuario, ajustes.Servidor));
+        if (clave)
+            oMail->setPassWord(*clave);
     }
     oMail->setAsunto(Alerta::Asunto(TextosAlerta));
     oMail->setDe(ajustes.remitente());
@@ -174,8 +214,9 @@ void Form1::EnviarMensajeAlerta()
     oMail->setMensaje(Alerta::Mensaje(TextosAlerta));
     oMail->setCertificadosCA(ajustes.CertificadosCA);
 
-    const bool enviado = oMail->Enviar_Backup();
-    MotivoAlerta = oMail->motivo();
+    const bool sinClave = ajustes.Autenticacion && !clave;
+    const bool enviado = !sinClave && oMail->Enviar_Backup();
+    MotivoAlerta = sinClave ? Correo::Motivo::SinClave : oMail->motivo();
     if (enviado) {
         ImgPanico->hide();
     } else {

@@ -145,7 +145,9 @@ private slots:
         QCOMPARE(b.envio->envios.load(), 2);
     }
 
-    // Where the system cannot tell, a plain connection to the server decides.
+    // Where the system cannot tell, a plain connection to the server comes
+    // first. When it fails the machine may still be online: the send has
+    // failed, with the beep, and nothing more is tried.
     void pruebaDeConexion()
     {
         Banco b;
@@ -153,9 +155,9 @@ private slots:
         b.envio->alcanzable = false;
         clsCDOmail& c = b.crear();
         QVERIFY(!c.Enviar_Backup());
-        QCOMPARE(c.motivo(), Motivo::SinConexion);
+        QCOMPARE(c.motivo(), Motivo::Conexion);
         QCOMPARE(b.envio->envios.load(), 0);
-        QCOMPARE(b.pitidos, 0);
+        QCOMPARE(b.pitidos, 1);
         b.envio->alcanzable = true;
         QVERIFY(c.Enviar_Backup());
         QCOMPARE(b.envio->pruebas.load(), 2);

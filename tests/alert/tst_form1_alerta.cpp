@@ -3,6 +3,7 @@
 // alert e-mail (a recording transport, and a local SMTP server end to end).
 #include "ajustescorreo.h"
 #include "archivoregistros.h"
+#include "archivos.h"
 #include "cp1252.h"
 #include "envioguionado.h"
 #include "estadopantalla.h"
@@ -26,17 +27,23 @@ using Correo::Motivo;
 
 namespace {
 
+// A password store that can be made to refuse saving, or to give nothing
+// back (no Secret Service, a locked keyring).
 class ClavesGuionadas final : public AlmacenClave {
 public:
     QMap<QString, QString> claves;
+    bool guarda = true;
+    bool entrega = true;
     std::optional<QString> leer(const QString& cuenta) override
     {
-        if (!claves.contains(cuenta))
+        if (!entrega || !claves.contains(cuenta))
             return std::nullopt;
         return claves.value(cuenta);
     }
     bool guardar(const QString& cuenta, const QString& clave) override
     {
+        if (!guarda)
+            return false;
         claves.insert(cuenta, clave);
         return true;
     }
@@ -228,7 +235,7 @@ private slots:
     {
         PuertaAlerta a;
         a.cargar();
-        a.respuestasClave.enqueue(QString());
+        a.respuestasClave.enqueue(QStringLiteral("s3creta"));
         a.enVentana([](Form9& v) {
             PuertaAlerta::teclear(
                 {QStringLiteral("Asunto"), QStringLiteral("Mensaje"), QStringLiteral("a@x.test")});
@@ -260,7 +267,7 @@ private slots:
         const QString dat = EstadoPantalla::Ruta(a.p.programa());
         QFile::remove(dat);
         QVERIFY(QDir().mkpath(dat)); // a folder where the file should be
-        a.respuestasClave.enqueue(QString());
+        a.respuestasClave.enqueue(QStringLiteral("s3creta"));
         a.enVentana([](Form9& v) {
             PuertaAlerta::teclear({QStringLiteral("S"), "", QStringLiteral("a@x.test")});
             QTest::mouseClick(v.CmdPanico, Qt::LeftButton);
@@ -352,6 +359,64 @@ private slots:
             QCOMPARE(a.claves->claves.value(CuentaCorreo(kCuenta, QStringLiteral("s.x.test"))),
                      QStringLiteral("vieja"));
         }
+    }
+
+    // A password the store will not take, or none it can give back (no
+    // Secret Service, a locked keyring): a box says why, the alert stays
+    // disarmed, no prompt plays. The texts are stored all the same.
+    void armarSinClaveUsable_data()
+    {
+        QTest::addColumn<std::optional<QString>>("respuesta");
+        QTest::addColumn<bool>("guarda");
+        QTest::addColumn<bool>("entrega");
+        QTest::addColumn<QString>("titulo");
+        QTest::addColumn<int>("icono");
+        const QString guardar = QStringLiteral("Quiveral - Imposible Guardar");
+        const QString panico = QStringLiteral("Quiveral - Botón del Pánico");
+        QTest::newRow("almacén que no guarda") << std::optional<QString>(QStringLiteral("nueva")) << false
+                                               << true << guardar << int(Icono::Critico);
+        QTest::newRow("vacía, almacén que no entrega")
+            << std::optional<QString>(QString()) << true << false << panico << int(Icono::Exclamacion);
+        QTest::newRow("cancelada, almacén que no entrega")
+            << std::optional<QString>() << true << false << panico << int(Icono::Exclamacion);
+    }
+    void armarSinClaveUsable()
+    {
+        QFETCH(std::optional<QString>, respuesta);
+        QFETCH(bool, guarda);
+        QFETCH(bool, entrega);
+        QFETCH(QString, titulo);
+        QFETCH(int, icono);
+        PuertaAlerta a;
+        a.cargar();
+        a.ajustarCorreo(
+            {{QStringLiteral("Servidor"), QStringLiteral("s.x.test")}, {QStringLiteral("Usuario"), kCuenta}});
+        const QString cuenta = CuentaCorreo(kCuenta, QStringLiteral("s.x.test"));
+        a.claves->claves.insert(cuenta, QStringLiteral("vieja"));
+        a.claves->guarda = guarda;
+        a.claves->entrega = entrega;
+        a.respuestasClave.enqueue(respuesta);
+        a.p.dialogos.responder({Respuesta::Aceptar});
+        a.enVentana([](Form9& v) {
+            PuertaAlerta::teclear({QStringLiteral("S"), "", QStringLiteral("a@x.test")});
+            QTest::mouseClick(v.CmdPanico, Qt::LeftButton);
+        });
+        QCOMPARE(a.p.dialogos.cajas.size(), 1);
+        const Caja& caja = a.p.dialogos.cajas.front();
+        QCOMPARE(caja.titulo, titulo);
+        QCOMPARE(int(caja.icono), icono);
+        QCOMPARE(caja.botones, Botones::Aceptar);
+        QVERIFY(caja.texto.contains(kCuenta));
+        QVERIFY(caja.texto.endsWith(QStringLiteral("La alerta no se activó.")));
+        QCOMPARE(a.p.dialogos.inesperadas, 0);
+        QVERIFY(a.f().ImgPanico->isHidden());
+        QCOMPARE(a.sonidos(QStringLiteral("ELMiR/ELMiR-10.wav")), 0);
+        QCOMPARE(a.claves->claves.value(cuenta), QStringLiteral("vieja"));
+        QCOMPARE(a.f().TextosAlerta.Correo1, QStringLiteral("a@x.test"));
+        a.f().Form_Unload();
+        a.cargar();
+        QCOMPARE(a.f().TextosAlerta.Correo1, QStringLiteral("a@x.test"));
+        QVERIFY(a.f().ImgPanico->isHidden());
     }
 
     // The production password box: masked, both answers.
@@ -464,35 +529,129 @@ private slots:
         QVERIFY(p.mensaje.contains("\r\nSubject: =?UTF-8?B?UMOhbmljbw==?=\r\n"));
     }
 
-    // Offline, or a port that is no number: "IMPOSIBLE ENVIAR", no beep, no
-    // connection, still armed.
+    // Offline, a port that is no number, or a password the store does not
+    // give: "IMPOSIBLE ENVIAR", no beep, no connection and no login tried,
+    // still armed.
     void sinConexionNiPuerto_data()
     {
         QTest::addColumn<bool>("enLinea");
         QTest::addColumn<QString>("puerto");
-        QTest::newRow("sin red") << false << "26";
-        QTest::newRow("puerto abc") << true << "abc";
+        QTest::addColumn<bool>("entrega");
+        QTest::addColumn<bool>("guardada");
+        QTest::addColumn<Motivo>("motivo");
+        QTest::newRow("sin red") << false << "26" << true << true << Motivo::SinConexion;
+        QTest::newRow("puerto abc") << true << "abc" << true << true << Motivo::PuertoNoNumerico;
+        QTest::newRow("almacén que no entrega") << true << "26" << false << true << Motivo::SinClave;
+        QTest::newRow("sin clave guardada") << true << "26" << true << false << Motivo::SinClave;
     }
     void sinConexionNiPuerto()
     {
         QFETCH(bool, enLinea);
         QFETCH(QString, puerto);
+        QFETCH(bool, entrega);
+        QFETCH(bool, guardada);
+        QFETCH(Motivo, motivo);
         PuertaAlerta a;
         Form1& f = a.cargar();
         a.red = enLinea ? EstadoRed::Desconocido : EstadoRed::Desconectado;
         a.ajustarCorreo({{QStringLiteral("Servidor"), QStringLiteral("s.x.test")},
                          {QStringLiteral("Usuario"), kCuenta},
                          {QStringLiteral("Puerto"), puerto}});
+        if (guardada)
+            a.claves->claves.insert(CuentaCorreo(kCuenta, QStringLiteral("s.x.test")),
+                                    QStringLiteral("s3creta"));
+        a.claves->entrega = entrega;
         f.TextosAlerta.Correo1 = QStringLiteral("a@x.test");
         f.ImgPanico->show();
         QString visto;
         QTimer::singleShot(500, [&] { visto = f.LblInfo[3]->text(); });
         f.ImgPanico_Click();
         QCOMPARE(visto, QStringLiteral("IMPOSIBLE ENVIAR"));
+        QCOMPARE(f.MotivoAlerta, motivo);
         QCOMPARE(a.envio->pruebas.load() + a.envio->envios.load(), 0);
         QCOMPARE(a.p.pitidos, 0);
         QVERIFY(!f.ImgPanico->isHidden());
         QCOMPARE(a.codigos17(), 1); // logged before the send, whatever its outcome
+    }
+
+    // Arming and sending read Objetos/Porteria.INI and never rewrite it:
+    // comments, line ends, key order, a ";" inside a value and a
+    // Windows-1252 byte stay. A file without [Correo] only gets the group
+    // appended; one with it is left byte-identical and the send uses it.
+    void porteriaIntacta_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QByteArray>("despues");
+        QTest::addColumn<QString>("servidor");
+        const std::tuple<const char*, QByteArray, QByteArray> archivos[] = {
+            {"comentarios, CR LF", "; Portería 2\r\n[General]\r\n# rango de fichas\r\nPrimeraFicha=1\r\n",
+             "\r\n"},
+            {"punto y coma en un valor", "[General]\nDireccionSoporte=https://ejemplo.org/ayuda?a=1;b=2\n",
+             "\n"},
+            {"byte de Windows-1252", "ContactoSoporte=Jos\xE9 P\xE9rez\r\n", "\r\n"},
+            {"claves sin ordenar", "[General]\nUltimaFicha=900\nPrimeraFicha=1\nLimiteReporte=10\n", "\n"},
+        };
+        for (const auto& [nombre, base, fin] : archivos) {
+            const QByteArray agregado = fin + "[Correo]" + fin + "Servidor=" + fin + "Puerto=26" + fin +
+                                        "Autenticacion=1" + fin + "SSL=0" + fin + "Usuario=" + fin +
+                                        "Remitente=" + fin + "CertificadosCA=" + fin;
+            QTest::addRow("%s, sin [Correo]", nombre) << base << base + agregado << QString();
+            const QByteArray conGrupo =
+                base + "[Correo]" + fin + "Servidor=s.x.test" + fin + "Usuario=porteria@x.test" + fin;
+            QTest::addRow("%s, con [Correo]", nombre) << conGrupo << conGrupo << QStringLiteral("s.x.test");
+        }
+    }
+    void porteriaIntacta()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QByteArray, despues);
+        QFETCH(QString, servidor);
+        PuertaAlerta a;
+        Form1& f = a.cargar();
+        const QString ruta = a.p.en(QStringLiteral("Objetos/Porteria.INI"));
+        QVERIFY(EscribirArchivo(ruta, ini));
+        a.respuestasClave.enqueue(QStringLiteral("s3creta"));
+        a.enVentana([](Form9& v) {
+            PuertaAlerta::teclear({QStringLiteral("S"), "", QStringLiteral("a@x.test")});
+            QTest::mouseClick(v.CmdPanico, Qt::LeftButton);
+        });
+        QVERIFY(!f.ImgPanico->isHidden());
+        QCOMPARE(LeerArchivo(ruta), despues);
+        if (servidor.isEmpty())
+            return; // no server to send to
+        f.ImgPanico_Click();
+        QCOMPARE(LeerArchivo(ruta), despues);
+        // The send used what the file holds.
+        QVERIFY(f.ImgPanico->isHidden());
+        const Correo::Peticion p = a.envio->peticiones().value(0);
+        QCOMPARE(p.servidor, servidor);
+        QCOMPARE(p.usuario, kCuenta);
+        QCOMPARE(p.clave, QStringLiteral("s3creta"));
+    }
+
+    // A 50 GiB sparse Porteria.INI: start-up, arming and sending answer from
+    // what its head holds, and nothing is added to it.
+    void porteriaEnorme()
+    {
+        PuertaAlerta a;
+        const QString ruta = a.p.en(QStringLiteral("Objetos/Porteria.INI"));
+        const QByteArray cabeza("[Correo]\nServidor=s.x.test\nUsuario=porteria@x.test\n");
+        QVERIFY(QDir().mkpath(a.p.en(QStringLiteral("Objetos"))));
+        QVERIFY(EscribirArchivo(ruta, cabeza));
+        QVERIFY(QFile::resize(ruta, 50LL << 30));
+        Form1& f = a.cargar();
+        a.respuestasClave.enqueue(QStringLiteral("s3creta"));
+        a.enVentana([](Form9& v) {
+            PuertaAlerta::teclear({QStringLiteral("S"), "", QStringLiteral("a@x.test")});
+            QTest::mouseClick(v.CmdPanico, Qt::LeftButton);
+        });
+        QVERIFY(!f.ImgPanico->isHidden());
+        f.ImgPanico_Click();
+        QCOMPARE(f.MotivoAlerta, Motivo::Enviado);
+        QCOMPARE(a.envio->peticiones().value(0).servidor, QStringLiteral("s.x.test"));
+        QCOMPARE(Archivos::Tamano(ruta).value_or(-1), 50LL << 30);
+        QCOMPARE(Archivos::LeerInicio(ruta, cabeza.size() + 8).value_or(QByteArray()),
+                 cabeza + QByteArray(8, '\0'));
     }
 
     // Closing the program during a send cuts it short: no crash, no wait,
@@ -503,6 +662,7 @@ private slots:
         Form1& f = a.cargar();
         a.ajustarCorreo(
             {{QStringLiteral("Servidor"), QStringLiteral("s.x.test")}, {QStringLiteral("Usuario"), kCuenta}});
+        a.claves->claves.insert(CuentaCorreo(kCuenta, QStringLiteral("s.x.test")), QStringLiteral("s3creta"));
         f.TextosAlerta.Correo1 = QStringLiteral("a@x.test");
         f.ImgPanico->show();
         a.envio->retener = true;

@@ -4,11 +4,14 @@
 #include "clscdomail.h"
 #include "servidorsmtp.h"
 
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 using Correo::Motivo;
+
+Q_DECLARE_METATYPE(EstadoRed)
 
 class TstSmtp : public QObject {
     Q_OBJECT
@@ -18,13 +21,10 @@ class TstSmtp : public QObject {
     Certificado ajeno_;
     int pitidos_ = 0;
 
-    std::unique_ptr<clsCDOmail> crear(int puerto, const QString& ca)
+    std::unique_ptr<clsCDOmail> crear(int puerto, const QString& ca, EstadoRed red = EstadoRed::Desconocido)
     {
-        auto c = std::make_unique<clsCDOmail>(clsCDOmail::Entorno{std::make_shared<Correo::EnvioCurl>(),
-                                                                  [] { return EstadoRed::Desconocido; },
-                                                                  [this] { ++pitidos_; },
-                                                                  {},
-                                                                  {}});
+        auto c = std::make_unique<clsCDOmail>(clsCDOmail::Entorno{
+            std::make_shared<Correo::EnvioCurl>(), [red] { return red; }, [this] { ++pitidos_; }, {}, {}});
         c->setServidor(QStringLiteral("127.0.0.1"));
         c->setPuerto(QString::number(puerto));
         c->setUseAutentificacion(true);
@@ -151,19 +151,64 @@ private slots:
         QVERIFY(!n.contains(QStringLiteral("DATA")));
     }
 
-    // A server that accepts and never answers ends within the overall limit.
-    void servidorMudo()
+    // The beep, by what the system says of the network and how the server
+    // meets the send: only a machine known to be offline goes without it
+    // (and then nothing reaches the server). A server that never answers
+    // ends within the overall limit.
+    void pitidoPorRedYServidor_data()
     {
+        QTest::addColumn<EstadoRed>("red");
+        QTest::addColumn<QString>("servidor");
+        QTest::addColumn<Motivo>("motivo");
+        const std::pair<const char*, EstadoRed> redes[] = {{"sin red", EstadoRed::Desconectado},
+                                                           {"en línea", EstadoRed::Conectado},
+                                                           {"red desconocida", EstadoRed::Desconocido}};
+        const std::pair<const char*, Motivo> servidores[] = {{"acepta", Motivo::Enviado},
+                                                             {"rechaza el login", Motivo::Acceso},
+                                                             {"caído", Motivo::Conexion},
+                                                             {"no contesta", Motivo::TiempoAgotado}};
+        for (const auto& [nombreRed, red] : redes)
+            for (const auto& [servidor, motivo] : servidores)
+                QTest::addRow("%s, %s", nombreRed, servidor)
+                    << red << QString::fromUtf8(servidor)
+                    << (red == EstadoRed::Desconectado ? Motivo::SinConexion : motivo);
+    }
+    void pitidoPorRedYServidor()
+    {
+        QFETCH(EstadoRed, red);
+        QFETCH(QString, servidor);
+        QFETCH(Motivo, motivo);
         ServidorSmtp s;
-        const int puerto = s.iniciar(QStringLiteral("mudo"));
-        QVERIFY(puerto > 0);
-        auto c = crear(puerto, propio_.cert);
-        c->setLimiteConexionMs(1000);
-        c->setLimiteTotalMs(1500);
-        QVERIFY(!c->Enviar_Backup());
-        QCOMPARE(c->motivo(), Motivo::TiempoAgotado);
-        QCOMPARE(pitidos_, 1);
-        QVERIFY(s.nombres().contains(QStringLiteral("CONEXION")));
+        int puerto = 0;
+        if (servidor == QStringLiteral("caído")) {
+            // A port where nothing listens: the connection is refused.
+            QTcpServer libre;
+            QVERIFY(libre.listen(QHostAddress::LocalHost));
+            puerto = libre.serverPort();
+        } else {
+            puerto = s.iniciar(servidor == QStringLiteral("no contesta") ? QStringLiteral("mudo")
+                                                                         : QStringLiteral("starttls"),
+                               argumentos(propio_));
+            QVERIFY(puerto > 0);
+        }
+        auto c = crear(puerto, propio_.cert, red);
+        if (servidor == QStringLiteral("rechaza el login"))
+            c->setPassWord(QStringLiteral("otra"));
+        if (servidor == QStringLiteral("no contesta")) {
+            c->setLimiteConexionMs(1000);
+            c->setLimiteTotalMs(1500);
+        }
+        QCOMPARE(c->Enviar_Backup(), motivo == Motivo::Enviado);
+        QCOMPARE(c->motivo(), motivo);
+        const bool pita = motivo != Motivo::Enviado && motivo != Motivo::SinConexion;
+        QCOMPARE(pitidos_, pita ? 1 : 0);
+        const QStringList n = s.nombres();
+        if (red == EstadoRed::Desconectado)
+            QVERIFY(n.isEmpty());
+        else if (servidor == QStringLiteral("no contesta"))
+            QVERIFY(n.contains(QStringLiteral("CONEXION")));
+        else if (servidor != QStringLiteral("caído"))
+            QCOMPARE(n.contains(QStringLiteral("DATA")), motivo == Motivo::Enviado);
     }
 };
 
