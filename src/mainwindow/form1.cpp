@@ -280,6 +280,8 @@ void Form1::Form_Unload()
     GuardarOpcionesPantalla();
     // 6. Usage log.
     RegistrarHoraTrabajo(QStringLiteral("26"));
+    // 7. An invoice's second copy still waiting.
+    ImprimirCopiasPendientes();
 }
 
 void Form1::closeEvent(QCloseEvent* e)

@@ -23,6 +23,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -205,7 +206,8 @@ public:
     void CargarOpcionesPantalla();
     void GuardarEstadoMonitor();
     void GuardarOpcionesPantalla();
-    void RegistrarHoraTrabajo(const QString& Funcion);
+    // False: the event could not be written to the usage log.
+    bool RegistrarHoraTrabajo(const QString& Funcion);
     void TmrHorario_Timer();
     void ImprimirHoraTrabajo();
     // Records the sale handed over by the sale window and prints its invoice;
@@ -449,6 +451,8 @@ public:
     // must not print then (with Nuevo false a box has said why).
     bool CopiarFactura(bool Nuevo);
     void ImprimirFactura(Importe Valor, const QString& Texto, float Impuesto);
+    // Prints at once the second copies still waiting (at closing).
+    void ImprimirCopiasPendientes();
     void CargarArchivoACT();
     void ImprimirIndice();
 
@@ -623,7 +627,7 @@ private:
     void botonEstado();
     void reposoDelRaton();
     void tocarClic();
-    void registrarUso(const QString& funcion, const QDateTime& ahora);
+    bool registrarUso(const QString& funcion, const QDateTime& ahora);
 
     PruebaExistencia* pruebaConexion_ = nullptr;
     RegistroLBL etiquetasAlCargar_;
@@ -639,4 +643,6 @@ private:
     Form6* form6_ = nullptr; // the tariff editor while it is open
     bool terminado_ = false;
     bool descargado_ = false;
+    // The second copies of invoices waiting for their 5 seconds, by timer.
+    QHash<QTimer*, std::function<void()>> copiasFactura_;
 };

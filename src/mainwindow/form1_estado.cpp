@@ -168,14 +168,14 @@ void Form1::ActivarMonitorGuardado(const QString& monitor)
 
 // ---- Usage log ----------------------------------------------------------------------
 
-void Form1::RegistrarHoraTrabajo(const QString& Funcion)
+bool Form1::RegistrarHoraTrabajo(const QString& Funcion)
 {
-    registrarUso(Funcion, s_.reloj->ahora());
+    return registrarUso(Funcion, s_.reloj->ahora());
 }
 
-void Form1::registrarUso(const QString& funcion, const QDateTime& ahora)
+bool Form1::registrarUso(const QString& funcion, const QDateTime& ahora)
 {
-    RegistroUso::RegistrarHoraTrabajo(RegistroUso::Ruta(s_.carpetaPrograma), CodigoPorteria, funcion, ahora,
+    return RegistroUso::RegistrarHoraTrabajo(RegistroUso::Ruta(s_.carpetaPrograma), CodigoPorteria, funcion, ahora,
                                       TiempoEjecucion);
 }
 

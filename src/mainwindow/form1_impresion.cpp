@@ -238,12 +238,28 @@ void Form1::ImprimirFactura(Importe Valor, const QString& Texto, float Impuesto)
         espera->setObjectName(QStringLiteral("TmrCopiaFactura"));
         espera->setSingleShot(true);
         espera->setInterval(kEsperaCopia);
-        connect(espera, &QTimer::timeout, this, [this, espera, cola, d] {
-            espera->deleteLater();
+        copiasFactura_.insert(espera, [this, cola, d] {
             if (auto hoja = Impresion::Comenzar(s_.impresora, cola, d.formato.DimFuente))
                 Factura::Imprimir(*hoja, d);
         });
+        connect(espera, &QTimer::timeout, this, [this, espera] {
+            espera->deleteLater();
+            if (const auto imprimir = copiasFactura_.take(espera))
+                imprimir();
+        });
         espera->start();
+    }
+}
+
+void Form1::ImprimirCopiasPendientes()
+{
+    // A copy still waiting when the program closes prints now: it is part of
+    // an invoice already issued.
+    const auto pendientes = std::exchange(copiasFactura_, {});
+    for (auto it = pendientes.cbegin(); it != pendientes.cend(); ++it) {
+        it.key()->stop();
+        it.key()->deleteLater();
+        it.value()();
     }
 }
 

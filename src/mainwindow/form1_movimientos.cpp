@@ -264,7 +264,22 @@ void Form1::GuardarFicha()
         }
     }
 
-    if (EstadoBoton[10] == 1 && TxtMaxEntrada->isEnabled())
+    // A ticket carries only a code that is stored: a code missing from the
+    // files would be refused at the exit.
+    const bool tiquete = EstadoBoton[10] == 1 && TxtMaxEntrada->isEnabled();
+    const bool sinCodigo = codigos && !r.codigoCDB;
+    const bool sinMasEntradas = codigos && r.codigoCDB && codigos->guardarCFR && !r.codigoCFR;
+    if (sinCodigo || sinMasEntradas)
+        s_.dialogos->mostrar(
+            {QStringLiteral("Quiveral - Imposible Guardar"),
+             QStringLiteral("No se pudo guardar el código ") + SinBlancos(codigos->codigo) +
+                 (sinCodigo ? QString() : QStringLiteral(" para más entradas")) +
+                 QStringLiteral(" en la carpeta compartida. La entrada de la ficha ") + TextoFicha(datos.ficha) +
+                 (sinCodigo ? QStringLiteral(" quedó registrada sin código")
+                            : QStringLiteral(" quedó registrada con un código de una sola entrada")) +
+                 (tiquete ? QStringLiteral("; el tiquete no ha sido impreso.") : QStringLiteral(".")),
+             Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
+    else if (tiquete)
         ImprimirTiquete();
     GuardarUsuarioUSR();
     terminarEntrada(*this);

@@ -1,6 +1,7 @@
 #include "factura.h"
 
 #include "archivoregistros.h"
+#include "archivos.h"
 #include "cerrojo.h"
 #include "cp1252.h"
 #include "impresora.h"
@@ -140,17 +141,19 @@ bool AgregarHFC(const QString& ruta, const QString& entrada)
     QSaveFile nuevo(ruta);
     if (!nuevo.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray cabeza = Cp1252::codificar(entrada);
-    bool bien = nuevo.write(cabeza) == cabeza.size();
+    // Every write and the flush go through the file layer's checks: Qt
+    // commits a file whose buffered write failed as if it were whole.
+    bool bien = Archivos::Escribir(nuevo, ruta, Cp1252::codificar(entrada));
     while (bien && viejo.isOpen() && !viejo.atEnd()) {
         const QByteArray bloque = viejo.read(kBloque);
-        bien = !bloque.isEmpty() && nuevo.write(bloque) == bloque.size();
+        bien = !bloque.isEmpty() && Archivos::Escribir(nuevo, ruta, bloque);
     }
     if (viejo.isOpen()) {
         bien = bien && viejo.error() == QFileDevice::NoError;
         viejo.close();
     }
-    bien = bien && nuevo.write("\r\n") == 2 && nuevo.flush();
+    bien = bien && Archivos::Escribir(nuevo, ruta, "\r\n") && Archivos::Vaciar(nuevo, ruta) &&
+           nuevo.error() == QFileDevice::NoError;
     if (!bien) {
         nuevo.cancelWriting();
         return false;

@@ -168,19 +168,23 @@ Guardado GuardarUsuarioUSR(const QString& compartida, qint32 usuario, const Regi
             if (!EscribirRegistro(ruta, numero, escrito))
                 return g;
         } else {
+            const qint64 antes = Archivos::Tamano(ruta).value_or(0);
             const auto n = AgregarRegistro(ruta, escrito);
             if (!n || *n > std::numeric_limits<qint32>::max())
                 return g;
             numero = *n;
             g.nuevo = true;
+            // A new member goes with its first visit in the new-member
+            // register, or not at all.
+            RegistroACT primera = ficha;
+            primera.Usuario = static_cast<qint32>(numero);
+            if (!EscribirRegistro(Almacen::En(compartida, Almacen::NSR), numero + 1, primera, true)) {
+                QFile::resize(ruta, antes);
+                return g;
+            }
         }
         g.estado = Guardado::Estado::Escrito;
         g.usuario = static_cast<qint32>(numero);
-        if (g.nuevo) {
-            RegistroACT primera = ficha;
-            primera.Usuario = g.usuario;
-            EscribirRegistro(Almacen::En(compartida, Almacen::NSR), numero + 1, primera, true);
-        }
     }
     if (g.nuevo && !rutaFotoEntrada.isEmpty())
         copiarFoto(rutaFotoEntrada, RutaFotoINI(compartida, g.usuario));

@@ -47,7 +47,8 @@ std::optional<qint64> BuscarClave(const QString& rutaUSR, const QString& clave, 
 // again and the member found is replaced, or else the member is appended
 // at the record count + 1 taken at the write. A member thus added gets the
 // entry `ficha` (with Usuario the number written) as new-member record
-// number + 1 and the entry photo as its first-visit photo; the entry photo
+// number + 1 (the member and that record are written both or neither) and
+// the entry photo as its first-visit photo; the entry photo
 // always becomes the member's latest photo. The member's points are those
 // stored at the write (only an exit changes them). The number is settled and
 // the records written under the shared folder's lock; the photos are copied

@@ -303,8 +303,9 @@ private slots:
 
     // The real thing: the gate's folder on a 1 MB memory file system filled
     // to the last page. The exit (whose history append would cross into a
-    // new page: 148 of its 188 bytes fit), the tariff save and the usage
-    // log's rewrite all fail whole, and every file stays as it was. Needs
+    // new page: 148 of its 188 bytes fit), a sale with its invoice, the
+    // tariff save and the usage log's rewrite all fail whole, and every file
+    // stays as it was. Needs
     // to mount a file system (root); skipped otherwise.
     void discoRealLleno()
     {
@@ -365,6 +366,18 @@ private slots:
             QCOMPARE(p.dialogos.cajas.size(), 2);
             QCOMPARE(p.dialogos.cajas.last().titulo, QStringLiteral("Quiveral - Imposible Guardar"));
             QCOMPARE(LeerRegistro<RegistroACT>(Almacen::En(mm, Almacen::ACT), 7)->Ocupada, qint16(-1));
+
+            // A sale with its invoice: neither the sale nor a number can be
+            // stored, so no invoice prints, and the operator is told.
+            p.impresora.lista = {{QStringLiteral("Recibos"), QStringLiteral("Termica")}};
+            p.impresora.porDefecto = QStringLiteral("Recibos");
+            f.EstadoBoton[14] = 1;
+            p.dialogos.responder({Respuesta::Aceptar});
+            QVERIFY(!f.RegistrarValorExtra({{{QStringLiteral("CAFE"), 1, 10000}}, 10000, true}));
+            QCOMPARE(p.dialogos.cajas.size(), 3);
+            QVERIFY(p.dialogos.cajas.last().texto.endsWith(
+                QStringLiteral("La venta de extras no ha sido registrada.")));
+            QVERIFY(p.impresora.documentos.isEmpty());
 
             QVERIFY(!Tarifas::EscribirTabla(p.en(QStringLiteral("Recursos/Quiveral.EMP")),
                                             QStringList(80, QStringLiteral("X"))));
