@@ -304,8 +304,8 @@ void PaginaFicha(const Datos& d, const RegistroACT& r, const Sumidero& s)
     }
     s(nbsp.repeated(3) + QStringLiteral("CATEGORIA : ") + Escapar(r.Categoria) + QStringLiteral("<BR><BR>"));
     if (dentro) {
-        s(nbsp.repeated(6) + QStringLiteral("TIEMPO : ??<BR>"));
-        s(nbsp.repeated(7) + QStringLiteral("VALOR : ??</B></FONT></P>"));
+        s(nbsp.repeated(6) + QStringLiteral("TIEMPO : ?\?<BR>"));
+        s(nbsp.repeated(7) + QStringLiteral("VALOR : ?\?</B></FONT></P>"));
     } else {
         s(nbsp.repeated(6) + QStringLiteral("TIEMPO : ") + Escapar(Duracion(d, r)) +
           QStringLiteral("<BR>"));

@@ -250,7 +250,7 @@ private slots:
         QVERIFY(
             p.contains(n.repeated(12) + QStringLiteral(" : ") + QString(20, u' ') + QStringLiteral("<BR>")));
         if (dentro) {
-            QVERIFY(p.contains(n.repeated(7) + QStringLiteral("VALOR : ??</B></FONT></P>")));
+            QVERIFY(p.contains(n.repeated(7) + QStringLiteral("VALOR : ?\?</B></FONT></P>")));
         } else {
             QVERIFY(p.contains(
                 QStringLiteral("<P><IMG src=\"file:///srv/compartida/Im%C3%A1genes%20HST/000001.jpg\" "
