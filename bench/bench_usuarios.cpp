@@ -3,10 +3,14 @@
 // the same file, warm cache; run it on one core (taskset -c N). The keys are
 // those of the first member, of the middle one and of the last one, and a
 // key no member holds; each with every token free and with all 1000 tokens
-// inside (the look-up first checks that no token inside carries the key). Goal: the look-up within 50 ms and within 3 times the
-// plain read.
+// inside (the look-up first checks that no token inside carries the key).
+// Goal: the look-up within 50 ms and within 3 times the plain read of the
+// member file in 64 KiB blocks. Two more yardsticks are shown beside it: the
+// member file read in the blocks the look-up reads in, and that read with
+// the token file, which the look-up reads as well.
 // Run: build/bench/bench_usuarios [MIEMBROS...] [-r RONDAS]
 #include "almacen.h"
+#include "archivoregistros.h"
 #include "archivos.h"
 #include "comun.h"
 #include "guion.h"
@@ -53,13 +57,20 @@ bool medir(qint64 miembros, int veces, bool dentro)
     std::printf("%lld members (%.1f MB), %s:\n", static_cast<long long>(miembros),
                 miembros * RegistroUSR::kLongitud / 1e6, dentro ? "1000 tokens inside" : "every token free");
     const QByteArray ruta = QFile::encodeName(usr);
-    auto leer = [&] {
-        LeerSecuencial(ruta.constData(), 64 * 1024);
-    };
-    leer(); // warms the page cache
-    const std::vector<double> lecturas = Medir(veces, leer);
+    const QByteArray rutaACT = QFile::encodeName(Almacen::En(mm, Almacen::ACT));
+    const size_t bloque = ArchivoRegistros::bloque(RegistroUSR::kLongitud);
+    LeerSecuencial(rutaACT.constData(), bloque); // warm the page cache
+    LeerSecuencial(ruta.constData(), bloque);
+    const std::vector<double> lecturas = Medir(veces, [&] { LeerSecuencial(ruta.constData(), 64 * 1024); });
     ImprimirRango("  plain sequential read", lecturas);
     const double lectura = Mediana(lecturas);
+    const double enBloques = Mediana(Medir(veces, [&] { LeerSecuencial(ruta.constData(), bloque); }));
+    const double ambos = Mediana(Medir(veces, [&] {
+        LeerSecuencial(rutaACT.constData(), bloque);
+        LeerSecuencial(ruta.constData(), bloque);
+    }));
+    std::printf("  plain read in the look-up's %zu KiB blocks   %9.3f ms; with the token file %.3f ms\n",
+                bloque / 1024, enBloques, ambos);
     double peor = 0;
     const struct {
         const char* que;
@@ -80,6 +91,8 @@ bool medir(qint64 miembros, int veces, bool dentro)
     }
     std::printf("  slowest look-up / read: %.2f (goal <= 3); slowest look-up <= 50 ms: %s\n", peor / lectura,
                 peor <= 50 ? "yes" : "no");
+    std::printf("  slowest look-up / read in its blocks: %.2f; / read of both files: %.2f\n",
+                peor / enBloques, peor / ambos);
     return true;
 }
 

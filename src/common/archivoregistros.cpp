@@ -53,7 +53,9 @@ bool escribirEn(QFile& f, const QString& ruta, qint64 antes, qint64 inicio, cons
 
 qint64 bloque(int longitud)
 {
-    constexpr qint64 kMinimo = 64 * 1024;
+    // Each read is a system call, dear on a virtual machine: a few big reads
+    // cost less than many small ones, and a block still fits a core's cache.
+    constexpr qint64 kMinimo = 256 * 1024;
     return longitud <= 0 ? kMinimo : (kMinimo + longitud - 1) / longitud * longitud;
 }
 
@@ -112,22 +114,27 @@ std::optional<qint64> recorrer(const QString& ruta, int longitud, qint64 desde,
 
 std::optional<qint64>
 recorrerBloques(const QString& ruta, int longitud, qint64 desde,
-                const std::function<qint64(qint64 primero, QByteArrayView bloque)>& visitar)
+                const std::function<qint64(qint64 primero, QByteArrayView bloque)>& visitar, qint64* cuenta)
 {
     if (!valido(longitud, std::max<qint64>(desde, 1)))
         return std::nullopt;
     QFile f;
     if (!Archivos::Abrir(f, ruta, QIODevice::ReadOnly))
         return std::nullopt;
-    const qint64 cuenta = f.size() / longitud;
+    const qint64 registros = f.size() / longitud;
+    if (cuenta)
+        *cuenta = registros;
     qint64 n = std::max<qint64>(desde, 1);
-    if (n > cuenta)
+    if (n > registros)
         return 0;
-    if (!f.seek((n - 1) * longitud))
+    // A scan from the first record starts where the open left the file.
+    if (n > 1 && !f.seek((n - 1) * longitud))
         return std::nullopt;
-    QByteArray b(bloque(longitud), '\0');
-    while (n <= cuenta) {
-        const qint64 pedidos = std::min<qint64>(b.size() / longitud, cuenta - n + 1) * longitud;
+    // No bigger than what is left to read; the bytes past a read are never
+    // handed on, so the buffer is not cleared.
+    QByteArray b(std::min(bloque(longitud), (registros - n + 1) * longitud), Qt::Uninitialized);
+    while (n <= registros) {
+        const qint64 pedidos = std::min<qint64>(b.size() / longitud, registros - n + 1) * longitud;
         const qint64 bytes = leerExacto(f, b.data(), pedidos);
         if (bytes < 0)
             return std::nullopt;

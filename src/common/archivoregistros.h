@@ -14,7 +14,7 @@
 // scans go through the file in record-aligned blocks.
 namespace ArchivoRegistros {
 
-// The size of one block of a scan: whole records, at least 64 KiB.
+// The size of one block of a scan: whole records, at least 256 KiB.
 qint64 bloque(int longitud);
 
 // Whole part of length / record length; nothing when the path is not a
@@ -37,10 +37,12 @@ std::optional<qint64> recorrer(const QString& ruta, int longitud, qint64 desde,
 
 // The same, a block of whole records at a time: `visitar` gets the number
 // of the block's first record and its bytes, and gives the number of the
-// record to stop at, or 0 to go on.
+// record to stop at, or 0 to go on. `cuenta`, when given, gets the record
+// count taken on the file the scan opened (the records it can reach).
 std::optional<qint64>
 recorrerBloques(const QString& ruta, int longitud, qint64 desde,
-                const std::function<qint64(qint64 primero, QByteArrayView bloque)>& visitar);
+                const std::function<qint64(qint64 primero, QByteArrayView bloque)>& visitar,
+                qint64* cuenta = nullptr);
 
 // Writes record n in place. A missing file is created when `crear` is true
 // (as opening for record access does); writing past the end leaves zero

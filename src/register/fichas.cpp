@@ -44,25 +44,28 @@ const std::array<char, 256>& TablaMayusculas()
 Uso BuscarClaveEnUso(const QString& compartida, const QString& clave, qint32 ultimaFicha)
 {
     Uso u;
-    const QString ruta = Almacen::En(compartida, Almacen::ACT);
-    if (!Existe(ruta)) {
-        u.estado = Uso::Estado::SinArchivo;
-        return u;
-    }
     const QByteArray buscada = Cp1252::codificar(NormalizarClave(clave));
     const auto& mayus = TablaMayusculas();
-    const auto visitar = [&](qint64 n, QByteArrayView b) {
-        if (n > ultimaFicha)
-            return false;
-        // Ocupada is the record's first two bytes: the records passed over
-        // are never decoded.
-        if ((b[0] == 0 && b[1] == 0) || !CampoEsClave(mayus, b.data() + RegistroACT::kPosCampo1, buscada))
-            return true;
-        u.estado = Uso::Estado::EnUso;
-        u.ficha = SinBlancos(RegistroACT::decodificar(b).Ficha);
-        return false;
+    // Ocupada is the record's first two bytes: only the occupied flags and
+    // the key fields are looked at, and only a match is decoded.
+    const auto visitar = [&](qint64 primero, QByteArrayView bloque) -> qint64 {
+        for (qsizetype p = 0; p < bloque.size(); p += RegistroACT::kLongitud, ++primero) {
+            if (primero > ultimaFicha)
+                return primero;
+            const char* r = bloque.data() + p;
+            if ((r[0] != 0 || r[1] != 0) && CampoEsClave(mayus, r + RegistroACT::kPosCampo1, buscada)) {
+                u.estado = Uso::Estado::EnUso;
+                u.ficha =
+                    SinBlancos(RegistroACT::decodificar(bloque.sliced(p, RegistroACT::kLongitud)).Ficha);
+                return primero;
+            }
+        }
+        return 0;
     };
-    if (!ArchivoRegistros::recorrer(ruta, RegistroACT::kLongitud, 1, visitar))
+    // A token file that cannot be opened (missing, or anything but a
+    // regular file) or read: the gate is not connected.
+    if (!ArchivoRegistros::recorrerBloques(Almacen::En(compartida, Almacen::ACT), RegistroACT::kLongitud, 1,
+                                           visitar))
         u.estado = Uso::Estado::SinArchivo;
     return u;
 }

@@ -47,18 +47,32 @@ const std::array<char, 256>& TablaMayusculas();
 // Reads the raw bytes, so a scan need not decode the records it passes over.
 inline bool CampoEsClave(const std::array<char, 256>& mayus, const char* campo, QByteArrayView buscada)
 {
-    // Most fields differ at their first byte: a quick look first.
+    constexpr qsizetype kAncho = 20;
+    const qsizetype largo = buscada.size();
     const char c0 = mayus[quint8(campo[0])];
-    if (c0 != ' ' && (buscada.isEmpty() || c0 != buscada[0]))
-        return false;
-    qsizetype i = 0, j = 20;
+    if (c0 != ' ') {
+        // No blank in front: the key fills the field's first `largo` bytes
+        // and blanks the rest. Its last byte is looked at first, since keys
+        // often share their first letters.
+        if (largo == 0 || largo > kAncho || c0 != buscada[0] || buscada[largo - 1] == ' ' ||
+            mayus[quint8(campo[largo - 1])] != buscada[largo - 1])
+            return false;
+        for (qsizetype k = largo; k < kAncho; ++k)
+            if (mayus[quint8(campo[k])] != ' ')
+                return false;
+        for (qsizetype k = 1; k < largo - 1; ++k)
+            if (mayus[quint8(campo[k])] != buscada[k])
+                return false;
+        return true;
+    }
+    qsizetype i = 0, j = kAncho;
     while (i < j && mayus[quint8(campo[i])] == ' ')
         ++i;
     while (j > i && mayus[quint8(campo[j - 1])] == ' ')
         --j;
-    if (j - i != buscada.size())
+    if (j - i != largo)
         return false;
-    for (qsizetype k = 0; k < buscada.size(); ++k)
+    for (qsizetype k = 0; k < largo; ++k)
         if (mayus[quint8(campo[i + k])] != buscada[k])
             return false;
     return true;

@@ -44,29 +44,43 @@ void copiarFoto(const QString& origen, const QString& destino)
 } // namespace
 
 std::optional<qint64> BuscarClave(const QString& rutaUSR, const QString& clave, qint64 desde,
-                                  RegistroUSR* datos)
+                                  RegistroUSR* datos, qint64* cuenta)
 {
     const QByteArray buscada = Cp1252::codificar(Fichas::NormalizarClave(clave));
     constexpr int kAnchoClave = 20;
-    if (Archivos::NoExiste(rutaUSR))
-        return 0;
-    if (buscada.isEmpty() || buscada.size() > kAnchoClave) // no stored key can match
-        return ArchivoRegistros::contar(rutaUSR, RegistroUSR::kLongitud) ? std::optional<qint64>(0)
-                                                                         : std::nullopt;
     const auto& mayus = Fichas::TablaMayusculas();
     QByteArray encontrado;
-    const auto n = ArchivoRegistros::recorrerBloques(
-        rutaUSR, RegistroUSR::kLongitud, desde, [&](qint64 numero, QByteArrayView bloque) -> qint64 {
-            for (qsizetype p = 0; p < bloque.size(); p += RegistroUSR::kLongitud, ++numero) {
-                const char* r = bloque.data() + p;
-                if (Fichas::CampoEsClave(mayus, r, buscada)) {
-                    encontrado = QByteArray(r, RegistroUSR::kLongitud);
-                    return numero;
+    std::optional<qint64> n;
+    if (buscada.isEmpty() || buscada.size() > kAnchoClave) { // no stored key can match
+        const auto registros = ArchivoRegistros::contar(rutaUSR, RegistroUSR::kLongitud);
+        if (registros && cuenta)
+            *cuenta = *registros;
+        if (registros)
+            n = 0;
+    } else {
+        n = ArchivoRegistros::recorrerBloques(
+            rutaUSR, RegistroUSR::kLongitud, desde,
+            [&](qint64 numero, QByteArrayView bloque) -> qint64 {
+                for (qsizetype p = 0; p < bloque.size(); p += RegistroUSR::kLongitud, ++numero) {
+                    const char* r = bloque.data() + p;
+                    if (Fichas::CampoEsClave(mayus, r, buscada)) {
+                        encontrado = QByteArray(r, RegistroUSR::kLongitud);
+                        return numero;
+                    }
                 }
-            }
-            return 0;
-        });
-    if (n && *n > 0 && datos)
+                return 0;
+            },
+            cuenta);
+    }
+    if (!n) {
+        // Only a file that is not there at all holds no member.
+        if (!Archivos::NoExiste(rutaUSR))
+            return std::nullopt;
+        if (cuenta)
+            *cuenta = 0;
+        return 0;
+    }
+    if (*n > 0 && datos)
         *datos = RegistroUSR::decodificar(encontrado);
     return n;
 }
@@ -89,17 +103,10 @@ Busqueda BuscarUsuarioUSR(const QString& compartida, const QString& clave, qint3
         return b;
     }
 
-    const QString ruta = rutaUSR(compartida);
+    // The member file is opened once: the record count that numbers a new
+    // member is taken on the file the scan reads.
     qint64 cuenta = 0;
-    if (!Archivos::NoExiste(ruta)) {
-        const auto n = ArchivoRegistros::contar(ruta, RegistroUSR::kLongitud);
-        if (!n) {
-            b.resultado = Busqueda::Resultado::SinLectura;
-            return b;
-        }
-        cuenta = *n;
-    }
-    const auto hallado = BuscarClave(ruta, buscada, 1, &b.datos);
+    const auto hallado = BuscarClave(rutaUSR(compartida), buscada, 1, &b.datos, &cuenta);
     if (!hallado || cuenta >= std::numeric_limits<qint32>::max()) {
         b.resultado = Busqueda::Resultado::SinLectura;
         return b;

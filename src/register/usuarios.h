@@ -35,10 +35,12 @@ QString RutaFotoINI(const QString& compartida, qint32 usuario);
 
 // The first member from record `desde` on whose key (trimmed Campo1,
 // without regard to case) is `clave`: its number, or 0 when none; nothing
-// when the member file is there but cannot be read. The file is read in
-// blocks and compared as raw bytes; only a match is decoded (into `datos`).
+// when the member file is there but cannot be read. The file is opened once,
+// read in blocks and compared as raw bytes; only a match is decoded (into
+// `datos`). `cuenta`, when given, gets the record count of the file as that
+// open found it (0 for a missing file).
 std::optional<qint64> BuscarClave(const QString& rutaUSR, const QString& clave, qint64 desde = 1,
-                                  RegistroUSR* datos = nullptr);
+                                  RegistroUSR* datos = nullptr, qint64* cuenta = nullptr);
 
 // Writes the member of an entry. The number is settled right before the
 // write, since another gate may have written members since the look-up:

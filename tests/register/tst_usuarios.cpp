@@ -105,6 +105,11 @@ private slots:
         QTest::newRow("accented") << BytesTexto("\xF1u-1", 20) << "ÑU-1" << true;
         QTest::newRow("inner blank") << BytesTexto("ABC 123", 20) << "ABC123" << false;
         QTest::newRow("longer stored") << BytesTexto("ABC1234", 20) << "ABC123" << false;
+        QTest::newRow("shorter stored") << BytesTexto("ABC12", 20) << "ABC123" << false;
+        QTest::newRow("differs inside") << BytesTexto("ABX123", 20) << "ABC123" << false;
+        QTest::newRow("one letter") << BytesTexto("a", 20) << "A" << true;
+        QTest::newRow("one letter, longer stored") << BytesTexto("AB", 20) << "A" << false;
+        QTest::newRow("blanks in front, shorter stored") << BytesTexto(" ABC12", 20) << "ABC123" << false;
         QTest::newRow("full width") << BytesTexto("ABCDEFGHIJKLMNOPQRST", 20) << "abcdefghijklmnopqrst" << true;
         QTest::newRow("key longer than the field") << BytesTexto("ABCDEFGHIJKLMNOPQRST", 20)
                                                     << "ABCDEFGHIJKLMNOPQRSTU" << false;
