@@ -280,6 +280,8 @@ void Form1::Form_Unload()
     GuardarOpcionesPantalla();
     // 6. Usage log.
     RegistrarHoraTrabajo(QStringLiteral("26"));
+    // 7. The report files, a page left for the browser too.
+    BorrarReportesEntregados();
 }
 
 void Form1::closeEvent(QCloseEvent* e)

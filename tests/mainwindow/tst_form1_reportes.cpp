@@ -272,9 +272,12 @@ private slots:
 
         const QString rgt = p.en(QStringLiteral("Recursos/Quiveral.RGT"));
         QVERIFY(EscribirArchivo(rgt, "informe\r\n"));
+        // The page handed to the browser stays until the browser can have read it.
         f.BorrarReportes();
-        QVERIFY(!QFile::exists(pagina));
+        QVERIFY(QFile::exists(pagina));
         QVERIFY(!QFile::exists(rgt));
+        f.BorrarReportesEntregados();
+        QVERIFY(!QFile::exists(pagina));
     }
 
     // While a shift is open the reports run back to the records that were
