@@ -2,6 +2,7 @@
 
 #include "archivos.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QUrl>
@@ -56,7 +57,9 @@ bool escribirLanzador(const QString& ruta, const Lanzador& l)
 
 void Ejecutar(const QString& programa, const QStringList& argumentos, std::function<void()> alFallar)
 {
-    auto* proceso = new QProcess;
+    // Owned by the application: one still running at the program's end is
+    // ended with it.
+    auto* proceso = new QProcess(QCoreApplication::instance());
     proceso->setProgram(programa);
     proceso->setArguments(argumentos);
     // Nothing is read from it: its output must never fill a pipe and stop it.

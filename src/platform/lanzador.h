@@ -23,7 +23,8 @@ bool escribirLanzador(const QString& ruta, const Lanzador& l);
 
 // Starts `programa` with `argumentos` as they are (never through a shell),
 // without waiting for it. `alFallar` runs, later, when it cannot be started
-// or ends with an error or by a signal; nothing runs when it ends well.
+// or ends with an error or by a signal; nothing runs when it ends well. One
+// still running when the application ends is ended with it.
 void Ejecutar(const QString& programa, const QStringList& argumentos, std::function<void()> alFallar);
 
 // Opens a web address, a file or a folder with the desktop's opener
