@@ -303,7 +303,7 @@ private slots:
         f.BorrarReportes();
         QVERIFY(QFile::exists(pagina));
         QVERIFY(!QFile::exists(rgt));
-        f.BorrarReportesEntregados();
+        f.Form_Unload(); // the program's end
         QVERIFY(!QFile::exists(pagina));
     }
 
@@ -343,23 +343,25 @@ private slots:
     }
 
     // No browser opens the page: a box says where it was written, and the
-    // page is still there. A web link the same, with its address.
+    // page is still there. A web link the same with its address, and a
+    // folder with its path.
     void sinNavegador_data()
     {
         QTest::addColumn<QString>("programa");
         QTest::addColumn<QStringList>("argumentos");
-        QTest::addColumn<bool>("enlace");
+        QTest::addColumn<QString>("que");
         const QString falta = QStringLiteral("/nonexistent/quiveral-navegador");
         const QStringList niega{QStringLiteral("-c"), QStringLiteral("exit 1")};
-        QTest::newRow("página, ningún navegador") << falta << QStringList() << false;
-        QTest::newRow("página, el navegador se niega") << QStringLiteral("sh") << niega << false;
-        QTest::newRow("enlace, el navegador se niega") << QStringLiteral("sh") << niega << true;
+        QTest::newRow("página, ningún navegador") << falta << QStringList() << "página";
+        QTest::newRow("página, el navegador se niega") << QStringLiteral("sh") << niega << "página";
+        QTest::newRow("enlace, el navegador se niega") << QStringLiteral("sh") << niega << "enlace";
+        QTest::newRow("carpeta de fondos, nada la abre") << falta << QStringList() << "carpeta";
     }
     void sinNavegador()
     {
         QFETCH(QString, programa);
         QFETCH(QStringList, argumentos);
-        QFETCH(bool, enlace);
+        QFETCH(QString, que);
         Puerta p;
         p.ajustarServicios = [&](Servicios& s) {
             s.abrirUrl = [&](const QUrl&, std::function<void()> alFallar) {
@@ -369,25 +371,30 @@ private slots:
         Form1& f = p.arrancarQuieta();
         p.dialogos.responder({Respuesta::Aceptar});
         const QString pagina = p.en(QStringLiteral("Recursos/Quiveral.HTML"));
-        if (enlace)
-            QTest::mouseClick(f.LblDonacion, Qt::LeftButton);
-        else
+        Caja caja{QString(), QString(), Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar};
+        if (que == u"página") {
             historialDelMenu(f);
+            caja.titulo = QStringLiteral("Quiveral - Imposible Mostrar Informe");
+            caja.texto =
+                QStringLiteral("No fue posible abrir el navegador para mostrar el informe. El informe fue "
+                               "escrito en el archivo '") +
+                pagina + QStringLiteral("'.");
+        } else if (que == u"enlace") {
+            QTest::mouseClick(f.LblDonacion, Qt::LeftButton);
+            caja.titulo = QStringLiteral("Quiveral - Imposible Abrir Página");
+            caja.texto = QStringLiteral("No fue posible abrir el navegador. La dirección de la página es: ") +
+                         Textos::PaginaDonaciones;
+        } else {
+            f.TxtCampo[0]->setFocus();
+            QTest::keyClick(f.TxtCampo[0], Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+            caja.titulo = QStringLiteral("Quiveral - Imposible Abrir");
+            caja.texto = QStringLiteral("Ningún programa del escritorio pudo abrir '") +
+                         p.en(QStringLiteral("Fondos")) + QStringLiteral("'.");
+        }
         QVERIFY(programasTerminados());
-        const Caja caja =
-            enlace
-                ? Caja{QStringLiteral("Quiveral - Imposible Abrir Página"),
-                       QStringLiteral("No fue posible abrir el navegador. La dirección de la página es: ") +
-                           Textos::PaginaDonaciones,
-                       Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar}
-                : Caja{QStringLiteral("Quiveral - Imposible Mostrar Informe"),
-                       QStringLiteral("No fue posible abrir el navegador para mostrar el informe. El informe "
-                                      "fue escrito en el archivo '") +
-                           pagina + QStringLiteral("'."),
-                       Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar};
         QCOMPARE(p.dialogos.cajas, QList<Caja>{caja});
         QCOMPARE(p.dialogos.inesperadas, 0);
-        QCOMPARE(QFile::exists(pagina), !enlace);
+        QCOMPARE(QFile::exists(pagina), que == u"página");
     }
 
     // While a shift is open the reports run back to the records that were
