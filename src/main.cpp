@@ -1,6 +1,7 @@
 #include "form1.h"
 #include "impresoraqt.h"
 #include "instancia.h"
+#include "lanzador.h"
 #include "qtdialogos.h"
 #include "qtsonido.h"
 #include "reloj.h"
@@ -8,7 +9,6 @@
 #include "ventanatexto.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -42,13 +42,12 @@ int main(int argc, char* argv[])
     s.terminar = [&fatal](int) { fatal = true; QCoreApplication::exit(1); };
 
     s.abrirTexto = [](const QString& ruta, bool editable, bool utf8) {
-        auto* v = new VentanaTexto(ruta, utf8 ? VentanaTexto::Codificacion::Utf8
-                                              : VentanaTexto::Codificacion::Windows1252, editable);
-        v->setAttribute(Qt::WA_DeleteOnClose);
-        v->cargar();
-        v->show();
+        VentanaTexto::Abrir(ruta, utf8 ? VentanaTexto::Codificacion::Utf8
+                                       : VentanaTexto::Codificacion::Windows1252, editable);
     };
-    s.abrirUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    s.abrirUrl = [](const QUrl& url, std::function<void()> alFallar) {
+        AbrirConEscritorio(url, std::move(alFallar));
+    };
 
     Form1 ventana(s);
     dialogos.setPadre(&ventana);

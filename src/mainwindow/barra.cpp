@@ -14,10 +14,12 @@ struct Lugar {
 };
 
 // Buttons 5 and 6 share one place, 915 x 525 twips; the others are 510 x 510.
+// The top row at 90 twips (6 pixels), its marker's lower edge at 42 pixels.
+constexpr int kArriba = 90;
 constexpr Lugar kLugares[kBotones] = {
-    {8340, 240},  {9000, 240},  {9540, 240},  {10200, 240}, {10860, 240},
-    {5730, 9555}, {5730, 9555}, {1425, 240},  {2085, 240},  {2745, 240},
-    {1425, 9555}, {4365, 9555}, {3045, 9555}, {3705, 9555}, {2085, 9555},
+    {8340, kArriba}, {9000, kArriba}, {9540, kArriba}, {10200, kArriba}, {10860, kArriba},
+    {5730, 9555},    {5730, 9555},    {1425, kArriba}, {2085, kArriba},  {2745, kArriba},
+    {1425, 9555},    {4365, 9555},    {3045, 9555},    {3705, 9555},     {2085, 9555},
 };
 
 bool ancho(int i)
@@ -32,6 +34,11 @@ QRect Posicion(int i)
     const Lugar l = kLugares[i];
     return ancho(i) ? QRect(l.izquierda / 15, l.arriba / 15, 915 / 15, 525 / 15)
                     : QRect(l.izquierda / 15, l.arriba / 15, 510 / 15, 510 / 15);
+}
+
+QRect Celda(int k)
+{
+    return QRect(13 + 81 * (k % 10), kArribaGrilla + 61 * (k / 10), 82, 62);
 }
 
 QRect Seleccion(int i)

@@ -14,8 +14,15 @@ namespace Barra {
 
 inline constexpr int kBotones = 15;
 
-// Where button i stands, in pixels (the window's twips divided by 15).
+// Where button i stands, in pixels (the window's twips divided by 15). The
+// top row stands 10 pixels higher than its twips say, and the record grid
+// starts below it with room for a monitor's marker: the twips would put the
+// grid's first row over the lower half of the top row's buttons.
 QRect Posicion(int Index);
+// Grid cell k (row * 10 + column): 82 x 62 pixels, 81 and 61 apart, so
+// that neighbouring cells overlap by one pixel.
+QRect Celda(int k);
+inline constexpr int kArribaGrilla = 43;
 // The selection frame around button i: one pixel all round.
 QRect Seleccion(int Index);
 // The marker of a monitor or of the search: two pixels all round.

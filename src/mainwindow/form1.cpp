@@ -282,6 +282,8 @@ void Form1::Form_Unload()
     RegistrarHoraTrabajo(QStringLiteral("26"));
     // 7. An invoice's second copy still waiting.
     ImprimirCopiasPendientes();
+    // 8. The report files, a page left for the browser too.
+    BorrarReportesEntregados();
 }
 
 void Form1::closeEvent(QCloseEvent* e)

@@ -593,6 +593,19 @@ public:
     // The photo boxes' and the member panel's pointer events.
     void crearControlesMenu();
 
+public:
+    // ---- What the desktop opens: report pages, web links, files and folders ----
+    // Hands `url` to the desktop; when nothing opens it, the box `titulo`
+    // with `siFalla` (which says where the page, file or address is).
+    void AbrirEnEscritorio(const QUrl& url, const QString& titulo, const QString& siFalla);
+    // A file or folder (the barcode font, the backgrounds) the same way.
+    void AbrirArchivoEnEscritorio(const QString& ruta);
+    // Deletes the report files, the page handed to the browser too (which
+    // BorrarReportes leaves for the browser to read): at the function menu's
+    // opening and at the program's end.
+    void BorrarReportesEntregados();
+    bool paginaEntregada_ = false; // the report page was handed to the browser
+
 private:
     void crearControlesCodigos();
 

@@ -1,14 +1,17 @@
 // The help line, the web links and the idle reset of the window's background
 // and labels.
 #include "barra.h"
+#include "dialogos.h"
 #include "eventos.h"
 #include "form1.h"
 #include "textos.h"
 
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 
 namespace {
 
@@ -122,8 +125,27 @@ bool Form1::AbrirEnlaceWeb(const QString& direccion)
     const QUrl url(direccion, QUrl::StrictMode);
     if (!Barra::EsEnlaceWeb(url))
         return false;
-    s_.abrirUrl(url);
+    AbrirEnEscritorio(url, QStringLiteral("Quiveral - Imposible Abrir Página"),
+                      QStringLiteral("No fue posible abrir el navegador. La dirección de la página es: %1")
+                          .arg(url.toString()));
     return true;
+}
+
+void Form1::AbrirEnEscritorio(const QUrl& url, const QString& titulo, const QString& siFalla)
+{
+    // The answer may come after the window has gone.
+    s_.abrirUrl(url, [ventana = QPointer<Form1>(this), titulo, siFalla] {
+        if (ventana)
+            ventana->s_.dialogos->mostrar(
+                {titulo, siFalla, Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar});
+    });
+}
+
+void Form1::AbrirArchivoEnEscritorio(const QString& ruta)
+{
+    AbrirEnEscritorio(QUrl::fromLocalFile(ruta), QStringLiteral("Quiveral - Imposible Abrir"),
+                      QStringLiteral("Ningún programa del escritorio pudo abrir '%1'.")
+                          .arg(QDir::toNativeSeparators(ruta)));
 }
 
 // ---- Idle reset ------------------------------------------------------------------------

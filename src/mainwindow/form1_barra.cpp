@@ -63,11 +63,129 @@ QPixmap dibujarBoton(int i, QSize tam, bool pulsado)
     g.drawRoundedRect(r, 4, 4);
     QFont letra = g.font();
     letra.setBold(true);
-    letra.setPixelSize(tam.width() > 40 ? 11 : 10);
+    // The word fits the button with two pixels to spare on each side.
+    const QString texto = QString::fromUtf8(kDibujos[i].texto);
+    for (int px = tam.width() > 40 ? 11 : 10; px > 6; --px) {
+        letra.setPixelSize(px);
+        if (QFontMetrics(letra).horizontalAdvance(texto) <= tam.width() - 4)
+            break;
+    }
     g.setFont(letra);
     g.setPen(Qt::white);
-    g.drawText(p.rect().translated(pulsado ? 1 : 0, pulsado ? 1 : 0), Qt::AlignCenter,
-               QString::fromUtf8(kDibujos[i].texto));
+    g.drawText(p.rect().translated(pulsado ? 1 : 0, pulsado ? 1 : 0), Qt::AlignCenter, texto);
+    return p;
+}
+
+// ---- The indicators' and the camera's pictures ------------------------------------
+
+// A camera in `r`: body, viewfinder and lens, drawn with the painter's pen.
+void dibujarCamara(QPainter& g, const QRectF& r)
+{
+    const QRectF cuerpo(r.left(), r.top() + r.height() * 0.28, r.width(), r.height() * 0.66);
+    g.setBrush(Qt::NoBrush);
+    g.drawRoundedRect(cuerpo, r.width() * 0.1, r.width() * 0.1);
+    g.drawLine(QPointF(r.left() + r.width() * 0.3, cuerpo.top()),
+               QPointF(r.left() + r.width() * 0.38, r.top() + r.height() * 0.1));
+    g.drawLine(QPointF(r.left() + r.width() * 0.38, r.top() + r.height() * 0.1),
+               QPointF(r.left() + r.width() * 0.62, r.top() + r.height() * 0.1));
+    g.drawLine(QPointF(r.left() + r.width() * 0.62, r.top() + r.height() * 0.1),
+               QPointF(r.left() + r.width() * 0.7, cuerpo.top()));
+    const qreal radio = qMin(cuerpo.width(), cuerpo.height()) * 0.3;
+    g.drawEllipse(cuerpo.center(), radio, radio);
+}
+
+// A small rounded picture of `lado` pixels in `color`, its sign drawn in white
+// by `signo` inside the inner square.
+template <typename Signo> QPixmap dibujarPlaca(int lado, QColor color, Signo signo)
+{
+    QPixmap p(lado, lado);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(p.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QLinearGradient degradado(r.topLeft(), r.bottomLeft());
+    degradado.setColorAt(0, color.lighter(140));
+    degradado.setColorAt(1, color.darker(120));
+    g.setBrush(degradado);
+    g.setPen(QPen(QColor(40, 40, 40), 1));
+    g.drawRoundedRect(r, 4, 4);
+    g.setPen(QPen(Qt::white, lado > 30 ? 2.2 : 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const qreal m = lado * 0.2;
+    signo(g, r.adjusted(m, m, -m, -m));
+    return p;
+}
+
+// A "+" at the lower right of `r`.
+void dibujarMas(QPainter& g, const QRectF& r)
+{
+    const QPointF c(r.right() - r.width() * 0.1, r.bottom() - r.height() * 0.1);
+    const qreal b = r.width() * 0.22;
+    g.drawLine(c - QPointF(b, 0), c + QPointF(b, 0));
+    g.drawLine(c - QPointF(0, b), c + QPointF(0, b));
+}
+
+// Indicators (1) to (5): the work shift (a clock), face-memory mode (a face),
+// detail photos (a camera with "+"), the camera off (a camera struck
+// through) and the invoice (a written sheet).
+QPixmap dibujarIndicador(int i, int lado)
+{
+    switch (i) {
+    case 1:
+        return dibujarPlaca(lado, QColor(40, 130, 70), [](QPainter& g, const QRectF& r) {
+            g.drawEllipse(r);
+            g.drawLine(r.center(), r.center() - QPointF(0, r.height() * 0.36));
+            g.drawLine(r.center(), r.center() + QPointF(r.width() * 0.28, 0));
+        });
+    case 2:
+        return dibujarPlaca(lado, QColor(50, 90, 170), [](QPainter& g, const QRectF& r) {
+            g.drawEllipse(r);
+            const qreal w = r.width();
+            g.drawPoint(QPointF(r.left() + w * 0.33, r.top() + w * 0.38));
+            g.drawPoint(QPointF(r.left() + w * 0.67, r.top() + w * 0.38));
+            g.drawArc(r.adjusted(w * 0.25, w * 0.3, -w * 0.25, -w * 0.2), -20 * 16, -140 * 16);
+        });
+    case 3:
+        return dibujarPlaca(lado, QColor(200, 120, 30), [](QPainter& g, const QRectF& r) {
+            dibujarCamara(g, r.adjusted(0, 0, -r.width() * 0.15, -r.height() * 0.15));
+            dibujarMas(g, r.adjusted(0, 0, r.width() * 0.12, r.height() * 0.12));
+        });
+    case 4:
+        return dibujarPlaca(lado, QColor(170, 40, 40), [](QPainter& g, const QRectF& r) {
+            dibujarCamara(g, r);
+            g.drawLine(r.bottomLeft(), r.topRight());
+        });
+    case 5:
+        return dibujarPlaca(lado, QColor(110, 90, 150), [](QPainter& g, const QRectF& r) {
+            const QRectF hoja = r.adjusted(r.width() * 0.15, 0, -r.width() * 0.15, 0);
+            g.drawRect(hoja);
+            for (int k = 1; k <= 3; ++k) {
+                const qreal y = hoja.top() + hoja.height() * k / 4.5;
+                g.drawLine(QPointF(hoja.left() + 2, y), QPointF(hoja.right() - 2, y));
+            }
+        });
+    default:
+        return {};
+    }
+}
+
+// What stands for the live view while the camera is off: a dark box with a
+// large camera struck through in red.
+QPixmap dibujarCamaraApagada(QSize tam)
+{
+    QPixmap p(tam);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient degradado(0, 0, 0, tam.height());
+    degradado.setColorAt(0, QColor(58, 64, 76));
+    degradado.setColorAt(1, QColor(28, 30, 36));
+    g.fillRect(p.rect(), degradado);
+    const qreal lado = qMin(tam.width(), tam.height()) * 0.45;
+    const QRectF r(QPointF((tam.width() - lado) / 2, (tam.height() - lado) / 2), QSizeF(lado, lado));
+    g.setPen(QPen(QColor(190, 196, 206), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    dibujarCamara(g, r);
+    g.setPen(QPen(QColor(220, 50, 50), 8, Qt::SolidLine, Qt::RoundCap));
+    g.drawLine(r.bottomLeft() + QPointF(-lado * 0.1, lado * 0.1),
+               r.topRight() + QPointF(lado * 0.1, -lado * 0.1));
     return p;
 }
 
@@ -131,6 +249,18 @@ void Form1::crearBarra()
     CboMinutos->setEnabled(false);
     colorear(CboMinutos, kGris);
 
+    // The indicators, the detail-photo button and the camera-off picture.
+    for (int i = 1; i <= 5; ++i)
+        ImgIndicador[i]->setPixmap(dibujarIndicador(i, 22));
+    ImgIndicador[3]->setToolTip(QStringLiteral(" Fotos Adicionales "));
+    PctFotoDetalle[0]->setPixmap(dibujarIndicador(3, 34));
+    PctAppCamera->setPixmap(dibujarCamaraApagada(PctAppCamera->size()));
+    QFont cuenta = LblInfo[4]->font();
+    cuenta.setBold(true);
+    cuenta.setPixelSize(14);
+    LblInfo[4]->setFont(cuenta);
+    LblInfo[4]->setAlignment(Qt::AlignCenter);
+
     crearAyuda();
     disponerControles();
 }
@@ -145,11 +275,10 @@ void Form1::disponerControles()
     for (int b : {7, 8, 9, 4}) {
         QLabel* m = PctBuscar[b == 4 ? 4 : b - 7];
         m->setGeometry(Barra::Marcador(b));
-        m->stackUnder(PctBoton[b]);
     }
 
-    // Top row: the gate, the monitors' minutes, the indicators and the connection.
-    // Above the list area, which starts at y 35.
+    // Top row (6-40, the monitors' markers 4-42): the gate, the monitors'
+    // minutes, the indicators and the connection.
     LblInfo[2]->setGeometry(13, 12, 60, 22);
     CboMinutos->setGeometry(228, 12, 160, 22);
     for (int i = 0; i < 6; ++i)
@@ -157,13 +286,15 @@ void Form1::disponerControles()
     LblIndicador[0]->setGeometry(762, 12, 6, 22);
     for (int i = 0; i < 3; ++i)
         LblConexion[i]->setGeometry(772 + 8 * i, 12, 5, 22);
-    // The list area (13-823 x 35-341) is the record grid's; its page caption below it.
-    LblInfo[0]->setGeometry(600, 343, 223, 14);
+    // The record grid (13-823 x 43-349) and its page caption below it.
+    for (int k = 0; k < 50; ++k)
+        ImgFicha[k]->setGeometry(Barra::Celda(k));
+    LblInfo[0]->setGeometry(600, 350, 223, 14);
 
     // The token frame: captions, fields, stamps, category, charge.
-    FraFicha->setGeometry(8, 352, 474, 280);
+    FraFicha->setGeometry(8, 360, 474, 274);
     for (int n = 0; n < 6; ++n) {
-        const int y = 360 + 28 * n;
+        const int y = 368 + 28 * n;
         TxtEtiqueta[n]->setGeometry(13, y, 150, 22);
         if (PctEtiqueta[n])
             PctEtiqueta[n]->setGeometry(166, y, 22, 22);
@@ -171,54 +302,61 @@ void Form1::disponerControles()
         LblCampo[n]->setGeometry(campo);
         TxtCampo[n]->setGeometry(campo);
     }
-    TxtBarCode->setGeometry(192, 360, 234, 24);
-    TxtBarCodeOK->setGeometry(430, 360, 40, 24);
-    CmdNumeroFicha->setGeometry(266, 360, 24, 24);
-    TxtMaxEntrada->setGeometry(296, 360, 40, 24);
-    LstModEntrada->setGeometry(340, 360, 70, 24);
-    CmdBarCode->setGeometry(430, 388, 40, 24);
-    LblFechaEnt->setGeometry(13, 530, 200, 22);
-    LblFechaSal->setGeometry(220, 530, 200, 22);
-    LblCategoria[0]->setGeometry(13, 556, 170, 14);
-    LblCategoria[1]->setGeometry(190, 556, 120, 14);
-    LblCategoria[2]->setGeometry(316, 556, 110, 14);
+    TxtBarCode->setGeometry(192, 368, 234, 24);
+    TxtBarCodeOK->setGeometry(430, 368, 40, 24);
+    CmdNumeroFicha->setGeometry(266, 368, 24, 24);
+    TxtMaxEntrada->setGeometry(296, 368, 40, 24);
+    LstModEntrada->setGeometry(340, 368, 70, 24);
+    CmdBarCode->setGeometry(430, 396, 40, 24);
+    LblFechaEnt->setGeometry(13, 538, 200, 22);
+    LblFechaSal->setGeometry(220, 538, 200, 22);
+    LblCategoria[0]->setGeometry(13, 564, 170, 14);
+    LblCategoria[1]->setGeometry(190, 564, 120, 14);
+    LblCategoria[2]->setGeometry(316, 564, 110, 14);
     for (QComboBox* c : CboTarifa)
-        c->setGeometry(13, 572, 170, 24);
-    LblInfo[1]->setGeometry(190, 572, 120, 24);
-    ChkFactura->setGeometry(316, 572, 110, 24);
-    LblValor->setGeometry(13, 600, 170, 28);
-    TxtEfectivo->setGeometry(190, 600, 120, 28);
-    LblCambio->setGeometry(316, 600, 110, 28);
-    LblPuntos[0]->setGeometry(430, 530, 50, 22);
-    LblPuntos[1]->setGeometry(430, 572, 50, 24);
-    ImgPuntos->setGeometry(456, 604, 22, 22);
+        c->setGeometry(13, 580, 170, 24);
+    LblInfo[1]->setGeometry(190, 580, 120, 24);
+    ChkFactura->setGeometry(316, 580, 110, 24);
+    LblValor->setGeometry(13, 608, 170, 26);
+    TxtEfectivo->setGeometry(190, 608, 120, 26);
+    LblCambio->setGeometry(316, 608, 110, 26);
+    LblPuntos[0]->setGeometry(430, 538, 50, 22);
+    LblPuntos[1]->setGeometry(430, 580, 50, 24);
+    ImgPuntos->setGeometry(456, 610, 22, 22);
 
     // The photo boxes share one place, 322 x 242 with a one-pixel border round
     // the 320 x 240 picture; the member panel lies over them.
     auto* borde = new QWidget(centralWidget());
     borde->setObjectName(QStringLiteral("BordeFoto"));
     colorear(borde, qRgb(0x40, 0x40, 0x40));
-    borde->setGeometry(488, 360, 322, 242);
+    borde->setGeometry(488, 368, 322, 242);
     borde->stackUnder(Picture1);
-    const QRect foto(489, 361, 320, 240);
+    const QRect foto(489, 369, 320, 240);
     for (QLabel* l : {Picture1, Picture2, PctAppCamera, PctUsuario[0]})
         l->setGeometry(foto);
-    LblWebCamMsg->setGeometry(488, 470, 322, 20);
-    PctUsuario[1]->setGeometry(699, 364, 107, 81);
+    LblWebCamMsg->setGeometry(488, 478, 322, 20);
+    PctUsuario[1]->setGeometry(699, 372, 107, 81);
     ImgUsuario->setGeometry(0, 0, 107, 81);
-    PctFotoDetalle[0]->setGeometry(492, 364, 34, 34);
+    PctFotoDetalle[0]->setGeometry(492, 372, 34, 34);
 
-    // Bottom row: the background button, the panic row and the help line.
+    // Bottom row: the background button, the category count in the free
+    // place between buttons 11 and 5, the panic row and the help line.
     ImgCambiarFondo->setGeometry(13, 637, 34, 34);
+    LblInfo[4]->setGeometry(329, 644, 48, 20);
     ImgPanico->setGeometry(460, 644, 20, 20);
     LblInfo[3]->setGeometry(484, 646, 200, 16);
     LblAyuda->setGeometry(0, 674, 600, 16);
     LblAyudaCam->setGeometry(620, 674, 90, 16);
     LblDonacion->setGeometry(720, 674, 100, 16);
 
-    // The token frame behind its controls, the background behind everything.
+    // The token frame behind its controls, the background behind everything,
+    // and the bar's buttons over everything with their markers beneath them.
     FraFicha->lower();
     ImgFondo->lower();
+    for (int i = 0; i < Barra::kBotones; ++i)
+        PctBoton[i]->raise();
+    for (int b : {7, 8, 9, 4})
+        PctBuscar[b == 4 ? 4 : b - 7]->stackUnder(PctBoton[b]);
 }
 
 // ---- Commands ----------------------------------------------------------------------

@@ -429,8 +429,3 @@ void Form1::DescargarBusqueda()
     if (Busqueda)
         Busqueda->Descargar(true);
 }
-
-void Form1::BorrarReportes()
-{
-    Listas::BorrarReportes(s_.carpetaPrograma);
-}

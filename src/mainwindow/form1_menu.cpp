@@ -19,6 +19,8 @@
 
 void Form1::MostrarForm5()
 {
+    // A page of an earlier report has had its time in the browser.
+    BorrarReportesEntregados();
     Form5 ventana(*this, this);
     form5_ = &ventana;
     ventana.CmdMenu[0]->setText(MenuForm5.CmdMenu[0]);

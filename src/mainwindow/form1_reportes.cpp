@@ -8,14 +8,15 @@
 #include "form2.h"
 #include "formatos.h"
 #include "impresora.h"
+#include "listas.h"
 #include "reloj.h"
 #include "reporteestado.h"
 #include "reportehistorial.h"
 #include "reportepagina.h"
-#include "listas.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QLocale>
 #include <QUrl>
@@ -62,8 +63,29 @@ void Form1::MostrarPaginaReporte(ReportePagina::Archivo& pagina)
         FallaPaginaReporte();
         return;
     }
-    s_.abrirUrl(QUrl::fromLocalFile(
-        QDir(s_.carpetaPrograma).absoluteFilePath(QStringLiteral("Recursos/Quiveral.HTML"))));
+    const QString ruta = QDir(s_.carpetaPrograma).absoluteFilePath(QStringLiteral("Recursos/Quiveral.HTML"));
+    paginaEntregada_ = true;
+    AbrirEnEscritorio(QUrl::fromLocalFile(ruta), QStringLiteral("Quiveral - Imposible Mostrar Informe"),
+                      QStringLiteral("No fue posible abrir el navegador para mostrar el informe. El informe "
+                                     "fue escrito en el archivo '%1'.")
+                          .arg(QDir::toNativeSeparators(ruta)));
+}
+
+void Form1::BorrarReportes()
+{
+    // The text window read its report when it opened; the browser reads the
+    // page when it gets to it, so a page handed to it stays for now.
+    if (!paginaEntregada_)
+        return Listas::BorrarReportes(s_.carpetaPrograma);
+    const QString rgt = Ruta(QStringLiteral("Recursos/Quiveral.RGT"));
+    ArchivoRegistros::atributosNormales(rgt);
+    QFile::remove(rgt);
+}
+
+void Form1::BorrarReportesEntregados()
+{
+    paginaEntregada_ = false;
+    BorrarReportes();
 }
 
 void Form1::DatosReporte(ReporteEstado::Comun& d, const QDateTime& ahora)

@@ -75,7 +75,9 @@ void Form1::AbrirEditorTarifas()
         CopiarTarifas();
         CopiarMoneda();
     };
-    enlaces.abrirUrl = s_.abrirUrl;
+    enlaces.abrirUrl = [this](const QUrl& url) {
+        AbrirEnlaceWeb(url.toString());
+    };
     enlaces.Moneda = Moneda;
     Form6 editor(enlaces, this);
     editor.exec();

@@ -157,7 +157,7 @@ void Form1::ejecutarFila(int KeyCode, int Shift)
         PctFotoDetalle_Click(0);
         break;
     case Fila::CtrlB:
-        s_.abrirUrl(QUrl::fromLocalFile(Ruta(QStringLiteral("Fuentes/Quiveral.ttf"))));
+        AbrirArchivoEnEscritorio(Ruta(QStringLiteral("Fuentes/Quiveral.ttf")));
         break;
     case Fila::CtrlAltB:
         teclaModoCodigo();
@@ -172,7 +172,7 @@ void Form1::ejecutarFila(int KeyCode, int Shift)
         ImgCambiarFondo_Click();
         break;
     case Fila::CtrlAltI:
-        s_.abrirUrl(QUrl::fromLocalFile(Ruta(QStringLiteral("Fondos"))));
+        AbrirArchivoEnEscritorio(Ruta(QStringLiteral("Fondos")));
         break;
     case Fila::CtrlAltK:
         forzarFormato(10);

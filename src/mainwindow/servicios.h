@@ -44,8 +44,10 @@ struct Servicios {
     std::function<void(const QString& ruta, bool editable, bool utf8)> abrirTexto =
         [](const QString&, bool, bool) {};
     // Opens a web address, an HTML file or a folder with the desktop (file://
-    // URLs for local paths). Not waited for.
-    std::function<void(const QUrl& url)> abrirUrl = [](const QUrl&) {};
+    // URLs for local paths). Not waited for; `alFallar` runs, at once or
+    // later, when nothing opened it (no browser, or the browser refused to run).
+    std::function<void(const QUrl& url, std::function<void()> alFallar)> abrirUrl =
+        [](const QUrl&, std::function<void()>) {};
 
     // The alert e-mail: transport, network state, password store and the
     // masked password box; empty members are the production ones.

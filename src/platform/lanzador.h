@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <functional>
+
+class QUrl;
 
 // The desktop launcher that stands for the Windows shortcut.
 struct Lanzador {
@@ -16,3 +20,15 @@ QString textoLanzador(const Lanzador& l);
 // Writes the launcher as `ruta` (owner may execute it, as desktops require
 // of trusted launchers). False when it cannot be written.
 bool escribirLanzador(const QString& ruta, const Lanzador& l);
+
+// Starts `programa` with `argumentos` as they are (never through a shell),
+// without waiting for it. `alFallar` runs, later, when it cannot be started
+// or ends with an error or by a signal; nothing runs when it ends well. One
+// still running when the application ends is ended with it.
+void Ejecutar(const QString& programa, const QStringList& argumentos, std::function<void()> alFallar);
+
+// Opens a web address, a file or a folder with the desktop's opener
+// (xdg-open; a local path is handed over as the path). It ends with an error
+// when no program takes the URL or the program it chose refused to run, as a
+// browser does under root: then `alFallar` runs.
+void AbrirConEscritorio(const QUrl& url, std::function<void()> alFallar);

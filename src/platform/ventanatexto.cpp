@@ -3,6 +3,7 @@
 #include "archivos.h"
 #include "cp1252.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -10,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 VentanaTexto::VentanaTexto(const QString& ruta, Codificacion codificacion, bool editable, QWidget* parent)
     : QDialog(parent), ruta_(ruta), codificacion_(codificacion), editor_(new QPlainTextEdit(this))
@@ -37,6 +39,24 @@ VentanaTexto::VentanaTexto(const QString& ruta, Codificacion codificacion, bool 
     auto* capa = new QVBoxLayout(this);
     capa->addWidget(editor_);
     capa->addWidget(botones);
+}
+
+VentanaTexto* VentanaTexto::Abrir(const QString& ruta, Codificacion codificacion, bool editable)
+{
+    auto* v = new VentanaTexto(ruta, codificacion, editable);
+    v->setAttribute(Qt::WA_DeleteOnClose);
+    v->cargar();
+    // A modal window blocks every window but its own transient ones; the
+    // link is only the window system's, so the text window is no child of
+    // the modal one and outlives it.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->windowHandle()) {
+        v->winId();
+        v->windowHandle()->setTransientParent(modal->windowHandle());
+    }
+    v->show();
+    v->raise();
+    v->activateWindow();
+    return v;
 }
 
 QString VentanaTexto::Decodificar(const QByteArray& bytes, Codificacion c)

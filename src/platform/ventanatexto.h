@@ -14,6 +14,12 @@ public:
 
     VentanaTexto(const QString& ruta, Codificacion codificacion, bool editable, QWidget* parent = nullptr);
 
+    // Shows the file in a window of its own, deleted when it is closed, on top
+    // and with the focus. Over a modal window that is open (the function
+    // menu) it comes up as that window's companion: not blocked by it, not
+    // waiting for it, and still open after it closes.
+    static VentanaTexto* Abrir(const QString& ruta, Codificacion codificacion, bool editable);
+
     // Loads the file; false when it cannot be read (the window then shows nothing).
     bool cargar();
     // Writes the text back (LF becomes CR LF); false when it cannot be written.

@@ -169,14 +169,19 @@ private slots:
 
     void lugares()
     {
-        QCOMPARE(Barra::Posicion(7), QRect(95, 16, 34, 34));
-        QCOMPARE(Barra::Posicion(4), QRect(724, 16, 34, 34));
+        QCOMPARE(Barra::Posicion(7), QRect(95, 6, 34, 34));
+        QCOMPARE(Barra::Posicion(4), QRect(724, 6, 34, 34));
         QCOMPARE(Barra::Posicion(10), QRect(95, 637, 34, 34));
         QCOMPARE(Barra::Posicion(5), QRect(382, 637, 61, 35));
         QCOMPARE(Barra::Posicion(6), Barra::Posicion(5));
-        QCOMPARE(Barra::Seleccion(7), QRect(94, 15, 36, 36));
+        QCOMPARE(Barra::Seleccion(7), QRect(94, 5, 36, 36));
         QCOMPARE(Barra::Seleccion(6), QRect(381, 636, 63, 37));
-        QCOMPARE(Barra::Marcador(8), QRect(137, 14, 38, 38));
+        QCOMPARE(Barra::Marcador(8), QRect(137, 4, 38, 38));
+        // The grid starts below the top row's markers.
+        QCOMPARE(Barra::Celda(0), QRect(13, 43, 82, 62));
+        QCOMPARE(Barra::Celda(49), QRect(742, 287, 82, 62));
+        for (int i : {0, 1, 2, 3, 4, 7, 8, 9})
+            QVERIFY(Barra::Marcador(i).bottom() < Barra::Celda(0).top());
         // No button's frame stands where the frame rests.
         for (int i = 0; i < Barra::kBotones; ++i)
             QVERIFY(Barra::Seleccion(i).topLeft() !=

@@ -1,9 +1,13 @@
 #include "estadopantalla.h"
+#include "form2.h"
+#include "form5.h"
+#include "listas_prueba.h"
 #include "puerta.h"
 #include "textos.h"
 #include "ventana.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
@@ -17,6 +21,35 @@ const QColor kGris(0xE0, 0xE0, 0xE0);
 void pasar(QWidget* w, QPoint donde = QPoint(2, 2))
 {
     QTest::mouseMove(w, donde);
+}
+
+// A click as the window system hands it over: at `donde` of the central
+// widget, to whatever control stands there.
+void clicEnVentana(Form1& f, QPoint donde)
+{
+    QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {}, f.centralWidget()->mapTo(&f, donde));
+}
+
+// The window drawn where `w` stands differs with `w` and without it.
+bool seDistingue(QWidget* w)
+{
+    QWidget* padre = w->parentWidget();
+    const QImage con = padre->grab(w->geometry()).toImage();
+    w->hide();
+    const QImage sin = padre->grab(w->geometry()).toImage();
+    w->show();
+    return con != sin;
+}
+
+// Every pixel of one colour.
+bool liso(const QImage& img)
+{
+    const QImage i = img.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < i.height(); ++y)
+        for (int x = 0; x < i.width(); ++x)
+            if (i.pixel(x, y) != i.pixel(0, 0))
+                return false;
+    return true;
 }
 
 void pasarPorFondo(Form1& f)
@@ -108,6 +141,169 @@ private slots:
         QCOMPARE(f.LblAyuda->text(), Textos::TextoLineaAyuda);
         QVERIFY(p.sonido.sonidos.isEmpty());
         QVERIFY(p.dialogos.cajas.isEmpty());
+    }
+
+    // With every grid cell filled and the category count shown, each bar
+    // button is whole and on top: the pointer finds it at its centre and
+    // near its corners, and a click there as the window system hands it
+    // over runs the button.
+    void botonesEnteros_data()
+    {
+        QTest::addColumn<int>("boton");
+        for (int i = 0; i < Barra::kBotones; ++i)
+            QTest::addRow("%d", i) << i;
+    }
+    void botonesEnteros()
+    {
+        QFETCH(int, boton);
+        Puerta p;
+        Form1& f = abrirVentana(p);
+        f.TmrConexion->setInterval(Form1::kConectado);
+        f.TablaXTR = {QStringLiteral("FOTOCOPIA = 12,5")};
+        for (int n = 1; n <= 100; ++n)
+            fichaAdentro(p, n, "07:00  (13/12/2026)");
+        f.CargarArchivoACT();
+        f.InicioPagina = boton == 1 ? 51 : 1;
+        f.ImprimirIndice();
+        for (QLabel* c : f.ImgFicha)
+            QVERIFY(!c->pixmap().isNull());
+        if (boton == 5 || boton == 6) { // a free token for its entry, a token inside for its exit
+            f.TxtCampo[0]->setFocus();
+            QTest::keyClicks(f.TxtCampo[0], boton == 5 ? QStringLiteral("200") : QStringLiteral("7"));
+            pulsar(Qt::Key_Return);
+        }
+        if (boton == 11)
+            QTest::keyClicks(f.TxtCampo[0], QStringLiteral("12"));
+
+        clicEnVentana(f, f.ImgContador->geometry().center());
+        QCOMPARE(f.LblInfo[4]->text(), QStringLiteral("100"));
+
+        QLabel* b = f.PctBoton[boton];
+        QVERIFY(b->isVisible());
+        const QRect r = b->geometry();
+        for (const QPoint& q : {r.center(), r.topLeft() + QPoint(2, 2), r.topRight() + QPoint(-2, 2),
+                                r.bottomLeft() + QPoint(2, -2), r.bottomRight() + QPoint(-2, -2)})
+            QCOMPARE(f.centralWidget()->childAt(q), b);
+
+        // The window a button opens is noted and closed.
+        QString modal;
+        QTimer::singleShot(0, &f, [&] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                modal = d->objectName();
+                d->reject();
+            }
+        });
+        if (boton == 5)
+            p.dialogos.responder({Respuesta::No});
+        if (boton == 6)
+            p.dialogos.responder({Respuesta::No});
+        p.sonido.sonidos.clear();
+        clicEnVentana(f, r.center());
+        QVERIFY(!p.sonido.sonidos.contains(p.en("Sonidos/Quiveral-6.wav"))); // no grid cell took it
+        switch (boton) {
+        case 0: // the camera is off: a beep
+            QCOMPARE(p.pitidos, 1);
+            break;
+        case 1:
+            QCOMPARE(f.InicioPagina, 1);
+            break;
+        case 2:
+            QCOMPARE(f.InicioPagina, 51);
+            break;
+        case 3:
+            QCOMPARE(p.urlsAbiertas, QList<QUrl>{QUrl::fromLocalFile(p.en("Recursos/Quiveral.HTML"))});
+            break;
+        case 4:
+            QVERIFY(!f.Busqueda.isNull());
+            QCOMPARE(f.EstadoBoton[4], 1);
+            f.DescargarBusqueda();
+            break;
+        case 5:
+            QCOMPARE(p.dialogos.cajas, QList<Caja>{kConfirmarEntrada});
+            break;
+        case 6:
+            QCOMPARE(p.dialogos.cajas, QList<Caja>{kConfirmarSalida});
+            break;
+        case 7:
+        case 8:
+        case 9:
+            QCOMPARE(f.EstadoBoton[boton], 1);
+            break;
+        case 11:
+            QCOMPARE(f.TxtCampo[0]->text(), QString());
+            break;
+        default: {
+            const QHash<int, QString> ventanas{{10, QStringLiteral("Form3")},
+                                               {12, QStringLiteral("Form4")},
+                                               {13, QStringLiteral("Form5")},
+                                               {14, QStringLiteral("Form8")}};
+            QCOMPARE(modal, ventanas.value(boton));
+        }
+        }
+        QCOMPARE(p.dialogos.inesperadas, 0);
+
+        // The count reads whole where no button or its frame stands.
+        QVERIFY(f.LblInfo[4]->fontMetrics().horizontalAdvance(QStringLiteral("8888")) <=
+                f.LblInfo[4]->width());
+        QCOMPARE(f.centralWidget()->childAt(f.LblInfo[4]->geometry().center()), f.LblInfo[4]);
+        for (int i = 0; i < Barra::kBotones; ++i)
+            QVERIFY(!f.LblInfo[4]->geometry().intersects(Barra::Seleccion(i)));
+    }
+
+    // Each state an indicator stands for shows a picture of its own over
+    // what lies behind it.
+    void indicadores_data()
+    {
+        QTest::addColumn<QString>("estado");
+        for (const char* e : {"turno", "memoria de rostros", "foto de detalle", "cámara apagada", "factura"})
+            QTest::addRow("%s", e) << QString::fromUtf8(e);
+    }
+    void indicadores()
+    {
+        QFETCH(QString, estado);
+        Puerta p;
+        p.conCamara();
+        Form1& f = abrirVentana(p);
+        f.TmrConexion->setInterval(Form1::kConectado);
+        f.WebCamConectar(4); // the watchdog's first Alt+W starts the camera
+        f.TxtCampo[0]->setFocus();
+        QList<QWidget*> vistos;
+        if (estado == u"turno") {
+            QTimer::singleShot(0, &f, [&] {
+                if (Form5* m = f.menuFunciones())
+                    QTest::mouseClick(m->CmdMenu[1], Qt::LeftButton); // COMENZAR TURNO
+            });
+            pulsar(Qt::Key_F8);
+            QVERIFY(f.TurnoAbierto);
+            vistos = {f.ImgIndicador[1]};
+        } else if (estado == u"memoria de rostros") {
+            pulsar(Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
+            vistos = {f.ImgIndicador[2]};
+        } else if (estado == u"foto de detalle") {
+            QTest::keyClicks(f.TxtCampo[0], QStringLiteral("7"));
+            pulsar(Qt::Key_Return);
+            QTest::keyClicks(f.TxtCampo[1], QStringLiteral("ABC123"));
+            pulsar(Qt::Key_Return);
+            QVERIFY(seDistingue(f.PctFotoDetalle[0])); // the button itself
+            clicEnVentana(f, f.PctFotoDetalle[0]->geometry().center());
+            QCOMPARE(f.NumFotosDetalle, qint16(1));
+            QCOMPARE(f.ImgIndicador[3]->toolTip(), QStringLiteral(" Fotos Adicionales "));
+            vistos = {f.ImgIndicador[3]};
+        } else if (estado == u"cámara apagada") {
+            pulsar(Qt::Key_W, Qt::ControlModifier | Qt::AltModifier);
+            vistos = {f.ImgIndicador[4], f.PctAppCamera};
+        } else {
+            fichaAdentro(p, 7, "07:00  (13/12/2026)");
+            f.EstadoBoton[14] = 1;
+            QTest::keyClicks(f.TxtCampo[0], QStringLiteral("7"));
+            pulsar(Qt::Key_Return);
+            vistos = {f.ImgIndicador[5]};
+        }
+        for (QWidget* w : vistos) {
+            QVERIFY2(w->isVisible(), qPrintable(w->objectName()));
+            QVERIFY2(seDistingue(w), qPrintable(w->objectName()));
+            QVERIFY2(!liso(w->grab().toImage()), qPrintable(w->objectName())); // a picture, not a fill
+        }
     }
 
     // The buttons with a pressed state look pressed.

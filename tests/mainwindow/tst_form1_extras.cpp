@@ -5,17 +5,21 @@
 #include "cerrojo.h"
 #include "cerrojoajeno.h"
 #include "form4.h"
+#include "form5.h"
 #include "form6.h"
 #include "formatos_impresion.h"
 #include "puerta.h"
 #include "registroextras.h"
+#include "ventanatexto.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -81,6 +85,15 @@ void marcar(QListWidget* l, int linea)
     opt.font = l->font();
     const QRect r = l->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, l);
     QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+// The text window shown, if any.
+VentanaTexto* ventanaDeTexto()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* v = qobject_cast<VentanaTexto*>(w); v && v->isVisible())
+            return v;
+    return nullptr;
 }
 
 void teclear(const QString& texto)
@@ -428,6 +441,49 @@ private slots:
                                          "de impresión \"Quiveral.RGT\".",
                                      Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar}));
     }
+    // The report's text window comes up over the function menu, active and
+    // taking clicks, and stays open when the menu closes.
+    void ventanaDelReporteActiva()
+    {
+        Garita p;
+        p.ajustarServicios = [](Servicios& s) {
+            s.abrirTexto = [](const QString& ruta, bool editable, bool) {
+                VentanaTexto::Abrir(ruta, VentanaTexto::Codificacion::Windows1252, editable);
+            };
+        };
+        Form1& f = p.abrir();
+        bool activa = false;
+        bool cerradaConClic = false;
+        QPointer<VentanaTexto> detalle;
+        QTimer::singleShot(0, &f, [&] {
+            Form5* menu = f.menuFunciones();
+            if (!menu)
+                return;
+            QTest::mouseClick(menu->CmdMenu[2], Qt::LeftButton); // EXTRAS
+            const QPointer<VentanaTexto> resumen = ventanaDeTexto();
+            if (!resumen)
+                return;
+            QTRY_VERIFY(QApplication::activeWindow() == resumen);
+            activa = true;
+            // A click as the window system hands it over: a blocked window drops it.
+            QWidget* cerrar = resumen->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close);
+            QTest::mouseClick(resumen->windowHandle(), Qt::LeftButton, {},
+                              cerrar->mapTo(resumen, cerrar->rect().center()));
+            cerradaConClic = !resumen || !resumen->isVisible();
+            QTest::mouseClick(menu->CmdMenu[3], Qt::LeftButton); // DETALLE
+            detalle = ventanaDeTexto();
+            QTest::keyClick(menu, Qt::Key_Escape);
+        });
+        QTest::keyClick(f.TxtCampo[0], Qt::Key_F8);
+        QVERIFY(activa);
+        QVERIFY(cerradaConClic);
+        QVERIFY(!f.menuFunciones());
+        QVERIFY(detalle && detalle->isVisible());
+        QVERIFY(detalle->texto().contains(QStringLiteral("DETALLE")));
+        detalle->close();
+        QTRY_VERIFY(!detalle);
+    }
+
     // From the opener to the reports: a sale of two articles with its
     // invoice, then the summary and the detail of the log.
     void deExtremoAExtremo()

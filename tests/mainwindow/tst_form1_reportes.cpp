@@ -1,11 +1,18 @@
 #include "almacen.h"
 #include "archivos.h"
+#include "form5.h"
+#include "lanzador.h"
 #include "puerta.h"
+#include "textos.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -52,6 +59,26 @@ void llenarEntrada(Form1& f, const QString& ficha, const QString& placa, const Q
     tecla(Qt::Key_Return);
     teclear(nombre);
     f.CboTarifa[1]->setCurrentIndex(f.CboTarifa[1]->findText(QStringLiteral("AUTOMOVIL")));
+}
+
+// F8, HISTORIAL DÍA and Esc, as the operator does them.
+void historialDelMenu(Form1& f)
+{
+    QTimer::singleShot(0, &f, [&f] {
+        if (Form5* m = f.menuFunciones()) {
+            QTest::mouseClick(m->CmdMenu[0], Qt::LeftButton);
+            QTest::keyClick(m->LstMenu, Qt::Key_Escape);
+        }
+    });
+    QApplication::setActiveWindow(&f);
+    f.TxtCampo[0]->setFocus();
+    tecla(Qt::Key_F8);
+}
+
+// Every program started by the window has ended and been let go.
+bool programasTerminados()
+{
+    return QTest::qWaitFor([] { return qApp->findChildren<QProcess*>().isEmpty(); }, 10000);
 }
 
 const Caja kImposible{QStringLiteral("Quiveral - Imposible Imprimir"), QString(), Icono::Exclamacion,
@@ -272,9 +299,102 @@ private slots:
 
         const QString rgt = p.en(QStringLiteral("Recursos/Quiveral.RGT"));
         QVERIFY(EscribirArchivo(rgt, "informe\r\n"));
+        // The page handed to the browser stays until the browser can have read it.
         f.BorrarReportes();
-        QVERIFY(!QFile::exists(pagina));
+        QVERIFY(QFile::exists(pagina));
         QVERIFY(!QFile::exists(rgt));
+        f.Form_Unload(); // the program's end
+        QVERIFY(!QFile::exists(pagina));
+    }
+
+    // The browser reads the page when it gets to it: a stand-in that reads
+    // it 2 s after it was started still finds all of it after the menu has
+    // closed. The menu's next opening deletes it.
+    void paginaLeidaPorElNavegador()
+    {
+        Puerta p;
+        const QString leida = p.escritorio.en(QStringLiteral("leida.html"));
+        QByteArray entregada;
+        p.ajustarServicios = [&](Servicios& s) {
+            s.abrirUrl = [&](const QUrl& url, std::function<void()> alFallar) {
+                entregada = LeerArchivo(url.toLocalFile());
+                Ejecutar(QStringLiteral("sh"),
+                         {QStringLiteral("-c"), QStringLiteral("sleep 2; cat \"$1\" > \"$2\""),
+                          QStringLiteral("sh"), url.toLocalFile(), leida},
+                         std::move(alFallar));
+            };
+        };
+        Form1& f = p.arrancarQuieta();
+        historialDelMenu(f);
+        QVERIFY(!f.menuFunciones());
+        QVERIFY(entregada.contains("HISTORIAL D") && entregada.endsWith("</html>\r\n"));
+        QVERIFY(programasTerminados());
+        QCOMPARE(LeerArchivo(leida), entregada);
+        QVERIFY(p.dialogos.cajas.isEmpty());
+
+        QTimer::singleShot(0, &f, [&f] {
+            if (Form5* m = f.menuFunciones())
+                QTest::keyClick(m->LstMenu, Qt::Key_Escape);
+        });
+        QApplication::setActiveWindow(&f);
+        f.TxtCampo[0]->setFocus();
+        tecla(Qt::Key_F8);
+        QVERIFY(!QFile::exists(p.en(QStringLiteral("Recursos/Quiveral.HTML"))));
+    }
+
+    // No browser opens the page: a box says where it was written, and the
+    // page is still there. A web link the same with its address, and a
+    // folder with its path.
+    void sinNavegador_data()
+    {
+        QTest::addColumn<QString>("programa");
+        QTest::addColumn<QStringList>("argumentos");
+        QTest::addColumn<QString>("que");
+        const QString falta = QStringLiteral("/nonexistent/quiveral-navegador");
+        const QStringList niega{QStringLiteral("-c"), QStringLiteral("exit 1")};
+        QTest::newRow("página, ningún navegador") << falta << QStringList() << "página";
+        QTest::newRow("página, el navegador se niega") << QStringLiteral("sh") << niega << "página";
+        QTest::newRow("enlace, el navegador se niega") << QStringLiteral("sh") << niega << "enlace";
+        QTest::newRow("carpeta de fondos, nada la abre") << falta << QStringList() << "carpeta";
+    }
+    void sinNavegador()
+    {
+        QFETCH(QString, programa);
+        QFETCH(QStringList, argumentos);
+        QFETCH(QString, que);
+        Puerta p;
+        p.ajustarServicios = [&](Servicios& s) {
+            s.abrirUrl = [&](const QUrl&, std::function<void()> alFallar) {
+                Ejecutar(programa, argumentos, std::move(alFallar));
+            };
+        };
+        Form1& f = p.arrancarQuieta();
+        p.dialogos.responder({Respuesta::Aceptar});
+        const QString pagina = p.en(QStringLiteral("Recursos/Quiveral.HTML"));
+        Caja caja{QString(), QString(), Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar};
+        if (que == u"página") {
+            historialDelMenu(f);
+            caja.titulo = QStringLiteral("Quiveral - Imposible Mostrar Informe");
+            caja.texto =
+                QStringLiteral("No fue posible abrir el navegador para mostrar el informe. El informe fue "
+                               "escrito en el archivo '") +
+                pagina + QStringLiteral("'.");
+        } else if (que == u"enlace") {
+            QTest::mouseClick(f.LblDonacion, Qt::LeftButton);
+            caja.titulo = QStringLiteral("Quiveral - Imposible Abrir Página");
+            caja.texto = QStringLiteral("No fue posible abrir el navegador. La dirección de la página es: ") +
+                         Textos::PaginaDonaciones;
+        } else {
+            f.TxtCampo[0]->setFocus();
+            QTest::keyClick(f.TxtCampo[0], Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+            caja.titulo = QStringLiteral("Quiveral - Imposible Abrir");
+            caja.texto = QStringLiteral("Ningún programa del escritorio pudo abrir '") +
+                         p.en(QStringLiteral("Fondos")) + QStringLiteral("'.");
+        }
+        QVERIFY(programasTerminados());
+        QCOMPARE(p.dialogos.cajas, QList<Caja>{caja});
+        QCOMPARE(p.dialogos.inesperadas, 0);
+        QCOMPARE(QFile::exists(pagina), que == u"página");
     }
 
     // While a shift is open the reports run back to the records that were

@@ -155,7 +155,8 @@ private slots:
             QVERIFY(f.PctBoton[i]->isEnabled());
         QVERIFY(f.PctBuscar[4]->isHidden());
         QCOMPARE(lista(f), QList<qint32>{12});
-        QVERIFY(!QFile::exists(p.en("Recursos/Quiveral.HTML")));
+        // The report page handed to the browser stays for the browser to read.
+        QVERIFY(QFile::exists(p.en("Recursos/Quiveral.HTML")));
         QVERIFY(!QFile::exists(p.en("Recursos/Quiveral.RGT")));
         QCOMPARE(p.sonido.sonidos.last(), sonido(p, "ELMiR/ELMiR-14.wav"));
         QVERIFY(f.TmrMonitor->isActive());

@@ -64,6 +64,9 @@ struct Puerta {
     QList<QByteArray> paginasControles; // the devices whose settings page was shown, in order
     std::function<void()> enPaginaControles; // runs while the settings page is open
     bool camaraQt = false;             // the program's own Qt Multimedia camera instead of `patron`
+    // Changes the window's services before it is made (a real text window,
+    // a browser stand-in).
+    std::function<void(Servicios&)> ajustarServicios;
     std::unique_ptr<Form1> ventana;
 
     Form1& crear()
@@ -87,7 +90,7 @@ struct Puerta {
         s.abrirTexto = [this](const QString& ruta, bool editable, bool utf8) {
             textosAbiertos.append({ruta, editable, utf8});
         };
-        s.abrirUrl = [this](const QUrl& url) {
+        s.abrirUrl = [this](const QUrl& url, std::function<void()>) {
             urlsAbiertas.append(url);
         };
         if (!camara.isNull() && patron.lista.isEmpty()) {
@@ -105,6 +108,8 @@ struct Puerta {
                 enPaginaControles();
         };
         s.impresora = &impresora;
+        if (ajustarServicios)
+            ajustarServicios(s);
         ventana = std::make_unique<Form1>(s);
         return *ventana;
     }

@@ -71,7 +71,7 @@ struct Puerta {
         s.dialogos = &dialogos;
         s.sonido = &sonido;
         s.carpetaPrograma = carpeta.ruta();
-        s.abrirUrl = [this](const QUrl& u) {
+        s.abrirUrl = [this](const QUrl& u, std::function<void()>) {
             urls << u;
         };
         ventana = std::make_unique<Form1>(s);
