@@ -198,7 +198,6 @@ void Form1::crearControlesEntrada()
     Picture2 = etiqueta(QStringLiteral("Picture2"), foto);
     Picture2->hide();
     PctAppCamera = etiqueta(QStringLiteral("PctAppCamera"), foto);
-    PctAppCamera->setPixmap(fotoVacia(foto.size()));
     PctAppCamera->hide();
     LblWebCamMsg = etiqueta(QStringLiteral("LblWebCamMsg"), QRect(0, 150, 320, 20));
     LblWebCamMsg->setText(QStringLiteral("SIN IMAGEN"));
