@@ -21,7 +21,6 @@
 #include <unistd.h>
 #include <vector>
 
-
 namespace {
 
 bool LeerPpm(const std::string& ruta, std::vector<uint8_t>& px, int& w, int& h)
@@ -57,8 +56,8 @@ int main(int argc, char** argv)
     const std::string temporal = "/tmp/bench_jpeg_" + std::to_string(getpid());
     const std::string tablas = temporal + "_q95.txt";
     EscribirTablasQ95(tablas);
-    std::printf("%-10s | %9s %9s %6s | %9s %9s %6s | %11s %11s | %8s\n", "picture", "wall cjpeg", "ours", "ratio",
-                "cpu cjpeg", "ours", "ratio", "cjpeg bytes", "ours bytes", "in-proc");
+    std::printf("%-10s | %9s %9s %6s | %9s %9s %6s | %11s %11s | %8s\n", "picture", "wall cjpeg", "ours",
+                "ratio", "cpu cjpeg", "ours", "ratio", "cjpeg bytes", "ours bytes", "in-proc");
     for (int a = 3; a < argc; ++a) {
         const std::string foto = argv[a];
         std::vector<uint8_t> px;
@@ -96,9 +95,9 @@ int main(int argc, char** argv)
             dentro.push_back(std::chrono::duration<double, std::milli>(Reloj::now() - t0).count());
         }
         const double mpc = Mediana(pc), mpo = Mediana(po), mcc = Mediana(cc), mco = Mediana(co);
-        std::printf("%4dx%-5d | %9.2f %9.2f %6.3f | %9.2f %9.2f %6.3f | %11ld %11ld | %8.2f\n", w, h, mpc, mpo,
-                    mpo / mpc, mcc, mco, mco / mcc, Tamano(temporal + "_r.jpg"), Tamano(temporal + "_o.jpg"),
-                    Mediana(dentro));
+        std::printf("%4dx%-5d | %9.2f %9.2f %6.3f | %9.2f %9.2f %6.3f | %11ld %11ld | %8.2f\n", w, h, mpc,
+                    mpo, mpo / mpc, mcc, mco, mco / mcc, Tamano(temporal + "_r.jpg"),
+                    Tamano(temporal + "_o.jpg"), Mediana(dentro));
         std::remove((temporal + "_r.jpg").c_str());
         std::remove((temporal + "_o.jpg").c_str());
     }

@@ -37,13 +37,19 @@ int main(int argc, char* argv[])
     s.ejecutable = QApplication::applicationFilePath();
     const QString icono = QApplication::applicationDirPath() + QStringLiteral("/quiveral.png");
     s.icono = QFile::exists(icono) ? icono : QString();
-    s.otraCopiaEnMarcha = [&bloqueo] { return !bloqueo.tomar(); };
+    s.otraCopiaEnMarcha = [&bloqueo] {
+        return !bloqueo.tomar();
+    };
     bool fatal = false;
-    s.terminar = [&fatal](int) { fatal = true; QCoreApplication::exit(1); };
+    s.terminar = [&fatal](int) {
+        fatal = true;
+        QCoreApplication::exit(1);
+    };
 
     s.abrirTexto = [](const QString& ruta, bool editable, bool utf8) {
-        VentanaTexto::Abrir(ruta, utf8 ? VentanaTexto::Codificacion::Utf8
-                                       : VentanaTexto::Codificacion::Windows1252, editable);
+        VentanaTexto::Abrir(ruta,
+                            utf8 ? VentanaTexto::Codificacion::Utf8 : VentanaTexto::Codificacion::Windows1252,
+                            editable);
     };
     s.abrirUrl = [](const QUrl& url, std::function<void()> alFallar) {
         AbrirConEscritorio(url, std::move(alFallar));

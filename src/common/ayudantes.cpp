@@ -7,7 +7,6 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
-
 #include <filesystem>
 #include <system_error>
 
@@ -118,7 +117,7 @@ bool DentroDeCarpeta(const QString& r, const QString& base)
     if (ec)
         return false;
     const fs::path rel = p.lexically_relative(b);
-    if (rel.empty() || rel == "." )
+    if (rel.empty() || rel == ".")
         return false;
     return *rel.begin() != "..";
 }

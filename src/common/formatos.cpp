@@ -18,7 +18,8 @@ QString ceros(qint64 v, int ancho)
 
 QString FechaLarga(const QDate& d)
 {
-    return dos(d.day()) + u'/' + dos(d.month()) + u'/' + QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
+    return dos(d.day()) + u'/' + dos(d.month()) + u'/' +
+           QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
 }
 
 QString FechaCorta(const QDate& d)

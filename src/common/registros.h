@@ -13,16 +13,16 @@ struct RegistroACT {
     static constexpr int kLongitud = 188;
     static constexpr int kPosCampo1 = 2 + 20 + 20 + 4; // after Ocupada, the two stamps and Ficha
 
-    qint16 Ocupada = 0; // Boolean: -1 in use
-    QString HoraEntrada; // 20
-    QString HoraSalida;  // 20
-    QString Ficha;       // 4
+    qint16 Ocupada = 0;                             // Boolean: -1 in use
+    QString HoraEntrada;                            // 20
+    QString HoraSalida;                             // 20
+    QString Ficha;                                  // 4
     QString Campo1, Campo2, Campo3, Campo4, Campo5; // 20 each
-    QString Categoria;   // 20
-    QString PE;          // 2
-    QString PS;          // 2
+    QString Categoria;                              // 20
+    QString PE;                                     // 2
+    QString PS;                                     // 2
     qint32 Registro = 0;
-    qint64 Valor = 0;    // Currency, ten-thousandths
+    qint64 Valor = 0; // Currency, ten-thousandths
     qint16 MarcaTurno = 0;
     qint32 Usuario = 0;
 
@@ -63,7 +63,7 @@ struct RegistroCFR {
 struct RegistroUSR {
     static constexpr int kLongitud = 124;
     QString Campo1, Campo2, Campo3, Campo4, Campo5; // 20 each
-    QString Categoria; // 20
+    QString Categoria;                              // 20
     qint32 Puntos = 0;
 
     QString& campo(int i); // 1..5

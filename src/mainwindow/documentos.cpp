@@ -30,23 +30,23 @@ QString LineaTecla(const QString& prefijo, const QString& tecla, const QString& 
 QStringList LineasLicencia()
 {
     QStringList l;
-    l << Textos::Programa + u' ' + Textos::Version;                                   // 1
-    l << Textos::TextoCreditoAutor;                                                      // 2
-    l << Textos::PaginaProducto;                                                         // 3
-    l << Textos::TextoLugar;                                                             // 4
-    vacias(l, 5);                                                                        // 5-9
-    l << QStringLiteral("ACUERDO DE LICENCIA PARA EL USUARIO FINAL");                    // 10
-    vacias(l, 2);                                                                        // 11-12
+    l << Textos::Programa + u' ' + Textos::Version;                                                 // 1
+    l << Textos::TextoCreditoAutor;                                                                 // 2
+    l << Textos::PaginaProducto;                                                                    // 3
+    l << Textos::TextoLugar;                                                                        // 4
+    vacias(l, 5);                                                                                   // 5-9
+    l << QStringLiteral("ACUERDO DE LICENCIA PARA EL USUARIO FINAL");                               // 10
+    vacias(l, 2);                                                                                   // 11-12
     l << QStringLiteral("Este programa se entrega para registrar entradas y salidas en porterías.") // 13
-      << QStringLiteral("Puede instalarlo y usarlo en tantas porterías como necesite, y copiarlo") // 14
-      << QStringLiteral("sin cambios junto con este documento.");                             // 15
-    vacias(l, 3);                                                                        // 16-18
-    l << QStringLiteral("ADVERTENCIA: este programa se entrega tal como está, sin garantía de")    // 19
-      << QStringLiteral("ninguna clase, expresa o implícita. Los autores no responden por daños,") // 20
+      << QStringLiteral("Puede instalarlo y usarlo en tantas porterías como necesite, y copiarlo")  // 14
+      << QStringLiteral("sin cambios junto con este documento.");                                   // 15
+    vacias(l, 3);                                                                                   // 16-18
+    l << QStringLiteral("ADVERTENCIA: este programa se entrega tal como está, sin garantía de")     // 19
+      << QStringLiteral("ninguna clase, expresa o implícita. Los autores no responden por daños,")  // 20
       << QStringLiteral("pérdidas de información ni perjuicios que resulten de su uso o de la")     // 21
       << QStringLiteral("imposibilidad de usarlo. Al instalar el programa usted acepta estos")      // 22
-      << QStringLiteral("términos; si no los acepta, elimínelo de su equipo.");                    // 23
-    vacias(l, 1);                                                                        // 24
+      << QStringLiteral("términos; si no los acepta, elimínelo de su equipo.");                     // 23
+    vacias(l, 1);                                                                                   // 24
     return l;
 }
 
@@ -95,8 +95,10 @@ QStringList LineasLeame(const AjustesPorteria& ajustes)
     l << LineaTecla(ctrl, comillas("A"), QStringLiteral("Tomar Fotos Adicionales"));
     l << LineaTecla(ctrl, comillas("I"), QStringLiteral("Cambiar Imagen de Fondo"));
     vacias(l, 1);
-    l << LineaTecla(tecla, comillas("INICIO"), QStringLiteral("Generador Automático de Fichas/Códigos de Barras Code39"));
-    l << LineaTecla(ctrl, comillas("B"), QStringLiteral("Instalar Fuente para Imprimir Códigos de Barras Code39"));
+    l << LineaTecla(tecla, comillas("INICIO"),
+                    QStringLiteral("Generador Automático de Fichas/Códigos de Barras Code39"));
+    l << LineaTecla(ctrl, comillas("B"),
+                    QStringLiteral("Instalar Fuente para Imprimir Códigos de Barras Code39"));
     vacias(l, 1);
     l << LineaTecla(tecla, comillas("INSERT"), QStringLiteral("Guardar Ficha"));
     l << LineaTecla(tecla, comillas("SUPR"), QStringLiteral("Retirar Ficha"));
@@ -112,14 +114,16 @@ QStringList LineasLeame(const AjustesPorteria& ajustes)
     vacias(l, 1);
     l << QStringLiteral("2. Abra allí la carpeta del programa Quiveral.");
     vacias(l, 1);
-    l << QStringLiteral("3. Comparta en la red su carpeta \"Multimedia\" con permisos de lectura y escritura.")
+    l << QStringLiteral(
+             "3. Comparta en la red su carpeta \"Multimedia\" con permisos de lectura y escritura.")
       << QStringLiteral("   - Permita que los usuarios de la red cambien el contenido de la carpeta.");
     vacias(l, 1);
     l << QStringLiteral("4. Vaya al computador de la portería que desea conectar (P02).");
     vacias(l, 1);
     l << QStringLiteral("5. Abra allí la carpeta del programa Quiveral.");
     vacias(l, 1);
-    l << QStringLiteral("6. Ejecute \"Quiveral\" y presione \"F10\" mientras el programa intenta conectarse.");
+    l << QStringLiteral(
+        "6. Ejecute \"Quiveral\" y presione \"F10\" mientras el programa intenta conectarse.");
     vacias(l, 1);
     l << QStringLiteral("7. Escriba la ruta de la carpeta \"Multimedia\" compartida, guarde el documento y")
       << QStringLiteral("   ejecute de nuevo el programa.");

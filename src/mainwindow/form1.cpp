@@ -213,9 +213,10 @@ void Form1::CrearAccesoDirecto()
         escribirLanzador(ruta, {nombre, s_.ejecutable, s_.carpetaPrograma, s_.icono});
         s_.dialogos->informar(
             QStringLiteral("Quiveral - BIENVENIDO"),
-            QStringLiteral("Un acceso directo con el nombre \"%1\" ha sido creado en el escritorio. El programa se "
-                           "encuentra en la carpeta '%2'.\n\nPara desinstalar el programa simplemente elimine el "
-                           "acceso directo y la carpeta \"Quiveral\".")
+            QStringLiteral(
+                "Un acceso directo con el nombre \"%1\" ha sido creado en el escritorio. El programa se "
+                "encuentra en la carpeta '%2'.\n\nPara desinstalar el programa simplemente elimine el "
+                "acceso directo y la carpeta \"Quiveral\".")
                 .arg(nombre, QDir::toNativeSeparators(s_.carpetaPrograma)));
     }
     TmrConexion->start();

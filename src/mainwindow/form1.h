@@ -1,16 +1,16 @@
 #pragma once
 
 #include "ajustes.h"
-#include "barra.h"
 #include "alerta.h"
 #include "articulos.h"
+#include "barra.h"
 #include "bloqueo.h"
 #include "cobro.h"
 #include "formatos_impresion.h"
 #include "listas.h"
+#include "numeros.h"
 #include "registroext.h"
 #include "registroextras.h"
-#include "numeros.h"
 #include "registros.h"
 #include "reporteestado.h"
 #include "servicios.h"
@@ -19,8 +19,8 @@
 #include <QDateTime>
 #include <QHash>
 #include <QImage>
-#include <QPixmap>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QPointer>
 #include <array>
 #include <functional>
@@ -191,7 +191,6 @@ Q_SIGNALS:
     void categoriasCambiadas();
 
 public:
-
     // ---- Lock, screen state and usage log -----------------------------------------
     void CargarContraseña();
     // Stores Contraseña and MascaraBloqueo and sets the lock indicator;
@@ -347,8 +346,8 @@ public:
     void ImgPanico_MouseMove();
     void EnviarMensajeAlerta();
     Alerta::Textos TextosAlerta;
-    std::unique_ptr<clsCDOmail> oMail;     // the request of the alert being sent
-    Form9* VentanaAlerta = nullptr;        // the alert window while it is open
+    std::unique_ptr<clsCDOmail> oMail;                     // the request of the alert being sent
+    Form9* VentanaAlerta = nullptr;                        // the alert window while it is open
     Correo::Motivo MotivoAlerta = Correo::Motivo::Enviado; // outcome of the last alert e-mail
     void crearControlesAlerta();
 
@@ -505,7 +504,7 @@ public:
     QLabel* LblCategoria[3] = {};
     QWidget* FraFicha = nullptr;
     qint32 NumRegistros = 0; // records of the list shown
-    Barra::Menu MenuForm5; // what button 13 gives the function menu
+    Barra::Menu MenuForm5;   // what button 13 gives the function menu
 
     // Entry points of other parts of the window.
     void ImgContador_Click();
@@ -615,7 +614,7 @@ protected:
     // still reaches the control.
     bool eventFilter(QObject* objeto, QEvent* evento) override;
     bool primeraEntrega(QWidget* w, QEvent* evento);
-    QEvent* ultimoEvento_ = nullptr;    // the last key press seen, and
+    QEvent* ultimoEvento_ = nullptr;   // the last key press seen, and
     QPointer<QWidget> ultimoReceptor_; // the widget it was seen at
 
 private:

@@ -342,8 +342,9 @@ void Form1::crearControlesEntrada()
     ChkFactura->hide();
     new FiltroEventos(ChkFactura, [this](QEvent* e) {
         // A press, of the mouse or of Space, asks the administrator's lock first.
-        const bool pulsada = e->type() == QEvent::MouseButtonPress ||
-                             (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Space);
+        const bool pulsada =
+            e->type() == QEvent::MouseButtonPress ||
+            (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Space);
         return pulsada && !ExisteFuncion(EstadoMascara(9), false);
     });
     connect(ChkFactura, &QCheckBox::clicked, this, &Form1::ChkFactura_Click);
@@ -880,10 +881,11 @@ void Form1::GuardarUsuarioUSR()
     }
     UsuarioActual = usuario;
     if (usuario == 0)
-        s_.dialogos->mostrar({QStringLiteral("Quiveral - Imposible Guardar"),
-                              QStringLiteral("No se pudo escribir en el archivo de usuarios. La entrada de la ficha ") +
-                                  SinBlancos(FichaActual.Ficha) + QStringLiteral(" quedó registrada sin usuario."),
-                              Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
+        s_.dialogos->mostrar(
+            {QStringLiteral("Quiveral - Imposible Guardar"),
+             QStringLiteral("No se pudo escribir en el archivo de usuarios. La entrada de la ficha ") +
+                 SinBlancos(FichaActual.Ficha) + QStringLiteral(" quedó registrada sin usuario."),
+             Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
 }
 
 qint32 Form1::CargarPuntosUSR(qint32 Usuario)

@@ -1,9 +1,9 @@
 // Function lock, screen state, usage log and the extras log.
 #include "archivoregistros.h"
 #include "ayudantes.h"
+#include "cerrojo.h"
 #include "dialogos.h"
 #include "documentos.h"
-#include "cerrojo.h"
 #include "estadopantalla.h"
 #include "form1.h"
 #include "registrouso.h"
@@ -63,10 +63,11 @@ void Form1::CargarContraseña()
 
 void Form1::avisarClaveNoGuardada()
 {
-    s_.dialogos->mostrar({QStringLiteral("Quiveral - Imposible Guardar"),
-                          QStringLiteral("No se pudo guardar la contraseña del administrador en el archivo "
-                                         "\"Recursos/Quiveral.PWD\". La protección de funciones sigue como estaba."),
-                          Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
+    s_.dialogos->mostrar(
+        {QStringLiteral("Quiveral - Imposible Guardar"),
+         QStringLiteral("No se pudo guardar la contraseña del administrador en el archivo "
+                        "\"Recursos/Quiveral.PWD\". La protección de funciones sigue como estaba."),
+         Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
 }
 
 void Form1::CopiarContraseña(bool BloquearElegidas)
@@ -175,8 +176,8 @@ bool Form1::RegistrarHoraTrabajo(const QString& Funcion)
 
 bool Form1::registrarUso(const QString& funcion, const QDateTime& ahora)
 {
-    return RegistroUso::RegistrarHoraTrabajo(RegistroUso::Ruta(s_.carpetaPrograma), CodigoPorteria, funcion, ahora,
-                                      TiempoEjecucion);
+    return RegistroUso::RegistrarHoraTrabajo(RegistroUso::Ruta(s_.carpetaPrograma), CodigoPorteria, funcion,
+                                             ahora, TiempoEjecucion);
 }
 
 void Form1::TmrHorario_Timer()
@@ -219,10 +220,11 @@ bool Form1::RegistrarValorExtra(const VentaExtras& venta)
                                                 s_.reloj->ahora());
     }
     if (!v.registrada && !venta.Articulos.isEmpty()) {
-        s_.dialogos->mostrar({QStringLiteral("Quiveral - Imposible Guardar"),
-                              QStringLiteral("No se pudo escribir en el registro de extras. La venta de extras no "
-                                             "ha sido registrada."),
-                              Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
+        s_.dialogos->mostrar(
+            {QStringLiteral("Quiveral - Imposible Guardar"),
+             QStringLiteral("No se pudo escribir en el registro de extras. La venta de extras no "
+                            "ha sido registrada."),
+             Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
         return false;
     }
     if (v.factura)

@@ -1,8 +1,8 @@
 // Ticket and invoice formats, the receipt printer, the entry ticket, the
 // invoice and its log, and the two format windows.
 #include "ayudantes.h"
-#include "factura.h"
 #include "cerrojo.h"
+#include "factura.h"
 #include "form1.h"
 #include "form3.h"
 #include "form8.h"
@@ -222,8 +222,9 @@ void Form1::ImprimirFactura(Importe Valor, const QString& Texto, float Impuesto)
                    ? Anotacion::Hecha
                    : Anotacion::Fallida;
     }();
-    const QString sinAnotar = QStringLiteral("La factura fue impresa, pero no ha sido anotada en el registro de "
-                                             "facturas.");
+    const QString sinAnotar =
+        QStringLiteral("La factura fue impresa, pero no ha sido anotada en el registro de "
+                       "facturas.");
     if (anotacion == Anotacion::Ocupada)
         AvisarCarpetaOcupada(sinAnotar, false);
     else if (anotacion == Anotacion::Fallida)

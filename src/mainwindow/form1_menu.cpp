@@ -86,10 +86,11 @@ bool Form1::ExisteTurno(const qint16& MarcaTurno) const
 void Form1::ComenzarTurno()
 {
     if (!RegistrarHoraTrabajo(QStringLiteral("22")))
-        s_.dialogos->mostrar({QStringLiteral("Quiveral - Imposible Guardar"),
-                              QStringLiteral("No se pudo escribir en el registro de uso (Recursos/Quiveral.FDR). "
-                                             "El turno comenzó, pero su inicio no ha sido anotado en él."),
-                              Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
+        s_.dialogos->mostrar(
+            {QStringLiteral("Quiveral - Imposible Guardar"),
+             QStringLiteral("No se pudo escribir en el registro de uso (Recursos/Quiveral.FDR). "
+                            "El turno comenzó, pero su inicio no ha sido anotado en él."),
+             Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
     IniciarTurno();
     ImgIndicador[1]->show();
     TurnoAbierto = true;

@@ -1,11 +1,11 @@
 // Entry and exit of a token.
 #include "almacen.h"
-#include "dspreview.h"
 #include "archivoregistros.h"
 #include "ayudantes.h"
 #include "cerrojo.h"
 #include "codigos.h"
 #include "dialogos.h"
+#include "dspreview.h"
 #include "entrada.h"
 #include "fichas.h"
 #include "form1.h"
@@ -71,8 +71,9 @@ void avisarNoRegistrado(const Form1& f, const QString& ficha, const QString& mov
 void avisarSinRegistro(const Form1& f, const QString& motivo, const QString& movimiento, const QString& ficha)
 {
     f.servicios().dialogos->mostrar({QStringLiteral("Quiveral - Imposible Guardar"),
-                                     motivo + QStringLiteral(" La ") + movimiento + QStringLiteral(" de la ficha ") +
-                                         ficha + QStringLiteral(" no ha sido registrada."),
+                                     motivo + QStringLiteral(" La ") + movimiento +
+                                         QStringLiteral(" de la ficha ") + ficha +
+                                         QStringLiteral(" no ha sido registrada."),
                                      Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
 }
 
@@ -274,7 +275,8 @@ void Form1::GuardarFicha()
             {QStringLiteral("Quiveral - Imposible Guardar"),
              QStringLiteral("No se pudo guardar el código ") + SinBlancos(codigos->codigo) +
                  (sinCodigo ? QString() : QStringLiteral(" para más entradas")) +
-                 QStringLiteral(" en la carpeta compartida. La entrada de la ficha ") + TextoFicha(datos.ficha) +
+                 QStringLiteral(" en la carpeta compartida. La entrada de la ficha ") +
+                 TextoFicha(datos.ficha) +
                  (sinCodigo ? QStringLiteral(" quedó registrada sin código")
                             : QStringLiteral(" quedó registrada con un código de una sola entrada")) +
                  (tiquete ? QStringLiteral("; el tiquete no ha sido impreso.") : QStringLiteral(".")),
@@ -315,9 +317,11 @@ void Form1::RetirarFicha()
         return;
     }
     // The form may have been cleared or loaded with another token under the question.
-    if (!mostrado(PctBoton[6]) || TxtCampo[0]->text() + LblCampo[0]->text() + LblFechaEnt->text() != mostrada) {
-        avisarSinRegistro(*this, kCambiada, QStringLiteral("salida"),
-                          TextoFicha(Entrada::NumeroFicha(mostrada.left(fichaMostrada.size()), UltimaFicha).value_or(0)));
+    if (!mostrado(PctBoton[6]) ||
+        TxtCampo[0]->text() + LblCampo[0]->text() + LblFechaEnt->text() != mostrada) {
+        avisarSinRegistro(
+            *this, kCambiada, QStringLiteral("salida"),
+            TextoFicha(Entrada::NumeroFicha(mostrada.left(fichaMostrada.size()), UltimaFicha).value_or(0)));
         return;
     }
 
@@ -386,12 +390,12 @@ void Form1::RetirarFicha()
                                                                std::numeric_limits<qint32>::min(),
                                                                std::numeric_limits<qint32>::max()));
     if (r.puntosNoAcreditados)
-        s_.dialogos->mostrar({QStringLiteral("Quiveral - Imposible Guardar"),
-                              QStringLiteral("No se pudo escribir en el archivo de usuarios o en el de puntos. "
-                                             "La salida de la ficha ") +
-                                  TextoFicha(n) +
-                                  QStringLiteral(" quedó registrada, pero los puntos no fueron acreditados."),
-                              Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
+        s_.dialogos->mostrar(
+            {QStringLiteral("Quiveral - Imposible Guardar"),
+             QStringLiteral("No se pudo escribir en el archivo de usuarios o en el de puntos. "
+                            "La salida de la ficha ") +
+                 TextoFicha(n) + QStringLiteral(" quedó registrada, pero los puntos no fueron acreditados."),
+             Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
     GuardarFotoHST(r.numeroHST);
 
     if (EstadoBoton[14] == 1 && ChkFactura->isChecked() && CopiarFactura(false))
@@ -417,8 +421,9 @@ void Form1::GuardarFotoHST(qint64 numero)
     SellarFoto(foto, 80, 200,
                Movimientos::LineaHistorial(QStringLiteral("PS"), FichaActual.PS, FichaActual.HoraSalida));
     if (!mostrado(ImgIndicador[2]))
-        SellarFoto(foto, 80, 35,
-                   Movimientos::LineaHistorial(QStringLiteral("PE"), FichaActual.PE, FichaActual.HoraEntrada));
+        SellarFoto(
+            foto, 80, 35,
+            Movimientos::LineaHistorial(QStringLiteral("PE"), FichaActual.PE, FichaActual.HoraEntrada));
     const QString ruta = Movimientos::RutaFotoHST(RutaCompartida, numero);
     ArchivoRegistros::atributosNormales(ruta);
     QFile::remove(ruta);
@@ -432,4 +437,3 @@ void Form1::AvisarCarpetaOcupada(const QString& consecuencia, bool compartida)
 }
 
 // ---- Steps of other parts of the gate, called where entry and exit need them ------------
-

@@ -142,10 +142,10 @@ void Form1::CopiarMoneda()
 
 void Form1::avisarArchivoNoGuardado(const QString& archivo)
 {
-    s_.dialogos->mostrar({QStringLiteral("Quiveral - Imposible Guardar"),
-                          QStringLiteral("No se pudo guardar el archivo \"%1\". El archivo quedó como estaba.")
-                              .arg(archivo),
-                          Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
+    s_.dialogos->mostrar(
+        {QStringLiteral("Quiveral - Imposible Guardar"),
+         QStringLiteral("No se pudo guardar el archivo \"%1\". El archivo quedó como estaba.").arg(archivo),
+         Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
 }
 
 QString Form1::CalcularTiempo(const QString& Entrada, const QString& Salida)
@@ -168,8 +168,8 @@ Cobro::Resultado Form1::CalcularValor(const QString& categoria, bool miembro, bo
         categoriaCobro_ = categoria;
         bloqueCobroVigente_ = true;
     }
-    const Cobro::Resultado r = Cobro::CalcularValor(TarifasEMP, bloqueCobro_, e,
-                                                    {miembro, puntosReiniciados, PuntosUsuario, PuntosGanados});
+    const Cobro::Resultado r = Cobro::CalcularValor(
+        TarifasEMP, bloqueCobro_, e, {miembro, puntosReiniciados, PuntosUsuario, PuntosGanados});
     Horas = static_cast<qint32>(r.Tiempo.Horas);
     Minutos = static_cast<qint32>(r.Tiempo.Minutos);
     PuntosUsuario = static_cast<qint32>(r.PuntosUsuario);

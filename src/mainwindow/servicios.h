@@ -5,8 +5,8 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
-#include <QUrl>
 #include <QStringList>
+#include <QUrl>
 #include <functional>
 #include <optional>
 
@@ -32,22 +32,27 @@ struct Servicios {
     QString icono;             // full path of the program icon, for the launcher
 
     // True when another copy of the program is running already.
-    std::function<bool()> otraCopiaEnMarcha = [] { return false; };
+    std::function<bool()> otraCopiaEnMarcha = [] {
+        return false;
+    };
     // Ends the program after a fatal stop (production: leave the event loop).
-    std::function<void(int)> terminar = [](int) {};
+    std::function<void(int)> terminar = [](int) {
+    };
     // The beep of a refused key; empty: the desktop's own beep.
     std::function<void()> pitar;
 
     // Shows a text file in the program's text window (what Notepad was for):
     // read-only, or for editing and saving; `utf8` for files kept in UTF-8,
     // else Windows-1252. Not waited for.
-    std::function<void(const QString& ruta, bool editable, bool utf8)> abrirTexto =
-        [](const QString&, bool, bool) {};
+    std::function<void(const QString& ruta, bool editable, bool utf8)> abrirTexto = [](const QString&, bool,
+                                                                                       bool) {
+    };
     // Opens a web address, an HTML file or a folder with the desktop (file://
     // URLs for local paths). Not waited for; `alFallar` runs, at once or
     // later, when nothing opened it (no browser, or the browser refused to run).
     std::function<void(const QUrl& url, std::function<void()> alFallar)> abrirUrl =
-        [](const QUrl&, std::function<void()>) {};
+        [](const QUrl&, std::function<void()>) {
+        };
 
     // The alert e-mail: transport, network state, password store and the
     // masked password box; empty members are the production ones.

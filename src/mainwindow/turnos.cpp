@@ -7,7 +7,6 @@
 #include "registroext.h"
 #include "registros.h"
 
-
 namespace Turnos {
 
 namespace {

@@ -28,9 +28,10 @@ VentanaTexto::VentanaTexto(const QString& ruta, Codificacion codificacion, bool 
             if (guardar())
                 accept();
             else
-                QMessageBox::warning(this, QStringLiteral("Quiveral - Imposible Guardar"),
-                                     QStringLiteral("No se pudo guardar el archivo \"%1\". El archivo quedó como estaba.")
-                                         .arg(QFileInfo(ruta_).fileName()));
+                QMessageBox::warning(
+                    this, QStringLiteral("Quiveral - Imposible Guardar"),
+                    QStringLiteral("No se pudo guardar el archivo \"%1\". El archivo quedó como estaba.")
+                        .arg(QFileInfo(ruta_).fileName()));
         });
     } else {
         botones->setStandardButtons(QDialogButtonBox::Close);

@@ -1,9 +1,9 @@
 #include "formatos_impresion.h"
 
 #include "archivoregistros.h"
-#include "cerrojo.h"
 #include "archivos.h"
 #include "bytes.h"
+#include "cerrojo.h"
 #include "numeros.h"
 #include "registros.h"
 

@@ -75,7 +75,8 @@ QStringList FilaDatos(const Comun& d, const RegistroACT& r, bool valorDentro)
         f << CeldaTexto(Celda::Valor, interrogantes)
           << CeldaTexto(Celda::Valor, valorDentro ? ValorTexto(d, r.Valor) : interrogantes);
     } else {
-        f << CeldaTexto(Celda::Valor, Escapar(Duracion(d, r))) << CeldaTexto(Celda::Valor, ValorTexto(d, r.Valor));
+        f << CeldaTexto(Celda::Valor, Escapar(Duracion(d, r)))
+          << CeldaTexto(Celda::Valor, ValorTexto(d, r.Valor));
     }
     for (int i = 1; i <= 5; ++i)
         f << CeldaTexto(Celda::Centrada, Escapar(r.campo(i)));
@@ -203,7 +204,8 @@ void Escribir(const Datos& d, const Sumidero& pagina, const Impreso& impreso, QL
     const bool detalle = d.formatoTiquete && d.imprimirDetalle;
     QStringList estampa = {QStringLiteral("HORA/FECHA  ") + d.hora + QStringLiteral("  (") + d.fecha + u')'};
     if (d.busqueda)
-        estampa << QStringLiteral("INICIO -->  ") + d.horaInicio + QStringLiteral("  (") + d.fechaInicio + u')'
+        estampa << QStringLiteral("INICIO -->  ") + d.horaInicio + QStringLiteral("  (") + d.fechaInicio +
+                       u')'
                 << QStringLiteral(" FINAL -->  ") + d.horaFinal + QStringLiteral("  (") + d.fechaFinal + u')';
     if (detalle) {
         EncabezadoImpreso(impreso,
@@ -307,8 +309,7 @@ void PaginaFicha(const Datos& d, const RegistroACT& r, const Sumidero& s)
         s(nbsp.repeated(6) + QStringLiteral("TIEMPO : ?\?<BR>"));
         s(nbsp.repeated(7) + QStringLiteral("VALOR : ?\?</B></FONT></P>"));
     } else {
-        s(nbsp.repeated(6) + QStringLiteral("TIEMPO : ") + Escapar(Duracion(d, r)) +
-          QStringLiteral("<BR>"));
+        s(nbsp.repeated(6) + QStringLiteral("TIEMPO : ") + Escapar(Duracion(d, r)) + QStringLiteral("<BR>"));
         s(nbsp.repeated(7) + QStringLiteral("VALOR : ") +
           Catorce::TextoValor(d.moneda, ValorTexto(d, r.Valor)) + QStringLiteral("</B></FONT></P>"));
     }

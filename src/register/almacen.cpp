@@ -73,7 +73,8 @@ bool CrearArchivoCRD(const QString& multimedia)
 
 QString TextoNoSePuedeCrear(const QString& archivo, const QString& carpetaPrograma)
 {
-    return QStringLiteral("No se puede crear el archivo \"%1\". La carpeta '%2' está protegida contra escritura.")
+    return QStringLiteral(
+               "No se puede crear el archivo \"%1\". La carpeta '%2' está protegida contra escritura.")
         .arg(archivo, QDir::toNativeSeparators(carpetaPrograma + QStringLiteral("/Multimedia")));
 }
 
@@ -84,12 +85,13 @@ void ReiniciarHistorial(const QString& carpetaPrograma, Dialogos& dialogos, Repr
     if (!Existe(historial))
         return;
     if (!dialogos.preguntar(QStringLiteral("Quiveral - Reiniciar Historial"),
-                            QStringLiteral("¿Desea realmente comenzar un nuevo historial?"), Icono::Exclamacion,
-                            Respuesta::No))
+                            QStringLiteral("¿Desea realmente comenzar un nuevo historial?"),
+                            Icono::Exclamacion, Respuesta::No))
         return;
-    if (!dialogos.preguntar(QStringLiteral("Quiveral - ADVERTENCIA"),
-                            QStringLiteral("Está a punto de reiniciar el historial actual.\n¿Desea continuar?"),
-                            Icono::Critico, Respuesta::No))
+    if (!dialogos.preguntar(
+            QStringLiteral("Quiveral - ADVERTENCIA"),
+            QStringLiteral("Está a punto de reiniciar el historial actual.\n¿Desea continuar?"),
+            Icono::Critico, Respuesta::No))
         return;
     const Cerrojo cerrojo(multimedia);
     if (!cerrojo) {

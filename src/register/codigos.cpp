@@ -33,9 +33,8 @@ std::optional<qint64> recorrer(const QString& ruta, int longitud, qint64 limite,
     if (!total)
         return std::nullopt;
     const qint64 cuenta = limite >= 0 ? std::min(*total, limite) : *total;
-    const auto fin = ArchivoRegistros::recorrer(ruta, longitud, 1, [&](qint64 n, QByteArrayView b) {
-        return n <= cuenta && !visitar(n, b);
-    });
+    const auto fin = ArchivoRegistros::recorrer(
+        ruta, longitud, 1, [&](qint64 n, QByteArrayView b) { return n <= cuenta && !visitar(n, b); });
     if (!fin)
         return std::nullopt;
     return cuenta;

@@ -67,8 +67,8 @@ RegistroACT CompletarSalida(const RegistroACT& leido, qint64 ficha, const QStrin
     return r;
 }
 
-ResultadoEntrada RegistrarEntrada(const QString& compartida, const DatosEntrada& d, const QString& estampaEntrada,
-                                  const CodigosEntrada* codigos)
+ResultadoEntrada RegistrarEntrada(const QString& compartida, const DatosEntrada& d,
+                                  const QString& estampaEntrada, const CodigosEntrada* codigos)
 {
     ResultadoEntrada r;
     if (d.ficha < 1) {
@@ -122,8 +122,8 @@ ResultadoEntrada RegistrarEntrada(const QString& compartida, const DatosEntrada&
     if (!codigos->guardarCFR)
         return r;
     if (codigos->numeroCFR > 0) {
-        r.codigoCFR = Codigos::UsarCodigoCFR(compartida, codigos->numeroCFR, codigos->codigo) ==
-                      Codigos::Uso::Escrito;
+        r.codigoCFR =
+            Codigos::UsarCodigoCFR(compartida, codigos->numeroCFR, codigos->codigo) == Codigos::Uso::Escrito;
         if (!r.codigoCFR) {
             // The code was not counted down: the entry it admits is undone.
             if (r.codigoCDB && cdbAntes)
@@ -178,9 +178,10 @@ ResultadoSalida RegistrarSalida(const QString& compartida, const DatosSalida& d)
 
     // The member's new total: the points stored now plus those of this stay.
     const qint32 miembro = leido->Usuario;
-    const qint32 total = d.reiniciarPuntos ? 0
-                                           : Usuarios::SumaPuntos(Usuarios::CargarPuntosUSR(compartida, miembro),
-                                                                  d.puntosGanados);
+    const qint32 total =
+        d.reiniciarPuntos
+            ? 0
+            : Usuarios::SumaPuntos(Usuarios::CargarPuntosUSR(compartida, miembro), d.puntosGanados);
     const auto h = GuardarRegistroHST(compartida, cerrado, d.valor, [&](RegistroACT& x) {
         if (miembro > 0)
             x.Usuario = total;
@@ -198,8 +199,8 @@ ResultadoSalida RegistrarSalida(const QString& compartida, const DatosSalida& d)
 
     if (miembro > 0) {
         RegistroACT credito = h->registro;
-        const Usuarios::Credito c = Usuarios::SumarPuntosUSR(compartida, miembro, d.puntosGanados,
-                                                             d.reiniciarPuntos, credito);
+        const Usuarios::Credito c =
+            Usuarios::SumarPuntosUSR(compartida, miembro, d.puntosGanados, d.reiniciarPuntos, credito);
         if (c.estado == Usuarios::Credito::Estado::Acreditado)
             r.puntos = c.total;
         else

@@ -59,9 +59,9 @@ struct CodigosEntrada {
 };
 
 struct ResultadoEntrada : Resultado {
-    bool codigoCDB = false;     // the issued-code record holds the code
-    bool codigoCFR = false;     // the multi-use record was counted down or made
-    qint64 numeroCFR = 0;       // the slot written for an issued code
+    bool codigoCDB = false; // the issued-code record holds the code
+    bool codigoCFR = false; // the multi-use record was counted down or made
+    qint64 numeroCFR = 0;   // the slot written for an issued code
 };
 
 // Registers an entry as one operation under the shared folder's lock: the
@@ -71,8 +71,8 @@ struct ResultadoEntrada : Resultado {
 // the code, and the multi-use record is counted down or made. A count-down
 // that cannot be written undoes the entry; an issued code that cannot be
 // stored leaves the entry registered with `codigoCDB` / `codigoCFR` false.
-ResultadoEntrada RegistrarEntrada(const QString& compartida, const DatosEntrada& d, const QString& estampaEntrada,
-                                  const CodigosEntrada* codigos = nullptr);
+ResultadoEntrada RegistrarEntrada(const QString& compartida, const DatosEntrada& d,
+                                  const QString& estampaEntrada, const CodigosEntrada* codigos = nullptr);
 
 // What the exit dialogue holds for the exit of the token shown.
 struct DatosSalida {
@@ -80,10 +80,10 @@ struct DatosSalida {
     QString horaEntrada; // the entry stamp of the visit shown
     QString estampaSalida;
     QString porteria;
-    qint64 valor = 0;          // the charge, in ten-thousandths
-    qint32 puntosGanados = 0;  // points this stay earns its member
+    qint64 valor = 0;             // the charge, in ten-thousandths
+    qint32 puntosGanados = 0;     // points this stay earns its member
     bool reiniciarPuntos = false; // the member's points were reset for this exit: the total is 0
-    bool borrarFotoACT = true; // the entry photo goes (camera on)
+    bool borrarFotoACT = true;    // the entry photo goes (camera on)
 };
 
 struct ResultadoSalida : Resultado {

@@ -210,8 +210,8 @@ qint32 CargarPuntosUSR(const QString& compartida, qint32 usuario)
 
 qint32 SumaPuntos(qint32 puntos, qint64 ganados)
 {
-    return static_cast<qint32>(std::clamp<qint64>(qint64(puntos) + ganados, std::numeric_limits<qint32>::min(),
-                                                  std::numeric_limits<qint32>::max()));
+    return static_cast<qint32>(std::clamp<qint64>(
+        qint64(puntos) + ganados, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
 }
 
 Credito SumarPuntosUSR(const QString& compartida, qint32 usuario, qint32 ganados, bool reiniciados,

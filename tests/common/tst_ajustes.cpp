@@ -2,11 +2,10 @@
 #include "archivos.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <sys/stat.h>
 
 class TstAjustes : public QObject {
@@ -30,12 +29,15 @@ private slots:
         QTest::addColumn<int>("primera");
         QTest::addColumn<int>("ultima");
         QTest::addColumn<int>("limite");
-        QTest::newRow("validos") << QByteArray("[General]\nPrimeraFicha=501\nUltimaFicha=900\nLimiteReporte=10\n")
+        QTest::newRow("validos") << QByteArray(
+                                        "[General]\nPrimeraFicha=501\nUltimaFicha=900\nLimiteReporte=10\n")
                                  << 501 << 900 << 10;
-        QTest::newRow("ultima mayor que mil") << QByteArray("[General]\nUltimaFicha=1001\n") << 1 << 1000 << 5000;
+        QTest::newRow("ultima mayor que mil")
+            << QByteArray("[General]\nUltimaFicha=1001\n") << 1 << 1000 << 5000;
         QTest::newRow("primera pasada de ultima")
             << QByteArray("[General]\nPrimeraFicha=600\nUltimaFicha=500\n") << 1 << 500 << 5000;
-        QTest::newRow("basura") << QByteArray("\x01\x02garbage=\xFF\n[[[\nUltimaFicha=abc\n") << 1 << 1000 << 5000;
+        QTest::newRow("basura") << QByteArray("\x01\x02garbage=\xFF\n[[[\nUltimaFicha=abc\n") << 1 << 1000
+                                << 5000;
         QTest::newRow("limite cero") << QByteArray("[General]\nLimiteReporte=0\n") << 1 << 1000 << 5000;
     }
     void valoresFueraDeRango()

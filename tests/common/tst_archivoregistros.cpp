@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <sys/stat.h>
 
 namespace {
@@ -46,7 +45,7 @@ private slots:
         QCOMPARE(*ArchivoRegistros::leer(r, 10, 2), registro('b'));
         QCOMPARE(*ArchivoRegistros::leer(r, 10, 3), QByteArray(10, '\0')); // the gap
         QCOMPARE(*ArchivoRegistros::leer(r, 10, 9), QByteArray(10, '\0')); // past the end
-        QVERIFY(!ArchivoRegistros::escribir(r, 10, 1, registro('x', 9))); // wrong length
+        QVERIFY(!ArchivoRegistros::escribir(r, 10, 1, registro('x', 9)));  // wrong length
         QVERIFY(!ArchivoRegistros::leer(r, 10, 0));
     }
 
@@ -127,10 +126,9 @@ private slots:
         QVERIFY(enOrden);
         QCOMPARE(vistos, n);
         const QByteArray buscado = QByteArray::number(n - 3) + '.';
-        QCOMPARE(ArchivoRegistros::recorrer(r, longitud, 600,
-                                            [&](qint64, QByteArrayView b) {
-                                                return !b.toByteArray().startsWith(buscado);
-                                            }),
+        QCOMPARE(ArchivoRegistros::recorrer(
+                     r, longitud, 600,
+                     [&](qint64, QByteArrayView b) { return !b.toByteArray().startsWith(buscado); }),
                  std::optional<qint64>(n - 3));
         QCOMPARE(ArchivoRegistros::recorrer(r, longitud, n + 1, [](qint64, QByteArrayView) { return false; }),
                  std::optional<qint64>(0));
@@ -156,13 +154,16 @@ private slots:
     // as before, byte for byte, and the call says so.
     void escrituraFallida_data()
     {
-        QTest::addColumn<int>("operacion"); // 0 escribir in place, 1 escribir past the end, 2 agregar, 3 reemplazar
+        QTest::addColumn<int>(
+            "operacion"); // 0 escribir in place, 1 escribir past the end, 2 agregar, 3 reemplazar
         QTest::addColumn<int>("tipo");
         QTest::addColumn<qint64>("bytes");
         const char* nombres[] = {"in place", "past the end", "append", "rewrite"};
         for (int op = 0; op < 4; ++op) {
-            QTest::addRow("%s, cut after 0", nombres[op]) << op << int(Archivos::Falla::Tipo::Escritura) << qint64(0);
-            QTest::addRow("%s, cut after 4", nombres[op]) << op << int(Archivos::Falla::Tipo::Escritura) << qint64(4);
+            QTest::addRow("%s, cut after 0", nombres[op])
+                << op << int(Archivos::Falla::Tipo::Escritura) << qint64(0);
+            QTest::addRow("%s, cut after 4", nombres[op])
+                << op << int(Archivos::Falla::Tipo::Escritura) << qint64(4);
             QTest::addRow("%s, flush", nombres[op]) << op << int(Archivos::Falla::Tipo::Vaciado) << qint64(0);
         }
         QTest::addRow("rewrite, rename") << 3 << int(Archivos::Falla::Tipo::Renombre) << qint64(0);
@@ -201,8 +202,9 @@ private slots:
                  QStringList{QStringLiteral("falla.dat")}); // no temporary left behind
         // A file the failed write would have created is not left behind.
         Archivos::InyectarFalla({Archivos::Falla::Tipo(tipo), bytes, QStringLiteral("nuevo.dat")});
-        const bool creado = operacion == 3 ? ArchivoRegistros::reemplazar(ruta("nuevo.dat"), 10, {registro('x')})
-                                           : ArchivoRegistros::agregar(ruta("nuevo.dat"), 10, registro('x')).has_value();
+        const bool creado = operacion == 3
+                                ? ArchivoRegistros::reemplazar(ruta("nuevo.dat"), 10, {registro('x')})
+                                : ArchivoRegistros::agregar(ruta("nuevo.dat"), 10, registro('x')).has_value();
         Archivos::QuitarFalla();
         QVERIFY(!creado);
         QVERIFY(!QFile::exists(ruta("nuevo.dat")));

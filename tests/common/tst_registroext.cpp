@@ -1,6 +1,5 @@
-#include "registroext.h"
-
 #include "guion.h"
+#include "registroext.h"
 
 #include <QTest>
 

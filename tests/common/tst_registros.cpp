@@ -1,7 +1,6 @@
 #include "formatos.h"
-#include "registros.h"
-
 #include "guion.h"
+#include "registros.h"
 
 #include <QTest>
 
@@ -43,8 +42,11 @@ private slots:
         r.Usuario = 70000;
 
         QByteArray esperado = le(0xFFFF, 2) + texto("08:15  (13/12/2026)", 20) + texto("??", 20) +
-                              texto("0042", 4) + texto("ABC123", 20) + texto("PE\xD1" "A", 20) + texto("", 20) +
-                              texto("", 20) + texto("UN TEXTO MAS LARGO QUE VEINTE", 20) +
+                              texto("0042", 4) + texto("ABC123", 20) +
+                              texto("PE\xD1"
+                                    "A",
+                                    20) +
+                              texto("", 20) + texto("", 20) + texto("UN TEXTO MAS LARGO QUE VEINTE", 20) +
                               texto("AUTOMOVIL", 20) + "01" + "??" + le(42, 4) +
                               le(static_cast<quint64>(qint64(-25000000)), 8) + le(0xFFFF, 2) + le(70000, 4);
         QCOMPARE(esperado.size(), 188);
@@ -91,8 +93,7 @@ private slots:
         u.Campo1 = QStringLiteral("K");
         u.Categoria = QStringLiteral("MOTO");
         u.Puntos = 123456;
-        QCOMPARE(u.codificar(),
-                 texto("K", 20) + texto("", 80) + texto("MOTO", 20) + le(123456, 4));
+        QCOMPARE(u.codificar(), texto("K", 20) + texto("", 80) + texto("MOTO", 20) + le(123456, 4));
 
         RegistroLBL l;
         l.Etiqueta[0] = QStringLiteral("FICHA");

@@ -10,15 +10,25 @@
 
 namespace {
 
-const QStringList kCarpetas = {"ELMiR", "Fondos", "Fuentes", "Multimedia", "Multimedia/Imágenes INI",
-                               "Multimedia/Imágenes USR", "Multimedia/Imágenes ACT", "Multimedia/Imágenes HST",
-                               "Multimedia/Imágenes DTL", "Objetos", "Recursos", "Sonidos"};
+const QStringList kCarpetas = {"ELMiR",
+                               "Fondos",
+                               "Fuentes",
+                               "Multimedia",
+                               "Multimedia/Imágenes INI",
+                               "Multimedia/Imágenes USR",
+                               "Multimedia/Imágenes ACT",
+                               "Multimedia/Imágenes HST",
+                               "Multimedia/Imágenes DTL",
+                               "Objetos",
+                               "Recursos",
+                               "Sonidos"};
 
 QStringList listado(const QString& raiz)
 {
     QStringList l;
     QDir d(raiz);
-    for (const QFileInfo& fi : d.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+    for (const QFileInfo& fi :
+         d.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
         l << fi.fileName() + u':' + QString::number(fi.size());
         if (fi.isDir())
             for (const QString& s : listado(fi.filePath()))
@@ -49,7 +59,8 @@ private slots:
         QVERIFY(QFile::exists(p.en("Multimedia/Quiveral.CRD")));
         QVERIFY(LeerArchivo(p.en("Quiveral Licencia.TXT")).startsWith("Quiveral 10.25\r\n"));
         const QByteArray leame = LeerArchivo(p.en("Quiveral Léame.TXT"));
-        QVERIFY(leame.contains("ACERCA DE LA CONEXI\xD3N DE PORTER\xCD" "AS\r\n"));
+        QVERIFY(leame.contains("ACERCA DE LA CONEXI\xD3N DE PORTER\xCD"
+                               "AS\r\n"));
         QVERIFY(!leame.contains("\n\n")); // every line ends in CR LF
         QVERIFY(QFile::exists(p.en("Objetos/Porteria.INI")));
 
@@ -61,9 +72,9 @@ private slots:
         QCOMPARE(p.dialogos.cajas[0].icono, Icono::Informacion);
         QVERIFY(p.dialogos.cajas[0].texto.startsWith(
             QStringLiteral("Un acceso directo con el nombre \"Quiveral\" ha sido creado en el escritorio.")));
-        QVERIFY(p.dialogos.cajas[0].texto.endsWith(
-            QStringLiteral("\n\nPara desinstalar el programa simplemente elimine el acceso directo y la carpeta "
-                           "\"Quiveral\".")));
+        QVERIFY(p.dialogos.cajas[0].texto.endsWith(QStringLiteral(
+            "\n\nPara desinstalar el programa simplemente elimine el acceso directo y la carpeta "
+            "\"Quiveral\".")));
 
         QCOMPARE(f.findChild<QLabel*>("LblInfo2")->text(), QStringLiteral("P01"));
         QCOMPARE(f.CboMinutos->currentText(), QStringLiteral("           P01 MONITOR"));
@@ -74,7 +85,6 @@ private slots:
         QVERIFY(!f.TmrBarCode->isActive());
         QCOMPARE(f.UltimaRevision, p.reloj.momento);
         QCOMPARE(int(f.UltimoMinuto), 15);
-
     }
 
     void documentosEditadosSeRespetan()
@@ -114,9 +124,10 @@ private slots:
         QTest::addColumn<QString>("texto");
         // A file standing where a folder or document must go makes it unwritable,
         // even for an administrator.
-        QTest::newRow("multimedia") << QStringLiteral("Multimedia")
-                                    << QStringLiteral("No se puede crear el archivo \"Quiveral.ACT\". La carpeta '%1/Multimedia' "
-                                                      "está protegida contra escritura.");
+        QTest::newRow("multimedia")
+            << QStringLiteral("Multimedia")
+            << QStringLiteral("No se puede crear el archivo \"Quiveral.ACT\". La carpeta '%1/Multimedia' "
+                              "está protegida contra escritura.");
         QTest::newRow("programa") << QStringLiteral("Quiveral Licencia.TXT/")
                                   << QStringLiteral("La carpeta '%1' está protegida contra escritura.");
     }
@@ -163,8 +174,8 @@ private slots:
         QVERIFY(!f.close());
         QCOMPARE(p.dialogos.cajas.size(), 1);
         QCOMPARE(p.dialogos.cajas[0], (Caja{QStringLiteral("Quiveral - Cerrar Aplicación"),
-                                            QStringLiteral("¿Desea realmente salir del programa?"), Icono::Exclamacion,
-                                            Botones::SiNo, Respuesta::No}));
+                                            QStringLiteral("¿Desea realmente salir del programa?"),
+                                            Icono::Exclamacion, Botones::SiNo, Respuesta::No}));
         QVERIFY(f.isVisible());
         QVERIFY(f.TmrConexion->isActive());
         QVERIFY(f.TmrHorario->isActive());

@@ -13,14 +13,15 @@ private slots:
     {
         QTest::addColumn<QString>("linea");
         QTest::addColumn<QString>("esperada");
-        QTest::newRow("ctrl f1") << Documentos::LineaTecla(QStringLiteral("CTRL + "), QStringLiteral("\"F1\""),
-                                                        QStringLiteral("Abrir Documento de Ayuda"))
+        QTest::newRow("ctrl f1") << Documentos::LineaTecla(QStringLiteral("CTRL + "),
+                                                           QStringLiteral("\"F1\""),
+                                                           QStringLiteral("Abrir Documento de Ayuda"))
                                  << QStringLiteral("   CTRL + \"F1\" : Abrir Documento de Ayuda");
-        QTest::newRow("inicio") << Documentos::LineaTecla(QStringLiteral("Tecla "), QStringLiteral("\"INICIO\""),
-                                                       QStringLiteral("x"))
+        QTest::newRow("inicio") << Documentos::LineaTecla(QStringLiteral("Tecla "),
+                                                          QStringLiteral("\"INICIO\""), QStringLiteral("x"))
                                 << QStringLiteral("Tecla \"INICIO\" : x");
         QTest::newRow("f12") << Documentos::LineaTecla(QStringLiteral("Tecla "), QStringLiteral("\"F12\""),
-                                                    QStringLiteral("y"))
+                                                       QStringLiteral("y"))
                              << QStringLiteral("   Tecla \"F12\" : y");
     }
     void lineasDeTeclas()

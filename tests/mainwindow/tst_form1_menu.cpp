@@ -263,7 +263,9 @@ private slots:
             [&](Form5& m) {
                 cuandoSeCumpla(
                     &f,
-                    [&] { return fila == 13 ? f.formatoTiquete() != nullptr : f.formatoFactura() != nullptr; },
+                    [&] {
+                        return fila == 13 ? f.formatoTiquete() != nullptr : f.formatoFactura() != nullptr;
+                    },
                     [&] {
                         formato = true;
                         QApplication::activeModalWidget()->close();

@@ -32,8 +32,9 @@ private slots:
 
     void lanzadorCitaLaRuta()
     {
-        const QString t = textoLanzador({QStringLiteral("Quiveral"), QStringLiteral("/opt/mis \"cosas\"/quiveral"),
-                                         QStringLiteral("/home/p/Quiveral"), QString()});
+        const QString t =
+            textoLanzador({QStringLiteral("Quiveral"), QStringLiteral("/opt/mis \"cosas\"/quiveral"),
+                           QStringLiteral("/home/p/Quiveral"), QString()});
         QVERIFY(t.startsWith(QStringLiteral("[Desktop Entry]\n")));
         QVERIFY(t.contains(QStringLiteral("Exec=\"/opt/mis \\\\\"cosas\\\\\"/quiveral\"\n")));
         QVERIFY(t.contains(QStringLiteral("Path=/home/p/Quiveral\n")));
@@ -41,8 +42,8 @@ private slots:
 
         QTemporaryDir dir;
         const QString ruta = dir.filePath(QStringLiteral("quiveral.desktop"));
-        QVERIFY(escribirLanzador(ruta, {QStringLiteral("Quiveral"), QStringLiteral("/x"), QStringLiteral("/y"),
-                                        QStringLiteral("/z.png")}));
+        QVERIFY(escribirLanzador(ruta, {QStringLiteral("Quiveral"), QStringLiteral("/x"),
+                                        QStringLiteral("/y"), QStringLiteral("/z.png")}));
         QVERIFY(QFile::permissions(ruta) & QFile::ExeOwner);
     }
 };

@@ -13,8 +13,7 @@ class TstQtDialogos : public QObject {
     Q_OBJECT
 
     // Acts on the box once it is open.
-    template <class F>
-    void alAbrir(F f)
+    template <class F> void alAbrir(F f)
     {
         QTimer::singleShot(0, this, [f] {
             for (QWidget* w : QApplication::topLevelWidgets())
@@ -38,11 +37,12 @@ private slots:
             box->button(QMessageBox::Yes)->click();
         });
         const Respuesta r = d.mostrar({QStringLiteral("Quiveral - Cerrar Aplicación"),
-                                       QStringLiteral("¿Desea realmente salir del programa?"), Icono::Exclamacion,
-                                       Botones::SiNoCancelar, Respuesta::No});
+                                       QStringLiteral("¿Desea realmente salir del programa?"),
+                                       Icono::Exclamacion, Botones::SiNoCancelar, Respuesta::No});
         QCOMPARE(r, Respuesta::Si);
         textos.sort();
-        QCOMPARE(textos, (QStringList{QStringLiteral("Cancelar"), QStringLiteral("No"), QStringLiteral("Sí")}));
+        QCOMPARE(textos,
+                 (QStringList{QStringLiteral("Cancelar"), QStringLiteral("No"), QStringLiteral("Sí")}));
         QCOMPARE(porDefecto, QStringLiteral("No"));
     }
 
@@ -51,7 +51,8 @@ private slots:
         QtDialogos d;
         QString aceptar;
         alAbrir([](QMessageBox* box) { box->reject(); });
-        QCOMPARE(d.mostrar({QStringLiteral("t"), QStringLiteral("x"), Icono::Pregunta, Botones::SiNo, Respuesta::Si}),
+        QCOMPARE(d.mostrar({QStringLiteral("t"), QStringLiteral("x"), Icono::Pregunta, Botones::SiNo,
+                            Respuesta::Si}),
                  Respuesta::No);
         alAbrir([&](QMessageBox* box) {
             aceptar = box->button(QMessageBox::Ok)->text().remove(u'&');

@@ -13,7 +13,8 @@ private slots:
         QTest::addColumn<int>("codificacion");
         QTest::addColumn<QByteArray>("original");
         QTest::addColumn<QByteArray>("guardado");
-        QTest::newRow("ansi") << int(VentanaTexto::Codificacion::Windows1252) << QByteArray("Im\xE1genes\r\nfin\r\n")
+        QTest::newRow("ansi") << int(VentanaTexto::Codificacion::Windows1252)
+                              << QByteArray("Im\xE1genes\r\nfin\r\n")
                               << QByteArray("Im\xE1genes\r\nfin\r\nm\xE1s");
         QTest::newRow("utf8") << int(VentanaTexto::Codificacion::Utf8) << QByteArray("Im\xC3\xA1genes\nfin\n")
                               << QByteArray("Im\xC3\xA1genes\r\nfin\r\nm\xC3\xA1s");

@@ -37,7 +37,8 @@ private slots:
         QVERIFY(QFile::exists(m + QStringLiteral("/Quiveral.CRD")));
         QCOMPARE(LeerArchivo(m + QStringLiteral("/Quiveral.CRD")).size(), 0);
         // The first exit goes to record 2 of the history.
-        QCOMPARE(AgregarRegistro(m + QStringLiteral("/Quiveral.HST"), RegistroACT{}), std::optional<qint64>(2));
+        QCOMPARE(AgregarRegistro(m + QStringLiteral("/Quiveral.HST"), RegistroACT{}),
+                 std::optional<qint64>(2));
     }
 
     void unArchivoPresenteNoSeToca()
@@ -60,8 +61,9 @@ private slots:
         QVERIFY(!Almacen::CrearArchivoHST(m));
         QVERIFY(!Almacen::CrearArchivoCDB(m));
         QCOMPARE(Almacen::TextoNoSePuedeCrear(Almacen::ACT, QStringLiteral("/opt/Quiveral")),
-                 QStringLiteral("No se puede crear el archivo \"Quiveral.ACT\". La carpeta '/opt/Quiveral/Multimedia' "
-                                "está protegida contra escritura."));
+                 QStringLiteral(
+                     "No se puede crear el archivo \"Quiveral.ACT\". La carpeta '/opt/Quiveral/Multimedia' "
+                     "está protegida contra escritura."));
     }
 
     void reiniciarHistorial()
@@ -79,11 +81,12 @@ private slots:
         Almacen::ReiniciarHistorial(c.ruta(), d, s);
         QCOMPARE(d.cajas.size(), 2);
         QCOMPARE(d.cajas[0], (Caja{QStringLiteral("Quiveral - Reiniciar Historial"),
-                                   QStringLiteral("¿Desea realmente comenzar un nuevo historial?"), Icono::Exclamacion,
-                                   Botones::SiNo, Respuesta::No}));
-        QCOMPARE(d.cajas[1], (Caja{QStringLiteral("Quiveral - ADVERTENCIA"),
-                                   QStringLiteral("Está a punto de reiniciar el historial actual.\n¿Desea continuar?"),
-                                   Icono::Critico, Botones::SiNo, Respuesta::No}));
+                                   QStringLiteral("¿Desea realmente comenzar un nuevo historial?"),
+                                   Icono::Exclamacion, Botones::SiNo, Respuesta::No}));
+        QCOMPARE(d.cajas[1],
+                 (Caja{QStringLiteral("Quiveral - ADVERTENCIA"),
+                       QStringLiteral("Está a punto de reiniciar el historial actual.\n¿Desea continuar?"),
+                       Icono::Critico, Botones::SiNo, Respuesta::No}));
         QCOMPARE(LeerArchivo(m + QStringLiteral("/Quiveral.HST")).size(), 188 * 3);
         QVERIFY(s.sonidos.isEmpty());
 

@@ -113,7 +113,8 @@ private slots:
 
         // Freed by another gate meanwhile: not exited twice.
         QCOMPARE(
-            RegistrarSalida(s.ruta, salida(42, QStringLiteral("17:50  (13/12/2026)"), QStringLiteral("01"))).estado,
+            RegistrarSalida(s.ruta, salida(42, QStringLiteral("17:50  (13/12/2026)"), QStringLiteral("01")))
+                .estado,
             Estado::Libre);
         QCOMPARE(s.ficha(42), kSalida42);
     }
@@ -145,8 +146,9 @@ private slots:
         } else {
             QFile::remove(s.en(falta));
         }
-        const Resultado r = entrada ? Resultado(RegistrarEntrada(s.ruta, entrada42(), kEstampaEntrada))
-                                    : Resultado(RegistrarSalida(s.ruta, salida(42, kEstampaSalida, QStringLiteral("01"))));
+        const Resultado r =
+            entrada ? Resultado(RegistrarEntrada(s.ruta, entrada42(), kEstampaEntrada))
+                    : Resultado(RegistrarSalida(s.ruta, salida(42, kEstampaSalida, QStringLiteral("01"))));
         QCOMPARE(int(r.estado), estado);
         if (falta != Almacen::ACT)
             QCOMPARE(LeerArchivo(s.en(Almacen::ACT)), act); // the visit stays inside
@@ -158,7 +160,8 @@ private slots:
         DatosEntrada d = entrada42();
         d.ficha = 0;
         QCOMPARE(RegistrarEntrada(s.ruta, d, kEstampaEntrada).estado, Estado::Invalida);
-        QCOMPARE(RegistrarSalida(s.ruta, salida(-3, kEstampaSalida, QStringLiteral("01"))).estado, Estado::Invalida);
+        QCOMPARE(RegistrarSalida(s.ruta, salida(-3, kEstampaSalida, QStringLiteral("01"))).estado,
+                 Estado::Invalida);
         QCOMPARE(LeerArchivo(s.en(Almacen::ACT)).size(), 188000);
     }
 
@@ -225,7 +228,8 @@ private slots:
         QVERIFY(EscribirRegistro(s.en(Almacen::ACT), 42, otra));
         const QByteArray act = LeerArchivo(s.en(Almacen::ACT));
         const QByteArray hst = LeerArchivo(s.en(Almacen::HST));
-        QCOMPARE(RegistrarSalida(s.ruta, salida(42, kEstampaSalida, QStringLiteral("02"))).estado, Estado::Libre);
+        QCOMPARE(RegistrarSalida(s.ruta, salida(42, kEstampaSalida, QStringLiteral("02"))).estado,
+                 Estado::Libre);
         QCOMPARE(LeerArchivo(s.en(Almacen::ACT)), act);
         QCOMPARE(LeerArchivo(s.en(Almacen::HST)), hst);
     }
@@ -273,13 +277,16 @@ private slots:
         const QByteArray dias = codigo + campo + le(1, 1) + t("08:15  (13/12/2026)", 20) + le(1, 2);
         const int hecho = int(Estado::Hecho);
         const int cambiado = int(Estado::CodigoCambiado);
-        QTest::newRow("issued for one entry") << QByteArray() << qint64(0) << false << 0 << hecho << QByteArray();
+        QTest::newRow("issued for one entry")
+            << QByteArray() << qint64(0) << false << 0 << hecho << QByteArray();
         QTest::newRow("issued for three entries") << QByteArray() << qint64(0) << true << 0 << hecho << tres;
         QTest::newRow("scanned, counted down") << tres << qint64(1) << true << 0 << hecho << dos;
-        QTest::newRow("scanned, used up meanwhile") << libre << qint64(1) << true << 0 << cambiado << QByteArray();
+        QTest::newRow("scanned, used up meanwhile")
+            << libre << qint64(1) << true << 0 << cambiado << QByteArray();
         QTest::newRow("scanned, slot reused") << otro << qint64(1) << true << 0 << cambiado << QByteArray();
         QTest::newRow("scanned days code") << dias << qint64(1) << false << 1 << hecho << QByteArray();
-        QTest::newRow("days code freed meanwhile") << libre << qint64(1) << false << 1 << cambiado << QByteArray();
+        QTest::newRow("days code freed meanwhile")
+            << libre << qint64(1) << false << 1 << cambiado << QByteArray();
     }
     void entradaConCodigos()
     {
@@ -325,7 +332,8 @@ private slots:
     {
         Compartida s;
         const QString cfr = s.en(Almacen::CFR);
-        QVERIFY(EscribirArchivo(cfr, t("AB12CD34EF56", 50) + t("ABC123", 20) + le(0, 1) + t("", 20) + le(2, 2)));
+        QVERIFY(
+            EscribirArchivo(cfr, t("AB12CD34EF56", 50) + t("ABC123", 20) + le(0, 1) + t("", 20) + le(2, 2)));
         const QByteArray act = LeerArchivo(s.en(Almacen::ACT));
         const QByteArray cdb = LeerArchivo(s.en(Almacen::CDB));
         const QByteArray antes = LeerArchivo(cfr);

@@ -101,7 +101,8 @@ private slots:
         QTest::newRow("same") << BytesTexto("ABC123", 20) << "ABC123" << true;
         QTest::newRow("stored in small letters") << BytesTexto("abc123", 20) << "ABC123" << true;
         QTest::newRow("blanks around") << BytesTexto("  ABC123", 20) << " abc123 " << true;
-        QTest::newRow("zero bytes") << (QByteArray(2, '\0') + "ABC123" + QByteArray(12, '\0')) << "abc123" << true;
+        QTest::newRow("zero bytes") << (QByteArray(2, '\0') + "ABC123" + QByteArray(12, '\0')) << "abc123"
+                                    << true;
         QTest::newRow("accented") << BytesTexto("\xF1u-1", 20) << "ÑU-1" << true;
         QTest::newRow("inner blank") << BytesTexto("ABC 123", 20) << "ABC123" << false;
         QTest::newRow("longer stored") << BytesTexto("ABC1234", 20) << "ABC123" << false;
@@ -110,9 +111,10 @@ private slots:
         QTest::newRow("one letter") << BytesTexto("a", 20) << "A" << true;
         QTest::newRow("one letter, longer stored") << BytesTexto("AB", 20) << "A" << false;
         QTest::newRow("blanks in front, shorter stored") << BytesTexto(" ABC12", 20) << "ABC123" << false;
-        QTest::newRow("full width") << BytesTexto("ABCDEFGHIJKLMNOPQRST", 20) << "abcdefghijklmnopqrst" << true;
-        QTest::newRow("key longer than the field") << BytesTexto("ABCDEFGHIJKLMNOPQRST", 20)
-                                                    << "ABCDEFGHIJKLMNOPQRSTU" << false;
+        QTest::newRow("full width") << BytesTexto("ABCDEFGHIJKLMNOPQRST", 20) << "abcdefghijklmnopqrst"
+                                    << true;
+        QTest::newRow("key longer than the field")
+            << BytesTexto("ABCDEFGHIJKLMNOPQRST", 20) << "ABCDEFGHIJKLMNOPQRSTU" << false;
     }
     void claveCruda()
     {
@@ -260,7 +262,8 @@ private slots:
 
         RegistroACT visita = entrada;
         visita.Registro = 5;
-        QCOMPARE(Usuarios::SumarPuntosUSR(m_, 2, 5, false, visita).estado, Usuarios::Credito::Estado::Acreditado);
+        QCOMPARE(Usuarios::SumarPuntosUSR(m_, 2, 5, false, visita).estado,
+                 Usuarios::Credito::Estado::Acreditado);
         QCOMPARE(LeerArchivo(en(Almacen::CRD)), visita.codificar());
         QCOMPARE(Usuarios::CargarPuntosUSR(m_, 2), 25);
     }
@@ -299,7 +302,8 @@ private slots:
         visita.Registro = 17;
         visita.Usuario = usuario;
         const Usuarios::Credito c = Usuarios::SumarPuntosUSR(m_, usuario, ganados, reiniciados, visita);
-        QCOMPARE(c.estado, registrado ? Usuarios::Credito::Estado::Acreditado : Usuarios::Credito::Estado::Nada);
+        QCOMPARE(c.estado,
+                 registrado ? Usuarios::Credito::Estado::Acreditado : Usuarios::Credito::Estado::Nada);
 
         const QByteArray despues = LeerArchivo(en(Almacen::USR));
         QCOMPARE(despues.size(), usr.size()); // never a blank member

@@ -50,20 +50,20 @@ struct Puerta {
     int pitidos = 0; // beeps of refused keys
     QList<TextoAbierto> textosAbiertos;
     QList<QUrl> urlsAbiertas; // pages, files and folders opened with the desktop
-    QImage camara; // what the camera shows; null: no camera
+    QImage camara;            // what the camera shows; null: no camera
     // One plain grey camera, for tests that need the camera on.
     void conCamara()
     {
         camara = QImage(320, 240, QImage::Format_RGB32);
         camara.fill(Qt::gray);
     }
-    ImpresoraGrabadora impresora; // no queue until a test adds some
-    CamaraPatron patron; // the camera devices (one showing `camara` when that is set)
-    QStringList formatosMostrados;    // the last capture-format dialog's list
-    std::optional<int> formatoElegido; // its answer (nothing: Cancel)
-    QList<QByteArray> paginasControles; // the devices whose settings page was shown, in order
+    ImpresoraGrabadora impresora;            // no queue until a test adds some
+    CamaraPatron patron;                     // the camera devices (one showing `camara` when that is set)
+    QStringList formatosMostrados;           // the last capture-format dialog's list
+    std::optional<int> formatoElegido;       // its answer (nothing: Cancel)
+    QList<QByteArray> paginasControles;      // the devices whose settings page was shown, in order
     std::function<void()> enPaginaControles; // runs while the settings page is open
-    bool camaraQt = false;             // the program's own Qt Multimedia camera instead of `patron`
+    bool camaraQt = false;                   // the program's own Qt Multimedia camera instead of `patron`
     // Changes the window's services before it is made (a real text window,
     // a browser stand-in).
     std::function<void(Servicios&)> ajustarServicios;

@@ -369,8 +369,10 @@ private slots:
         QVERIFY(QFileInfo(p.en("Recursos/Quiveral.EMP/dentro")).isDir());
         QCOMPARE(LeerArchivo(p.en("Recursos/Quiveral.XTR")), xtr); // not reached
         QCOMPARE(p.dialogos.cajas.size(), 1);
-        QCOMPARE(p.dialogos.cajas[0].texto,
-                 QStringLiteral("No se pudo guardar el archivo \"Recursos/Quiveral.EMP\". El archivo quedó como estaba."));
+        QCOMPARE(
+            p.dialogos.cajas[0].texto,
+            QStringLiteral(
+                "No se pudo guardar el archivo \"Recursos/Quiveral.EMP\". El archivo quedó como estaba."));
     }
 
     // The disk is full at the save: the rate file or the currency file stays
@@ -391,7 +393,8 @@ private slots:
         Puerta p;
         p.arrancar();
         const auto antes = p.archivos();
-        const QString archivo = moneda ? QStringLiteral("Recursos/Quiveral.DVS") : QStringLiteral("Recursos/Quiveral.EMP");
+        const QString archivo =
+            moneda ? QStringLiteral("Recursos/Quiveral.DVS") : QStringLiteral("Recursos/Quiveral.EMP");
         Archivos::InyectarFalla({Archivos::Falla::Tipo(tipo), 0, u'/' + archivo});
         p.dialogos.responder({Respuesta::Aceptar});
         QVERIFY(p.conEditor([&](Form6& e) {
@@ -406,13 +409,15 @@ private slots:
         QCOMPARE(p.dialogos.cajas.size(), 1);
         QCOMPARE(p.dialogos.cajas[0],
                  (Caja{QStringLiteral("Quiveral - Imposible Guardar"),
-                       QStringLiteral("No se pudo guardar el archivo \"%1\". El archivo quedó como estaba.").arg(archivo),
+                       QStringLiteral("No se pudo guardar el archivo \"%1\". El archivo quedó como estaba.")
+                           .arg(archivo),
                        Icono::Critico, Botones::Aceptar, Respuesta::Aceptar}));
         // What a restart loads.
         Tarifas::Tablas t;
         QVERIFY(Tarifas::CargarTarifas(p.en("Recursos"), t));
         QCOMPARE(t.Categorias.size(), 16);
-        QCOMPARE(Tarifas::LeerMoneda(p.en("Recursos/Quiveral.DVS")), std::optional<QString>(QStringLiteral("$         ")));
+        QCOMPARE(Tarifas::LeerMoneda(p.en("Recursos/Quiveral.DVS")),
+                 std::optional<QString>(QStringLiteral("$         ")));
     }
 
     void archivoFaltante_data()
@@ -458,7 +463,8 @@ private slots:
                 escribirAlPrincipio(e.TxtTarifas[0], QString::fromLatin1(l));
             guardar(e);
         }));
-        QCOMPARE(f.TablaEMP.mid(0, 7), (QStringList{"CAMION", "1M = 7*", "", "AUTOMOVIL", "1M = 300*", "", ""}));
+        QCOMPARE(f.TablaEMP.mid(0, 7),
+                 (QStringList{"CAMION", "1M = 7*", "", "AUTOMOVIL", "1M = 300*", "", ""}));
         QCOMPARE(cobro25Minutos(f), Importe::DesdeEntero(7500));
         QCOMPARE(cobro25Minutos(p.arrancar()), Importe::DesdeEntero(7500));
     }

@@ -147,7 +147,8 @@ private slots:
     void cincoMilVentasMas()
     {
         QVERIFY(RegistroExtras::CrearSiVacio(ruta, bloqueo()));
-        QVERIFY(!RegistroExtras::RegistrarValorExtra(ruta, {{articulo("VIEJO", 1, 1)}, 0, false}, momento).factura);
+        QVERIFY(!RegistroExtras::RegistrarValorExtra(ruta, {{articulo("VIEJO", 1, 1)}, 0, false}, momento)
+                     .factura);
         QList<ArticuloVendido> mil(1000, articulo("NUEVO", 1, 1));
         for (int i = 0; i < 5; ++i)
             RegistroExtras::RegistrarValorExtra(ruta, {mil, 0, false}, momento);
@@ -204,7 +205,8 @@ private slots:
         QVERIFY(!RegistroExtras::Insertar(ruta, {numerado(1)}));
         QVERIFY(QFileInfo(ruta).isDir());
         // A sale not stored gives no invoice: nothing is told as done.
-        const auto v = RegistroExtras::RegistrarValorExtra(ruta, {{articulo("X", 1, 1)}, 10000, true}, momento);
+        const auto v =
+            RegistroExtras::RegistrarValorExtra(ruta, {{articulo("X", 1, 1)}, 10000, true}, momento);
         QVERIFY(!v.registrada);
         QVERIFY(!v.factura);
         QVERIFY(QDir().rmdir(ruta));
