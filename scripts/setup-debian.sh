@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-translations-l10n
   libqt6multimedia6 libqt6multimediawidgets6 libqt6svg6
   gstreamer1.0-plugins-good
@@ -15,6 +15,7 @@ PACKAGES=(
   xvfb xauth
   cups printer-driver-cups-pdf poppler-utils zbar-tools fonts-liberation
   python3-aiosmtpd openssl gnome-keyring dbus-daemon
+  xdg-utils
 )
 
 missing=()

@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: once in a plain
-# build and once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, checks the formatting, builds with warnings as
+# errors, and runs every test: once in a plain build and once under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup-debian.sh
 
+# Every source as clang-format writes it (.clang-format).
+if git rev-parse --git-dir >/dev/null 2>&1; then
+    mapfile -t fuentes < <(git ls-files '*.cpp' '*.h')
+else
+    mapfile -t fuentes < <(find src tests bench -name '*.cpp' -o -name '*.h')
+fi
+clang-format --dry-run -Werror "${fuentes[@]}"
+
 jobs=$(nproc)
 run_suite() {
     local dir=$1; shift
-    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
     QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs"
 }
