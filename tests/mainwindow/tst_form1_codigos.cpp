@@ -1,6 +1,5 @@
 #include "almacen.h"
 #include "archivoregistros.h"
-#include "estadopantalla.h"
 #include "formatos.h"
 #include "puerta.h"
 
@@ -42,16 +41,8 @@ struct Garita : Puerta {
     Form1& abrir(bool barras)
     {
         QDir().mkpath(en(QStringLiteral("Recursos")));
-        if (barras) {
-            EstadoPantalla::Monitor m;
-            m.tiquetes = true;
-            EstadoPantalla::Opciones o;
-            o.codigoBarras = true;
-            const QString dat = EstadoPantalla::Ruta(programa());
-            EscribirRegistro(dat, EstadoPantalla::kRegistroMonitor, EstadoPantalla::RegistroMonitor(m));
-            EscribirRegistro(dat, EstadoPantalla::kRegistroOpciones,
-                             EstadoPantalla::RegistroOpciones(RegistroEXT{}, o));
-        }
+        if (barras)
+            conCodigoDeBarras();
         Form1& f = arrancarQuieta();
         f.TmrBarCode->stop();
         EscribirArchivo(en(kSonidoFicha), "RIFF");

@@ -6,7 +6,6 @@
 #include "almacen.h"
 #include "archivoregistros.h"
 #include "archivos.h"
-#include "estadopantalla.h"
 #include "formatos.h"
 #include "formatos_impresion.h"
 #include "puerta.h"
@@ -29,16 +28,8 @@ struct Garita : Puerta {
     Form1& abrir(bool barras = false)
     {
         QDir().mkpath(en(QStringLiteral("Recursos")));
-        if (barras) {
-            EstadoPantalla::Monitor m;
-            m.tiquetes = true;
-            EstadoPantalla::Opciones o;
-            o.codigoBarras = true;
-            const QString dat = EstadoPantalla::Ruta(programa());
-            EscribirRegistro(dat, EstadoPantalla::kRegistroMonitor, EstadoPantalla::RegistroMonitor(m));
-            EscribirRegistro(dat, EstadoPantalla::kRegistroOpciones,
-                             EstadoPantalla::RegistroOpciones(RegistroEXT{}, o));
-        }
+        if (barras)
+            conCodigoDeBarras();
         impresora.lista = {{QStringLiteral("Recibos"), QStringLiteral("Termica")}};
         impresora.porDefecto = QStringLiteral("Recibos");
         Form1& f = arrancarQuieta();

@@ -4,7 +4,9 @@
 // and recorded sounds and opened texts. For tests that drive the real Form1
 // (they link quiveral_mainwindow).
 
+#include "archivoregistros.h"
 #include "camarapatron.h"
+#include "estadopantalla.h"
 #include "form1.h"
 #include "guion.h"
 #include "impresoragrabadora.h"
@@ -112,6 +114,20 @@ struct Puerta {
             ajustarServicios(s);
         ventana = std::make_unique<Form1>(s);
         return *ventana;
+    }
+    // Before the start: the screen-state file has ticket printing and
+    // barcode mode on, as a gate closed in that mode leaves it.
+    void conCodigoDeBarras()
+    {
+        QDir().mkpath(en(QStringLiteral("Recursos")));
+        EstadoPantalla::Monitor m;
+        m.tiquetes = true;
+        EstadoPantalla::Opciones o;
+        o.codigoBarras = true;
+        const QString dat = EstadoPantalla::Ruta(programa());
+        EscribirRegistro(dat, EstadoPantalla::kRegistroMonitor, EstadoPantalla::RegistroMonitor(m));
+        EscribirRegistro(dat, EstadoPantalla::kRegistroOpciones,
+                         EstadoPantalla::RegistroOpciones(RegistroEXT{}, o));
     }
     // Starts the gate with the connection, work-hour, clock and monitor
     // timers held still, forgets the boxes and sounds of the start-up and
