@@ -82,6 +82,16 @@ void prepararEntrada(Form1& f, const QString& ficha)
     f.CboTarifa[1]->setCurrentIndex(f.CboTarifa[1]->findText(QStringLiteral("AUTOMOVIL")));
 }
 
+// Registers the prepared entry (Insert, "Sí") and calls the token up again,
+// as an operator does before its exit.
+void entrarYVolver(Garita& p, Form1& f, const QString& ficha)
+{
+    p.dialogos.responder({Respuesta::Si});
+    tecla(f.CboTarifa[1], Qt::Key_Insert);
+    teclear(f.TxtCampo[0], ficha);
+    tecla(f.TxtCampo[0], Qt::Key_Return);
+}
+
 } // namespace
 
 class TstForm1Movimientos : public QObject {
@@ -205,10 +215,7 @@ private slots:
         QVERIFY(EscribirArchivo(p.en(QStringLiteral("Sonidos/Quiveral-7.wav")), "RIFF"));
         prepararEntrada(f, QStringLiteral("42"));
         if (salida) {
-            p.dialogos.responder({Respuesta::Si});
-            tecla(f.CboTarifa[1], Qt::Key_Insert);
-            teclear(f.TxtCampo[0], QStringLiteral("42"));
-            tecla(f.TxtCampo[0], Qt::Key_Return);
+            entrarYVolver(p, f, QStringLiteral("42"));
             p.dialogos.cajas.clear();
             p.sonido.sonidos.clear();
         }
@@ -257,10 +264,7 @@ private slots:
         Garita p;
         Form1& f = p.abrir();
         prepararEntrada(f, QStringLiteral("7"));
-        p.dialogos.responder({Respuesta::Si});
-        tecla(f.CboTarifa[1], Qt::Key_Insert);
-        teclear(f.TxtCampo[0], QStringLiteral("7"));
-        tecla(f.TxtCampo[0], Qt::Key_Return);
+        entrarYVolver(p, f, QStringLiteral("7"));
         QVERIFY(QFile::remove(p.archivo(Almacen::HST)));
         const QByteArray act = LeerArchivo(p.archivo(Almacen::ACT));
 
@@ -447,12 +451,8 @@ private slots:
         Garita p;
         Form1& f = p.abrir();
         prepararEntrada(f, QStringLiteral("42"));
-        if (salida) {
-            p.dialogos.responder({Respuesta::Si});
-            tecla(f.CboTarifa[1], Qt::Key_Insert);
-            teclear(f.TxtCampo[0], QStringLiteral("42"));
-            tecla(f.TxtCampo[0], Qt::Key_Return);
-        }
+        if (salida)
+            entrarYVolver(p, f, QStringLiteral("42"));
         p.dialogos.cajas.clear();
         const QStringList nombres{Almacen::ACT, Almacen::HST, Almacen::USR,
                                   Almacen::NSR, Almacen::CRD, Almacen::CDB};
@@ -500,10 +500,7 @@ private slots:
         otra.Registro = 1;
         QVERIFY(EscribirRegistro(p.archivo(Almacen::ACT), 1, otra));
         prepararEntrada(f, QStringLiteral("42"));
-        p.dialogos.responder({Respuesta::Si});
-        tecla(f.CboTarifa[1], Qt::Key_Insert);
-        teclear(f.TxtCampo[0], QStringLiteral("42"));
-        tecla(f.TxtCampo[0], Qt::Key_Return);
+        entrarYVolver(p, f, QStringLiteral("42"));
 
         QByteArray dicho;
         p.dialogos.alMostrar = [&](const Caja&) {
