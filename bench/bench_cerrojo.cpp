@@ -56,7 +56,7 @@ int main(int argc, char** argv)
     dentro.Usuario = 1;
     Movimientos::DatosSalida salida;
     salida.ficha = 42;
-    salida.horaEntrada = kEstampa;
+    salida.cargada = dentro;
     salida.estampaSalida = QStringLiteral("10:15  (13/12/2026)");
     salida.porteria = QStringLiteral("01");
     salida.valor = 120000000;

@@ -112,6 +112,7 @@ private slots:
         QTest::newRow("automatic-token entries") << "automaticas" << 300;
         QTest::newRow("the same 500 tokens exited at both") << "salidas" << 500;
         QTest::newRow("new members") << "miembros" << 300;
+        QTest::newRow("new members at both gates at once") << "miembrosentradas" << 200;
         QTest::newRow("points credits on one member") << "puntos" << 400;
         // Each of these rewrites a whole file per operation.
         QTest::newRow("extras sales, one program folder") << "extras" << 100;
@@ -243,6 +244,48 @@ private:
             QCOMPARE(nsr.size(), k + 1);
             for (qint64 m = 1; m <= k; ++m)
                 QCOMPARE(SinBlancos(nsr[m].Campo1), claves[m - 1]);
+        } else if (operacion == u"miembrosentradas") {
+            // Each key is one member; the token it was entered with names that
+            // member; the member holds the points of its own visit (key PxNi
+            // earned i), and so do its history and points-log records.
+            const auto ganados = [](const QString& clave) {
+                return clave.mid(3).toInt();
+            };
+            QList<RegistroUSR> miembros;
+            ArchivoRegistros::recorrer(en(Almacen::USR), RegistroUSR::kLongitud, 1,
+                                       [&](qint64, QByteArrayView r) {
+                                           miembros << RegistroUSR::decodificar(r);
+                                           return true;
+                                       });
+            QStringList claves;
+            for (const RegistroUSR& m : miembros) {
+                claves << SinBlancos(m.Campo1);
+                QCOMPARE(m.Puntos, ganados(claves.last()));
+            }
+            QCOMPARE(sinDobles(claves, &dobles).size(), total);
+            QVERIFY(!dobles);
+            QCOMPARE(QSet<QString>(claves.begin(), claves.end()), esperados);
+            int dentro = 0;
+            for (const RegistroACT& r : registrosACT(en(Almacen::ACT))) {
+                if (r.Ocupada == 0)
+                    continue;
+                ++dentro;
+                QVERIFY(r.Usuario >= 1 && r.Usuario <= miembros.size());
+                QCOMPARE(claves[r.Usuario - 1], SinBlancos(r.Campo1));
+            }
+            QCOMPARE(dentro, total);
+            for (const QString& archivo : {Almacen::HST, Almacen::CRD}) {
+                const QList<RegistroACT> visitas = registrosACT(en(archivo), archivo == Almacen::HST ? 2 : 1);
+                QCOMPARE(visitas.size(), total);
+                for (const RegistroACT& v : visitas)
+                    QCOMPARE(v.Usuario, ganados(SinBlancos(v.Campo1)));
+            }
+            const QList<RegistroACT> nsr = registrosACT(en(Almacen::NSR));
+            QCOMPARE(nsr.size(), miembros.size() + 1);
+            for (qsizetype m = 1; m <= miembros.size(); ++m) {
+                QCOMPARE(SinBlancos(nsr[m].Campo1), claves[m - 1]);
+                QCOMPARE(nsr[m].Usuario, qint32(m));
+            }
         } else if (operacion == u"puntos") {
             QCOMPARE(LeerRegistro<RegistroUSR>(en(Almacen::USR), 1)->Puntos, 4 * total);
             QCOMPARE(registrosACT(en(Almacen::CRD)).size(), total);
