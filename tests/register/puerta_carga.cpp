@@ -141,27 +141,34 @@ int main(int argc, char** argv)
             return clave;
         };
     } else if (operacion == u"miembrosentradas") {
-        // A new member's entry, its exit earning i points, and its entry
-        // again as a known member, on a token of this gate's own range.
-        paso = [&](int i) -> std::optional<QString> {
-            const QString clave = QStringLiteral("P%1N%2").arg(id).arg(i);
-            const qint64 ficha = (id.toInt() - 1) * 500 + i;
-            const auto entrar = [&] {
-                Movimientos::DatosEntrada d = entrada(ficha, clave, porteria);
-                d.usuario = Usuarios::BuscarUsuarioUSR(compartida, clave, 1000).usuario;
-                return Movimientos::RegistrarEntrada(compartida, d, kEstampa).estado ==
-                       Movimientos::Estado::Hecho;
-            };
-            if (!entrar())
-                return std::nullopt;
+        // A new member's entry on a token of this gate's own range, its exit
+        // earning i points, and its entry again as a known member at 09:15.
+        // Then the other gate's token of the same step is exited here when
+        // it holds that second visit, earning i points for its member.
+        const QString segunda = QStringLiteral("09:15  (13/12/2026)");
+        const auto salir = [&](qint64 ficha, int puntos, const QString& desde) {
             Movimientos::DatosSalida d;
             d.ficha = ficha;
             d.cargada = Fichas::LeerFicha(compartida, static_cast<int>(ficha)).registro;
+            if (d.cargada.Ocupada == 0 || SinBlancos(d.cargada.HoraEntrada) != SinBlancos(desde))
+                return false;
             d.estampaSalida = QStringLiteral("17:45  (13/12/2026)");
             d.porteria = porteria;
-            d.puntosGanados = i;
-            if (Movimientos::RegistrarSalida(compartida, d).estado != Movimientos::Estado::Hecho || !entrar())
+            d.puntosGanados = puntos;
+            return Movimientos::RegistrarSalida(compartida, d).estado == Movimientos::Estado::Hecho;
+        };
+        paso = [&, segunda, salir](int i) -> std::optional<QString> {
+            const QString clave = QStringLiteral("P%1N%2").arg(id).arg(i);
+            const qint64 ficha = (id.toInt() - 1) * 500 + i;
+            const auto entrar = [&](const QString& estampa) {
+                Movimientos::DatosEntrada d = entrada(ficha, clave, porteria);
+                d.usuario = Usuarios::BuscarUsuarioUSR(compartida, clave, 1000).usuario;
+                return Movimientos::RegistrarEntrada(compartida, d, estampa).estado ==
+                       Movimientos::Estado::Hecho;
+            };
+            if (!entrar(kEstampa) || !salir(ficha, i, kEstampa) || !entrar(segunda))
                 return std::nullopt;
+            salir((2 - id.toInt()) * 500 + i, i, segunda);
             return clave;
         };
     } else if (operacion == u"puntos") {

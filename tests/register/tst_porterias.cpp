@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QSet>
 #include <QTest>
@@ -245,9 +246,11 @@ private:
             for (qint64 m = 1; m <= k; ++m)
                 QCOMPARE(SinBlancos(nsr[m].Campo1), claves[m - 1]);
         } else if (operacion == u"miembrosentradas") {
-            // Each key is one member; the token it was entered with names that
-            // member; the member holds the points of its own visit (key PxNi
-            // earned i), and so do its history and points-log records.
+            // Each key is one member; every token names the member of the key
+            // it was entered with; a member holds exactly the points of its
+            // own visits (key PxNi earns i a visit: i, or 2i when the other
+            // gate exited its second visit), and its history and points-log
+            // records carry the running totals i, 2i.
             const auto ganados = [](const QString& clave) {
                 return clave.mid(3).toInt();
             };
@@ -258,27 +261,28 @@ private:
                                            return true;
                                        });
             QStringList claves;
-            for (const RegistroUSR& m : miembros) {
+            for (const RegistroUSR& m : miembros)
                 claves << SinBlancos(m.Campo1);
-                QCOMPARE(m.Puntos, ganados(claves.last()));
-            }
             QCOMPARE(sinDobles(claves, &dobles).size(), total);
             QVERIFY(!dobles);
             QCOMPARE(QSet<QString>(claves.begin(), claves.end()), esperados);
-            int dentro = 0;
             for (const RegistroACT& r : registrosACT(en(Almacen::ACT))) {
-                if (r.Ocupada == 0)
+                if (SinBlancos(r.Campo1).isEmpty())
                     continue;
-                ++dentro;
                 QVERIFY(r.Usuario >= 1 && r.Usuario <= miembros.size());
                 QCOMPARE(claves[r.Usuario - 1], SinBlancos(r.Campo1));
             }
-            QCOMPARE(dentro, total);
-            for (const QString& archivo : {Almacen::HST, Almacen::CRD}) {
-                const QList<RegistroACT> visitas = registrosACT(en(archivo), archivo == Almacen::HST ? 2 : 1);
-                QCOMPARE(visitas.size(), total);
-                for (const RegistroACT& v : visitas)
-                    QCOMPARE(v.Usuario, ganados(SinBlancos(v.Campo1)));
+            QHash<QString, QList<qint32>> totales[2]; // history, points log
+            for (int k = 0; k < 2; ++k)
+                for (const RegistroACT& v :
+                     registrosACT(en(k == 0 ? Almacen::HST : Almacen::CRD), k == 0 ? 2 : 1))
+                    totales[k][SinBlancos(v.Campo1)] << v.Usuario;
+            QCOMPARE(totales[1], totales[0]);
+            for (qsizetype m = 0; m < miembros.size(); ++m) {
+                const QList<qint32> t = totales[0].value(claves[m]);
+                const qint32 i = ganados(claves[m]);
+                QVERIFY(t == QList<qint32>{i} || t == (QList<qint32>{i, 2 * i}));
+                QCOMPARE(miembros[m].Puntos, t.last());
             }
             const QList<RegistroACT> nsr = registrosACT(en(Almacen::NSR));
             QCOMPARE(nsr.size(), miembros.size() + 1);
