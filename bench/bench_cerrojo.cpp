@@ -56,7 +56,7 @@ int main(int argc, char** argv)
     dentro.Usuario = 1;
     Movimientos::DatosSalida salida;
     salida.ficha = 42;
-    salida.horaEntrada = kEstampa;
+    int visitas = 0;
     salida.estampaSalida = QStringLiteral("10:15  (13/12/2026)");
     salida.porteria = QStringLiteral("01");
     salida.valor = 120000000;
@@ -67,7 +67,14 @@ int main(int argc, char** argv)
          [&] {
              Movimientos::GuardarRegistroHST(compartida, dentro, 10000);
          }},
-        {"exit", [&] { EscribirRegistro(Almacen::En(compartida, Almacen::ACT), 42, dentro); },
+        {"exit",
+         [&] {
+             // A visit of its own each time: the same visit again would be
+             // found in the history already, and only closed.
+             dentro.Campo1 = QStringLiteral("ABC%1").arg(++visitas);
+             salida.cargada = dentro;
+             EscribirRegistro(Almacen::En(compartida, Almacen::ACT), 42, dentro);
+         },
          [&] {
              Movimientos::RegistrarSalida(compartida, salida);
          }},

@@ -429,7 +429,6 @@ public:
 
     // Members and points.
     bool BuscarUsuarioUSR();
-    void GuardarUsuarioUSR();
     qint32 CargarPuntosUSR(qint32 Usuario);
 
     // Entry and exit of the token shown.

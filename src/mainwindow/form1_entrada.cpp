@@ -857,37 +857,6 @@ bool Form1::BuscarUsuarioUSR()
     return true;
 }
 
-void Form1::GuardarUsuarioUSR()
-{
-    RegistroUSR datos;
-    for (int i = 1; i < 6; ++i)
-        datos.campo(i) = SinBlancos(TxtCampo[i]->text());
-    datos.Categoria = SinBlancos(CboTarifa[1]->currentText());
-    datos.Puntos = PuntosUsuario;
-    DatosUsuario = datos;
-    const Usuarios::Guardado g =
-        Usuarios::GuardarUsuarioUSR(RutaCompartida, UsuarioActual, datos, FichaActual, RutaFotoEntrada);
-    if (g.estado == Usuarios::Guardado::Estado::Nada)
-        return;
-    // The token carries the number the member was written at (another gate
-    // may have taken the looked-up one), and never a member not written.
-    const qint32 usuario = g.estado == Usuarios::Guardado::Estado::Escrito ? g.usuario : 0;
-    if (usuario != FichaActual.Usuario) {
-        RegistroACT corregida = FichaActual;
-        corregida.Usuario = usuario;
-        const qint64 ficha = FichaActual.Registro;
-        if (Movimientos::ReemplazarSiIgual(RutaCompartida, ficha, FichaActual, corregida))
-            FichaActual = corregida;
-    }
-    UsuarioActual = usuario;
-    if (usuario == 0)
-        s_.dialogos->mostrar(
-            {QStringLiteral("Quiveral - Imposible Guardar"),
-             QStringLiteral("No se pudo escribir en el archivo de usuarios. La entrada de la ficha ") +
-                 SinBlancos(FichaActual.Ficha) + QStringLiteral(" quedó registrada sin usuario."),
-             Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
-}
-
 qint32 Form1::CargarPuntosUSR(qint32 Usuario)
 {
     return Usuarios::CargarPuntosUSR(RutaCompartida, Usuario);

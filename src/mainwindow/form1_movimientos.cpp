@@ -80,6 +80,8 @@ void avisarSinRegistro(const Form1& f, const QString& motivo, const QString& mov
 const QString kCambiada = QStringLiteral("La ficha en pantalla cambió mientras se confirmaba.");
 const QString kSinFichas = QStringLiteral("No se pudo leer el archivo de fichas.");
 const QString kSinHistorial = QStringLiteral("No se pudo escribir en el archivo de historial.");
+const QString kSinCodigos =
+    QStringLiteral("No se pudo leer o escribir el archivo de códigos de varias entradas.");
 const QString kCodigoCambiado =
     QStringLiteral("El código ya no es válido: se usó o se liberó en otra portería mientras se confirmaba.");
 
@@ -224,6 +226,9 @@ void Form1::GuardarFicha()
     case Movimientos::Estado::NoEscrito:
         avisarNoRegistrado(*this, TextoFicha(datos.ficha), QStringLiteral("entrada"));
         return;
+    case Movimientos::Estado::SinCodigos:
+        avisarSinRegistro(*this, kSinCodigos, QStringLiteral("entrada"), TextoFicha(datos.ficha));
+        return;
     case Movimientos::Estado::CodigoCambiado:
         // Used up or freed at another gate since it was scanned: no entry.
         NumRegistroCFR = 0;
@@ -243,6 +248,7 @@ void Form1::GuardarFicha()
         return;
     }
     FichaActual = r.registro;
+    UsuarioActual = r.usuario;
     if (r.numeroCFR > 0)
         NumRegistroCFR = static_cast<qint32>(r.numeroCFR);
 
@@ -283,7 +289,13 @@ void Form1::GuardarFicha()
              Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
     else if (tiquete)
         ImprimirTiquete();
-    GuardarUsuarioUSR();
+    Usuarios::CopiarFotosUSR(RutaCompartida, r.usuario, r.primeraVisita, RutaFotoEntrada);
+    if (r.sinUsuario)
+        s_.dialogos->mostrar(
+            {QStringLiteral("Quiveral - Imposible Guardar"),
+             QStringLiteral("No se pudo escribir en el archivo de usuarios. La entrada de la ficha ") +
+                 TextoFicha(datos.ficha) + QStringLiteral(" quedó registrada sin usuario."),
+             Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
     terminarEntrada(*this);
 }
 
@@ -327,8 +339,17 @@ void Form1::RetirarFicha()
 
     const QDateTime ahora = s_.reloj->ahora();
     if (Movimientos::SalidaVencida(LblFechaSal->text(), ahora)) {
+        // The exit time shown is stale: refused, and the operator is told
+        // the token is still inside.
+        const QString ficha = TextoFicha(Entrada::NumeroFicha(fichaMostrada, UltimaFicha).value_or(0));
         Form_KeyDown(kEsc, 0);
         MidiWav(*s_.sonido, Ruta(QStringLiteral("Sonidos/Quiveral-7.wav")));
+        s_.dialogos->mostrar({QStringLiteral("Quiveral - Confirmar Ficha"),
+                              QStringLiteral("La hora de salida cambió mientras se confirmaba. La ficha ") +
+                                  ficha +
+                                  QStringLiteral(" sigue adentro y su salida no ha sido registrada: "
+                                                 "retírela de nuevo."),
+                              Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar});
         return;
     }
 
@@ -339,7 +360,7 @@ void Form1::RetirarFicha()
     const qint64 n = Entrada::NumeroFicha(TxtCampo[0]->text(), UltimaFicha).value_or(0);
     Movimientos::DatosSalida datos;
     datos.ficha = n;
-    datos.horaEntrada = FichaActual.HoraEntrada;
+    datos.cargada = FichaActual;
     datos.estampaSalida = LblFechaSal->text();
     datos.porteria = CodigoPorteria;
     datos.valor = ValorActual.Diezmilesimas();
@@ -375,6 +396,7 @@ void Form1::RetirarFicha()
                              QStringLiteral(" no ha sido registrada."));
         return;
     case Movimientos::Estado::SinArchivo:
+    case Movimientos::Estado::SinCodigos:
     case Movimientos::Estado::Ocupada:
     case Movimientos::Estado::Invalida:
     case Movimientos::Estado::CodigoCambiado:

@@ -2,15 +2,18 @@
 
 #include "almacen.h"
 #include "archivoregistros.h"
+#include "archivos.h"
 #include "ayudantes.h"
 #include "cerrojo.h"
 #include "codigos.h"
 #include "cp1252.h"
 #include "fichas.h"
 #include "formatos.h"
+#include "pasos.h"
 #include "usuarios.h"
 
 #include <QFile>
+#include <algorithm>
 #include <limits>
 
 namespace Movimientos {
@@ -26,6 +29,78 @@ std::optional<RegistroACT> leerFicha(const QString& compartida, qint64 ficha)
     if (c.estado == Fichas::Carga::Estado::SinArchivo)
         return std::nullopt;
     return c.registro;
+}
+
+// Goes through records hasta..1 of a record file, newest first, a block at
+// a time, handing each record's number and raw bytes to `visitar` until it
+// returns false. False when the file cannot be read.
+bool recorrerHaciaAtras(const QString& ruta, qint64 hasta,
+                        const std::function<bool(qint64, QByteArrayView)>& visitar)
+{
+    constexpr int L = RegistroACT::kLongitud;
+    const qint64 porBloque = ArchivoRegistros::bloque(L) / L;
+    bool seguir = true;
+    for (qint64 fin = hasta; fin >= 1 && seguir;) {
+        const qint64 desde = std::max<qint64>(1, fin - porBloque + 1);
+        const auto r =
+            ArchivoRegistros::recorrerBloques(ruta, L, desde, [&](qint64 primero, QByteArrayView b) {
+                const qint64 ultimo = std::min(fin, primero + b.size() / L - 1);
+                for (qint64 n = ultimo; n >= primero && seguir; --n)
+                    seguir = visitar(n, b.sliced((n - primero) * L, L));
+                return primero; // one block a call
+            });
+        if (!r)
+            return false;
+        fin = desde - 1;
+    }
+    return true;
+}
+
+// The token's newest history record when it is the visit `dentro` (same
+// token, key, gate and entry stamp): an exit of the visit wrote it and was
+// ended before it closed the token. The history is read newest first; the
+// search stops at the token's newest record, or at records written a day
+// or more before the visit began (gates' clocks may differ a little).
+std::optional<Historial> visitaEnHistorial(const QString& hst, qint64 cuenta, const RegistroACT& dentro)
+{
+    constexpr qsizetype kPosFicha = 42, kPosSalida = 22, kAnchoEstampa = 20;
+    const QByteArray ficha = dentro.codificar().mid(kPosFicha, 4);
+    const auto entrada = LeerEstampa(dentro.HoraEntrada);
+    std::optional<Historial> h;
+    recorrerHaciaAtras(hst, cuenta, [&](qint64 n, QByteArrayView r) {
+        if (r.sliced(kPosFicha, 4) == ficha) {
+            const RegistroACT x = RegistroACT::decodificar(r);
+            if (SinBlancos(x.HoraEntrada) == SinBlancos(dentro.HoraEntrada) && x.PE == dentro.PE &&
+                SinBlancos(x.Campo1) == SinBlancos(dentro.Campo1))
+                h = Historial{n, x};
+            return false;
+        }
+        if (!entrada)
+            return true;
+        const auto salida = LeerEstampa(Cp1252::decodificar(r.sliced(kPosSalida, kAnchoEstampa)));
+        return !salida || salida->secsTo(*entrada) < 24 * 3600;
+    });
+    return h;
+}
+
+// True when the points log holds the credit of history record `numero`.
+// Credits are logged in the order of their history records, so the log is
+// read newest first down to an older record.
+std::optional<bool> creditoRegistrado(const QString& crd, qint64 numero)
+{
+    if (Archivos::NoExiste(crd))
+        return false;
+    const auto cuenta = ContarRegistros<RegistroACT>(crd);
+    if (!cuenta)
+        return std::nullopt;
+    bool hallado = false;
+    if (!recorrerHaciaAtras(crd, *cuenta, [&](qint64, QByteArrayView r) {
+            const qint32 registro = RegistroACT::decodificar(r).Registro;
+            hallado = registro == numero;
+            return registro > numero;
+        }))
+        return std::nullopt;
+    return hallado;
 }
 
 bool borrarArchivo(const QString& ruta)
@@ -94,7 +169,7 @@ ResultadoEntrada RegistrarEntrada(const QString& compartida, const DatosEntrada&
     if (codigos && codigos->numeroCFR > 0) {
         const auto slot = LeerRegistro<RegistroCFR>(cfr, codigos->numeroCFR);
         if (!slot) {
-            r.estado = Estado::NoEscrito;
+            r.estado = Estado::SinCodigos;
             return r;
         }
         const QString codigo = Cp1252::mayusculas(SinBlancos(codigos->codigo));
@@ -104,15 +179,29 @@ ResultadoEntrada RegistrarEntrada(const QString& compartida, const DatosEntrada&
         }
     }
 
+    // The member first, settled now: the token names the member as written.
+    RegistroACT nuevo = CompletarEntrada(*leido, d, estampaEntrada);
+    nuevo.Usuario = 0;
+    RegistroUSR miembro;
+    for (int i = 1; i <= 5; ++i)
+        miembro.campo(i) = SinBlancos(d.campos[i - 1]);
+    miembro.Categoria = SinBlancos(d.categoria);
+    const Usuarios::Guardado g = Usuarios::GuardarUsuarioUSR(compartida, d.usuario, miembro, nuevo);
+    if (g.estado == Usuarios::Guardado::Estado::Escrito)
+        nuevo.Usuario = g.usuario;
+
     const QString act = Almacen::En(compartida, Almacen::ACT);
-    const RegistroACT nuevo = CompletarEntrada(*leido, d, estampaEntrada);
     if (!EscribirRegistro(act, d.ficha, nuevo, false)) {
+        Usuarios::DeshacerUsuarioUSR(g);
         r.estado = Estado::NoEscrito;
         return r;
     }
     r.estado = Estado::Hecho;
     r.registro = nuevo;
     r.anterior = *leido;
+    r.usuario = nuevo.Usuario;
+    r.primeraVisita = g.primeraVisita;
+    r.sinUsuario = g.estado == Usuarios::Guardado::Estado::NoEscrito;
     if (!codigos)
         return r;
 
@@ -129,10 +218,10 @@ ResultadoEntrada RegistrarEntrada(const QString& compartida, const DatosEntrada&
             if (r.codigoCDB && cdbAntes)
                 EscribirRegistro(cdb, d.ficha, *cdbAntes, false);
             EscribirRegistro(act, d.ficha, *leido, false);
-            r.codigoCDB = false;
-            r.estado = Estado::NoEscrito;
+            Usuarios::DeshacerUsuarioUSR(g);
+            r = ResultadoEntrada{};
+            r.estado = Estado::SinCodigos;
             r.registro = *leido;
-            r.anterior = RegistroACT{};
         }
         return r;
     }
@@ -143,6 +232,67 @@ ResultadoEntrada RegistrarEntrada(const QString& compartida, const DatosEntrada&
     r.numeroCFR = slot.value_or(0);
     return r;
 }
+
+namespace {
+
+// The rest of an exit whose history record `h` a crash left behind: the
+// member's total and its log record as that record holds them, then the
+// token closed. Each is written only when it is not there yet.
+ResultadoSalida terminarSalida(const QString& compartida, const DatosSalida& d, const RegistroACT& leido,
+                               const Historial& h)
+{
+    ResultadoSalida r;
+    r.registro = leido;
+    r.estado = Estado::NoEscrito;
+    const qint32 miembro = leido.Usuario;
+    std::optional<Previo> usr, crd;
+    if (miembro > 0) {
+        const QString rutaUSR = Almacen::En(compartida, Almacen::USR);
+        const auto cuenta =
+            Archivos::NoExiste(rutaUSR) ? std::optional<qint64>(0) : ContarRegistros<RegistroUSR>(rutaUSR);
+        const QString rutaCRD = Almacen::En(compartida, Almacen::CRD);
+        const auto registrado = creditoRegistrado(rutaCRD, h.numero);
+        if (!cuenta || !registrado)
+            return r;
+        if (miembro <= *cuenta) {
+            auto u = LeerRegistro<RegistroUSR>(rutaUSR, miembro);
+            usr = Previo::Tomar(rutaUSR, RegistroUSR::kLongitud, miembro);
+            if (!u || !usr)
+                return r;
+            if (u->Puntos != h.registro.Usuario) {
+                u->Puntos = h.registro.Usuario;
+                if (!EscribirRegistro(rutaUSR, miembro, *u, false))
+                    return r;
+            }
+        }
+        if (!*registrado) {
+            crd = Previo::Tomar(rutaCRD, RegistroACT::kLongitud, 0);
+            if (!crd || !AgregarRegistro(rutaCRD, h.registro, true)) {
+                if (usr)
+                    usr->Restaurar();
+                return r;
+            }
+        }
+        r.puntos = h.registro.Usuario;
+    }
+    const RegistroACT cerrado = CompletarSalida(leido, d.ficha, h.registro.HoraSalida, h.registro.PS);
+    if (!EscribirRegistro(Almacen::En(compartida, Almacen::ACT), d.ficha, cerrado, false)) {
+        if (crd)
+            crd->Restaurar();
+        if (usr)
+            usr->Restaurar();
+        r.puntos.reset();
+        return r;
+    }
+    r.estado = Estado::Hecho;
+    r.registro = h.registro;
+    r.anterior = leido;
+    r.numeroHST = h.numero;
+    r.yaEnHistorial = true;
+    return r;
+}
+
+} // namespace
 
 ResultadoSalida RegistrarSalida(const QString& compartida, const DatosSalida& d)
 {
@@ -157,71 +307,71 @@ ResultadoSalida RegistrarSalida(const QString& compartida, const DatosSalida& d)
         return r;
     }
     const QString hst = Almacen::En(compartida, Almacen::HST);
-    if (!Existe(hst) || !ContarRegistros<RegistroACT>(hst))
+    const auto cuenta = Existe(hst) ? ContarRegistros<RegistroACT>(hst) : std::nullopt;
+    if (!cuenta)
         return r;
     const auto leido = leerFicha(compartida, d.ficha);
     if (!leido)
         return r;
     r.registro = *leido;
-    // Only the visit shown is closed: a token exited meanwhile, or exited
-    // and entered again, is another gate's work.
-    if (leido->Ocupada == 0 || SinBlancos(leido->HoraEntrada) != SinBlancos(d.horaEntrada)) {
+    // Only the visit shown is closed, as it was loaded: a token exited
+    // meanwhile, or exited and entered again, is another gate's work.
+    if (leido->Ocupada == 0 || leido->codificar() != d.cargada.codificar()) {
         r.estado = Estado::Libre;
         return r;
     }
-    const QString act = Almacen::En(compartida, Almacen::ACT);
-    const RegistroACT cerrado = CompletarSalida(*leido, d.ficha, d.estampaSalida, d.porteria);
-    if (!EscribirRegistro(act, d.ficha, cerrado, false)) {
-        r.estado = Estado::NoEscrito;
+    if (const auto escrita = visitaEnHistorial(hst, *cuenta, *leido)) {
+        r = terminarSalida(compartida, d, *leido, *escrita);
+    } else {
+        // The history first, carrying the member's new total: the points
+        // stored now plus those of this stay.
+        const qint32 miembro = leido->Usuario;
+        const qint32 total =
+            d.reiniciarPuntos
+                ? 0
+                : Usuarios::SumaPuntos(Usuarios::CargarPuntosUSR(compartida, miembro), d.puntosGanados);
+        const RegistroACT cerrado = CompletarSalida(*leido, d.ficha, d.estampaSalida, d.porteria);
+        const qint64 tamanoHST = Archivos::Tamano(hst).value_or(0);
+        const auto h = GuardarRegistroHST(compartida, cerrado, d.valor, [&](RegistroACT& x) {
+            if (miembro > 0)
+                x.Usuario = total;
+        });
+        if (!h) {
+            r.estado = Estado::SinHistorial;
+            return r;
+        }
+        Caida::Paso("salida: historial");
+        Usuarios::Credito c;
+        if (miembro > 0) {
+            RegistroACT credito = h->registro;
+            c = Usuarios::SumarPuntosUSR(compartida, miembro, d.puntosGanados, d.reiniciarPuntos, credito);
+            if (c.estado == Usuarios::Credito::Estado::Acreditado)
+                r.puntos = c.total;
+            else
+                r.puntosNoAcreditados = true;
+            Caida::Paso("salida: puntos");
+        }
+        // The token last: until it is closed the visit is inside, and its
+        // next exit finishes from the history record.
+        if (!EscribirRegistro(Almacen::En(compartida, Almacen::ACT), d.ficha, cerrado, false)) {
+            Usuarios::DeshacerCredito(c);
+            QFile::resize(hst, tamanoHST);
+            r = ResultadoSalida{};
+            r.registro = *leido;
+            r.estado = Estado::NoEscrito;
+            return r;
+        }
+        r.estado = Estado::Hecho;
+        r.registro = h->registro;
+        r.anterior = *leido;
+        r.numeroHST = h->numero;
+    }
+    if (r.estado != Estado::Hecho)
         return r;
-    }
-
-    // The member's new total: the points stored now plus those of this stay.
-    const qint32 miembro = leido->Usuario;
-    const qint32 total =
-        d.reiniciarPuntos
-            ? 0
-            : Usuarios::SumaPuntos(Usuarios::CargarPuntosUSR(compartida, miembro), d.puntosGanados);
-    const auto h = GuardarRegistroHST(compartida, cerrado, d.valor, [&](RegistroACT& x) {
-        if (miembro > 0)
-            x.Usuario = total;
-    });
-    if (!h) {
-        // Without its history record the visit stays inside, as it was.
-        EscribirRegistro(act, d.ficha, *leido, false);
-        r.estado = Estado::SinHistorial;
-        return r;
-    }
-    r.estado = Estado::Hecho;
-    r.registro = h->registro;
-    r.anterior = *leido;
-    r.numeroHST = h->numero;
-
-    if (miembro > 0) {
-        RegistroACT credito = h->registro;
-        const Usuarios::Credito c =
-            Usuarios::SumarPuntosUSR(compartida, miembro, d.puntosGanados, d.reiniciarPuntos, credito);
-        if (c.estado == Usuarios::Credito::Estado::Acreditado)
-            r.puntos = c.total;
-        else
-            r.puntosNoAcreditados = true;
-    }
     BlanquearCodigoCDB(compartida, d.ficha);
     if (d.borrarFotoACT)
         BorrarFotoACT(compartida, d.ficha);
     return r;
-}
-
-bool ReemplazarSiIgual(const QString& compartida, qint64 ficha, const RegistroACT& esperado,
-                       const RegistroACT& nuevo)
-{
-    const Cerrojo cerrojo(compartida);
-    if (!cerrojo)
-        return false;
-    const auto leido = leerFicha(compartida, ficha);
-    if (!leido || leido->codificar() != esperado.codificar())
-        return false;
-    return EscribirRegistro(Almacen::En(compartida, Almacen::ACT), ficha, nuevo, false);
 }
 
 QString RutaFotoHST(const QString& compartida, qint64 numero)

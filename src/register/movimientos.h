@@ -18,6 +18,7 @@ enum class Estado {
     Ocupada,        // entry: another gate has taken the token meanwhile
     Libre,          // exit: the visit shown is not inside any more (exited at another gate)
     NoEscrito,      // a record could not be written; nothing was recorded
+    SinCodigos,     // entry: the multi-use code file could not be read or counted down; nothing was recorded
     Invalida,       // no usable token number
     CodigoCambiado, // entry: the scanned multi-use code was used up or changed meanwhile
     SinHistorial,   // exit: the history could not be written; the token was put back
@@ -36,13 +37,14 @@ struct DatosEntrada {
     QString campos[5];
     QString categoria;
     QString porteria;
-    qint32 usuario = 0;
+    qint32 usuario = 0; // the member number of the look-up: where the member is looked for first
 
     bool operator==(const DatosEntrada&) const = default;
 };
 
 // The token record of an entry: the record as read, completed with the
-// dialogue's values and the entry stamp. Valor and MarcaTurno stay as read.
+// dialogue's values and the entry stamp. Valor and MarcaTurno stay as read;
+// Usuario is d.usuario until the entry settles the member.
 RegistroACT CompletarEntrada(const RegistroACT& leido, const DatosEntrada& d, const QString& estampaEntrada);
 
 // The token record closed at an exit; the visit's data stay in it.
@@ -59,25 +61,32 @@ struct CodigosEntrada {
 };
 
 struct ResultadoEntrada : Resultado {
-    bool codigoCDB = false; // the issued-code record holds the code
-    bool codigoCFR = false; // the multi-use record was counted down or made
-    qint64 numeroCFR = 0;   // the slot written for an issued code
+    qint32 usuario = 0;         // the member the token names (0: none)
+    bool primeraVisita = false; // the member's first-visit record was written with this entry
+    bool sinUsuario = false;    // the key's member could not be written: the token names none
+    bool codigoCDB = false;     // the issued-code record holds the code
+    bool codigoCFR = false;     // the multi-use record was counted down or made
+    qint64 numeroCFR = 0;       // the slot written for an issued code
 };
 
 // Registers an entry as one operation under the shared folder's lock: the
-// token record is read again and written only while it is free; in barcode
-// mode (`codigos` given) a scanned multi-use code must still be in its slot
+// token record is read again and written only while it is free. Before it
+// the member of the key (d.campos[0]) is settled and written
+// (Usuarios::GuardarUsuarioUSR): the token names the member as written, or
+// none when the member file cannot take it (`sinUsuario`). In barcode mode
+// (`codigos` given) a scanned multi-use code must still be in its slot
 // (else CodigoCambiado and nothing is written), the issued-code record gets
-// the code, and the multi-use record is counted down or made. A count-down
-// that cannot be written undoes the entry; an issued code that cannot be
-// stored leaves the entry registered with `codigoCDB` / `codigoCFR` false.
+// the code, and the multi-use record is counted down or made. A code file
+// that cannot be read, or a count-down that cannot be written, undoes the
+// entry with its member (SinCodigos); an issued code that cannot be stored
+// leaves the entry registered with `codigoCDB` / `codigoCFR` false.
 ResultadoEntrada RegistrarEntrada(const QString& compartida, const DatosEntrada& d,
                                   const QString& estampaEntrada, const CodigosEntrada* codigos = nullptr);
 
 // What the exit dialogue holds for the exit of the token shown.
 struct DatosSalida {
     qint64 ficha = 0;
-    QString horaEntrada; // the entry stamp of the visit shown
+    RegistroACT cargada; // the token record as loaded for the exit
     QString estampaSalida;
     QString porteria;
     qint64 valor = 0;             // the charge, in ten-thousandths
@@ -90,25 +99,26 @@ struct ResultadoSalida : Resultado {
     qint64 numeroHST = 0;             // Hecho: the history record written
     std::optional<qint32> puntos;     // a member's point total after the credit
     bool puntosNoAcreditados = false; // a member's credit or its log could not be written: neither was
+    bool yaEnHistorial = false;       // an exit ended by a crash had recorded the visit: finished now
 };
 
 // Registers an exit as one operation under the shared folder's lock. The
 // history must be reachable; the token is read again and closed only while
-// it still holds the visit shown (occupied, with the same entry stamp), else
-// Libre and nothing is written. Then the visit is appended to the history,
-// carrying the charge and, for a member, the new point total (the stored
-// points read now plus the points earned); a history that cannot be written
-// puts the token back as it was (SinHistorial). Last the member is credited
-// with the points log, the issued code is blanked and the entry photo deleted.
-// `registro` is the history record as written.
+// it still holds the record as loaded (`cargada`, compared whole), else
+// Libre and nothing is written. The writes go in an order a crash at any
+// point leaves for the next exit of the token to finish: the visit is
+// appended to the history first, carrying the charge and, for a member, the
+// new point total (the stored points read now plus the points earned, by
+// Usuarios::SumaPuntos); then the member is credited with its points-log
+// record; the token is closed last. A history that cannot be written leaves
+// everything as it was (SinHistorial); a token that cannot be closed undoes
+// the rest (NoEscrito). When the token's newest history record is this very
+// visit (same token, key, gate and entry stamp: its exit was ended by a
+// crash), no second record is written: the member's total and its log
+// record are completed from that record and the token is closed
+// (`yaEnHistorial`). Last the issued code is blanked and the entry photo
+// deleted. `registro` is the history record of the visit.
 ResultadoSalida RegistrarSalida(const QString& compartida, const DatosSalida& d);
-
-// Writes `nuevo` as token record `ficha` only while the record still holds
-// `esperado` (what this gate wrote): puts a token back as it was when a
-// later step of its movement failed, or corrects its member number. False
-// when the record changed meanwhile or could not be read or written.
-bool ReemplazarSiIgual(const QString& compartida, qint64 ficha, const RegistroACT& esperado,
-                       const RegistroACT& nuevo);
 
 // The photo of history record `numero`: Imágenes HST/<6-digit number>.jpg.
 QString RutaFotoHST(const QString& compartida, qint64 numero);

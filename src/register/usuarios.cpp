@@ -8,6 +8,7 @@
 #include "cp1252.h"
 #include "fichas.h"
 #include "formatos.h"
+#include "pasos.h"
 
 #include <QFile>
 #include <algorithm>
@@ -131,73 +132,114 @@ QString RutaFotoINI(const QString& compartida, qint32 usuario)
     return compartida + QStringLiteral("/Imágenes INI/") + TextoFoto(usuario) + QStringLiteral(".jpg");
 }
 
+namespace {
+
+// Record `numero` + 1 of the new-member register holds no first visit: it
+// lies past the end, or is the zero gap a later member's record left.
+// Nothing when the register is there but cannot be read.
+std::optional<bool> sinPrimeraVisita(const QString& nsr, qint64 numero)
+{
+    if (Archivos::NoExiste(nsr))
+        return true;
+    const auto r = LeerRegistro<RegistroACT>(nsr, numero + 1);
+    if (!r)
+        return std::nullopt;
+    return SinBlancos(r->Campo1).isEmpty();
+}
+
+} // namespace
+
 Guardado GuardarUsuarioUSR(const QString& compartida, qint32 usuario, const RegistroUSR& datos,
-                           const RegistroACT& ficha, const QString& rutaFotoEntrada)
+                           const RegistroACT& ficha)
 {
     Guardado g;
-    if (usuario <= 0 || SinBlancos(datos.Campo1).isEmpty())
+    if (SinBlancos(datos.Campo1).isEmpty())
         return g;
     g.estado = Guardado::Estado::NoEscrito;
-    {
-        const Cerrojo cerrojo(compartida);
-        if (!cerrojo)
-            return g;
-        const QString ruta = rutaUSR(compartida);
-        qint64 cuenta = 0;
-        if (!Archivos::NoExiste(ruta)) {
-            const auto n = ContarRegistros<RegistroUSR>(ruta);
-            if (!n)
-                return g; // there but unreadable: leave every member as it is
-            cuenta = *n;
-        }
-        // The number is taken again now: another gate may have added members.
-        qint64 numero = 0;
-        RegistroUSR escrito = datos;
-        if (usuario <= cuenta) {
-            const auto r = LeerRegistro<RegistroUSR>(ruta, usuario);
-            if (!r)
-                return g;
-            if (Fichas::NormalizarClave(r->Campo1) == Fichas::NormalizarClave(datos.Campo1)) {
-                numero = usuario;
-                escrito.Puntos = r->Puntos;
-            }
-        }
-        if (numero == 0) {
-            RegistroUSR hallado;
-            const auto n = BuscarClave(ruta, datos.Campo1, 1, &hallado);
-            if (!n)
-                return g;
-            numero = *n;
-            if (numero > 0)
-                escrito.Puntos = hallado.Puntos;
-        }
-        if (numero > 0) {
-            if (!EscribirRegistro(ruta, numero, escrito))
-                return g;
-        } else {
-            const qint64 antes = Archivos::Tamano(ruta).value_or(0);
-            const auto n = AgregarRegistro(ruta, escrito);
-            if (!n || *n > std::numeric_limits<qint32>::max())
-                return g;
-            numero = *n;
-            g.nuevo = true;
-            // A new member goes with its first visit in the new-member
-            // register, or not at all.
-            RegistroACT primera = ficha;
-            primera.Usuario = static_cast<qint32>(numero);
-            if (!EscribirRegistro(Almacen::En(compartida, Almacen::NSR), numero + 1, primera, true)) {
-                QFile::resize(ruta, antes);
-                return g;
-            }
-        }
-        g.estado = Guardado::Estado::Escrito;
-        g.usuario = static_cast<qint32>(numero);
+    const Cerrojo cerrojo(compartida);
+    if (!cerrojo)
+        return g;
+    const QString ruta = rutaUSR(compartida);
+    qint64 cuenta = 0;
+    if (!Archivos::NoExiste(ruta)) {
+        const auto n = ContarRegistros<RegistroUSR>(ruta);
+        if (!n)
+            return g; // there but unreadable: leave every member as it is
+        cuenta = *n;
     }
-    if (g.nuevo && !rutaFotoEntrada.isEmpty())
-        copiarFoto(rutaFotoEntrada, RutaFotoINI(compartida, g.usuario));
-    if (!rutaFotoEntrada.isEmpty())
-        copiarFoto(rutaFotoEntrada, RutaFotoUSR(compartida, g.usuario));
+    // The number is taken again now: another gate may have added members.
+    qint64 numero = 0;
+    RegistroUSR escrito = datos;
+    if (usuario > 0 && usuario <= cuenta) {
+        const auto r = LeerRegistro<RegistroUSR>(ruta, usuario);
+        if (!r)
+            return g;
+        if (Fichas::NormalizarClave(r->Campo1) == Fichas::NormalizarClave(datos.Campo1)) {
+            numero = usuario;
+            escrito.Puntos = r->Puntos;
+        }
+    }
+    if (numero == 0) {
+        RegistroUSR hallado;
+        const auto n = BuscarClave(ruta, datos.Campo1, 1, &hallado, &cuenta);
+        if (!n)
+            return g;
+        numero = *n;
+        if (numero > 0)
+            escrito.Puntos = hallado.Puntos;
+    }
+    const bool nuevo = numero == 0;
+    if (nuevo)
+        numero = cuenta + 1;
+    if (numero > std::numeric_limits<qint32>::max())
+        return g;
+    const QString nsr = Almacen::En(compartida, Almacen::NSR);
+    // A known member whose register cannot be read now keeps what it has.
+    const bool falta = nuevo || sinPrimeraVisita(nsr, numero).value_or(false);
+    const auto usr = Previo::Tomar(ruta, RegistroUSR::kLongitud, numero);
+    const auto previoNSR = Previo::Tomar(nsr, RegistroACT::kLongitud, numero + 1);
+    if (!usr || (falta && !previoNSR))
+        return g;
+    if (!EscribirRegistro(ruta, numero, escrito))
+        return g;
+    Caida::Paso("entrada: miembro");
+    if (falta) {
+        // The member's first visit, in the new-member register.
+        RegistroACT primera = ficha;
+        primera.Usuario = static_cast<qint32>(numero);
+        if (!EscribirRegistro(nsr, numero + 1, primera, true)) {
+            usr->Restaurar();
+            return g;
+        }
+        Caida::Paso("entrada: primera visita");
+        g.nsr = previoNSR;
+    }
+    g.estado = Guardado::Estado::Escrito;
+    g.usuario = static_cast<qint32>(numero);
+    g.nuevo = nuevo;
+    g.primeraVisita = falta;
+    g.usr = usr;
     return g;
+}
+
+void DeshacerUsuarioUSR(const Guardado& g)
+{
+    if (g.estado != Guardado::Estado::Escrito)
+        return;
+    if (g.nsr)
+        g.nsr->Restaurar();
+    if (g.usr)
+        g.usr->Restaurar();
+}
+
+void CopiarFotosUSR(const QString& compartida, qint32 usuario, bool primeraVisita,
+                    const QString& rutaFotoEntrada)
+{
+    if (usuario <= 0 || rutaFotoEntrada.isEmpty())
+        return;
+    if (primeraVisita)
+        copiarFoto(rutaFotoEntrada, RutaFotoINI(compartida, usuario));
+    copiarFoto(rutaFotoEntrada, RutaFotoUSR(compartida, usuario));
 }
 
 qint32 CargarPuntosUSR(const QString& compartida, qint32 usuario)
@@ -210,8 +252,10 @@ qint32 CargarPuntosUSR(const QString& compartida, qint32 usuario)
 
 qint32 SumaPuntos(qint32 puntos, qint64 ganados)
 {
-    return static_cast<qint32>(std::clamp<qint64>(
-        qint64(puntos) + ganados, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
+    const qint64 suma = qint64(puntos) + ganados;
+    return static_cast<qint32>(std::clamp<qint64>(suma > kPuntosMaximos ? ganados : suma,
+                                                  std::numeric_limits<qint32>::min(),
+                                                  std::numeric_limits<qint32>::max()));
 }
 
 Credito SumarPuntosUSR(const QString& compartida, qint32 usuario, qint32 ganados, bool reiniciados,
@@ -227,29 +271,51 @@ Credito SumarPuntosUSR(const QString& compartida, qint32 usuario, qint32 ganados
     // The points are read and written under the lock: a credit made at
     // another gate meanwhile is added to, never written over.
     const QString ruta = rutaUSR(compartida);
+    const QString crd = Almacen::En(compartida, Almacen::CRD);
     std::optional<RegistroUSR> antes;
     const auto n = ContarRegistros<RegistroUSR>(ruta);
     if (n && usuario <= *n) {
         antes = LeerRegistro<RegistroUSR>(ruta, usuario);
         if (!antes)
             return c;
+        c.usr = Previo::Tomar(ruta, RegistroUSR::kLongitud, usuario);
+        if (!c.usr)
+            return c;
     }
+    const auto cuentaCRD =
+        Archivos::NoExiste(crd) ? std::optional<qint64>(0) : ContarRegistros<RegistroACT>(crd);
+    if (!cuentaCRD)
+        return c;
+    c.crd = Previo::Tomar(crd, RegistroACT::kLongitud, *cuentaCRD + 1);
+    if (!c.crd)
+        return c;
     const qint32 total = reiniciados ? 0 : SumaPuntos(antes ? antes->Puntos : 0, ganados);
     if (antes) {
         RegistroUSR r = *antes;
         r.Puntos = total;
         if (!EscribirRegistro(ruta, usuario, r, false))
             return c;
+        Caida::Paso("puntos: miembro");
     }
     ficha.Usuario = total;
-    if (!AgregarRegistro(Almacen::En(compartida, Almacen::CRD), ficha, true)) {
-        if (antes)
-            EscribirRegistro(ruta, usuario, *antes, false);
+    if (!AgregarRegistro(crd, ficha, true)) {
+        if (c.usr)
+            c.usr->Restaurar();
         return c;
     }
     c.estado = Credito::Estado::Acreditado;
     c.total = total;
     return c;
+}
+
+void DeshacerCredito(const Credito& c)
+{
+    if (c.estado != Credito::Estado::Acreditado)
+        return;
+    if (c.crd)
+        c.crd->Restaurar();
+    if (c.usr)
+        c.usr->Restaurar();
 }
 
 } // namespace Usuarios

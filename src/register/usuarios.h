@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pasos.h"
 #include "registros.h"
 
 #include <QString>
@@ -42,46 +43,63 @@ QString RutaFotoINI(const QString& compartida, qint32 usuario);
 std::optional<qint64> BuscarClave(const QString& rutaUSR, const QString& clave, qint64 desde = 1,
                                   RegistroUSR* datos = nullptr, qint64* cuenta = nullptr);
 
-// Writes the member of an entry. The number is settled right before the
-// write, since another gate may have written members since the look-up:
-// when record `usuario` is there and holds the key it is replaced; when it
-// holds another key, or `usuario` lies past the end, the key is looked for
-// again and the member found is replaced, or else the member is appended
-// at the record count + 1 taken at the write. A member thus added gets the
+// Settles and writes the member of an entry, under the shared folder's
+// lock (taken here, or already held by the entry that calls it), before the
+// token that names it is written. `usuario` is the number the look-up gave:
+// when record `usuario` is there and holds the key it is the member;
+// otherwise the key is looked for again and the member found is the one, or
+// else the member is appended at the record count + 1 taken now. A known
+// member keeps its number and the points stored now (only an exit changes
+// them); its record gets this entry's data. A member thus added gets the
 // entry `ficha` (with Usuario the number written) as new-member record
-// number + 1 (the member and that record are written both or neither) and
-// the entry photo as its first-visit photo; the entry photo
-// always becomes the member's latest photo. The member's points are those
-// stored at the write (only an exit changes them). The number is settled and
-// the records written under the shared folder's lock; the photos are copied
-// after it.
+// number + 1, after the member: the two are written both or neither, and a
+// member a crash left without that record gets this entry there at its next
+// visit. The photos are copied after the lock (CopiarFotosUSR).
 struct Guardado {
     enum class Estado {
-        Nada,     // usuario <= 0 or an empty key: no member
+        Nada,     // an empty key: no member
         Escrito,  // member `usuario` written
         NoEscrito // the member file could not be read or written: no member
     };
     Estado estado = Estado::Nada;
     qint32 usuario = 0;
-    bool nuevo = false;
+    bool nuevo = false;         // appended by this call
+    bool primeraVisita = false; // its first-visit record written by this call
+    // The files as they were, for DeshacerUsuarioUSR.
+    std::optional<Previo> usr, nsr;
 };
 Guardado GuardarUsuarioUSR(const QString& compartida, qint32 usuario, const RegistroUSR& datos,
-                           const RegistroACT& ficha, const QString& rutaFotoEntrada);
+                           const RegistroACT& ficha);
+
+// Puts the member and new-member files back as they were before `g` (the
+// entry that wrote it was not registered).
+void DeshacerUsuarioUSR(const Guardado& g);
+
+// The entry photo as the member's latest photo, and as its first-visit photo
+// when its first-visit record was written with this entry. Nothing without
+// a photo.
+void CopiarFotosUSR(const QString& compartida, qint32 usuario, bool primeraVisita,
+                    const QString& rutaFotoEntrada);
 
 // The stored points of member `usuario`; 0 for usuario <= 0 (the file is
 // then not opened), for a missing file and for a number past its end.
 qint32 CargarPuntosUSR(const QString& compartida, qint32 usuario);
 
-// A point total plus the points of a stay, held to the field's range.
+// The most points a member holds: past it the member starts again.
+inline constexpr qint64 kPuntosMaximos = 999999;
+
+// A point total plus the points of a stay; a sum past kPuntosMaximos starts
+// again from the points of the stay. Held to the field's range.
 qint32 SumaPuntos(qint32 puntos, qint64 ganados);
 
 // Credits an exit, under the shared folder's lock: member `usuario` gets
-// `ganados` added to the points stored now (or 0 in all when its points were
-// `reiniciados`), `ficha.Usuario` becomes that total and `ficha` is appended
-// to the points log (made by this write when missing). The credit and its
-// log record go together or not at all. A number past the end of the member
-// file credits nobody (no blank member is written); the log record is
-// appended all the same. Nothing at all for usuario <= 0.
+// `ganados` added to the points stored now (SumaPuntos; or 0 in all when its
+// points were `reiniciados`), `ficha.Usuario` becomes that total and `ficha`
+// is appended to the points log (made by this write when missing). The
+// member is written first, then its log record; the two go together or not
+// at all. A number past the end of the member file credits nobody (no blank
+// member is written); the log record is appended all the same. Nothing at
+// all for usuario <= 0.
 struct Credito {
     enum class Estado {
         Nada,       // no member
@@ -90,8 +108,13 @@ struct Credito {
     };
     Estado estado = Estado::Nada;
     qint32 total = 0;
+    // The files as they were, for DeshacerCredito.
+    std::optional<Previo> usr, crd;
 };
 Credito SumarPuntosUSR(const QString& compartida, qint32 usuario, qint32 ganados, bool reiniciados,
                        RegistroACT& ficha);
+
+// Puts the member and points-log files back as they were before `c`.
+void DeshacerCredito(const Credito& c);
 
 } // namespace Usuarios

@@ -191,7 +191,7 @@ const QMap<QString, Escritor>& escritores()
          [](const Fixture& f) {
              RegistroUSR u;
              u.Campo1 = QStringLiteral("NUEVO");
-             return Usuarios::GuardarUsuarioUSR(f.mm(), 2, u, visita(), {}).estado ==
+             return Usuarios::GuardarUsuarioUSR(f.mm(), 2, u, visita()).estado ==
                     Usuarios::Guardado::Estado::Escrito;
          }},
         {QStringLiteral("returning member"),
@@ -199,7 +199,7 @@ const QMap<QString, Escritor>& escritores()
              RegistroUSR u;
              u.Campo1 = QStringLiteral("VIEJO");
              u.Campo2 = QStringLiteral("ROJO"); // this entry's data
-             return Usuarios::GuardarUsuarioUSR(f.mm(), 1, u, visita(), {}).estado ==
+             return Usuarios::GuardarUsuarioUSR(f.mm(), 1, u, visita()).estado ==
                     Usuarios::Guardado::Estado::Escrito;
          }},
     };

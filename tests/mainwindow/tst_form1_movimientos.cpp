@@ -4,9 +4,11 @@
 #include "cerrojo.h"
 #include "cerrojoajeno.h"
 #include "formatos.h"
+#include "formatos_impresion.h"
 #include "puerta.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
@@ -201,7 +203,7 @@ private slots:
         QTest::newRow("entrada, ficha tomada en otra portería") << false << "otra" << 0;
         QTest::newRow("salida, formulario limpiado") << true << "limpiar" << 1;
         QTest::newRow("salida, ficha liberada en otra portería") << true << "otra" << 1;
-        QTest::newRow("salida, dos minutos después") << true << "reloj" << 0;
+        QTest::newRow("salida, dos minutos después") << true << "reloj" << 1;
     }
 
     void sucesosBajoLaPregunta()
@@ -255,6 +257,13 @@ private slots:
         QVERIFY(!QFile::exists(p.archivo(Almacen::CRD)) || LeerArchivo(p.archivo(Almacen::CRD)).isEmpty());
         QCOMPARE(p.sonido.sonidos.contains(p.en(QStringLiteral("Sonidos/Quiveral-7.wav"))),
                  suceso == u"reloj");
+        if (suceso == u"reloj") // refused, and said: the token is still inside
+            QCOMPARE(
+                p.dialogos.cajas.last(),
+                (Caja{QStringLiteral("Quiveral - Confirmar Ficha"),
+                      QStringLiteral("La hora de salida cambió mientras se confirmaba. La ficha 0042 sigue "
+                                     "adentro y su salida no ha sido registrada: retírela de nuevo."),
+                      Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar}));
         if (suceso != u"limpiar") // the operator sees the token as it now stands
             QVERIFY(f.PctBoton[5]->isHidden() && f.PctBoton[6]->isHidden());
     }
@@ -338,6 +347,106 @@ private slots:
         QCOMPARE(LeerRegistro<RegistroACT>(p.archivo(Almacen::ACT), 7)->Ocupada, qint16(0));
         QCOMPARE(LeerArchivo(p.archivo(Almacen::HST)).size(), 2 * 188);
         QCOMPARE(LeerArchivo(p.archivo(Almacen::CRD)).size(), 188);
+    }
+
+    // A member's points through the real exit: the total is taken from the
+    // points stored at the exit, and past 999999 the member starts again from
+    // this stay's points. The member file, the history record, the points
+    // log and the invoice's points line agree.
+    void puntosAlSalir_data()
+    {
+        QTest::addColumn<int>("guardados");
+        QTest::addColumn<int>("horas"); // 4 points an hour
+        QTest::addColumn<bool>("reiniciar");
+        QTest::addColumn<int>("total");
+        QTest::newRow("120 + 12") << 120 << 3 << false << 132;
+        QTest::newRow("999990 + 12") << 999990 << 3 << false << 12;
+        QTest::newRow("999999 + 4") << 999999 << 1 << false << 4;
+        QTest::newRow("999987 + 12") << 999987 << 3 << false << 999999;
+        QTest::newRow("points reset") << 120 << 3 << true << 0;
+    }
+    void puntosAlSalir()
+    {
+        QFETCH(int, guardados);
+        QFETCH(int, horas);
+        QFETCH(bool, reiniciar);
+        QFETCH(int, total);
+        Garita p;
+        QVERIFY(QDir().mkpath(p.en(QStringLiteral("Recursos"))));
+        RegistroFTA formato;
+        formato.Impresora = QStringLiteral("Recibos");
+        formato.DimFuente = 10.5f;
+        formato.Puntos = -1;
+        QVERIFY(FormatosImpresion::GuardarFTA(FormatosImpresion::RutaFTA(p.programa()), formato));
+        p.impresora.lista = {{QStringLiteral("Recibos"), QStringLiteral("Termica")}};
+        p.impresora.porDefecto = QStringLiteral("Recibos");
+        Form1& f = p.abrir();
+        f.EstadoBoton[14] = 1;
+        RegistroUSR u;
+        u.Campo1 = QStringLiteral("ABC123");
+        u.Puntos = guardados;
+        QVERIFY(EscribirRegistro(p.archivo(Almacen::USR), 1, u));
+        prepararEntrada(f, QStringLiteral("7"));
+        p.dialogos.responder({Respuesta::Si});
+        tecla(f.CboTarifa[1], Qt::Key_Insert);
+        QCOMPARE(LeerRegistro<RegistroACT>(p.archivo(Almacen::ACT), 7)->Usuario, 1);
+
+        p.reloj.avanzar(horas * 3600);
+        teclear(f.TxtCampo[0], QStringLiteral("7"));
+        tecla(f.TxtCampo[0], Qt::Key_Return);
+        QVERIFY(f.ChkFactura->isChecked());
+        if (reiniciar) {
+            p.dialogos.responder({Respuesta::Si});
+            QTest::keyClick(f.focusWidget(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(f.ImgPuntosTag, QStringLiteral("1"));
+        }
+        p.dialogos.responder({Respuesta::Si});
+        tecla(f.focusWidget(), Qt::Key_Delete);
+        QCOMPARE(p.dialogos.inesperadas, 0);
+
+        QCOMPARE(LeerRegistro<RegistroACT>(p.archivo(Almacen::ACT), 7)->Ocupada, qint16(0));
+        QCOMPARE(LeerRegistro<RegistroUSR>(p.archivo(Almacen::USR), 1)->Puntos, total);
+        QCOMPARE(LeerRegistro<RegistroACT>(p.archivo(Almacen::HST), 2)->Usuario, total);
+        QCOMPARE(LeerArchivo(p.archivo(Almacen::CRD)), p.registro(Almacen::HST, 2));
+        QCOMPARE(p.impresora.documentos.size(), 1);
+        const QStringList puntos = p.impresora.documentos[0].lineas.filter(QStringLiteral("*PUNTOS : "));
+        QCOMPARE(puntos.size(), 1);
+        QVERIFY2(puntos[0].endsWith(QStringLiteral("*PUNTOS : ") + QString::number(total)),
+                 qPrintable(puntos[0]));
+    }
+
+    // The multi-use code file cannot count the scanned code down: the entry
+    // is undone, with its new member, and the box names the code file.
+    void cuentaAtrasSinDisco()
+    {
+        Garita p;
+        QVERIFY(QDir().mkpath(p.en(QStringLiteral("Recursos"))));
+        p.conCodigoDeBarras();
+        Form1& f = p.abrir();
+        f.TmrBarCode->stop();
+        const QString codigo = QStringLiteral("A1B2C3D4E5F6");
+        QVERIFY(EscribirArchivo(p.archivo(Almacen::CFR),
+                                t("A1B2C3D4E5F6", 50) + t("NUEVA", 20) + le(0, 1) + t("", 20) + le(2, 2)));
+        const QStringList nombres{Almacen::ACT, Almacen::CDB, Almacen::CFR, Almacen::USR, Almacen::NSR};
+        QList<QByteArray> antes;
+        for (const QString& n : nombres)
+            antes << LeerArchivo(p.archivo(n));
+
+        Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 0, QStringLiteral("/") + Almacen::CFR});
+        p.dialogos.responder({Respuesta::Si, Respuesta::Aceptar});
+        QTest::keyClicks(QApplication::focusWidget(), codigo);
+        Archivos::QuitarFalla();
+
+        for (int i = 0; i < nombres.size(); ++i)
+            QVERIFY2(LeerArchivo(p.archivo(nombres[i])) == antes[i], qPrintable(nombres[i]));
+        QCOMPARE(p.dialogos.cajas.size(), 2);
+        QCOMPARE(
+            p.dialogos.cajas.last(),
+            (Caja{QStringLiteral("Quiveral - Imposible Guardar"),
+                  QStringLiteral("No se pudo leer o escribir el archivo de códigos de varias entradas. La "
+                                 "entrada de la ficha 0001 no ha sido registrada."),
+                  Icono::Critico, Botones::Aceptar, Respuesta::Aceptar}));
+        QCOMPARE(p.dialogos.inesperadas, 0);
     }
 
     // The member file cannot take the new member: the entry stands, but its

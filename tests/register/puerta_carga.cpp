@@ -7,6 +7,7 @@
 //   puerta_carga OPERATION SHARED_FOLDER PROGRAM_FOLDER ID COUNT
 #include "almacen.h"
 #include "codigos.h"
+#include "fichas.h"
 #include "formatos_impresion.h"
 #include "movimientos.h"
 #include "registroextras.h"
@@ -118,7 +119,7 @@ int main(int argc, char** argv)
         paso = [&](int i) -> std::optional<QString> {
             Movimientos::DatosSalida d;
             d.ficha = i;
-            d.horaEntrada = kEstampa;
+            d.cargada = Fichas::LeerFicha(compartida, i).registro; // as the gate loads it
             d.estampaSalida = QStringLiteral("17:45  (13/12/2026)");
             d.porteria = porteria;
             d.valor = 10000;
@@ -134,10 +135,40 @@ int main(int argc, char** argv)
             datos.Campo1 = clave;
             RegistroACT ficha;
             ficha.Campo1 = clave;
-            const Usuarios::Guardado g =
-                Usuarios::GuardarUsuarioUSR(compartida, b.usuario, datos, ficha, QString());
+            const Usuarios::Guardado g = Usuarios::GuardarUsuarioUSR(compartida, b.usuario, datos, ficha);
             if (g.estado != Usuarios::Guardado::Estado::Escrito)
                 return std::nullopt;
+            return clave;
+        };
+    } else if (operacion == u"miembrosentradas") {
+        // A new member's entry on a token of this gate's own range, its exit
+        // earning i points, and its entry again as a known member at 09:15.
+        // Then the other gate's token of the same step is exited here when
+        // it holds that second visit, earning i points for its member.
+        const QString segunda = QStringLiteral("09:15  (13/12/2026)");
+        const auto salir = [&](qint64 ficha, int puntos, const QString& desde) {
+            Movimientos::DatosSalida d;
+            d.ficha = ficha;
+            d.cargada = Fichas::LeerFicha(compartida, static_cast<int>(ficha)).registro;
+            if (d.cargada.Ocupada == 0 || SinBlancos(d.cargada.HoraEntrada) != SinBlancos(desde))
+                return false;
+            d.estampaSalida = QStringLiteral("17:45  (13/12/2026)");
+            d.porteria = porteria;
+            d.puntosGanados = puntos;
+            return Movimientos::RegistrarSalida(compartida, d).estado == Movimientos::Estado::Hecho;
+        };
+        paso = [&, segunda, salir](int i) -> std::optional<QString> {
+            const QString clave = QStringLiteral("P%1N%2").arg(id).arg(i);
+            const qint64 ficha = (id.toInt() - 1) * 500 + i;
+            const auto entrar = [&](const QString& estampa) {
+                Movimientos::DatosEntrada d = entrada(ficha, clave, porteria);
+                d.usuario = Usuarios::BuscarUsuarioUSR(compartida, clave, 1000).usuario;
+                return Movimientos::RegistrarEntrada(compartida, d, estampa).estado ==
+                       Movimientos::Estado::Hecho;
+            };
+            if (!entrar(kEstampa) || !salir(ficha, i, kEstampa) || !entrar(segunda))
+                return std::nullopt;
+            salir((2 - id.toInt()) * 500 + i, i, segunda);
             return clave;
         };
     } else if (operacion == u"puntos") {

@@ -4,12 +4,16 @@
 #include "cerrojo.h"
 #include "cerrojoajeno.h"
 #include "fichas.h"
+#include "formatos.h"
 #include "guion.h"
 #include "movimientos.h"
+#include "pasos.h"
 #include "usuarios.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QProcess>
 #include <QTest>
 #include <cerrno>
 
@@ -51,6 +55,12 @@ struct Compartida {
         Almacen::CrearArchivoACT(ruta);
         Almacen::CrearArchivoHST(ruta);
         Almacen::CrearArchivoCDB(ruta);
+        // Member 7 holds the key of entrada42().
+        for (int i = 1; i <= 7; ++i) {
+            RegistroUSR u;
+            u.Campo1 = i == 7 ? QStringLiteral("ABC123") : QStringLiteral("CLAVE%1").arg(i);
+            EscribirRegistro(en(Almacen::USR), i, u);
+        }
     }
     QString en(const QString& r) const { return ruta + u'/' + r; }
     QByteArray ficha(qint64 n) const { return LeerArchivo(en(Almacen::ACT)).mid((n - 1) * 188, 188); }
@@ -72,14 +82,40 @@ DatosEntrada entrada42()
 const QString kEstampaEntrada = QStringLiteral("08:15  (13/12/2026)");
 const QString kEstampaSalida = QStringLiteral("17:45  (13/12/2026)");
 
-DatosSalida salida(qint64 ficha, const QString& estampa, const QString& porteria)
+// The exit of a token loaded as `cargada` (by default token 42 of kEntrada42).
+DatosSalida salida(qint64 ficha, const QString& estampa, const QString& porteria,
+                   const QByteArray& cargada = kEntrada42)
 {
     DatosSalida d;
     d.ficha = ficha;
-    d.horaEntrada = kEstampaEntrada;
+    d.cargada = RegistroACT::decodificar(cargada);
     d.estampaSalida = estampa;
     d.porteria = porteria;
     return d;
+}
+
+// Runs the gate program of the crash tests: its exit code, -1 when it did not end.
+int puertaCaida(const QString& operacion, const QString& compartida, const QString& paso = QString())
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    QStringList argumentos{operacion, compartida};
+    if (!paso.isEmpty())
+        argumentos << paso;
+    p.start(QStringLiteral(QUIVERAL_PUERTA_CAIDA), argumentos);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return p.exitCode();
+}
+
+// The record files of a shared folder with their bytes.
+QMap<QString, QByteArray> registros(const Compartida& s)
+{
+    QMap<QString, QByteArray> m;
+    for (const QString& n :
+         {Almacen::ACT, Almacen::HST, Almacen::USR, Almacen::NSR, Almacen::CRD, Almacen::CDB})
+        m[n] = LeerArchivo(s.en(n));
+    return m;
 }
 
 } // namespace
@@ -167,17 +203,26 @@ private slots:
 
     // A whole exit: the token closed, the visit in the history with its
     // charge and the member's new total, the member credited with its log
-    // record, the issued code blanked and the entry photo gone.
+    // record, the issued code blanked and the entry photo gone. The total is
+    // taken from the points stored at the exit; past 999999 the member
+    // starts again from this stay's points.
     void salidaCompleta_data()
     {
+        QTest::addColumn<int>("guardados");
+        QTest::addColumn<int>("ganados");
         QTest::addColumn<bool>("reiniciar");
         QTest::addColumn<bool>("borrarFoto");
         QTest::addColumn<int>("total");
-        QTest::newRow("points earned") << false << true << 132;
-        QTest::newRow("points reset, camera off") << true << false << 0;
+        QTest::newRow("120 + 12") << 120 << 12 << false << true << 132;
+        QTest::newRow("999990 + 12: starts again") << 999990 << 12 << false << true << 12;
+        QTest::newRow("999999 + 4: starts again") << 999999 << 4 << false << true << 4;
+        QTest::newRow("999987 + 12: just within") << 999987 << 12 << false << true << 999999;
+        QTest::newRow("points reset, camera off") << 120 << 0 << true << false << 0;
     }
     void salidaCompleta()
     {
+        QFETCH(int, guardados);
+        QFETCH(int, ganados);
         QFETCH(bool, reiniciar);
         QFETCH(bool, borrarFoto);
         QFETCH(int, total);
@@ -186,7 +231,7 @@ private slots:
         for (int i = 1; i <= 7; ++i) {
             RegistroUSR u;
             u.Campo1 = QStringLiteral("CLAVE%1").arg(i);
-            u.Puntos = i == 7 ? 120 : 1;
+            u.Puntos = i == 7 ? guardados : 1;
             QVERIFY(EscribirRegistro(s.en(Almacen::USR), i, u));
         }
         RegistroCDB c;
@@ -198,7 +243,7 @@ private slots:
 
         DatosSalida d = salida(42, kEstampaSalida, QStringLiteral("02"));
         d.valor = 86205;
-        d.puntosGanados = 12;
+        d.puntosGanados = ganados;
         d.reiniciarPuntos = reiniciar;
         d.borrarFotoACT = borrarFoto;
         const ResultadoSalida r = RegistrarSalida(s.ruta, d);
@@ -206,6 +251,7 @@ private slots:
         QCOMPARE(r.numeroHST, 2);
         QCOMPARE(r.puntos, std::optional<qint32>(total));
         QVERIFY(!r.puntosNoAcreditados);
+        QVERIFY(!r.yaEnHistorial);
         QCOMPARE(s.ficha(42), kSalida42);
 
         const QByteArray visita = QByteArray("\xFF\xFF", 2) + kSalida42.mid(2, 170 - 2) + le(2, 4) +
@@ -218,13 +264,34 @@ private slots:
         QCOMPARE(QFile::exists(foto), !borrarFoto);
     }
 
-    // The token shown left and came in again meanwhile (another entry
-    // stamp): that visit is another gate's and is not closed.
+    // The token shown is not the visit loaded any more: it left and came in
+    // again meanwhile, at another gate, maybe within the same minute. That
+    // visit is another gate's and is not closed.
+    void salidaDeOtraVisita_data()
+    {
+        QTest::addColumn<QString>("horaEntrada");
+        QTest::addColumn<QString>("porteria");
+        QTest::addColumn<QString>("clave");
+        QTest::newRow("another entry stamp") << "09:00  (13/12/2026)"
+                                             << "01"
+                                             << "ABC123";
+        QTest::newRow("same minute, another gate and key") << "08:15  (13/12/2026)"
+                                                           << "02"
+                                                           << "XYZ789";
+        QTest::newRow("same minute, same gate, another key") << "08:15  (13/12/2026)"
+                                                             << "01"
+                                                             << "XYZ789";
+    }
     void salidaDeOtraVisita()
     {
+        QFETCH(QString, horaEntrada);
+        QFETCH(QString, porteria);
+        QFETCH(QString, clave);
         Compartida s;
         RegistroACT otra = RegistroACT::decodificar(kEntrada42);
-        otra.HoraEntrada = QStringLiteral("09:00  (13/12/2026)");
+        otra.HoraEntrada = horaEntrada;
+        otra.PE = porteria;
+        otra.Campo1 = clave;
         QVERIFY(EscribirRegistro(s.en(Almacen::ACT), 42, otra));
         const QByteArray act = LeerArchivo(s.en(Almacen::ACT));
         const QByteArray hst = LeerArchivo(s.en(Almacen::HST));
@@ -327,27 +394,184 @@ private slots:
             QCOMPARE(LeerArchivo(cfr), cfrDespues.isEmpty() ? cfrAntes : cfrDespues);
     }
 
-    // A count-down the disk refuses undoes the entry it would admit.
-    void cuentaAtrasSinDisco()
+    // The entry settles its key's member under its lock, before the token
+    // that names it: the number the look-up gave stands only while it still
+    // holds the key; a known member keeps its number and stored points; a
+    // new one is appended now, with its first visit in the new-member
+    // register.
+    void entradaConMiembro_data()
+    {
+        QTest::addColumn<QStringList>("claves"); // the member file before; member i has 10 * i points
+        QTest::addColumn<int>("buscado");        // the look-up's number
+        QTest::addColumn<QString>("clave");
+        QTest::addColumn<int>("usuario");
+        QTest::addColumn<bool>("nuevo");
+        QTest::newRow("new key, no member file") << QStringList{} << 1 << "nueva" << 1 << true;
+        QTest::newRow("number taken meanwhile by another key")
+            << QStringList{"A", "OTRA"} << 2 << "nueva" << 3 << true;
+        QTest::newRow("known key at its number") << QStringList{"A", "NUEVA"} << 2 << " Nueva" << 2 << false;
+        QTest::newRow("key added meanwhile at another number")
+            << QStringList{"NUEVA", "B"} << 3 << "nueva" << 1 << false;
+        QTest::newRow("empty key") << QStringList{"A"} << 0 << "  " << 0 << false;
+    }
+    void entradaConMiembro()
+    {
+        QFETCH(QStringList, claves);
+        QFETCH(int, buscado);
+        QFETCH(QString, clave);
+        QFETCH(int, usuario);
+        QFETCH(bool, nuevo);
+        Compartida s;
+        const QString usr = s.en(Almacen::USR);
+        QVERIFY(QFile::remove(usr));
+        QVERIFY(Almacen::CrearArchivoNSR(s.ruta));
+        for (int i = 0; i < claves.size(); ++i) {
+            RegistroUSR u;
+            u.Campo1 = claves[i];
+            u.Puntos = 10 * (i + 1);
+            QVERIFY(EscribirRegistro(usr, i + 1, u));
+            QVERIFY(EscribirRegistro(s.en(Almacen::NSR), i + 2, RegistroACT::decodificar(kEntrada42)));
+        }
+        const QByteArray usrAntes = LeerArchivo(usr);
+        const QByteArray nsrAntes = LeerArchivo(s.en(Almacen::NSR));
+        DatosEntrada d = entrada42();
+        d.campos[0] = clave;
+        d.usuario = buscado;
+
+        const ResultadoEntrada r = RegistrarEntrada(s.ruta, d, kEstampaEntrada);
+        QCOMPARE(r.estado, Estado::Hecho);
+        QCOMPARE(r.usuario, usuario);
+        QCOMPARE(r.primeraVisita, nuevo);
+        QVERIFY(!r.sinUsuario);
+        const RegistroACT ficha = *LeerRegistro<RegistroACT>(s.en(Almacen::ACT), 42);
+        QCOMPARE(ficha.Usuario, usuario);
+        QCOMPARE(r.registro.codificar(), ficha.codificar());
+        if (usuario == 0) {
+            QCOMPARE(LeerArchivo(usr), usrAntes);
+            QCOMPARE(LeerArchivo(s.en(Almacen::NSR)), nsrAntes);
+            return;
+        }
+        QCOMPARE(*ContarRegistros<RegistroUSR>(usr), qint64(claves.size() + (nuevo ? 1 : 0)));
+        // This entry's data, trimmed, and the points stored (none for a new member).
+        RegistroUSR esperado;
+        for (int i = 1; i <= 5; ++i)
+            esperado.campo(i) = SinBlancos(d.campos[i - 1]);
+        esperado.Categoria = QStringLiteral("Carro");
+        esperado.Puntos = nuevo ? 0 : 10 * usuario;
+        QCOMPARE(LeerRegistro<RegistroUSR>(usr, usuario)->codificar(), esperado.codificar());
+        if (nuevo)
+            QCOMPARE(LeerArchivo(s.en(Almacen::NSR)).mid(usuario * 188), ficha.codificar());
+        else
+            QCOMPARE(LeerArchivo(s.en(Almacen::NSR)), nsrAntes);
+    }
+
+    // A member file that cannot be read: the entry stands and names no member.
+    void entradaSinArchivoDeMiembros()
     {
         Compartida s;
+        QVERIFY(QFile::remove(s.en(Almacen::USR)));
+        QVERIFY(QDir().mkpath(s.en(Almacen::USR)));
+        const ResultadoEntrada r = RegistrarEntrada(s.ruta, entrada42(), kEstampaEntrada);
+        QCOMPARE(r.estado, Estado::Hecho);
+        QVERIFY(r.sinUsuario);
+        QCOMPARE(r.usuario, 0);
+        QCOMPARE(LeerRegistro<RegistroACT>(s.en(Almacen::ACT), 42)->Usuario, 0);
+        QVERIFY(!QFile::exists(s.en(Almacen::NSR)));
+    }
+
+    // A token the disk refuses, or a count-down it refuses, undoes the whole
+    // entry: the new member and its first visit with it.
+    void entradaDeshecha_data()
+    {
+        QTest::addColumn<QString>("archivo");
+        QTest::addColumn<int>("estado");
+        QTest::newRow("token file") << Almacen::ACT << int(Estado::NoEscrito);
+        QTest::newRow("multi-use code file") << Almacen::CFR << int(Estado::SinCodigos);
+    }
+    void entradaDeshecha()
+    {
+        QFETCH(QString, archivo);
+        QFETCH(int, estado);
+        Compartida s;
+        QVERIFY(Almacen::CrearArchivoNSR(s.ruta));
         const QString cfr = s.en(Almacen::CFR);
         QVERIFY(
             EscribirArchivo(cfr, t("AB12CD34EF56", 50) + t("ABC123", 20) + le(0, 1) + t("", 20) + le(2, 2)));
-        const QByteArray act = LeerArchivo(s.en(Almacen::ACT));
-        const QByteArray cdb = LeerArchivo(s.en(Almacen::CDB));
-        const QByteArray antes = LeerArchivo(cfr);
+        QMap<QString, QByteArray> antes;
+        for (const QString& n : {Almacen::ACT, Almacen::CDB, Almacen::CFR, Almacen::USR, Almacen::NSR})
+            antes[n] = LeerArchivo(s.en(n));
         CodigosEntrada c;
         c.codigo = QStringLiteral("AB12CD34EF56");
         c.numeroCFR = 1;
         c.guardarCFR = true;
-        Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 5, Almacen::CFR});
-        const ResultadoEntrada r = RegistrarEntrada(s.ruta, entrada42(), kEstampaEntrada, &c);
+        DatosEntrada d = entrada42();
+        d.campos[0] = QStringLiteral("NUEVA"); // a new member, number 8
+        d.usuario = 8;
+        Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 5, archivo});
+        const ResultadoEntrada r = RegistrarEntrada(s.ruta, d, kEstampaEntrada, &c);
         Archivos::QuitarFalla();
-        QCOMPARE(r.estado, Estado::NoEscrito);
-        QCOMPARE(LeerArchivo(s.en(Almacen::ACT)), act);
-        QCOMPARE(LeerArchivo(s.en(Almacen::CDB)), cdb);
-        QCOMPARE(LeerArchivo(cfr), antes);
+        QCOMPARE(int(r.estado), estado);
+        QCOMPARE(r.usuario, 0);
+        for (auto it = antes.cbegin(); it != antes.cend(); ++it)
+            QVERIFY2(LeerArchivo(s.en(it.key())) == it.value(), qPrintable(it.key()));
+    }
+
+    // A gate ended between two writes of an entry or an exit (a power cut, a
+    // kill), then started again and doing the same operation: the files end
+    // as one uninterrupted operation leaves them, nothing lost and nothing
+    // written twice; the same operation once more finds it done.
+    void caidaEntreDosEscrituras_data()
+    {
+        QTest::addColumn<QString>("operacion");
+        QTest::addColumn<QString>("paso");
+        QTest::newRow("entry: new member, no first visit") << "entrada"
+                                                           << "entrada: miembro";
+        QTest::newRow("entry: first visit, no token") << "entrada"
+                                                      << "entrada: primera visita";
+        QTest::newRow("exit: history, no points") << "salida"
+                                                  << "salida: historial";
+        QTest::newRow("exit: member credited, no log") << "salida"
+                                                       << "puntos: miembro";
+        QTest::newRow("exit: points logged, token inside") << "salida"
+                                                           << "salida: puntos";
+    }
+    void caidaEntreDosEscrituras()
+    {
+        QFETCH(QString, operacion);
+        QFETCH(QString, paso);
+        // No member yet; for an exit, token 42 inside with member 1, who has 120 points.
+        const auto preparar = [&](Compartida& s) {
+            QVERIFY(QFile::remove(s.en(Almacen::USR)));
+            QVERIFY(Almacen::CrearArchivoNSR(s.ruta));
+            QVERIFY(Almacen::CrearArchivoCRD(s.ruta));
+            if (operacion == u"salida") {
+                QCOMPARE(puertaCaida(QStringLiteral("entrada"), s.ruta), 0);
+                RegistroUSR u = *LeerRegistro<RegistroUSR>(s.en(Almacen::USR), 1);
+                u.Puntos = 120;
+                QVERIFY(EscribirRegistro(s.en(Almacen::USR), 1, u));
+            }
+        };
+        Compartida una, s;
+        preparar(una);
+        preparar(s);
+        QCOMPARE(puertaCaida(operacion, una.ruta), 0);
+        const auto esperado = registros(una);
+        const auto antes = registros(s);
+        QVERIFY(esperado != antes);
+
+        QCOMPARE(puertaCaida(operacion, s.ruta, paso), Caida::kCodigo);
+        const auto caido = registros(s);
+        QVERIFY(caido != antes);    // ended after a write
+        QVERIFY(caido != esperado); // and before the last one
+
+        QCOMPARE(puertaCaida(operacion, s.ruta), 0);
+        const auto despues = registros(s);
+        for (const QString& n : esperado.keys())
+            QVERIFY2(despues.value(n) == esperado.value(n), qPrintable(n));
+        if (operacion == u"salida")
+            QCOMPARE(LeerRegistro<RegistroUSR>(s.en(Almacen::USR), 1)->Puntos, 132);
+        QCOMPARE(puertaCaida(operacion, s.ruta), 1);
+        QCOMPARE(registros(s), esperado);
     }
 
     // Another gate holds the shared folder's lock for longer than the wait:

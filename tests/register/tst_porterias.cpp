@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QSet>
 #include <QTest>
@@ -112,6 +113,7 @@ private slots:
         QTest::newRow("automatic-token entries") << "automaticas" << 300;
         QTest::newRow("the same 500 tokens exited at both") << "salidas" << 500;
         QTest::newRow("new members") << "miembros" << 300;
+        QTest::newRow("new members at both gates at once") << "miembrosentradas" << 200;
         QTest::newRow("points credits on one member") << "puntos" << 400;
         // Each of these rewrites a whole file per operation.
         QTest::newRow("extras sales, one program folder") << "extras" << 100;
@@ -243,6 +245,51 @@ private:
             QCOMPARE(nsr.size(), k + 1);
             for (qint64 m = 1; m <= k; ++m)
                 QCOMPARE(SinBlancos(nsr[m].Campo1), claves[m - 1]);
+        } else if (operacion == u"miembrosentradas") {
+            // Each key is one member; every token names the member of the key
+            // it was entered with; a member holds exactly the points of its
+            // own visits (key PxNi earns i a visit: i, or 2i when the other
+            // gate exited its second visit), and its history and points-log
+            // records carry the running totals i, 2i.
+            const auto ganados = [](const QString& clave) {
+                return clave.mid(3).toInt();
+            };
+            QList<RegistroUSR> miembros;
+            ArchivoRegistros::recorrer(en(Almacen::USR), RegistroUSR::kLongitud, 1,
+                                       [&](qint64, QByteArrayView r) {
+                                           miembros << RegistroUSR::decodificar(r);
+                                           return true;
+                                       });
+            QStringList claves;
+            for (const RegistroUSR& m : miembros)
+                claves << SinBlancos(m.Campo1);
+            QCOMPARE(sinDobles(claves, &dobles).size(), total);
+            QVERIFY(!dobles);
+            QCOMPARE(QSet<QString>(claves.begin(), claves.end()), esperados);
+            for (const RegistroACT& r : registrosACT(en(Almacen::ACT))) {
+                if (SinBlancos(r.Campo1).isEmpty())
+                    continue;
+                QVERIFY(r.Usuario >= 1 && r.Usuario <= miembros.size());
+                QCOMPARE(claves[r.Usuario - 1], SinBlancos(r.Campo1));
+            }
+            QHash<QString, QList<qint32>> totales[2]; // history, points log
+            for (int k = 0; k < 2; ++k)
+                for (const RegistroACT& v :
+                     registrosACT(en(k == 0 ? Almacen::HST : Almacen::CRD), k == 0 ? 2 : 1))
+                    totales[k][SinBlancos(v.Campo1)] << v.Usuario;
+            QCOMPARE(totales[1], totales[0]);
+            for (qsizetype m = 0; m < miembros.size(); ++m) {
+                const QList<qint32> t = totales[0].value(claves[m]);
+                const qint32 i = ganados(claves[m]);
+                QVERIFY(t == QList<qint32>{i} || t == (QList<qint32>{i, 2 * i}));
+                QCOMPARE(miembros[m].Puntos, t.last());
+            }
+            const QList<RegistroACT> nsr = registrosACT(en(Almacen::NSR));
+            QCOMPARE(nsr.size(), miembros.size() + 1);
+            for (qsizetype m = 1; m <= miembros.size(); ++m) {
+                QCOMPARE(SinBlancos(nsr[m].Campo1), claves[m - 1]);
+                QCOMPARE(nsr[m].Usuario, qint32(m));
+            }
         } else if (operacion == u"puntos") {
             QCOMPARE(LeerRegistro<RegistroUSR>(en(Almacen::USR), 1)->Puntos, 4 * total);
             QCOMPARE(registrosACT(en(Almacen::CRD)).size(), total);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <algorithm>
 #include <limits>
 
 using Resultado = Usuarios::Busqueda::Resultado;
@@ -22,6 +23,17 @@ RegistroUSR miembro(const QString& clave, qint32 puntos)
     u.Categoria = QStringLiteral("AUTOMOVIL");
     u.Puntos = puntos;
     return u;
+}
+
+// A visit of the member with key `clave`.
+RegistroACT visitaDe(const QString& clave)
+{
+    RegistroACT r;
+    r.Ocupada = -1;
+    r.HoraEntrada = QStringLiteral("08:15  (13/12/2026)");
+    r.Ficha = QStringLiteral("0042");
+    r.Campo1 = clave;
+    return r;
 }
 
 } // namespace
@@ -178,7 +190,11 @@ private slots:
         datos.Categoria = QStringLiteral("MOTO");
         datos.Puntos = 0x01020304;
 
-        Usuarios::GuardarUsuarioUSR(m_, 11, datos, entrada, foto);
+        const Usuarios::Guardado g = Usuarios::GuardarUsuarioUSR(m_, 11, datos, entrada);
+        QCOMPARE(g.estado, Usuarios::Guardado::Estado::Escrito);
+        QCOMPARE(g.usuario, 11);
+        QVERIFY(g.nuevo && g.primeraVisita);
+        Usuarios::CopiarFotosUSR(m_, g.usuario, g.primeraVisita, foto);
 
         // Member record 11, by hand: five 20-byte fields, the category, the points.
         QByteArray esperado = QByteArray("\xD1U-1") + QByteArray(16, ' ');
@@ -200,6 +216,8 @@ private slots:
     void guardarConocido()
     {
         miembros(10);
+        for (int i = 1; i <= 10; ++i) // each member's first visit
+            QVERIFY(EscribirRegistro(en(Almacen::NSR), i + 1, visitaDe(QStringLiteral("CLAVE%1").arg(i))));
         const QByteArray nsr = LeerArchivo(en(Almacen::NSR));
         QVERIFY(EscribirArchivo(Usuarios::RutaFotoINI(m_, 7), "primera"));
         QVERIFY(EscribirArchivo(Usuarios::RutaFotoUSR(m_, 7), "anterior"));
@@ -208,7 +226,11 @@ private slots:
 
         // The points stay as stored: only an exit changes them, and another
         // gate may have credited the member since the look-up.
-        Usuarios::GuardarUsuarioUSR(m_, 7, miembro(QStringLiteral("CLAVE7"), 99), RegistroACT{}, foto);
+        const Usuarios::Guardado g =
+            Usuarios::GuardarUsuarioUSR(m_, 7, miembro(QStringLiteral("CLAVE7"), 99), RegistroACT{});
+        QCOMPARE(g.usuario, 7);
+        QVERIFY(!g.nuevo && !g.primeraVisita);
+        Usuarios::CopiarFotosUSR(m_, g.usuario, g.primeraVisita, foto);
         QCOMPARE(LeerRegistro<RegistroUSR>(en(Almacen::USR), 7)->Puntos, 70);
         QCOMPARE(*ContarRegistros<RegistroUSR>(en(Almacen::USR)), qint64(10));
         QCOMPARE(LeerArchivo(en(Almacen::NSR)), nsr);
@@ -216,17 +238,59 @@ private slots:
         QCOMPARE(LeerArchivo(Usuarios::RutaFotoUSR(m_, 7)), QByteArray("nueva"));
 
         // No photo taken: the record is written all the same.
-        Usuarios::GuardarUsuarioUSR(m_, 7, miembro(QStringLiteral("CLAVE7"), 5), RegistroACT{}, QString());
+        Usuarios::GuardarUsuarioUSR(m_, 7, miembro(QStringLiteral("CLAVE7"), 5), RegistroACT{});
+        Usuarios::CopiarFotosUSR(m_, 7, false, QString());
         QCOMPARE(LeerRegistro<RegistroUSR>(en(Almacen::USR), 7)->Puntos, 70);
         QCOMPARE(LeerArchivo(Usuarios::RutaFotoUSR(m_, 7)), QByteArray("nueva"));
     }
 
-    void guardarNadaSinMiembro()
+    // A member whose first-visit record is missing (a crash came between
+    // the member and that record, or a later member's record left a zero
+    // gap before it) gets this visit there; one that has it keeps it.
+    void primeraVisitaQueFalta_data()
+    {
+        QTest::addColumn<int>("registrosNSR"); // records of the new-member register before
+        QTest::addColumn<bool>("escrita");
+        QTest::newRow("past the end") << 3 << true;
+        QTest::newRow("zero gap") << 6 << true;
+        QTest::newRow("there") << 4 << false;
+    }
+    void primeraVisitaQueFalta()
+    {
+        QFETCH(int, registrosNSR);
+        QFETCH(bool, escrita);
+        miembros(5);
+        const QString nsr = en(Almacen::NSR);
+        for (int n = 2; n <= registrosNSR; ++n)
+            if (n != 4 || !escrita)
+                QVERIFY(EscribirRegistro(nsr, n, visitaDe(QStringLiteral("CLAVE%1").arg(n - 1))));
+        QCOMPARE(*ContarRegistros<RegistroACT>(nsr), qint64(registrosNSR));
+        const QByteArray antes = LeerArchivo(nsr);
+        RegistroACT visita = visitaDe(QStringLiteral("CLAVE3"));
+        visita.HoraEntrada = QStringLiteral("09:00  (14/12/2026)");
+
+        const Usuarios::Guardado g =
+            Usuarios::GuardarUsuarioUSR(m_, 3, miembro(QStringLiteral("CLAVE3"), 0), visita);
+        QCOMPARE(g.usuario, 3);
+        QVERIFY(!g.nuevo);
+        QCOMPARE(g.primeraVisita, escrita);
+        QCOMPARE(*ContarRegistros<RegistroUSR>(en(Almacen::USR)), qint64(5));
+        if (!escrita) {
+            QCOMPARE(LeerArchivo(nsr), antes);
+            return;
+        }
+        visita.Usuario = 3;
+        QCOMPARE(LeerRegistro<RegistroACT>(nsr, 4)->codificar(), visita.codificar());
+        QCOMPARE(*ContarRegistros<RegistroACT>(nsr), qint64(std::max(registrosNSR, 4)));
+    }
+
+    void guardarNadaSinClave()
     {
         miembros(2);
         const QByteArray usr = LeerArchivo(en(Almacen::USR));
-        Usuarios::GuardarUsuarioUSR(m_, 0, miembro(QStringLiteral("X"), 1), RegistroACT{}, QString());
-        Usuarios::GuardarUsuarioUSR(m_, 3, miembro(QStringLiteral("  "), 1), RegistroACT{}, QString());
+        const Usuarios::Guardado g =
+            Usuarios::GuardarUsuarioUSR(m_, 3, miembro(QStringLiteral("  "), 1), RegistroACT{});
+        QCOMPARE(g.estado, Usuarios::Guardado::Estado::Nada);
         QCOMPARE(LeerArchivo(en(Almacen::USR)), usr);
         QCOMPARE(LeerArchivo(en(Almacen::NSR)).size(), 188);
     }
@@ -234,7 +298,7 @@ private slots:
     void primerMiembro()
     {
         // Missing member file: the key becomes member 1, NSR record 2.
-        Usuarios::GuardarUsuarioUSR(m_, 1, miembro(QStringLiteral("A"), 0), RegistroACT{}, QString());
+        Usuarios::GuardarUsuarioUSR(m_, 1, miembro(QStringLiteral("A"), 0), visitaDe(QStringLiteral("A")));
         QCOMPARE(*ContarRegistros<RegistroUSR>(en(Almacen::USR)), qint64(1));
         QCOMPARE(LeerArchivo(en(Almacen::NSR)).size(), 2 * 188);
     }
@@ -256,7 +320,7 @@ private slots:
         entrada.Ficha = QStringLiteral("0009");
         entrada.Campo1 = QStringLiteral("NUEVA");
         entrada.Usuario = 3;
-        Usuarios::GuardarUsuarioUSR(m_, 3, miembro(QStringLiteral("NUEVA"), 0), entrada, QString());
+        Usuarios::GuardarUsuarioUSR(m_, 3, miembro(QStringLiteral("NUEVA"), 0), entrada);
         QCOMPARE(LeerArchivo(en(Almacen::NSR)), QByteArray(3 * 188, '\0') + entrada.codificar());
         QVERIFY(!QFile::exists(en(Almacen::CRD)));
 
