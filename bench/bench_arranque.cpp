@@ -50,11 +50,15 @@ bool llenar(const Puerta& p)
 
 } // namespace
 
+const char kUso[] = "use: bench_arranque [-r RUNS]\n"
+                    "  start-up of a fresh gate folder, of a folder started before and of one holding big\n"
+                    "  record files; RUNS start-ups of each (default 20). Its folders go under TMPDIR.\n";
+
 int main(int argc, char* argv[])
 {
+    const int veces = LeerOpciones(argc, argv, kUso, {}, 20).veces;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int veces = LeerOpciones(argc, argv, {}, 20).veces;
     std::unique_ptr<Puerta> p;
     auto cerrar = [&] {
         if (p && p->ventana) {

@@ -33,9 +33,14 @@ double medirUs(int veces, const Caso& c)
 
 } // namespace
 
+const char kUso[] = "use: bench_cerrojo [-r RUNS]\n"
+                    "  what the shared folder's lock adds to a history append, an exit and a points credit,\n"
+                    "  and the bare lock; RUNS per case and round (default 2000), 5 rounds. Its folder goes\n"
+                    "  under TMPDIR.\n";
+
 int main(int argc, char** argv)
 {
-    const Opciones o = LeerOpciones(argc, argv, {}, 2000);
+    const Opciones o = LeerOpciones(argc, argv, kUso, {}, 2000);
     CarpetaPrueba carpeta;
     const QString compartida = carpeta.en(QStringLiteral("Multimedia"));
     QDir().mkpath(compartida + QStringLiteral("/Imágenes ACT"));

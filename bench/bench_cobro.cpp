@@ -10,6 +10,7 @@
 // Run: build/bench/bench_cobro [stays] [rounds]
 #include "cobro.h"
 #include "cobro_referencia.h"
+#include "comun.h"
 #include "tarifas.h"
 
 #include <QDateTime>
@@ -48,10 +49,17 @@ void Informe(const char* que, qint64 estancias, double nuevo, double viejo, qint
 
 } // namespace
 
+const char kUso[] = "use: bench_cobro [STAYS [ROUNDS]]\n"
+                    "  the charge of STAYS stays (default 1000000), alone and from two stamps, beside\n"
+                    "  the previous engine; the best of ROUNDS rounds (default 3). Writes no file.\n";
+
 int main(int argc, char* argv[])
 {
-    const qint64 estancias = argc > 1 ? std::max(1LL, atoll(argv[1])) : 1000000;
-    const int rondas = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+    AtenderAyuda(argc, argv, kUso);
+    if (argc > 3)
+        Rechazar(argv[3], kUso);
+    const qint64 estancias = argc > 1 ? Entero(argv[1], 1, kUso) : 1000000;
+    const int rondas = argc > 2 ? int(std::min(Entero(argv[2], 1, kUso), 1000LL)) : 3;
 
     QStringList lineas;
     for (const QString& l : Tarifas::LineasPorDefecto(Tarifas::PaginaEMP))

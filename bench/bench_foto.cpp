@@ -111,8 +111,22 @@ QImage Recorte(const QString& foto, QSize tamano)
 
 } // namespace
 
+const char kUso[] =
+    "use: bench_foto [RUNS] [PHOTO.jpg | FOLDER]...\n"
+    "  640x480 YUYV frames through the preview's snapshot and GuardarFotoJpeg, beside cjpeg:\n"
+    "  the test pattern and pictures cut from the photographs named (a folder: its JPEGs of\n"
+    "  at least 2560x1440; none named: the desktop backgrounds installed); RUNS per frame\n"
+    "  (default 31, at least 5). Its files go under TMPDIR.\n";
+
 int main(int argc, char** argv)
 {
+    AtenderAyuda(argc, argv, kUso);
+    for (int i = 1; i < argc; ++i) {
+        const bool veces =
+            i == 1 && argv[1][0] != '\0' && std::strspn(argv[1], "0123456789") == std::strlen(argv[1]);
+        if (!veces && (argv[i][0] == '-' || !QFileInfo::exists(QFile::decodeName(argv[i]))))
+            Rechazar(argv[i], kUso);
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

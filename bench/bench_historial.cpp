@@ -132,12 +132,22 @@ int una(qint64 n, int veces)
 
 } // namespace
 
+const char kUso[] = "use: bench_historial [RECORDS [RUNS]]\n"
+                    "  the day-history page (page only) over a history of RECORDS exits of one date, the\n"
+                    "  median of RUNS (default 3); with no RECORDS, 100000, 300000 and 1000000, one process\n"
+                    "  each. Its gate folders go under TMPDIR.\n";
+
 int main(int argc, char* argv[])
 {
+    AtenderAyuda(argc, argv, kUso);
+    if (argc > 3)
+        Rechazar(argv[3], kUso);
+    const qint64 registros = argc > 1 ? Entero(argv[1], 1, kUso) : 0;
+    const int veces = argc > 2 ? int(std::min(Entero(argv[2], 1, kUso), 1000LL)) : 3;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc > 1)
-        return una(std::max(1LL, atoll(argv[1])), argc > 2 ? std::max(1, atoi(argv[2])) : 3);
+    if (registros > 0)
+        return una(registros, veces);
     int r = 0;
     for (const char* n : {"100000", "300000", "1000000"}) {
         QProcess hijo;

@@ -1,7 +1,7 @@
 // Speed of the photo encoder against libjpeg-turbo's cjpeg on the same work
 // (PPM in, JPEG file out, 4:4:4, tables optimised per image, float DCT, the
 // same quantisation tables). Run by bench/jpeg_vs_cjpeg.sh:
-//   bench_jpeg QUIVERAL_CJPEG QTABLES REPETICIONES FOTO.ppm...
+//   bench_jpeg QUIVERAL_CJPEG REPETICIONES FOTO.ppm...
 // Both encoders run as programs (posix_spawn, no shell), alternating; the
 // medians of their wall times and of their CPU times (user + system, from
 // wait4, which a busy machine disturbs less) are compared. The encoder's own
@@ -45,16 +45,26 @@ long Tamano(const std::string& ruta)
 
 } // namespace
 
+const char kUso[] =
+    "use: bench_jpeg QUIVERAL_CJPEG RUNS PHOTO.ppm...\n"
+    "  the photo encoder QUIVERAL_CJPEG against cjpeg on each picture, RUNS alternating runs\n"
+    "  of each (at least 3); run by bench/jpeg_vs_cjpeg.sh. Its files go under TMPDIR.\n";
+
 int main(int argc, char** argv)
 {
+    AtenderAyuda(argc, argv, kUso);
+    for (int a = 1; a < argc; ++a)
+        if (argv[a][0] == '-')
+            Rechazar(argv[a], kUso);
     if (argc < 4) {
-        std::fprintf(stderr, "uso: bench_jpeg QUIVERAL_CJPEG REPETICIONES FOTO.ppm...\n");
+        std::fprintf(stderr, "%s", kUso);
         return 2;
     }
     const std::string nuestro = argv[1];
-    const int repeticiones = std::max(3, std::atoi(argv[2]));
-    const std::string temporal = "/tmp/bench_jpeg_" + std::to_string(getpid());
-    const std::string tablas = temporal + "_q95.txt";
+    const int repeticiones = int(std::max(3LL, std::min(Entero(argv[2], 1, kUso), 100000LL)));
+    const std::string carpeta = CarpetaTemporal("bench_jpeg");
+    const std::string temporal = carpeta + "/foto";
+    const std::string tablas = carpeta + "/q95.txt";
     EscribirTablasQ95(tablas);
     std::printf("%-10s | %9s %9s %6s | %9s %9s %6s | %11s %11s | %8s\n", "picture", "wall cjpeg", "ours",
                 "ratio", "cpu cjpeg", "ours", "ratio", "cjpeg bytes", "ours bytes", "in-proc");
@@ -102,5 +112,6 @@ int main(int argc, char** argv)
         std::remove((temporal + "_o.jpg").c_str());
     }
     std::remove(tablas.c_str());
+    rmdir(carpeta.c_str());
     return 0;
 }

@@ -179,11 +179,17 @@ bool recorridos(qint64 n, int veces)
 
 } // namespace
 
+const char kUso[] =
+    "use: bench_listas [RECORDS...] [-r RUNS]\n"
+    "  scans of histories of RECORDS records each (default 100000 300000 1000000), the lists\n"
+    "  they fill through the main window, and a page of the token grid; RUNS of each (default\n"
+    "  7). Run it on one core (taskset -c N). Its histories go under TMPDIR.\n";
+
 int main(int argc, char* argv[])
 {
+    const Opciones o = LeerOpciones(argc, argv, kUso, {100000, 300000, 1000000}, 7);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const Opciones o = LeerOpciones(argc, argv, {100000, 300000, 1000000}, 7);
     for (const long long n : o.tamanos)
         if (!recorridos(std::max(2LL, n), o.veces))
             return 1;

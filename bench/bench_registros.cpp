@@ -29,10 +29,15 @@ void reponer(const QString& ruta, const QByteArray& bytes)
 
 } // namespace
 
+const char kUso[] =
+    "use: bench_registros [-r RUNS]\n"
+    "  one extras sale, one usage-log event and the running minute with the logs empty, half\n"
+    "  full and full; RUNS of each (default 200). Its folder goes under TMPDIR.\n";
+
 int main(int argc, char* argv[])
 {
+    const int veces = LeerOpciones(argc, argv, kUso, {}, 200).veces;
     QCoreApplication app(argc, argv);
-    const int veces = LeerOpciones(argc, argv, {}, 200).veces;
     CarpetaPrueba carpeta;
     const QString ext = carpeta.en("Quiveral.EXT");
     const QString fdr = carpeta.en("Quiveral.FDR");

@@ -98,10 +98,16 @@ bool medir(qint64 miembros, int veces, bool dentro)
 
 } // namespace
 
+const char kUso[] =
+    "use: bench_usuarios [MEMBERS...] [-r RUNS]\n"
+    "  member look-up on member files of MEMBERS members each (default 10000 100000 1000000)\n"
+    "  beside a plain read of the file; RUNS of each (default 7). Run it on one core\n"
+    "  (taskset -c N). Its files go under TMPDIR.\n";
+
 int main(int argc, char* argv[])
 {
+    const Opciones o = LeerOpciones(argc, argv, kUso, {10000, 100000, 1000000}, 7);
     QCoreApplication app(argc, argv);
-    const Opciones o = LeerOpciones(argc, argv, {10000, 100000, 1000000}, 7);
     for (const bool dentro : {false, true})
         for (const long long n : o.tamanos)
             if (!medir(std::max(2LL, n), o.veces, dentro))

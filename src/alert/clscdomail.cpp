@@ -73,6 +73,13 @@ bool clsCDOmail::Enviar_Backup()
     // drop it.
     if (!adjunto_.isEmpty())
         return terminar(Motivo::Adjunto);
+    // 7. A login that cannot be tried beeps as a refused one does; nothing
+    // is sent without it.
+    if (autenticacion_ && !claveDisponible_) {
+        if (e_.pitar)
+            e_.pitar();
+        return terminar(Motivo::SinClave);
+    }
 
     Correo::Peticion p;
     p.servidor = servidor_;
@@ -93,7 +100,7 @@ bool clsCDOmail::Enviar_Backup()
     p.limiteConexionMs = limiteConexion_;
     p.limiteTotalMs = limiteTotal_;
 
-    // 7 to 10. The send, the busy pointer, the beep on failure.
+    // 8 to 11. The send, the busy pointer, the beep on failure.
     Motivo m = Motivo::Conexion;
     {
         PunteroOcupado puntero;

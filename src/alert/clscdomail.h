@@ -57,6 +57,11 @@ public:
     void setUsuario(const QString& v) { usuario_ = v; }
     QString PassWord() const { return clave_; }
     void setPassWord(const QString& v) { clave_ = v; }
+    // False when the login's password cannot be had (the secret store does
+    // not give it): with authentication on, no login can be tried, and the
+    // send fails as a refused login does.
+    bool ClaveDisponible() const { return claveDisponible_; }
+    void setClaveDisponible(bool v) { claveDisponible_ = v; }
     bool UseAutentificacion() const { return autenticacion_; }
     void setUseAutentificacion(bool v) { autenticacion_ = v; }
     bool SSL() const { return ssl_; }
@@ -81,6 +86,7 @@ private:
     QVariant puerto_;
     QString usuario_, clave_;
     bool autenticacion_ = false;
+    bool claveDisponible_ = true;
     bool ssl_ = false;
     int limiteConexion_ = 10000;
     int limiteTotal_ = 30000;

@@ -160,8 +160,14 @@ void DSPreview::ConfigCamera()
         reiniciar(elegido);
     if (a_.paginaControles && sigue())
         a_.paginaControles(id);
+    // The format is saved in every case: after Cancel the one running.
+    if (!elegido && sigue()) {
+        const FormatoCamara actual = backend_->FormatoActual();
+        if (dispositivo_.formatos.contains(actual))
+            elegido = actual;
+    }
     if (!elegido)
-        return; // Cancel keeps the stored format
+        return; // the device went, or runs a format it does not list
     if (Archivos::Reemplazar(RutaCFG(), ArchivoCFG{id, *elegido}.Codificar()))
         return;
     if (a_.formatoNoGuardado)

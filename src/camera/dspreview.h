@@ -47,8 +47,8 @@ public:
     // window to reconnect when there is no frame to give.
     QImage Snap();
     // The format dialog, the chosen format started, the device's settings
-    // page, then the chosen format saved; Cancel in the format dialog saves
-    // nothing.
+    // page, then the format saved: the chosen one, or after Cancel in the
+    // format dialog the one running.
     void ConfigCamera();
     void StopCamera();
     bool PauseCamera();

@@ -91,7 +91,7 @@ void Form1::crearControles()
     };
     TmrBarCode = timer("TmrBarCode", 1000, &Form1::TmrBarCode_Timer);
     TmrConexion = timer("TmrConexion", 3000, &Form1::TmrConexion_Timer);
-    TmrHoraFecha = timer("TmrHoraFecha", 500, &Form1::TmrHoraFecha_Timer);
+    TmrHoraFecha = timer("TmrHoraFecha", 500, &Form1::PulsoHoraFecha);
     TmrHorario = timer("TmrHorario", 500, &Form1::TmrHorario_Timer);
     TmrMonitor = timer("TmrMonitor", 7000, &Form1::TmrMonitor_Timer);
 }

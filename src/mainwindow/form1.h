@@ -526,6 +526,11 @@ public:
     void ImgContador_MouseMove();
     void ImgFicha_Click(int Index);
     void ImgFicha_MouseMove(int Index);
+    // The clock's tick as its timer runs it: the tick, unless a grid cell's
+    // preview is under the pointer. A preview the pointer left without
+    // crossing the window (a menu or a box took it) is ended first, as
+    // crossing the window's background ends it.
+    void PulsoHoraFecha();
     void CargarArchivoHST();
     void BorrarReportes();
     // Steps 3 and 4 of button 4: the search window opened or unloaded.

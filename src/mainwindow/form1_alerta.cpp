@@ -202,11 +202,12 @@ void Form1::EnviarMensajeAlerta()
     oMail->setSSL(ajustes.SSL);
     oMail->setUsuario(ajustes.Usuario);
     // A password the store does not give means no login is tried at all.
-    std::optional<QString> clave;
     if (ajustes.Autenticacion) {
-        clave = ClaveGuardada(*Claves(s_.correo), CuentaCorreo(ajustes.Usuario, ajustes.Servidor));
+        const std::optional<QString> clave =
+            ClaveGuardada(*Claves(s_.correo), CuentaCorreo(ajustes.Usuario, ajustes.Servidor));
         if (clave)
             oMail->setPassWord(*clave);
+        oMail->setClaveDisponible(clave.has_value());
     }
     oMail->setAsunto(Alerta::Asunto(TextosAlerta));
     oMail->setDe(ajustes.remitente());
@@ -214,9 +215,8 @@ void Form1::EnviarMensajeAlerta()
     oMail->setMensaje(Alerta::Mensaje(TextosAlerta));
     oMail->setCertificadosCA(ajustes.CertificadosCA);
 
-    const bool sinClave = ajustes.Autenticacion && !clave;
-    const bool enviado = !sinClave && oMail->Enviar_Backup();
-    MotivoAlerta = sinClave ? Correo::Motivo::SinClave : oMail->motivo();
+    const bool enviado = oMail->Enviar_Backup();
+    MotivoAlerta = oMail->motivo();
     if (enviado) {
         ImgPanico->hide();
     } else {

@@ -1,6 +1,7 @@
 // The button bar, the window's layout, the preview lock and the selection reset.
 #include "ayudantes.h"
 #include "barra.h"
+#include "codigos.h"
 #include "dialogos.h"
 #include "eventos.h"
 #include "form1.h"
@@ -10,11 +11,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 
 namespace {
@@ -168,6 +172,37 @@ QPixmap dibujarIndicador(int i, int lado)
     }
 }
 
+// The generator buttons: the token generator (a token with "+") and the
+// code generator (the bars of a code).
+QPixmap dibujarGenerador(bool codigoBarras, int lado)
+{
+    if (codigoBarras)
+        return dibujarPlaca(lado, QColor(40, 110, 120), [](QPainter& g, const QRectF& r) {
+            // Bars of one and two strokes' width, as a code reads.
+            const qreal paso = r.width() / 11;
+            const std::pair<int, int> barras[] = {{0, 1}, {2, 2}, {5, 1}, {7, 1}, {9, 2}};
+            for (const auto& [x, ancho] : barras)
+                g.fillRect(QRectF(r.left() + paso * x, r.top(), paso * ancho, r.height()), Qt::white);
+        });
+    return dibujarPlaca(lado, QColor(110, 90, 150), [](QPainter& g, const QRectF& r) {
+        // A token with "+".
+        g.drawEllipse(r.adjusted(0, 0, -r.width() * 0.2, -r.height() * 0.2));
+        dibujarMas(g, r.adjusted(0, 0, r.width() * 0.12, r.height() * 0.12));
+    });
+}
+
+// The width a line edit needs to show `n` of its widest characters whole.
+int anchoParaTexto(const QLineEdit* c, int n)
+{
+    QStyleOptionFrame o;
+    o.initFrom(c);
+    o.lineWidth = c->hasFrame() ? c->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, c) : 0;
+    const QMargins m = c->textMargins();
+    // The line edit keeps two pixels of its own on each side of the text.
+    const int texto = c->fontMetrics().horizontalAdvance(QString(n, u'W')) + 4 + m.left() + m.right();
+    return c->style()->sizeFromContents(QStyle::CT_LineEdit, &o, QSize(texto, 24), c).width() + 2;
+}
+
 // What stands for the live view while the camera is off: a dark box with a
 // large camera struck through in red.
 QPixmap dibujarCamaraApagada(QSize tam)
@@ -255,6 +290,10 @@ void Form1::crearBarra()
     ImgIndicador[3]->setToolTip(QStringLiteral(" Fotos Adicionales "));
     PctFotoDetalle[0]->setPixmap(dibujarIndicador(3, 34));
     PctAppCamera->setPixmap(dibujarCamaraApagada(PctAppCamera->size()));
+    CmdNumeroFicha->setIcon(dibujarGenerador(false, 20));
+    CmdBarCode->setIcon(dibujarGenerador(true, 20));
+    for (QPushButton* b : {CmdNumeroFicha, CmdBarCode})
+        b->setIconSize(QSize(20, 20));
     QFont cuenta = LblInfo[4]->font();
     cuenta.setBold(true);
     cuenta.setPixelSize(14);
@@ -302,12 +341,47 @@ void Form1::disponerControles()
         LblCampo[n]->setGeometry(campo);
         TxtCampo[n]->setGeometry(campo);
     }
-    TxtBarCode->setGeometry(192, 368, 234, 24);
-    TxtBarCodeOK->setGeometry(430, 368, 40, 24);
     CmdNumeroFicha->setGeometry(266, 368, 24, 24);
-    TxtMaxEntrada->setGeometry(296, 368, 40, 24);
-    LstModEntrada->setGeometry(340, 368, 70, 24);
-    CmdBarCode->setGeometry(430, 396, 40, 24);
+    // Barcode mode, on the first row side by side: the code, wide enough for
+    // all its characters (it covers the token number and its generator), the
+    // count, the mode list one line high (330 twips) and the code generator;
+    // "Ok!" at the end of the second row.
+    const int anchoCodigo = anchoParaTexto(TxtBarCode, Codigos::kLargo);
+    TxtBarCode->setGeometry(192, 368, anchoCodigo, 24);
+    TxtBarCode->raise();
+    const int xUsos = 192 + anchoCodigo + 4;
+    TxtMaxEntrada->setGeometry(xUsos, 368, 40, 24);
+    const QFontMetrics letraModo(LstModEntrada->font());
+    const int anchoModo = qMax(letraModo.horizontalAdvance(QStringLiteral("ENT(S)")),
+                               letraModo.horizontalAdvance(QStringLiteral("DIA(S)"))) +
+                          12;
+    LstModEntrada->setGeometry(xUsos + 44, 369, anchoModo, 22);
+    // One item fills the list's whole height: the list shows exactly the
+    // selected one.
+    LstModEntrada->setFrameShape(QFrame::NoFrame);
+    LstModEntrada->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    LstModEntrada->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    LstModEntrada->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    for (int k = 0; k < LstModEntrada->count(); ++k) {
+        LstModEntrada->item(k)->setSizeHint(QSize(anchoModo, 22));
+        LstModEntrada->item(k)->setTextAlignment(Qt::AlignCenter);
+    }
+    // The item shown is the one selected: also when the selection changed
+    // while the list was hidden, and when the wheel turns it (the wheel goes
+    // to the list, which switches the selection, never scrolls the view).
+    new FiltroEventos(LstModEntrada, [this](QEvent* e) {
+        if (e->type() == QEvent::Show && LstModEntrada->currentItem())
+            LstModEntrada->scrollToItem(LstModEntrada->currentItem(), QAbstractItemView::PositionAtTop);
+        return false;
+    });
+    new FiltroEventos(LstModEntrada->viewport(), [this](QEvent* e) {
+        if (e->type() != QEvent::Wheel)
+            return false;
+        QCoreApplication::sendEvent(LstModEntrada, e);
+        return true;
+    });
+    CmdBarCode->setGeometry(xUsos + 48 + anchoModo, 368, 24, 24);
+    TxtBarCodeOK->setGeometry(430, 396, 40, 24);
     LblFechaEnt->setGeometry(13, 538, 200, 22);
     LblFechaSal->setGeometry(220, 538, 200, 22);
     LblCategoria[0]->setGeometry(13, 564, 170, 14);
@@ -575,8 +649,9 @@ void Form1::LimpiarSeleccion()
 
 void Form1::BloquearCampos(bool Bloquear, bool ConservarFotos)
 {
+    // The clock goes on while a grid cell is shown: its tick leaves the
+    // preview alone only while the pointer is on the cell.
     if (Bloquear) {
-        TmrHoraFecha->stop();
         for (QLineEdit* c : TxtCampo)
             c->hide();
         CboTarifa[1]->hide();

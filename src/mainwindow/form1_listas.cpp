@@ -13,6 +13,7 @@
 #include "reloj.h"
 
 #include <QComboBox>
+#include <QCursor>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -381,6 +382,23 @@ void Form1::ImgFicha_MouseMove(int Index)
     ActualizarMinutosMonitor();
 }
 
+void Form1::PulsoHoraFecha()
+{
+    // A grid cell's preview: the fields hidden with no token in the form.
+    if (TxtCampo[0]->isHidden() && PctBoton[5]->isHidden() && PctBoton[6]->isHidden()) {
+        const qint64 k = qint64(NumeroInicial(PctFichaTag)) - InicioPagina;
+        const QLabel* celda = k >= 0 && k < 50 ? ImgFicha[k] : nullptr;
+        if (celda && !ShpCelda->isHidden() && celda->underMouse() &&
+            celda->rect().contains(celda->mapFromGlobal(QCursor::pos())))
+            return;
+        reposoDelRaton();
+        // No cell is shown now: the pointer back on this one shows it again.
+        if (ShpCelda->isHidden())
+            PctFichaTag = QStringLiteral("0");
+    }
+    TmrHoraFecha_Timer();
+}
+
 // ---- Record search ----------------------------------------------------------------------
 
 void Form1::CargarArchivoHST()
@@ -421,6 +439,12 @@ void Form1::AbrirCerrarBusqueda()
     Busqueda->CboTarifa->addItem(QString());
     for (int i = 0; i < CboTarifa[1]->count(); ++i)
         Busqueda->CboTarifa->addItem(CboTarifa[1]->itemText(i));
+    // Centred over the main window, its frame taken as wide as the main
+    // window's (a window's frame is known only once it is shown).
+    const QSize marco = frameGeometry().size() - geometry().size();
+    QRect donde(QPoint(), Busqueda->size() + marco);
+    donde.moveCenter(frameGeometry().center());
+    Busqueda->move(donde.topLeft());
     Busqueda->show();
 }
 

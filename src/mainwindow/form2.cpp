@@ -99,7 +99,9 @@ QPixmap icono(int i)
 
 } // namespace
 
-Form2::Form2(Form1& principal) : QWidget(&principal, Qt::Window), f_(principal)
+// A dialog window of the main window's: window managers keep it over the
+// main window, also when the main window takes the focus after a search.
+Form2::Form2(Form1& principal) : QWidget(&principal, Qt::Dialog), f_(principal)
 {
     setObjectName(QStringLiteral("Form2"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -50,12 +50,14 @@ class TstClsCDOmail : public QObject {
     Q_OBJECT
 
 private slots:
-    // Each refuses before any connection test or send, without a beep.
+    // Each refuses before any connection test or send; only a login that
+    // cannot be tried (no password to give) beeps, as a refused one does.
     void rechazosPrevios_data()
     {
         QTest::addColumn<QString>("campo");
         QTest::addColumn<QVariant>("valor");
         QTest::addColumn<Motivo>("motivo");
+        QTest::newRow("sin clave") << "ClaveDisponible" << QVariant(false) << Motivo::SinClave;
         QTest::newRow("sin red") << "red" << QVariant() << Motivo::SinConexion;
         QTest::newRow("puerto de letras")
             << "Puerto" << QVariant(QStringLiteral("abc")) << Motivo::PuertoNoNumerico;
@@ -90,11 +92,13 @@ private slots:
             c.setDe(valor.toString());
         else if (campo == QLatin1String("Adjunto"))
             c.setAdjunto(valor.toString());
+        else if (campo == QLatin1String("ClaveDisponible"))
+            c.setClaveDisponible(valor.toBool());
         QVERIFY(!c.Enviar_Backup());
         QCOMPARE(c.motivo(), motivo);
         QCOMPARE(b.envio->pruebas.load(), 0);
         QCOMPARE(b.envio->envios.load(), 0);
-        QCOMPARE(b.pitidos, 0);
+        QCOMPARE(b.pitidos, motivo == Motivo::SinClave ? 1 : 0);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
 

@@ -530,8 +530,9 @@ private slots:
     }
 
     // Offline, a port that is no number, or a password the store does not
-    // give: "IMPOSIBLE ENVIAR", no beep, no connection and no login tried,
-    // still armed.
+    // give: "IMPOSIBLE ENVIAR", no connection and no login tried, still
+    // armed. A login that cannot be tried beeps as a refused one does;
+    // offline and a bad port do not beep, and are told first.
     void sinConexionNiPuerto_data()
     {
         QTest::addColumn<bool>("enLinea");
@@ -539,10 +540,14 @@ private slots:
         QTest::addColumn<bool>("entrega");
         QTest::addColumn<bool>("guardada");
         QTest::addColumn<Motivo>("motivo");
-        QTest::newRow("sin red") << false << "26" << true << true << Motivo::SinConexion;
-        QTest::newRow("puerto abc") << true << "abc" << true << true << Motivo::PuertoNoNumerico;
-        QTest::newRow("almacén que no entrega") << true << "26" << false << true << Motivo::SinClave;
-        QTest::newRow("sin clave guardada") << true << "26" << true << false << Motivo::SinClave;
+        QTest::addColumn<int>("pitidos");
+        QTest::newRow("sin red") << false << "26" << true << true << Motivo::SinConexion << 0;
+        QTest::newRow("puerto abc") << true << "abc" << true << true << Motivo::PuertoNoNumerico << 0;
+        QTest::newRow("almacén que no entrega") << true << "26" << false << true << Motivo::SinClave << 1;
+        QTest::newRow("sin clave guardada") << true << "26" << true << false << Motivo::SinClave << 1;
+        QTest::newRow("sin red ni clave") << false << "26" << true << false << Motivo::SinConexion << 0;
+        QTest::newRow("puerto abc, sin clave")
+            << true << "abc" << true << false << Motivo::PuertoNoNumerico << 0;
     }
     void sinConexionNiPuerto()
     {
@@ -551,6 +556,7 @@ private slots:
         QFETCH(bool, entrega);
         QFETCH(bool, guardada);
         QFETCH(Motivo, motivo);
+        QFETCH(int, pitidos);
         PuertaAlerta a;
         Form1& f = a.cargar();
         a.red = enLinea ? EstadoRed::Desconocido : EstadoRed::Desconectado;
@@ -569,7 +575,7 @@ private slots:
         QCOMPARE(visto, QStringLiteral("IMPOSIBLE ENVIAR"));
         QCOMPARE(f.MotivoAlerta, motivo);
         QCOMPARE(a.envio->pruebas.load() + a.envio->envios.load(), 0);
-        QCOMPARE(a.p.pitidos, 0);
+        QCOMPARE(a.p.pitidos, pitidos);
         QVERIFY(!f.ImgPanico->isHidden());
         QCOMPARE(a.codigos17(), 1); // logged before the send, whatever its outcome
     }

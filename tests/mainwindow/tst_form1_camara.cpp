@@ -260,21 +260,28 @@ private slots:
         QCOMPARE(f.dspPreview->State(), 2);
         QCOMPARE(f.dspPreview->Snap().size(), QSize(640, 480));
 
-        // Cancel keeps what is stored (nothing).
+        // Cancel saves the format running, after the device's settings page,
+        // which follows the format dialog, Cancel or not.
+        bool guardadoAntes = true;
+        p.enPaginaControles = [&] {
+            guardadoAntes = QFile::exists(p.cfg());
+        };
         f.ConfigCamera(); // key: Shift+Alt+W
         f.WebCamConectar(0);
         QCOMPARE(p.formatosMostrados,
                  (QStringList{QStringLiteral("640x480 YUYV 30"), QStringLiteral("320x240 YUYV 30"),
                               QStringLiteral("1280x720 MJPG 30")}));
-        QVERIFY(!QFile::exists(p.cfg()));
-        // The device's settings page follows the format dialog, Cancel or not.
+        QVERIFY(!guardadoAntes);
+        QCOMPARE(LeerArchivo(p.cfg()), QByteArray("QUIVERAL-CFG 1\nid=2f6465762f766964656f30\nancho=640\n"
+                                                  "alto=480\npixeles=YUYV\ncuadros=30\n"));
         QCOMPARE(p.paginasControles, QList<QByteArray>{"/dev/video0"});
+        QVERIFY(QFile::remove(p.cfg()));
 
         // The chosen format runs while the settings page is open; it is
         // saved when the page closes.
         p.formatoElegido = 1;
         FormatoCamara durante;
-        bool guardadoAntes = true;
+        guardadoAntes = true;
         p.enPaginaControles = [&] {
             durante = p.patron.formato;
             guardadoAntes = QFile::exists(p.cfg());

@@ -12,8 +12,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 namespace {
 
@@ -72,6 +75,36 @@ struct Garita : Puerta {
 QWidget* foco()
 {
     return QApplication::focusWidget();
+}
+
+// Whether the whole text of a line edit fits its text area (the area the
+// style gives, less the text margins and the edit's own two pixels a side).
+bool textoEntero(const QLineEdit* c)
+{
+    QStyleOptionFrame o;
+    o.initFrom(c);
+    o.rect = c->rect();
+    o.lineWidth = c->hasFrame() ? c->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, c) : 0;
+    o.state |= QStyle::State_Sunken;
+    const QRect area =
+        c->style()->subElementRect(QStyle::SE_LineEditContents, &o, c).marginsRemoved(c->textMargins());
+    return c->fontMetrics().horizontalAdvance(c->text()) + 4 <= area.width();
+}
+
+// The share of a button's pixels far from its face colour.
+double partePintada(QPushButton* b)
+{
+    const QImage img = b->grab().toImage();
+    const QColor cara = b->palette().color(QPalette::Button);
+    int lejos = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            lejos +=
+                qAbs(c.red() - cara.red()) + qAbs(c.green() - cara.green()) + qAbs(c.blue() - cara.blue()) >
+                90;
+        }
+    return double(lejos) / (img.width() * img.height());
 }
 
 // What Home runs, then the key field typed, the count and mode chosen and
@@ -222,6 +255,66 @@ private slots:
         // A second Home with the token prepared changes nothing.
         f.GenerarFichaAutomatica();
         QCOMPARE(f.TxtBarCode->text(), codigo);
+    }
+
+    // Barcode mode on screen: Home issues a code; the code, the count, the
+    // mode list and the code generator sit side by side, every character of
+    // the code shows, and the list, one line high, shows exactly its
+    // selected item. Each generator button shows a picture of its own.
+    void modoCodigoLegible()
+    {
+        Garita p;
+        Form1& f = p.abrir(true);
+        QTest::keyClick(foco(), Qt::Key_Home);
+        QCOMPARE(f.TxtBarCode->text().size(), 12);
+        const QList<QWidget*> controles{f.TxtBarCode, f.TxtMaxEntrada, f.LstModEntrada, f.CmdBarCode,
+                                        f.TxtBarCodeOK};
+        for (int i = 0; i < 4; ++i)
+            QVERIFY2(f.ModoCodigoBarras() && controles[i]->isVisible(),
+                     qPrintable(controles[i]->objectName()));
+        for (int i = 0; i < controles.size(); ++i)
+            for (int j = i + 1; j < controles.size(); ++j)
+                QVERIFY2(!controles[i]->geometry().intersects(controles[j]->geometry()),
+                         qPrintable(controles[i]->objectName() + u' ' + controles[j]->objectName()));
+        // Side by side on the code's row, inside the token frame.
+        for (QWidget* w : controles.mid(1, 3)) {
+            QVERIFY(w->geometry().left() > f.TxtBarCode->geometry().right());
+            QVERIFY(w->geometry().top() < f.TxtBarCode->geometry().bottom());
+            QVERIFY(f.FraFicha->geometry().contains(w->geometry()));
+        }
+        QVERIFY(textoEntero(f.TxtBarCode));
+        QVERIFY(textoEntero(f.TxtMaxEntrada));
+
+        // One line (330 twips) showing its selected item whole and nothing
+        // of the other: as the code comes, after each turn of the wheel over
+        // it, and for the next code after Esc.
+        QListWidget* l = f.LstModEntrada;
+        QCOMPARE(l->height(), 22);
+        const auto unaFila = [l](int fila) {
+            QCOMPARE(l->currentRow(), fila);
+            const QRect vista = l->viewport()->rect();
+            QVERIFY(vista.contains(l->visualItemRect(l->item(fila))));
+            QVERIFY(!vista.intersects(l->visualItemRect(l->item(1 - fila))));
+            QVERIFY(l->fontMetrics().horizontalAdvance(l->item(fila)->text()) <= vista.width());
+        };
+        unaFila(0);
+        for (int fila : {1, 0, 1}) {
+            const QPointF en(5, 5);
+            QWheelEvent rueda(en, l->viewport()->mapToGlobal(en), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(l->viewport(), &rueda);
+            unaFila(fila);
+        }
+        QTest::keyClick(foco(), Qt::Key_Escape);
+        QVERIFY(l->isHidden());
+        QTest::keyClick(foco(), Qt::Key_Home);
+        QVERIFY(l->isVisible());
+        unaFila(0);
+
+        // The generators: a picture over most of each, not the same one.
+        for (QPushButton* b : {f.CmdNumeroFicha, f.CmdBarCode})
+            QVERIFY2(partePintada(b) > 0.4, qPrintable(b->objectName()));
+        QVERIFY(f.CmdNumeroFicha->grab().toImage() != f.CmdBarCode->grab().toImage());
     }
 
     void teclasDelEscaner()

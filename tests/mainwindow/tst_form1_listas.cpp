@@ -1,8 +1,13 @@
+#include "form5.h"
+#include "formatos.h"
 #include "listas_prueba.h"
 #include "ventana.h"
 
 #include <QComboBox>
+#include <QCursor>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QScopeGuard>
 
 namespace {
 
@@ -326,6 +331,69 @@ private slots:
         pasar(f.ImgFicha[2]);
         QVERIFY(!f.TxtCampo[0]->isHidden());
         QVERIFY(f.ShpCelda->isHidden());
+    }
+
+    // The clock goes on while a grid cell is shown and leaves the cell's
+    // stamps alone while the pointer is on it; once a window (a box, the
+    // function menu) took the pointer away without crossing the main
+    // window, the next tick ends the preview and shows the date and time,
+    // with no stay left from the cell.
+    void relojTrasVistaPrevia()
+    {
+        Puerta p;
+        Form1& f = abrir(p);
+        fichaAdentro(p, 7, "10:00  (13/12/2026)");
+        p.reloj.momento = QDateTime(kHoy, QTime(10, 25, 59));
+        f.ActivarMonitorGuardado(QStringLiteral("0"));
+        f.ImprimirIndice();
+        f.TmrHoraFecha->start(); // as the connected gate runs it
+        const QString estampa = QStringLiteral("10:00  (13/12/2026)");
+        const QString reloj = SinBlancosDerecha(EstampaTiempo(p.reloj.momento));
+        // The pointer left out of every window at the end.
+        const auto fuera =
+            qScopeGuard([&f] { QCursor::setPos(f.frameGeometry().bottomRight() + QPoint(300, 300)); });
+
+        pasar(f.ImgFicha[0]);
+        QCOMPARE(f.LblFechaEnt->text(), estampa);
+        QVERIFY(f.TmrHoraFecha->isActive());
+        f.PulsoHoraFecha();
+        QCOMPARE(f.LblFechaEnt->text(), estampa);
+        QCOMPARE(f.LblInfo[1]->text(), QStringLiteral("25M "));
+
+        // Another window takes the pointer.
+        QWidget otra;
+        otra.setGeometry(QRect(f.frameGeometry().bottomRight() + QPoint(20, 20), QSize(80, 60)));
+        otra.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&otra));
+        QTest::mouseMove(&otra, QPoint(10, 10));
+        otra.close();
+        QVERIFY(f.TmrHoraFecha->isActive());
+        f.PulsoHoraFecha();
+        QCOMPARE(f.LblFechaEnt->text(), reloj);
+        QCOMPARE(f.LblInfo[1]->text(), QString());
+        QVERIFY(f.ShpCelda->isHidden());
+        QVERIFY(!f.TxtCampo[0]->isHidden());
+
+        // The function menu (F8) takes it; Esc closes the menu.
+        pasar(f.ImgFicha[0]);
+        QCOMPARE(f.LblFechaEnt->text(), estampa);
+        bool menu = false;
+        QTimer::singleShot(0, &f, [&] {
+            Form5* m = f.menuFunciones();
+            if (!m || QApplication::activeModalWidget() != m)
+                return;
+            menu = true;
+            QTest::mouseMove(m->LstMenu, QPoint(5, 5));
+            QTest::keyClick(m->LstMenu, Qt::Key_Escape);
+        });
+        QApplication::setActiveWindow(&f);
+        QWidget* enfocado = QApplication::focusWidget();
+        QTest::keyClick(enfocado ? enfocado : static_cast<QWidget*>(&f), Qt::Key_F8);
+        QVERIFY(menu);
+        QVERIFY(f.TmrHoraFecha->isActive());
+        f.PulsoHoraFecha();
+        QCOMPARE(f.LblFechaEnt->text(), reloj);
+        QCOMPARE(f.LblInfo[1]->text(), QString());
     }
 
     void clics()

@@ -56,8 +56,8 @@ void escribir(const QString& texto)
     QTest::keyClicks(QApplication::focusWidget(), texto);
 }
 
-// A move of the pointer over `w`, sent to it (the offscreen screen stacks
-// both windows at its origin, so a move by position may reach the other).
+// A move of the pointer over `w`, sent to it (the search window lies over
+// the main window, so a move by position may reach the other).
 void mover(QWidget* w)
 {
     QMouseEvent e(QEvent::MouseMove, QPointF(3, 3), w->mapToGlobal(QPointF(3, 3)), Qt::NoButton, Qt::NoButton,
@@ -101,6 +101,13 @@ private slots:
         Form2* b = f.Busqueda;
         QVERIFY(b && b->isVisible());
         QCOMPARE(b->windowTitle(), QStringLiteral("Quiveral  -  Búsqueda de Registros"));
+        // A dialog window of the main window's, which window managers keep in
+        // front of it, centred on it.
+        QCOMPARE(b->windowType(), Qt::Dialog);
+        QVERIFY(b->windowHandle() && b->windowHandle()->transientParent() == f.windowHandle());
+        const QPoint desvio = b->frameGeometry().center() - f.frameGeometry().center();
+        QVERIFY2(qAbs(desvio.x()) <= 1 && qAbs(desvio.y()) <= 1,
+                 qPrintable(QStringLiteral("%1,%2").arg(desvio.x()).arg(desvio.y())));
         QCOMPARE(f.EstadoBoton[4], 1);
         QCOMPARE(f.EstadoBoton[8], 0);
         for (int i = 7; i <= 9; ++i)
@@ -129,6 +136,9 @@ private slots:
                  (QStringList{sonido(p, "Sonidos/Quiveral-6.wav"), sonido(p, "Sonidos/Quiveral-5.wav")}));
         QCOMPARE(f.LblInfo[0]->text(), QStringLiteral("2 ( 1/1 )  "));
         QCOMPARE(f.ImgFicha[0]->property("ficha").toString(), QStringLiteral("0009"));
+        // The main window has the focus, the search window stays open over it.
+        QVERIFY(b->isVisible());
+        QVERIFY(b->windowHandle()->transientParent() == f.windowHandle());
 
         // The tokens inside first; the tick sends the focus to the search button.
         QApplication::setActiveWindow(b);
