@@ -146,7 +146,7 @@ private slots:
         Bloqueo::Estado e;
         e.Contraseña = ClaveAdministrador::crear("24680", kPocas);
         e.MascaraBloqueo = QStringLiteral("01000000000000000");
-        QVERIFY(Bloqueo::CopiarContraseña(ext, clave, e)); // creates the log too
+        QCOMPARE(Bloqueo::CopiarContraseña(ext, clave, e), Bloqueo::Guardado::Hecho); // creates the log too
         QByteArray b = LeerArchivo(ext);
         QCOMPARE(b.size(), 5001 * 46);
         QCOMPARE(b.left(5000 * 46), marcas());
@@ -159,7 +159,7 @@ private slots:
 
         // No password: its file goes, the record keeps the mask only.
         e.Contraseña = ClaveAdministrador();
-        QVERIFY(Bloqueo::CopiarContraseña(ext, clave, e));
+        QCOMPARE(Bloqueo::CopiarContraseña(ext, clave, e), Bloqueo::Guardado::Hecho);
         QVERIFY(!QFile::exists(clave));
         b = LeerArchivo(ext);
         QCOMPARE(b.mid(5000 * 46), registro5001("", "01000000000000000"));
@@ -185,7 +185,7 @@ private slots:
         if (habiaClave)
             e.Contraseña = ClaveAdministrador::crear("11111", kPocas);
         e.MascaraBloqueo = QStringLiteral("10000000000000000");
-        QVERIFY(Bloqueo::CopiarContraseña(ext, clave, e));
+        QCOMPARE(Bloqueo::CopiarContraseña(ext, clave, e), Bloqueo::Guardado::Hecho);
         const QByteArray extAntes = LeerArchivo(ext);
         const QByteArray claveAntes = LeerArchivo(clave);
         QCOMPARE(QFile::exists(clave), habiaClave);
@@ -193,7 +193,7 @@ private slots:
         e.Contraseña = ClaveAdministrador::crear("22222", kPocas);
         e.MascaraBloqueo = QStringLiteral("01000000000000000");
         Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 0, archivo});
-        const bool ok = Bloqueo::CopiarContraseña(ext, clave, e);
+        const bool ok = Bloqueo::CopiarContraseña(ext, clave, e) == Bloqueo::Guardado::Hecho;
         Archivos::QuitarFalla();
         QVERIFY(!ok);
         QCOMPARE(LeerArchivo(ext), extAntes);

@@ -1,5 +1,6 @@
 #include "guion.h"
 
+#include <QDirIterator>
 #include <QFile>
 
 QByteArray LeerArchivo(const QString& ruta)
@@ -8,6 +9,17 @@ QByteArray LeerArchivo(const QString& ruta)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+QMap<QString, QByteArray> Fotografia(const QString& carpeta)
+{
+    QMap<QString, QByteArray> m;
+    QDirIterator it(carpeta, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString r = it.next();
+        m.insert(QDir(carpeta).relativeFilePath(r), LeerArchivo(r));
+    }
+    return m;
 }
 
 bool EscribirArchivo(const QString& ruta, const QByteArray& bytes)
