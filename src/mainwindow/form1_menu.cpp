@@ -89,29 +89,29 @@ bool Form1::ComenzarTurno()
     // Recursos and then the shared folder are held for all the marks: a
     // busy folder leaves every file as it was, and the shift closed.
     const QDateTime ahora = s_.reloj->ahora();
-    std::optional<bool> compartidaOcupada;
+    std::optional<bool> ocupada; // a folder stayed busy: true the shared folder, false Recursos
     bool usoAnotado = false;
     {
         const Cerrojo recursos(Ruta(QStringLiteral("Recursos")));
         if (!recursos) {
-            compartidaOcupada = false;
+            ocupada = false;
         } else {
             const Cerrojo compartida(RutaCompartida);
             if (!compartida) {
-                compartidaOcupada = true;
+                ocupada = true;
             } else {
                 usoAnotado = registrarUso(QStringLiteral("22"), ahora);
                 IniciarTurno();
             }
         }
     }
-    if (compartidaOcupada) {
+    if (ocupada) {
         AvisarCarpetaOcupada(
             QStringLiteral("El turno no ha comenzado: su inicio no ha sido marcado en el registro de uso "
                            "(Recursos/Quiveral.FDR), el registro de extras (Recursos/Quiveral.EXT), el "
                            "historial (Quiveral.HST), los nuevos miembros (Quiveral.NSR) ni los puntos "
                            "(Quiveral.CRD)."),
-            *compartidaOcupada);
+            *ocupada);
         return false;
     }
     if (!usoAnotado)
