@@ -1,5 +1,7 @@
 #include "archivos.h"
 #include "bloqueo.h"
+#include "cerrojo.h"
+#include "cerrojoajeno.h"
 #include "guion.h"
 #include "registroextras.h"
 
@@ -94,6 +96,30 @@ private slots:
         const Bloqueo::Estado otra = Bloqueo::CargarContraseña(ext, clave, kPocas);
         QVERIFY(otra.Contraseña.comprobar("12345"));
         QCOMPARE(LeerArchivo(clave), guardada);
+    }
+
+    // With the folder held by another copy the password is still read and
+    // in force; its move waits for a start that gets the lock. So does a
+    // store, which reports the folder busy and leaves both files as they were.
+    void carpetaOcupada()
+    {
+        const QByteArray antes = marcas() + registro5001("12345", "1");
+        QVERIFY(EscribirArchivo(ext, antes));
+        Cerrojo::FijarEspera(std::chrono::milliseconds(100));
+        {
+            CerrojoAjeno otra(carpeta.ruta());
+            QVERIFY(otra.tomado());
+            Bloqueo::Estado e = Bloqueo::CargarContraseña(ext, clave, kPocas);
+            QVERIFY(e.Contraseña.comprobar("12345"));
+            QVERIFY(!e.ClaveNoGuardada);
+            e.Contraseña = ClaveAdministrador::crear("54321", kPocas);
+            QCOMPARE(Bloqueo::CopiarContraseña(ext, clave, e), Bloqueo::Guardado::Ocupado);
+            QCOMPARE(LeerArchivo(ext), antes);
+            QVERIFY(!QFile::exists(clave));
+        }
+        Cerrojo::FijarEspera(Cerrojo::kEspera);
+        QVERIFY(Bloqueo::CargarContraseña(ext, clave, kPocas).Contraseña.comprobar("12345"));
+        QCOMPARE(LeerArchivo(ext).mid(5000 * 46), registro5001("*****", "1"));
     }
 
     void sinClaveUtil_data()
