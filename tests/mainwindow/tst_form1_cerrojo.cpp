@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -49,6 +50,17 @@ QStringList avisos(const Puerta& p)
         if (c.titulo == Cerrojo::kTituloSinBloqueo)
             l << c.texto;
     return l;
+}
+
+// How many descriptors of this process stand open on `ruta`.
+int abiertosEn(const QString& ruta)
+{
+    int n = 0;
+    const QString real = QFileInfo(ruta).canonicalFilePath();
+    for (const QFileInfo& fd :
+         QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
+        n += !real.isEmpty() && fd.symLinkTarget() == real;
+    return n;
 }
 
 } // namespace
@@ -141,6 +153,22 @@ private slots:
         QVERIFY(p.sonido.sonidos.isEmpty());
         QVERIFY(!f.TurnoAbierto);
         QVERIFY(f.ImgIndicador[1]->isHidden());
+    }
+
+    // The gate moved to another shared folder keeps no lock file of the old
+    // one open.
+    void carpetaCompartidaCambia()
+    {
+        Puerta p;
+        Form1& f = arrancar(p);
+        const QString viejo = p.en("Multimedia/") + Cerrojo::kArchivo;
+        QCOMPARE(abiertosEn(viejo), 1);
+        CarpetaPrueba red;
+        QVERIFY(QDir().mkpath(red.en("Multimedia")));
+        QVERIFY(EscribirArchivo(p.en("Objetos/Servidor.INI"), red.en("Multimedia").toUtf8() + "\r\n"));
+        f.ConexionProbada(false);
+        QCOMPARE(f.RutaCompartida, red.en("Multimedia"));
+        QCOMPARE(abiertosEn(viejo), 0);
     }
 
     // Something at Quiveral.LCK that is no lock, or a mount that refuses
