@@ -52,17 +52,6 @@ QStringList avisos(const Puerta& p)
     return l;
 }
 
-// How many descriptors of this process stand open on `ruta`.
-int abiertosEn(const QString& ruta)
-{
-    int n = 0;
-    const QString real = QFileInfo(ruta).canonicalFilePath();
-    for (const QFileInfo& fd :
-         QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
-        n += !real.isEmpty() && fd.symLinkTarget() == real;
-    return n;
-}
-
 } // namespace
 
 class TstForm1Cerrojo : public QObject {
@@ -162,13 +151,13 @@ private slots:
         Puerta p;
         Form1& f = arrancar(p);
         const QString viejo = p.en("Multimedia/") + Cerrojo::kArchivo;
-        QCOMPARE(abiertosEn(viejo), 1);
+        QCOMPARE(DescriptoresAbiertos(viejo), 1);
         CarpetaPrueba red;
         QVERIFY(QDir().mkpath(red.en("Multimedia")));
         QVERIFY(EscribirArchivo(p.en("Objetos/Servidor.INI"), red.en("Multimedia").toUtf8() + "\r\n"));
         f.ConexionProbada(false);
         QCOMPARE(f.RutaCompartida, red.en("Multimedia"));
-        QCOMPARE(abiertosEn(viejo), 0);
+        QCOMPARE(DescriptoresAbiertos(viejo), 0);
     }
 
     // Something at Quiveral.LCK that is no lock, or a mount that refuses

@@ -45,17 +45,6 @@ private:
     int viejo_ = -1;
 };
 
-// How many descriptors of this process stand open on `ruta`.
-int abiertosEn(const QString& ruta)
-{
-    int n = 0;
-    const QString real = QFileInfo(ruta).canonicalFilePath();
-    for (const QFileInfo& fd :
-         QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
-        n += fd.symLinkTarget() == real;
-    return n;
-}
-
 } // namespace
 
 class TstCerrojo : public QObject {
@@ -191,9 +180,9 @@ private slots:
         {
             const Cerrojo x(c.ruta());
         }
-        QCOMPARE(abiertosEn(c.en(Cerrojo::kArchivo)), 1);
+        QCOMPARE(DescriptoresAbiertos(c.en(Cerrojo::kArchivo)), 1);
         Cerrojo::Cerrar(c.ruta());
-        QCOMPARE(abiertosEn(c.en(Cerrojo::kArchivo)), 0);
+        QCOMPARE(DescriptoresAbiertos(c.en(Cerrojo::kArchivo)), 0);
         const Cerrojo x(c.ruta());
         QCOMPARE(x.estado(), Cerrojo::Estado::Tomado);
     }

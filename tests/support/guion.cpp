@@ -2,6 +2,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 QByteArray LeerArchivo(const QString& ruta)
 {
@@ -20,6 +21,16 @@ QMap<QString, QByteArray> Fotografia(const QString& carpeta)
         m.insert(QDir(carpeta).relativeFilePath(r), LeerArchivo(r));
     }
     return m;
+}
+
+int DescriptoresAbiertos(const QString& ruta)
+{
+    int n = 0;
+    const QString real = QFileInfo(ruta).canonicalFilePath();
+    for (const QFileInfo& fd :
+         QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
+        n += !real.isEmpty() && fd.symLinkTarget() == real;
+    return n;
 }
 
 bool EscribirArchivo(const QString& ruta, const QByteArray& bytes)

@@ -96,6 +96,8 @@ private:
 QByteArray LeerArchivo(const QString& ruta);
 // Every file under `carpeta` (hidden ones too), by its relative path.
 QMap<QString, QByteArray> Fotografia(const QString& carpeta);
+// How many descriptors of this process stand open on the file `ruta`.
+int DescriptoresAbiertos(const QString& ruta);
 bool EscribirArchivo(const QString& ruta, const QByteArray& bytes);
 // A fixed text field written by hand: its Windows-1252 bytes padded with blanks.
 QByteArray BytesTexto(const char* cp1252, int ancho);
