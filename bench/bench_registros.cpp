@@ -60,11 +60,10 @@ int main(int argc, char* argv[])
         ImprimirRango("  sale of extras", MedirTras(veces, desde(ext, extras), [&] {
                           RegistroExtras::RegistrarValorExtra(ext, venta, ahora);
                       }));
-        std::optional<QTime> tiempo;
         for (const auto& [que, codigo] : {std::pair{"  usage-log event", "25"}, {"  running minute", "0"}})
             ImprimirRango(que, MedirTras(veces, desde(fdr, uso), [&] {
-                              if (!RegistroUso::RegistrarHoraTrabajo(
-                                      fdr, QStringLiteral("01"), QString::fromLatin1(codigo), ahora, tiempo))
+                              if (!RegistroUso::RegistrarHoraTrabajo(fdr, QStringLiteral("01"),
+                                                                     QString::fromLatin1(codigo), ahora, 1))
                                   std::exit(1);
                           }));
         if (leer(ext).size() != extras.size() || leer(fdr).size() != uso.size())

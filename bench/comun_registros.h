@@ -24,11 +24,8 @@ inline bool LlenarExtras(const QString& ruta, int ventas, const QDateTime& ahora
 inline bool LlenarUso(const QString& ruta, int eventos, const QDateTime& ahora)
 {
     QFile::remove(ruta);
-    std::optional<QTime> tiempo;
-    bool ok =
-        RegistroUso::RegistrarHoraTrabajo(ruta, QStringLiteral("01"), QStringLiteral("0"), ahora, tiempo);
+    bool ok = RegistroUso::RegistrarHoraTrabajo(ruta, QStringLiteral("01"), QStringLiteral("0"), ahora);
     for (int i = 0; i < eventos && ok; ++i)
-        ok = RegistroUso::RegistrarHoraTrabajo(ruta, QStringLiteral("01"), QStringLiteral("25"), ahora,
-                                               tiempo);
+        ok = RegistroUso::RegistrarHoraTrabajo(ruta, QStringLiteral("01"), QStringLiteral("25"), ahora);
     return ok;
 }

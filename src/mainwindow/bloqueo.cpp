@@ -2,6 +2,7 @@
 
 #include "archivoregistros.h"
 #include "archivos.h"
+#include "cerrojo.h"
 #include "registroextras.h"
 #include "registros.h"
 
@@ -125,51 +126,77 @@ RegistroEXT RegistroBloqueo(bool hayClave, const QString& mascara)
 
 Estado CargarContraseña(const QString& rutaEXT, const QString& rutaClave, int iteraciones)
 {
-    Estado e;
-    const QFileInfo fi(rutaEXT);
-    if (!fi.exists() || (fi.isFile() && fi.size() == 0)) {
-        RegistroExtras::CrearSiVacio(rutaEXT, RegistroBloqueo(false, kMascaraVacia));
-        return e;
-    }
-    const auto b = ArchivoRegistros::leer(rutaEXT, RegistroEXT::kLongitud, RegistroExtras::kRegistroBloqueo);
-    if (!b)
-        return e;
-    const auto r = RegistroEXT::decodificar(*b);
-    if (!r || r->Descripcion.vacio())
-        return e;
+    QString digitos;          // digits in the clear found at the last look
+    QString hechas;           // the digits `hecha` is the hash of
+    ClaveAdministrador hecha; // made with no lock held
+    for (int vez = 0;; ++vez) {
+        if (digitos != hechas) {
+            hecha = ClaveAdministrador::crear(digitos, iteraciones);
+            hechas = digitos;
+        }
+        Estado e;
+        // A busy Recursos is read all the same: only the move waits.
+        const Cerrojo cerrojo = Cerrojo::DeArchivo(rutaEXT);
+        const QFileInfo fi(rutaEXT);
+        if (!fi.exists() || (fi.isFile() && fi.size() == 0)) {
+            if (cerrojo)
+                RegistroExtras::CrearSiVacio(rutaEXT, RegistroBloqueo(false, kMascaraVacia));
+            return e;
+        }
+        const auto b =
+            ArchivoRegistros::leer(rutaEXT, RegistroEXT::kLongitud, RegistroExtras::kRegistroBloqueo);
+        if (!b)
+            return e;
+        const auto r = RegistroEXT::decodificar(*b);
+        if (!r || r->Descripcion.vacio())
+            return e;
 
-    const QString mascara = SinBlancos(r->Descripcion.comoTexto());
-    e.MascaraBloqueo = mascara.size() < kPosiciones ? mascara.leftJustified(kPosiciones, u'0') : mascara;
-    const QString fecha = r->Fecha.comoTexto();
-    if (fecha.isEmpty())
-        return e;
-    if (fecha == kMarcaClave) {
-        e.Contraseña = ClaveAdministrador::leer(rutaClave).value_or(ClaveAdministrador{});
+        const QString mascara = SinBlancos(r->Descripcion.comoTexto());
+        e.MascaraBloqueo = mascara.size() < kPosiciones ? mascara.leftJustified(kPosiciones, u'0') : mascara;
+        const QString fecha = r->Fecha.comoTexto();
+        if (fecha.isEmpty())
+            return e;
+        if (fecha == kMarcaClave) {
+            e.Contraseña = ClaveAdministrador::leer(rutaClave).value_or(ClaveAdministrador{});
+            return e;
+        }
+        // Digits kept in the clear by an older installation: hashed outside
+        // the lock (it takes a while), then looked at again.
+        if (fecha != hechas) {
+            digitos = fecha;
+            if (vez < 2)
+                continue;
+            hecha = ClaveAdministrador::crear(digitos, iteraciones);
+            hechas = digitos;
+        }
+        e.Contraseña = hecha;
+        if (!cerrojo)
+            return e;
+        // Blanked out of the record only once the hash is safely stored.
+        e.ClaveNoGuardada = !e.Contraseña.guardar(rutaClave) ||
+                            !EscribirRegistro(rutaEXT, RegistroExtras::kRegistroBloqueo,
+                                              RegistroBloqueo(true, r->Descripcion.texto), false);
         return e;
     }
-    // Digits kept in the clear by an older installation: hash them, and
-    // blank them out of the record only once the hash is safely stored.
-    e.Contraseña = ClaveAdministrador::crear(fecha, iteraciones);
-    e.ClaveNoGuardada = !e.Contraseña.guardar(rutaClave) ||
-                        !EscribirRegistro(rutaEXT, RegistroExtras::kRegistroBloqueo,
-                                          RegistroBloqueo(true, r->Descripcion.texto), false);
-    return e;
 }
 
-bool CopiarContraseña(const QString& rutaEXT, const QString& rutaClave, const Estado& estado)
+Guardado CopiarContraseña(const QString& rutaEXT, const QString& rutaClave, const Estado& estado)
 {
+    const Cerrojo cerrojo = Cerrojo::DeArchivo(rutaEXT);
+    if (!cerrojo)
+        return Guardado::Ocupado;
     const bool habia = !Archivos::NoExiste(rutaClave);
     const auto antes = Archivos::LeerInicio(rutaClave, 4096);
     if (estado.Contraseña.guardar(rutaClave) &&
         RegistroExtras::EscribirBloqueo(rutaEXT,
                                         RegistroBloqueo(!estado.Contraseña.vacia(), estado.MascaraBloqueo)))
-        return true;
+        return Guardado::Hecho;
     // The record kept its old state: so does the password file.
     if (!habia)
         QFile::remove(rutaClave);
     else if (antes)
         Archivos::Reemplazar(rutaClave, *antes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return false;
+    return Guardado::Fallo;
 }
 
 bool IndicadorActivo(const Estado& estado)

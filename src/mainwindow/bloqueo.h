@@ -70,18 +70,25 @@ RegistroEXT RegistroBloqueo(bool hayClave, const QString& mascara);
 
 // Loads the password and the mask. A missing or empty extras log is created
 // (5000 end markers and a record 5001 with no password). A password kept in
-// the clear by an older installation is hashed into the password file and
-// its digits replaced by the mark, only once that file reads back whole. An
-// unreadable log, a mark whose password file is missing or damaged, or a record that is no RegistroEXT leave
-// no password and nothing locked. A mask shorter than 18 is filled with "0".
+// the clear by an older installation is hashed (with no lock held) into the
+// password file and its digits replaced by the mark, only once that file
+// reads back whole, both under the lock of Recursos and only while record
+// 5001 still holds those digits: another copy that moved them first is
+// followed. With Recursos busy the digits stay where they are until the
+// next start, and are still the password. An unreadable log, a mark whose
+// password file is missing or damaged, or a record that is no RegistroEXT
+// leave no password and nothing locked. A mask shorter than 18 is filled
+// with "0".
 Estado CargarContraseña(const QString& rutaEXT, const QString& rutaClave,
                         int iteraciones = ClaveAdministrador::kIteraciones);
 
-// Stores the password (in its file) and the mask (in record 5001). The
-// password file is written first and put back when the record cannot be
-// written, so a failure leaves the stored state as it was. False when
-// something could not be written.
-bool CopiarContraseña(const QString& rutaEXT, const QString& rutaClave, const Estado& estado);
+// Stores the password (in its file) and the mask (in record 5001), both
+// under the lock of Recursos, so that two copies never leave one's password
+// with the other's mask. The password file is written first and put back
+// (as read under the lock) when the record cannot be written, so a failure
+// leaves the stored state as it was.
+enum class Guardado { Hecho, Fallo, Ocupado };
+Guardado CopiarContraseña(const QString& rutaEXT, const QString& rutaClave, const Estado& estado);
 
 // The lock indicator's state after loading: a password and a locked function.
 bool IndicadorActivo(const Estado& estado);

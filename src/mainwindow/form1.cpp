@@ -2,6 +2,7 @@
 
 #include "almacen.h"
 #include "ayudantes.h"
+#include "cerrojo.h"
 #include "dialogos.h"
 #include "documentos.h"
 #include "lanzador.h"
@@ -33,6 +34,9 @@ const QStringList kCarpetas = {
     QStringLiteral("Sonidos"),
 };
 
+// The window that shows the notices of folders that cannot be locked.
+Form1* ventanaAvisos = nullptr;
+
 } // namespace
 
 Form1::Form1(const Servicios& servicios, QWidget* parent) : QMainWindow(parent), s_(servicios)
@@ -47,9 +51,33 @@ Form1::Form1(const Servicios& servicios, QWidget* parent) : QMainWindow(parent),
     crearBarra();
     crearControlesAlerta();
     qApp->installEventFilter(this);
+    // A folder found that cannot be locked is told from the event loop,
+    // never from inside the operation that found it.
+    ventanaAvisos = this;
+    Cerrojo::AlAvisar(
+        [this] { QMetaObject::invokeMethod(this, &Form1::MostrarAvisosCerrojo, Qt::QueuedConnection); });
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    if (ventanaAvisos == this) {
+        Cerrojo::AlAvisar({});
+        ventanaAvisos = nullptr;
+    }
+}
+
+void Form1::MostrarAvisosCerrojo()
+{
+    if (terminado_)
+        return;
+    if (Cerrojo::Tenidas() > 0 || QApplication::activeModalWidget()) {
+        QTimer::singleShot(250, this, &Form1::MostrarAvisosCerrojo);
+        return;
+    }
+    for (const QString& carpeta : Cerrojo::TomarAvisos())
+        s_.dialogos->mostrar({Cerrojo::kTituloSinBloqueo, Cerrojo::TextoSinBloqueo(carpeta),
+                              Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar});
+}
 
 QString Form1::Ruta(const QString& relativa) const
 {

@@ -195,8 +195,9 @@ public:
     void CargarContraseña();
     // Stores Contraseña and MascaraBloqueo and sets the lock indicator;
     // `BloquearElegidas`: the lock window's tab "lock the chosen functions"
-    // is the selected one.
-    void CopiarContraseña(bool BloquearElegidas);
+    // is the selected one. False when they could not be stored (the
+    // operator was told).
+    bool CopiarContraseña(bool BloquearElegidas);
     // True when the function may run; refuses with a box otherwise.
     bool ExisteFuncion(int Estado, bool Turno);
     // The function's character of MascaraBloqueo as a number (position from 1).
@@ -228,8 +229,7 @@ public:
 
     ClaveAdministrador Contraseña; // never the digits: see bloqueo.h
     QString MascaraBloqueo = Bloqueo::kMascaraVacia;
-    RegistroEXT DatosEXT;                 // the working record of the EXT, DAT files
-    std::optional<QTime> TiempoEjecucion; // today's running time; empty until the first code "0"
+    RegistroEXT DatosEXT; // the working record of the EXT, DAT files
 
     // ---- Button bar and indicators ---------------------------------------------------
     int EstadoBoton[15] = {};                      // pressed state of PctBoton(i): 1 pressed
@@ -576,8 +576,10 @@ public:
     void IniciarTurno();
     // True when a shift is open and the record carries a shift mark.
     bool ExisteTurno(const qint16& MarcaTurno) const;
-    // The menu's button 1: a shift started, or ended with its report.
-    void ComenzarTurno();
+    // The menu's button 1: a shift started, or ended with its report. A
+    // shift starts only once all its marks are written: false (and the
+    // operator told) when a folder was busy.
+    bool ComenzarTurno();
     void TerminarTurno();
     // Pointer events of the photo boxes and the member panel.
     void Picture1_MouseMove();
@@ -643,16 +645,20 @@ private:
     void botonEstado();
     void reposoDelRaton();
     void tocarClic();
-    bool registrarUso(const QString& funcion, const QDateTime& ahora);
+    // `minutos`: running minutes to add to the day's running time (code "0").
+    bool registrarUso(const QString& funcion, const QDateTime& ahora, int minutos = 0);
 
     PruebaExistencia* pruebaConexion_ = nullptr;
     RegistroLBL etiquetasAlCargar_;
-    QString etiquetasLeidasDe_; // the shared folder whose caption file was read whole
     void crearControlesEntrada();
     bool usuarioEncontrado_ = false; // the last member look-up found the key
 
     // ---- Files under failure: the boxes of writes the operator asked for ----
     void avisarClaveNoGuardada();
+    // One box for each folder found that cannot be locked, shown once no
+    // lock is held and no box or modal window is open (else looked at again
+    // shortly).
+    void MostrarAvisosCerrojo();
     void avisarArchivoNoGuardado(const QString& archivo);
 
     Servicios s_;

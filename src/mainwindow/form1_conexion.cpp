@@ -3,6 +3,7 @@
 #include "archivoregistros.h"
 #include "archivos.h"
 #include "ayudantes.h"
+#include "cerrojo.h"
 #include "conexion.h"
 #include "cp1252.h"
 #include "entrada.h"
@@ -236,6 +237,9 @@ void Form1::CargarServidorINI()
     const Conexion::Porteria p = Conexion::PorteriaSegun(leida, s_.carpetaPrograma);
     CodigoPorteria = p.CodigoPorteria;
     EsCliente = p.EsCliente;
+    // The old shared folder's lock file is not kept open any longer.
+    if (!RutaCompartida.isEmpty() && p.RutaCompartida != RutaCompartida)
+        Cerrojo::Cerrar(RutaCompartida);
     RutaCompartida = p.RutaCompartida;
 }
 
@@ -340,7 +344,6 @@ void Form1::CargarArchivoLBL()
     ImgIndicador[2]->setVisible(ImgIndicador[4]->isHidden() && Etiquetas.Indicador != 0);
 
     etiquetasAlCargar_ = registroDeVentana(Etiquetas, TxtEtiqueta, ImgIndicador[2]);
-    etiquetasLeidasDe_ = ArchivoEtiquetas::Completa(carga.estado) ? RutaCompartida : QString();
 }
 
 void Form1::GuardarArchivoLBL()
@@ -350,8 +353,10 @@ void Form1::GuardarArchivoLBL()
     // stored: caption 0 stays as it was loaded.
     if (ModoCodigoBarras())
         actual.Etiqueta[0] = etiquetasAlCargar_.Etiqueta[0];
-    const bool leido = !etiquetasLeidasDe_.isEmpty() && etiquetasLeidasDe_ == RutaCompartida;
-    ArchivoEtiquetas::Guardar(RutaCompartida, actual, etiquetasAlCargar_, leido);
+    if (ArchivoEtiquetas::Guardar(RutaCompartida, actual, etiquetasAlCargar_) ==
+        ArchivoEtiquetas::Guardado::Ocupado)
+        AvisarCarpetaOcupada(QStringLiteral("Los nombres de los campos cambiados en esta portería no han "
+                                            "sido guardados."));
 }
 
 void Form1::ActualizarLineaTQT(const std::array<bool, 5>& ChkEtiqueta)

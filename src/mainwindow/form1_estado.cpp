@@ -70,12 +70,17 @@ void Form1::avisarClaveNoGuardada()
          Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
 }
 
-void Form1::CopiarContraseña(bool BloquearElegidas)
+bool Form1::CopiarContraseña(bool BloquearElegidas)
 {
-    if (!Bloqueo::CopiarContraseña(RegistroExtras::Ruta(s_.carpetaPrograma),
-                                   Bloqueo::RutaClave(s_.carpetaPrograma), {Contraseña, MascaraBloqueo}))
+    const Bloqueo::Guardado g =
+        Bloqueo::CopiarContraseña(RegistroExtras::Ruta(s_.carpetaPrograma),
+                                  Bloqueo::RutaClave(s_.carpetaPrograma), {Contraseña, MascaraBloqueo});
+    if (g == Bloqueo::Guardado::Ocupado)
+        AvisarCarpetaOcupada(QStringLiteral("La protección de funciones sigue como estaba."), false);
+    else if (g == Bloqueo::Guardado::Fallo)
         avisarClaveNoGuardada();
     ImgIndicador[0]->setVisible(BloquearElegidas && !Contraseña.vacia() && MascaraBloqueo.contains(u'1'));
+    return g == Bloqueo::Guardado::Hecho;
 }
 
 bool Form1::ExisteFuncion(int Estado, bool Turno)
@@ -174,10 +179,10 @@ bool Form1::RegistrarHoraTrabajo(const QString& Funcion)
     return registrarUso(Funcion, s_.reloj->ahora());
 }
 
-bool Form1::registrarUso(const QString& funcion, const QDateTime& ahora)
+bool Form1::registrarUso(const QString& funcion, const QDateTime& ahora, int minutos)
 {
     return RegistroUso::RegistrarHoraTrabajo(RegistroUso::Ruta(s_.carpetaPrograma), CodigoPorteria, funcion,
-                                             ahora, TiempoEjecucion);
+                                             ahora, minutos);
 }
 
 void Form1::TmrHorario_Timer()
@@ -190,8 +195,7 @@ void Form1::TmrHorario_Timer()
     if (paso.renovarRevision)
         UltimaRevision = ahora;
     if (paso.minutoNuevo) {
-        TiempoEjecucion = TiempoEjecucion.value_or(QTime(0, 0)).addSecs(60);
-        registrarUso(QStringLiteral("0"), ahora);
+        registrarUso(QStringLiteral("0"), ahora, 1);
         UltimoMinuto = static_cast<quint8>(ahora.time().minute());
     }
     if (paso.cancelarSalida) {
@@ -246,6 +250,17 @@ void Form1::ReiniciarContadorExtras()
             QStringLiteral("Está a punto de reiniciar el contador de extras.\n¿Desea continuar?"),
             Icono::Critico, Respuesta::No))
         return;
-    RegistroExtras::Reiniciar(ruta);
+    bool ocupada = false;
+    {
+        const Cerrojo cerrojo(Ruta(QStringLiteral("Recursos")));
+        if (cerrojo)
+            RegistroExtras::Reiniciar(ruta);
+        else
+            ocupada = true;
+    }
+    if (ocupada) {
+        AvisarCarpetaOcupada(QStringLiteral("El contador de extras no ha sido reiniciado."), false);
+        return;
+    }
     MidiWav(*s_.sonido, Ruta(QStringLiteral("Sonidos/Quiveral-8.wav")));
 }

@@ -1,6 +1,7 @@
 // The function menu, the function-lock window, work shifts and the photo boxes'
 // pointer events.
 #include "ayudantes.h"
+#include "cerrojo.h"
 #include "dialogos.h"
 #include "eventos.h"
 #include "form1.h"
@@ -83,18 +84,46 @@ bool Form1::ExisteTurno(const qint16& MarcaTurno) const
     return Turnos::ExisteTurno(TurnoAbierto, MarcaTurno);
 }
 
-void Form1::ComenzarTurno()
+bool Form1::ComenzarTurno()
 {
-    if (!RegistrarHoraTrabajo(QStringLiteral("22")))
+    // Recursos and then the shared folder are held for all the marks: a
+    // busy folder leaves every file as it was, and the shift closed.
+    const QDateTime ahora = s_.reloj->ahora();
+    std::optional<bool> ocupada; // a folder stayed busy: true the shared folder, false Recursos
+    bool usoAnotado = false;
+    {
+        const Cerrojo recursos(Ruta(QStringLiteral("Recursos")));
+        if (!recursos) {
+            ocupada = false;
+        } else {
+            const Cerrojo compartida(RutaCompartida);
+            if (!compartida) {
+                ocupada = true;
+            } else {
+                usoAnotado = registrarUso(QStringLiteral("22"), ahora);
+                IniciarTurno();
+            }
+        }
+    }
+    if (ocupada) {
+        AvisarCarpetaOcupada(
+            QStringLiteral("El turno no ha comenzado: su inicio no ha sido marcado en el registro de uso "
+                           "(Recursos/Quiveral.FDR), el registro de extras (Recursos/Quiveral.EXT), el "
+                           "historial (Quiveral.HST), los nuevos miembros (Quiveral.NSR) ni los puntos "
+                           "(Quiveral.CRD)."),
+            *ocupada);
+        return false;
+    }
+    if (!usoAnotado)
         s_.dialogos->mostrar(
             {QStringLiteral("Quiveral - Imposible Guardar"),
              QStringLiteral("No se pudo escribir en el registro de uso (Recursos/Quiveral.FDR). "
                             "El turno comenzó, pero su inicio no ha sido anotado en él."),
              Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
-    IniciarTurno();
     ImgIndicador[1]->show();
     TurnoAbierto = true;
     MidiWav(*s_.sonido, Ruta(QStringLiteral("ELMiR/ELMiR-11.wav")));
+    return true;
 }
 
 void Form1::TerminarTurno()

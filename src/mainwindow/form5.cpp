@@ -70,8 +70,9 @@ void Form5::CmdMenu_Click(int Index)
     }
     case 1:
         if (!f_.TurnoAbierto) {
-            f_.ComenzarTurno();
-            accept();
+            // A shift that did not start leaves the menu open to try again.
+            if (f_.ComenzarTurno())
+                accept();
         } else {
             f_.TerminarTurno();
             CmdMenu[0]->setText(QStringLiteral("HISTORIAL DÍA"));

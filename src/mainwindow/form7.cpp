@@ -253,10 +253,11 @@ void Form7::confirmarCompleto()
             return;
         }
         if (!f_.Contraseña.vacia()) {
-            f_.CopiarContraseña(true);
-            aviso(QStringLiteral("Quiveral - ADVERTENCIA"),
-                  QStringLiteral("Las funciones seleccionadas han sido bloqueadas con su contraseña actual."),
-                  Icono::Exclamacion);
+            if (f_.CopiarContraseña(true))
+                aviso(QStringLiteral("Quiveral - ADVERTENCIA"),
+                      QStringLiteral(
+                          "Las funciones seleccionadas han sido bloqueadas con su contraseña actual."),
+                      Icono::Exclamacion);
             reject();
             return;
         }
@@ -271,8 +272,11 @@ void Form7::guardarNuevaContraseña()
 {
     const QString carpeta = f_.servicios().carpetaPrograma;
     const ClaveAdministrador nueva = ClaveAdministrador::crear(digitos_, f_.IteracionesClave);
-    if (Bloqueo::CopiarContraseña(RegistroExtras::Ruta(carpeta), Bloqueo::RutaClave(carpeta),
-                                  {nueva, f_.MascaraBloqueo})) {
+    const Bloqueo::Guardado g = Bloqueo::CopiarContraseña(
+        RegistroExtras::Ruta(carpeta), Bloqueo::RutaClave(carpeta), {nueva, f_.MascaraBloqueo});
+    if (g == Bloqueo::Guardado::Ocupado) {
+        f_.AvisarCarpetaOcupada(QStringLiteral("La contraseña no ha sido cambiada."), false);
+    } else if (g == Bloqueo::Guardado::Hecho) {
         f_.Contraseña = nueva;
         // Stored from this tab, the lock stays lifted.
         f_.ImgIndicador[0]->hide();

@@ -19,7 +19,10 @@ namespace {
 
 std::atomic<qint64> esperaMs{Cerrojo::kEspera.count()};
 std::atomic<int> errorInyectado{0};
+std::atomic<int> errorApertura{0};
+std::atomic<bool> sinExclusion{false};
 std::atomic<bool> sinCerrojos{false};
+std::atomic<int> tenidasEnProceso{0};
 
 // What this thread holds of each folder's lock, and the lock files it keeps
 // open between operations (so that taking the lock costs no open). The lock
@@ -33,17 +36,42 @@ struct Tenencia {
 thread_local QHash<QString, Tenencia> tenencias;
 thread_local QHash<QString, int> abiertos;
 
-// Says once per folder, on standard error, that it is used without the lock.
+// What the process knows of its folders: those whose lock was found to
+// exclude, those whose mount lets a second lock in (used without the lock
+// for the rest of the run), those said to be unlockable, and those not yet
+// told to the operator.
+struct Conocidas {
+    QMutex mutex;
+    QSet<QString> excluyen;
+    QSet<QString> noExcluyen;
+    QSet<QString> avisadas;
+    QStringList pendientes;
+    std::function<void()> alAvisar;
+};
+Conocidas& conocidas()
+{
+    static Conocidas c;
+    return c;
+}
+
+// Says once per folder, on standard error and in the notices for the
+// operator, that it is used without the lock.
 void avisarSinCerrojo(const QString& carpeta, const char* motivo)
 {
-    static QMutex mutex;
-    static QSet<QString> avisadas;
-    QMutexLocker l(&mutex);
-    if (avisadas.contains(carpeta))
-        return;
-    avisadas.insert(carpeta);
+    Conocidas& c = conocidas();
+    std::function<void()> alAvisar;
+    {
+        QMutexLocker l(&c.mutex);
+        if (c.avisadas.contains(carpeta))
+            return;
+        c.avisadas.insert(carpeta);
+        c.pendientes.append(carpeta);
+        alAvisar = c.alAvisar;
+    }
     std::fprintf(stderr, "Quiveral: la carpeta \"%s\" se usa sin bloqueo entre porterías (%s).\n",
                  QFile::encodeName(carpeta).constData(), motivo);
+    if (alAvisar)
+        alAvisar();
 }
 
 QString claveDe(const QString& carpeta)
@@ -72,11 +100,8 @@ bool sinSoporte(int e)
     return e == ENOLCK || e == EOPNOTSUPP || e == EINVAL;
 }
 
-int bloquear(int fd, short tipo)
+int bloquearSinSeam(int fd, short tipo)
 {
-    if (tipo == F_WRLCK)
-        if (const int e = errorInyectado.load())
-            return e;
     struct flock fl;
     std::memset(&fl, 0, sizeof fl);
     fl.l_type = tipo;
@@ -84,10 +109,22 @@ int bloquear(int fd, short tipo)
     return ::fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
 }
 
+int bloquear(int fd, short tipo)
+{
+    if (tipo == F_WRLCK)
+        if (const int e = errorInyectado.load())
+            return e;
+    return bloquearSinSeam(fd, tipo);
+}
+
 // The lock file of a folder, opened without blocking; -1 and errno when it
 // cannot be, -2 when something else stands in its place.
 int abrir(const QByteArray& ruta)
 {
+    if (const int e = errorApertura.load()) {
+        errno = e;
+        return -1;
+    }
     const int fd = ::open(ruta.constData(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0)
         return -1;
@@ -114,6 +151,38 @@ void olvidar(const QString& clave, int fd)
     ::close(fd);
 }
 
+// Whether the lock just taken on `fd` keeps others out: the first time in
+// the run, a second open file description of the same file must be
+// refused. A mount that forwards locks without enforcing them lets it in.
+bool excluye(const QString& clave, const QByteArray& ruta)
+{
+    Conocidas& c = conocidas();
+    {
+        QMutexLocker l(&c.mutex);
+        if (c.excluyen.contains(clave))
+            return true;
+    }
+    bool entra = sinExclusion.load();
+    if (!entra) {
+        const int otro = ::open(ruta.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (otro < 0)
+            return true; // nothing to compare with: the lock counts as taken
+        const int e = bloquearSinSeam(otro, F_WRLCK);
+        entra = e == 0;
+        ::close(otro); // closing the description drops a lock it got
+    }
+    QMutexLocker l(&c.mutex);
+    (entra ? c.noExcluyen : c.excluyen).insert(clave);
+    return !entra;
+}
+
+bool noExcluye(const QString& clave)
+{
+    Conocidas& c = conocidas();
+    QMutexLocker l(&c.mutex);
+    return c.noExcluyen.contains(clave);
+}
+
 } // namespace
 
 Cerrojo::Cerrojo(const QString& carpeta)
@@ -135,11 +204,14 @@ Cerrojo::Cerrojo(const QString& carpeta)
     const QByteArray ruta = QFile::encodeName(clave + u'/' + kArchivo);
     using Reloj = std::chrono::steady_clock;
     const auto limite = Reloj::now() + std::chrono::milliseconds(esperaMs.load());
+    // From 50 us up to about 20 ms: a gate waiting on a network share makes
+    // a hundred or so lock calls in its 2 s, not thousands.
+    constexpr auto kPausaMaxima = std::chrono::microseconds(20000);
     auto pausa = std::chrono::microseconds(50);
-    int fd = abiertos.value(clave, -1);
+    int fd = noExcluye(clave) ? -1 : abiertos.value(clave, -1);
     bool reabierto = false;
     estado_ = Estado::SinCerrojo;
-    for (;;) {
+    while (!noExcluye(clave)) {
         if (fd < 0) {
             fd = abrir(ruta);
             if (fd == -2) {
@@ -158,14 +230,20 @@ Cerrojo::Cerrojo(const QString& carpeta)
         }
         const int e = bloquear(fd, F_WRLCK);
         if (e == 0) {
-            if (vigente(fd, ruta)) {
+            if (!vigente(fd, ruta)) {
+                bloquear(fd, F_UNLCK);
+                olvidar(clave, fd);
+                fd = -1;
+                continue;
+            }
+            if (excluye(clave, ruta)) {
                 estado_ = Estado::Tomado;
                 break;
             }
-            bloquear(fd, F_UNLCK);
-            olvidar(clave, fd);
+            avisarSinCerrojo(clave, "el bloqueo no excluye a otros");
+            olvidar(clave, fd); // closing the description drops its lock
             fd = -1;
-            continue;
+            break;
         }
         if (sinSoporte(e)) {
             avisarSinCerrojo(clave, std::strerror(e));
@@ -174,12 +252,14 @@ Cerrojo::Cerrojo(const QString& carpeta)
             break;
         }
         if (e == EAGAIN || e == EACCES) {
-            if (Reloj::now() >= limite) {
+            const auto ahora = Reloj::now();
+            if (ahora >= limite) {
                 estado_ = Estado::Ocupado;
                 return;
             }
-            std::this_thread::sleep_for(pausa);
-            pausa = std::min(pausa * 2, std::chrono::microseconds(1000));
+            std::this_thread::sleep_for(
+                std::min(pausa, std::chrono::duration_cast<std::chrono::microseconds>(limite - ahora)));
+            pausa = std::min(pausa * 2, kPausaMaxima);
             continue;
         }
         if (e == EINTR)
@@ -194,6 +274,7 @@ Cerrojo::Cerrojo(const QString& carpeta)
         }
     }
     tenencias.insert(clave, Tenencia{fd, 1});
+    ++tenidasEnProceso;
     clave_ = clave;
 }
 
@@ -212,6 +293,7 @@ Cerrojo::~Cerrojo()
     if (it->fd >= 0 && bloquear(it->fd, F_UNLCK) != 0)
         olvidar(clave_, it->fd); // closing the description releases its lock all the same
     tenencias.erase(it);
+    --tenidasEnProceso;
 }
 
 QString Cerrojo::TextoOcupada(bool compartida, const QString& consecuencia)
@@ -222,6 +304,48 @@ QString Cerrojo::TextoOcupada(bool compartida, const QString& consecuencia)
            QStringLiteral(" Vuelva a intentarlo.");
 }
 
+int Cerrojo::Tenidas()
+{
+    return static_cast<int>(tenencias.size());
+}
+
+int Cerrojo::TenidasEnProceso()
+{
+    return tenidasEnProceso.load();
+}
+
+QStringList Cerrojo::TomarAvisos()
+{
+    Conocidas& c = conocidas();
+    QMutexLocker l(&c.mutex);
+    return std::exchange(c.pendientes, QStringList());
+}
+
+void Cerrojo::AlAvisar(std::function<void()> alAvisar)
+{
+    Conocidas& c = conocidas();
+    QMutexLocker l(&c.mutex);
+    c.alAvisar = std::move(alAvisar);
+}
+
+QString Cerrojo::TextoSinBloqueo(const QString& carpeta)
+{
+    return QStringLiteral("La carpeta '%1' no admite el bloqueo que ordena la escritura de las porterías. "
+                          "Si dos porterías (o dos copias del programa) escriben en ella al mismo tiempo, "
+                          "pueden perderse registros de esa carpeta. El programa sigue funcionando sin "
+                          "el bloqueo.")
+        .arg(QDir::toNativeSeparators(carpeta));
+}
+
+void Cerrojo::Cerrar(const QString& carpeta)
+{
+    const QString clave = claveDe(carpeta);
+    if (tenencias.contains(clave))
+        return; // still in use: it stays open until the next change
+    if (const int fd = abiertos.value(clave, -1); fd >= 0)
+        olvidar(clave, fd);
+}
+
 void Cerrojo::FijarEspera(std::chrono::milliseconds espera)
 {
     esperaMs.store(espera.count());
@@ -230,6 +354,16 @@ void Cerrojo::FijarEspera(std::chrono::milliseconds espera)
 void Cerrojo::InyectarError(int error)
 {
     errorInyectado.store(error);
+}
+
+void Cerrojo::InyectarErrorApertura(int error)
+{
+    errorApertura.store(error);
+}
+
+void Cerrojo::SinExclusion(bool sin)
+{
+    sinExclusion.store(sin);
 }
 
 void Cerrojo::SinCerrojos(bool sin)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -17,10 +19,14 @@
 // box, a print, a sound, a photo encode or a mail send.
 //
 // Within one process the lock is re-entrant: an operation may call another
-// that locks the same folder. A folder whose mount refuses locks (ENOLCK,
-// EOPNOTSUPP, EINVAL), or where the lock file cannot be opened, is used
-// without the lock, as gates always did, and this is said once on standard
-// error.
+// that locks the same folder. A folder that cannot be locked is used
+// without the lock, as gates always did: its mount refuses locks (ENOLCK,
+// EOPNOTSUPP, EINVAL), the lock file cannot be opened, something else
+// stands at its name, or the mount takes locks without making them exclude
+// (found when the folder is first locked: a second open file description
+// of the lock file in this process must be refused). This is said once per
+// folder and run: on standard error at once, and to the operator through
+// the notices the window shows once the operation is over.
 class Cerrojo {
 public:
     // How long a writer waits for the lock before giving up (polled).
@@ -56,12 +62,36 @@ public:
     static inline const QString kTituloOcupada = QStringLiteral("Quiveral - Carpeta Ocupada");
     static QString TextoOcupada(bool compartida, const QString& consecuencia);
 
+    // The folders this thread holds at the moment (locked, or used without
+    // the lock inside an operation); nothing may ask, show, print, sound or
+    // send while it is not 0. The same over every thread of the process.
+    static int Tenidas();
+    static int TenidasEnProceso();
+
+    // Folders found that cannot be locked, each once per run, not yet told
+    // to the operator: taken (and so emptied) by the window, which shows
+    // one box each once no lock is held. `alAvisar` runs, on the thread
+    // that found it and while its lock may still be held, whenever a folder
+    // joins them: it may only arrange for the boxes to be shown later.
+    static QStringList TomarAvisos();
+    static void AlAvisar(std::function<void()> alAvisar);
+    static inline const QString kTituloSinBloqueo = QStringLiteral("Quiveral - Carpeta Sin Bloqueo");
+    static QString TextoSinBloqueo(const QString& carpeta);
+
+    // Closes the lock file this thread keeps open for `carpeta` between
+    // operations (the gates' shared folder moved elsewhere).
+    static void Cerrar(const QString& carpeta);
+
     // Test seams. The wait (the default is kEspera); an error the lock call
     // answers instead of taking the lock (0: none), as a mount that refuses
-    // locks would; and no lock at all, the lock file not even opened, as
-    // gates worked before (for measuring what the lock costs).
+    // locks would; an error opening the lock file answers (0: none); a mount
+    // whose locks do not exclude (the check at the first lock finds the
+    // second description let in); and no lock at all, the lock file not even
+    // opened, as gates worked before (for measuring what the lock costs).
     static void FijarEspera(std::chrono::milliseconds espera);
     static void InyectarError(int error);
+    static void InyectarErrorApertura(int error);
+    static void SinExclusion(bool sin);
     static void SinCerrojos(bool sin);
 
 private:

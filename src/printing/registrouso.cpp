@@ -7,6 +7,7 @@
 #include "registroext.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace RegistroUso {
 
@@ -63,7 +64,7 @@ qint64 ValorFuncion(const QString& porteria, const QString& funcion)
 }
 
 bool RegistrarHoraTrabajo(const QString& ruta, const QString& porteria, const QString& funcion,
-                          const QDateTime& ahora, std::optional<QTime>& tiempoEjecucion)
+                          const QDateTime& ahora, int minutos)
 {
     // Copies of the program sharing this folder log into one file: it is
     // read and rewritten under the folder's lock.
@@ -89,16 +90,17 @@ bool RegistrarHoraTrabajo(const QString& ruta, const QString& porteria, const QS
 
     RegistroEXT r1 = RegistroEXT::decodificar(log[0]).value_or(vacio(ahora, porteria));
     r1.Valor = ValorFuncion(porteria, QStringLiteral("0"));
+    const QTime leido = leerHora(r1.Descripcion.comoTexto()).value_or(QTime(0, 0));
+    int tiempo = leido.hour() * 60 + leido.minute();
     if (funcion == QStringLiteral("0")) {
         if (r1.Fecha.comoTexto().left(10) == FechaLarga(ahora.date())) {
-            if (!tiempoEjecucion)
-                tiempoEjecucion = leerHora(r1.Descripcion.comoTexto());
+            tiempo += std::max(minutos, 0);
             soloPrimero = true;
         } else {
             log.prepend(log[0]);
             log.removeLast();
             r1.Fecha = CampoEXT::deTexto(FechaUso(ahora));
-            tiempoEjecucion = QTime(0, 0);
+            tiempo = 0;
         }
     } else {
         RegistroEXT evento;
@@ -109,10 +111,12 @@ bool RegistrarHoraTrabajo(const QString& ruta, const QString& porteria, const QS
         log.removeLast();
     }
 
-    const QTime tiempo = tiempoEjecucion.value_or(QTime(0, 0));
-    r1.Descripcion = CampoEXT::deTexto(HoraMinutos(tiempo));
+    // Two copies running all day would pass a day's length: the field holds
+    // a time of day, so it stops at 23:59.
+    tiempo = std::min(tiempo, 23 * 60 + 59);
+    r1.Descripcion = CampoEXT::deTexto(HoraMinutos(QTime(tiempo / 60, tiempo % 60)));
     if (const auto inicio = leerHora(r1.Fecha.comoTexto().mid(12, 5))) {
-        const QTime fin = inicio->addSecs(tiempo.hour() * 3600 + tiempo.minute() * 60);
+        const QTime fin = inicio->addSecs(tiempo * 60);
         r1.Hora = static_cast<qint16>(fin.hour());
         r1.Cantidad = static_cast<qint16>(fin.minute());
     }

@@ -27,11 +27,13 @@ qint64 ValorFuncion(const QString& porteria, const QString& funcion);
 
 // Writes one entry: code "0" keeps the running-time record of the day (and
 // starts a new one on a new day), any other code adds an event record under
-// it. `tiempoEjecucion` is the window's running time of the day; the first
-// code "0" of a run restores it from the log. False when the log could not
-// be read or written; it is then left as it was.
+// it. The day's running time is the one the log holds, read again under the
+// lock: code "0" adds `minutos` to it (the running minutes counted since the
+// last code "0"), so copies of the program sharing the folder each add their
+// own. False when the log could not be read or written; it is then left as
+// it was.
 bool RegistrarHoraTrabajo(const QString& ruta, const QString& porteria, const QString& funcion,
-                          const QDateTime& ahora, std::optional<QTime>& tiempoEjecucion);
+                          const QDateTime& ahora, int minutos = 0);
 
 // The report name of a function code, "" for a code outside 0 to 26.
 QString NombreFuncion(const QString& codigo);

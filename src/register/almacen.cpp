@@ -3,12 +3,10 @@
 #include "archivoregistros.h"
 #include "ayudantes.h"
 #include "cerrojo.h"
-#include "dialogos.h"
-#include "formatos.h"
 #include "registros.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 
 namespace Almacen {
 
@@ -76,40 +74,6 @@ QString TextoNoSePuedeCrear(const QString& archivo, const QString& carpetaProgra
     return QStringLiteral(
                "No se puede crear el archivo \"%1\". La carpeta '%2' está protegida contra escritura.")
         .arg(archivo, QDir::toNativeSeparators(carpetaPrograma + QStringLiteral("/Multimedia")));
-}
-
-void ReiniciarHistorial(const QString& carpetaPrograma, Dialogos& dialogos, Reproductor& sonido)
-{
-    const QString multimedia = carpetaPrograma + QStringLiteral("/Multimedia");
-    const QString historial = En(multimedia, HST);
-    if (!Existe(historial))
-        return;
-    if (!dialogos.preguntar(QStringLiteral("Quiveral - Reiniciar Historial"),
-                            QStringLiteral("¿Desea realmente comenzar un nuevo historial?"),
-                            Icono::Exclamacion, Respuesta::No))
-        return;
-    if (!dialogos.preguntar(
-            QStringLiteral("Quiveral - ADVERTENCIA"),
-            QStringLiteral("Está a punto de reiniciar el historial actual.\n¿Desea continuar?"),
-            Icono::Critico, Respuesta::No))
-        return;
-    const Cerrojo cerrojo(multimedia);
-    if (!cerrojo) {
-        dialogos.mostrar({Cerrojo::kTituloOcupada,
-                          Cerrojo::TextoOcupada(true, QStringLiteral("El historial no ha sido reiniciado.")),
-                          Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar});
-        return;
-    }
-    if (Existe(historial)) {
-        ArchivoRegistros::atributosNormales(historial);
-        QFile::remove(historial);
-        for (const QString& sub : {QStringLiteral("Imágenes DTL"), QStringLiteral("Imágenes HST")}) {
-            BorrarCarpeta(multimedia + u'/' + sub);
-            CrearCarpeta(multimedia + u'/' + sub);
-        }
-        CrearArchivoHST(multimedia);
-    }
-    MidiWav(sonido, carpetaPrograma + QStringLiteral("/Sonidos/Quiveral-3.wav"));
 }
 
 } // namespace Almacen

@@ -2,9 +2,6 @@
 
 #include <QString>
 
-class Dialogos;
-class Reproductor;
-
 // The shared record files and their creators. Creators act on the gate's own
 // Multimedia folder, which is the shared folder only on the main gate.
 namespace Almacen {
@@ -34,10 +31,5 @@ bool CrearArchivoCRD(const QString& multimedia);
 
 // Text of the critical box of a creator that failed.
 QString TextoNoSePuedeCrear(const QString& archivo, const QString& carpetaPrograma);
-
-// Starts a new history in the program folder's own Multimedia folder after
-// two confirmations: deletes the history file, empties the detail and
-// history photo folders and creates a blank history.
-void ReiniciarHistorial(const QString& carpetaPrograma, Dialogos& dialogos, Reproductor& sonido);
 
 } // namespace Almacen

@@ -53,18 +53,8 @@ Carga Cargar(const QString& rutaCompartida)
     return c;
 }
 
-bool Guardar(const QString& rutaCompartida, const RegistroLBL& actual, const RegistroLBL& alCargar,
-             bool leido)
+Guardado Guardar(const QString& rutaCompartida, const RegistroLBL& actual, const RegistroLBL& alCargar)
 {
-    const QString ruta = Almacen::En(rutaCompartida, Almacen::LBL);
-    // Read again and merged under the shared folder's lock: captions another
-    // gate changed meanwhile stay as it left them.
-    const Cerrojo cerrojo(rutaCompartida);
-    if (!cerrojo)
-        return false;
-    if (leido)
-        return EscribirRegistro(ruta, 1, actual);
-
     bool cambioEtiqueta[6], cambioLinea[5];
     bool alguno = false;
     for (int i = 0; i < 6; ++i)
@@ -74,11 +64,16 @@ bool Guardar(const QString& rutaCompartida, const RegistroLBL& actual, const Reg
     for (int i = 0; i < 5; ++i)
         alguno |= cambioLinea[i] = verdadero(actual.Linea[i]) != verdadero(alCargar.Linea[i]);
     if (!alguno)
-        return false;
+        return Guardado::SinCambios;
 
+    // Read again and merged under the shared folder's lock: captions another
+    // gate changed meanwhile stay as it left them.
+    const Cerrojo cerrojo(rutaCompartida);
+    if (!cerrojo)
+        return Guardado::Ocupado;
     const Carga ahora = Cargar(rutaCompartida);
     if (ahora.estado == Estado::Ilegible)
-        return false;
+        return Guardado::Fallo;
     RegistroLBL r = ahora.registro;
     for (int i = 0; i < 6; ++i)
         if (cambioEtiqueta[i])
@@ -88,7 +83,8 @@ bool Guardar(const QString& rutaCompartida, const RegistroLBL& actual, const Reg
     for (int i = 0; i < 5; ++i)
         if (cambioLinea[i])
             r.Linea[i] = booleano(verdadero(actual.Linea[i]));
-    return EscribirRegistro(ruta, 1, r);
+    return EscribirRegistro(Almacen::En(rutaCompartida, Almacen::LBL), 1, r) ? Guardado::Escrito
+                                                                             : Guardado::Fallo;
 }
 
 } // namespace ArchivoEtiquetas

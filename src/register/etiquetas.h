@@ -26,20 +26,18 @@ struct Carga {
 
 Carga Cargar(const QString& rutaCompartida);
 
-// True when the gate may write its record whole at closing: it read the
-// file, or found none in a reachable folder.
-inline bool Completa(Estado e)
-{
-    return e == Estado::Leido || e == Estado::Ausente;
-}
+enum class Guardado {
+    Escrito,    // record 1 written
+    SinCambios, // this gate changed nothing: nothing written
+    Ocupado,    // the shared folder stayed busy: nothing written
+    Fallo,      // the file could not be read or written
+};
 
-// Saves the captions at closing. A gate that read the file (or found a
-// fresh folder) writes its record whole. A gate that could not read it
-// writes only the fields the operator changed since `alCargar`, over what
-// the file holds now (the built-in values where it holds no
-// record), so it never spreads its built-in values to the other
-// gates; with no change it writes nothing. True when record 1 was written.
-bool Guardar(const QString& rutaCompartida, const RegistroLBL& actual, const RegistroLBL& alCargar,
-             bool leido);
+// Saves the captions at closing: only the fields this gate changed since
+// `alCargar` are written, over what the file holds now (read again under
+// the shared folder's lock; the built-in values where it holds no record),
+// so that what another gate changed and saved meanwhile stays, and built-in
+// values are never spread to the other gates.
+Guardado Guardar(const QString& rutaCompartida, const RegistroLBL& actual, const RegistroLBL& alCargar);
 
 } // namespace ArchivoEtiquetas

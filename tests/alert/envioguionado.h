@@ -4,6 +4,7 @@
 // request, answers as told and can hold a send until released or cancelled.
 
 #include "envio.h"
+#include "sincerrojo.h"
 
 #include <QThread>
 #include <mutex>
@@ -19,11 +20,13 @@ public:
 
     bool probarConexion(const QString&, int, int) override
     {
+        ComprobarSinCerrojoEnProceso("a mail connection test");
         ++pruebas;
         return alcanzable;
     }
     Correo::Motivo enviar(const Correo::Peticion& p, const std::atomic<bool>& cancelar) override
     {
+        ComprobarSinCerrojoEnProceso("a mail send");
         {
             std::lock_guard<std::mutex> l(m_);
             peticiones_.append(p);

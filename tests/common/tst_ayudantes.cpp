@@ -1,4 +1,5 @@
 #include "ayudantes.h"
+#include "sincerrojo.h"
 #include "sonido.h"
 
 #include <QDir>
@@ -13,8 +14,16 @@ namespace {
 class Grabador final : public Reproductor {
 public:
     QStringList wav, mid;
-    void reproducirWav(const QString& r) override { wav << r; }
-    void reproducirMidi(const QString& r) override { mid << r; }
+    void reproducirWav(const QString& r) override
+    {
+        ComprobarSinCerrojo("a sound");
+        wav << r;
+    }
+    void reproducirMidi(const QString& r) override
+    {
+        ComprobarSinCerrojo("a sound");
+        mid << r;
+    }
 };
 
 void tocar(const QString& ruta)

@@ -1,5 +1,7 @@
 #include "archivos.h"
 #include "bloqueo.h"
+#include "cerrojo.h"
+#include "cerrojoajeno.h"
 #include "guion.h"
 #include "registroextras.h"
 
@@ -96,6 +98,30 @@ private slots:
         QCOMPARE(LeerArchivo(clave), guardada);
     }
 
+    // With the folder held by another copy the password is still read and
+    // in force; its move waits for a start that gets the lock. So does a
+    // store, which reports the folder busy and leaves both files as they were.
+    void carpetaOcupada()
+    {
+        const QByteArray antes = marcas() + registro5001("12345", "1");
+        QVERIFY(EscribirArchivo(ext, antes));
+        Cerrojo::FijarEspera(std::chrono::milliseconds(100));
+        {
+            CerrojoAjeno otra(carpeta.ruta());
+            QVERIFY(otra.tomado());
+            Bloqueo::Estado e = Bloqueo::CargarContraseña(ext, clave, kPocas);
+            QVERIFY(e.Contraseña.comprobar("12345"));
+            QVERIFY(!e.ClaveNoGuardada);
+            e.Contraseña = ClaveAdministrador::crear("54321", kPocas);
+            QCOMPARE(Bloqueo::CopiarContraseña(ext, clave, e), Bloqueo::Guardado::Ocupado);
+            QCOMPARE(LeerArchivo(ext), antes);
+            QVERIFY(!QFile::exists(clave));
+        }
+        Cerrojo::FijarEspera(Cerrojo::kEspera);
+        QVERIFY(Bloqueo::CargarContraseña(ext, clave, kPocas).Contraseña.comprobar("12345"));
+        QCOMPARE(LeerArchivo(ext).mid(5000 * 46), registro5001("*****", "1"));
+    }
+
     void sinClaveUtil_data()
     {
         QTest::addColumn<QByteArray>("log");
@@ -146,7 +172,7 @@ private slots:
         Bloqueo::Estado e;
         e.Contraseña = ClaveAdministrador::crear("24680", kPocas);
         e.MascaraBloqueo = QStringLiteral("01000000000000000");
-        QVERIFY(Bloqueo::CopiarContraseña(ext, clave, e)); // creates the log too
+        QCOMPARE(Bloqueo::CopiarContraseña(ext, clave, e), Bloqueo::Guardado::Hecho); // creates the log too
         QByteArray b = LeerArchivo(ext);
         QCOMPARE(b.size(), 5001 * 46);
         QCOMPARE(b.left(5000 * 46), marcas());
@@ -159,7 +185,7 @@ private slots:
 
         // No password: its file goes, the record keeps the mask only.
         e.Contraseña = ClaveAdministrador();
-        QVERIFY(Bloqueo::CopiarContraseña(ext, clave, e));
+        QCOMPARE(Bloqueo::CopiarContraseña(ext, clave, e), Bloqueo::Guardado::Hecho);
         QVERIFY(!QFile::exists(clave));
         b = LeerArchivo(ext);
         QCOMPARE(b.mid(5000 * 46), registro5001("", "01000000000000000"));
@@ -185,7 +211,7 @@ private slots:
         if (habiaClave)
             e.Contraseña = ClaveAdministrador::crear("11111", kPocas);
         e.MascaraBloqueo = QStringLiteral("10000000000000000");
-        QVERIFY(Bloqueo::CopiarContraseña(ext, clave, e));
+        QCOMPARE(Bloqueo::CopiarContraseña(ext, clave, e), Bloqueo::Guardado::Hecho);
         const QByteArray extAntes = LeerArchivo(ext);
         const QByteArray claveAntes = LeerArchivo(clave);
         QCOMPARE(QFile::exists(clave), habiaClave);
@@ -193,7 +219,7 @@ private slots:
         e.Contraseña = ClaveAdministrador::crear("22222", kPocas);
         e.MascaraBloqueo = QStringLiteral("01000000000000000");
         Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 0, archivo});
-        const bool ok = Bloqueo::CopiarContraseña(ext, clave, e);
+        const bool ok = Bloqueo::CopiarContraseña(ext, clave, e) == Bloqueo::Guardado::Hecho;
         Archivos::QuitarFalla();
         QVERIFY(!ok);
         QCOMPARE(LeerArchivo(ext), extAntes);

@@ -21,7 +21,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,17 +42,6 @@ namespace {
 const QDateTime kAhora(QDate(2026, 12, 13), QTime(8, 15));
 
 // Every file under the folder with its bytes.
-QMap<QString, QByteArray> fotografia(const QString& carpeta)
-{
-    QMap<QString, QByteArray> m;
-    QDirIterator it(carpeta, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString r = it.next();
-        m.insert(QDir(carpeta).relativeFilePath(r), LeerArchivo(r));
-    }
-    return m;
-}
-
 // A gate folder with every file the writers below touch.
 struct Fixture {
     CarpetaPrueba c;
@@ -67,7 +55,6 @@ struct Fixture {
         for (const char* d : {"Recursos", "Objetos", "Multimedia/Imágenes USR", "Multimedia/Imágenes INI"})
             if (!QDir().mkpath(en(QString::fromUtf8(d))))
                 return false;
-        std::optional<QTime> tiempo;
         RegistroUSR u;
         u.Campo1 = QStringLiteral("VIEJO");
         RegistroEXT bloqueo = Bloqueo::RegistroBloqueo(false, Bloqueo::kMascaraVacia);
@@ -75,7 +62,7 @@ struct Fixture {
         return Tarifas::CrearArchivosTarifas(en(QStringLiteral("Recursos"))) &&
                Tarifas::EscribirMoneda(en(QStringLiteral("Recursos/Quiveral.DVS")), QStringLiteral("$")) &&
                RegistroUso::RegistrarHoraTrabajo(en(QStringLiteral("Recursos/Quiveral.FDR")),
-                                                 QStringLiteral("01"), QStringLiteral("0"), kAhora, tiempo) &&
+                                                 QStringLiteral("01"), QStringLiteral("0"), kAhora) &&
                RegistroExtras::CrearSiVacio(ext(), bloqueo) && Almacen::CrearArchivoACT(mm()) &&
                Almacen::CrearArchivoHST(mm()) && Almacen::CrearArchivoNSR(mm()) &&
                Almacen::CrearArchivoCRD(mm()) && EscribirRegistro(Almacen::En(mm(), Almacen::USR), 1, u) &&
@@ -116,15 +103,13 @@ const QMap<QString, Escritor>& escritores()
          }},
         {QStringLiteral("usage log, new event"),
          [](const Fixture& f) {
-             std::optional<QTime> t;
              return RegistroUso::RegistrarHoraTrabajo(f.en(QStringLiteral("Recursos/Quiveral.FDR")),
-                                                      QStringLiteral("01"), QStringLiteral("13"), kAhora, t);
+                                                      QStringLiteral("01"), QStringLiteral("13"), kAhora);
          }},
         {QStringLiteral("usage log, running time"),
          [](const Fixture& f) {
-             std::optional<QTime> t = QTime(0, 5);
              return RegistroUso::RegistrarHoraTrabajo(f.en(QStringLiteral("Recursos/Quiveral.FDR")),
-                                                      QStringLiteral("01"), QStringLiteral("0"), kAhora, t);
+                                                      QStringLiteral("01"), QStringLiteral("0"), kAhora, 5);
          }},
         {QStringLiteral("extras log"),
          [](const Fixture& f) {
@@ -246,12 +231,12 @@ private slots:
         QFETCH(qint64, bytes);
         Fixture f;
         QVERIFY(f.preparar());
-        const auto antes = fotografia(f.c.ruta());
+        const auto antes = Fotografia(f.c.ruta());
         Archivos::InyectarFalla({tipo, bytes, {}});
         const bool ok = escritores().value(escritor)(f);
         Archivos::QuitarFalla();
         QVERIFY(!ok);
-        const auto despues = fotografia(f.c.ruta());
+        const auto despues = Fotografia(f.c.ruta());
         QCOMPARE(despues.keys(), antes.keys());
         for (const QString& k : antes.keys())
             QVERIFY2(despues.value(k) == antes.value(k), qPrintable(k));
@@ -270,9 +255,9 @@ private slots:
         QFETCH(QString, escritor);
         Fixture f;
         QVERIFY(f.preparar());
-        const auto antes = fotografia(f.c.ruta());
+        const auto antes = Fotografia(f.c.ruta());
         QVERIFY(escritores().value(escritor)(f));
-        QVERIFY(fotografia(f.c.ruta()) != antes);
+        QVERIFY(Fotografia(f.c.ruta()) != antes);
     }
 
     // A FIFO no one writes to, in the place of a file the gate opens at
@@ -359,7 +344,7 @@ private slots:
             }
             relleno.close();
 
-            const auto antes = fotografia(p.programa());
+            const auto antes = Fotografia(p.programa());
             p.dialogos.cajas.clear();
             p.dialogos.responder({Respuesta::Si, Respuesta::Aceptar});
             QTest::keyClick(f.focusWidget(), Qt::Key_Delete);
@@ -381,11 +366,9 @@ private slots:
 
             QVERIFY(!Tarifas::EscribirTabla(p.en(QStringLiteral("Recursos/Quiveral.EMP")),
                                             QStringList(80, QStringLiteral("X"))));
-            std::optional<QTime> tiempo;
             QVERIFY(!RegistroUso::RegistrarHoraTrabajo(p.en(QStringLiteral("Recursos/Quiveral.FDR")),
-                                                       QStringLiteral("01"), QStringLiteral("13"), kAhora,
-                                                       tiempo));
-            const auto despues = fotografia(p.programa());
+                                                       QStringLiteral("01"), QStringLiteral("13"), kAhora));
+            const auto despues = Fotografia(p.programa());
             QCOMPARE(despues.keys(), antes.keys());
             for (const QString& k : antes.keys())
                 QVERIFY2(despues.value(k) == antes.value(k), qPrintable(k));

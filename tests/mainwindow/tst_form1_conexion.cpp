@@ -363,6 +363,7 @@ private slots:
         QTest::addColumn<QByteArray>("guardada"); // caption 0 in the file; empty: no file
         QTest::addColumn<QByteArray>("esperada");
         QTest::newRow("caption in the file") << QByteArray("TIQUETE") << QByteArray("TIQUETE");
+        // Nothing changed: nothing written, and the built-in caption stays.
         QTest::newRow("no file: built-in caption") << QByteArray() << QByteArray("NUMERO FICHA");
     }
     void etiquetaCeroEnModoCodigoBarras()
@@ -380,7 +381,8 @@ private slots:
         QVERIFY(a.ModoCodigoBarras());
         QCOMPARE(a.TxtEtiqueta[0]->text(), QStringLiteral("CODIGO BARRAS "));
         QVERIFY(cerrar(principal));
-        QCOMPARE(LeerArchivo(principal.en("Multimedia/Quiveral.LBL")), bytesEtiquetas(0, esperada));
+        QCOMPARE(LeerArchivo(principal.en("Multimedia/Quiveral.LBL")),
+                 guardada.isEmpty() ? QByteArray() : bytesEtiquetas(0, esperada));
 
         Puerta cliente;
         escribirServidor(cliente, principal.en("Multimedia").toUtf8());
@@ -566,6 +568,24 @@ private slots:
         if (editar)
             esperado.replace(40, 20, QByteArray("EMPRESA").leftJustified(20, ' '));
         QCOMPARE(LeerArchivo(compartida + "/Quiveral.LBL"), esperado);
+    }
+
+    // A gate that read the captions at its start keeps, at its closing, what
+    // another gate saved meanwhile: only its own change is written.
+    void etiquetasLeidasSeMezclan()
+    {
+        Puerta p;
+        Form1& f = arrancar(p);
+        QCOMPARE(f.TxtEtiqueta[1]->text(), QStringLiteral("PLACA/DOCUMENTO "));
+        const QByteArray otra = bytesEtiquetas(3, "CONDUCTOR");
+        QVERIFY(EscribirArchivo(p.en("Multimedia/Quiveral.LBL"), otra));
+        f.PctEtiqueta_Click(2);
+        f.TxtEtiqueta[2]->setText(QStringLiteral("EMPRESA"));
+        f.PctEtiqueta_Click(2);
+        QVERIFY(cerrar(p));
+        QByteArray esperado = otra;
+        esperado.replace(40, 20, QByteArray("EMPRESA").leftJustified(20, ' '));
+        QCOMPARE(LeerArchivo(p.en("Multimedia/Quiveral.LBL")), esperado);
     }
 
     void lineasDeImpresion()

@@ -140,7 +140,8 @@ Form1& conClave(Puerta& p, const char* clave, const char* mascara)
     Bloqueo::Estado e;
     e.Contraseña = ClaveAdministrador::crear(QString::fromLatin1(clave), kPocas);
     e.MascaraBloqueo = QString::fromLatin1(mascara);
-    if (!Bloqueo::CopiarContraseña(RegistroExtras::Ruta(p.programa()), Bloqueo::RutaClave(p.programa()), e))
+    if (Bloqueo::CopiarContraseña(RegistroExtras::Ruta(p.programa()), Bloqueo::RutaClave(p.programa()), e) !=
+        Bloqueo::Guardado::Hecho)
         qFatal("password not stored");
     Form1& f = abrirVentana(p);
     f.IteracionesClave = kPocas;

@@ -51,21 +51,33 @@ class TstCerrojo : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { Cerrojo::TomarAvisos(); }
     void cleanup()
     {
         Cerrojo::FijarEspera(Cerrojo::kEspera);
         Cerrojo::InyectarError(0);
+        Cerrojo::SinExclusion(false);
+        QCOMPARE(Cerrojo::Tenidas(), 0);
     }
 
     void tomadoYReentrante()
     {
         CarpetaPrueba c;
+        CarpetaPrueba d;
+        QCOMPARE(Cerrojo::Tenidas(), 0);
         {
             const Cerrojo a(c.ruta());
             QCOMPARE(a.estado(), Cerrojo::Estado::Tomado);
             // An operation inside another takes the same folder again.
             const Cerrojo b = Cerrojo::DeArchivo(c.en(QStringLiteral("Quiveral.HST")));
             QCOMPARE(b.estado(), Cerrojo::Estado::Tomado);
+            QCOMPARE(Cerrojo::Tenidas(), 1);
+            {
+                const Cerrojo otraCarpeta(d.ruta());
+                QCOMPARE(Cerrojo::Tenidas(), 2);
+                QCOMPARE(Cerrojo::TenidasEnProceso(), 2);
+            }
+            QCOMPARE(Cerrojo::Tenidas(), 1);
             // The lock file holds no data.
             QCOMPARE(QFileInfo(c.en(Cerrojo::kArchivo)).size(), 0);
             CerrojoAjeno otra(c.ruta(), 100);
@@ -139,6 +151,40 @@ private slots:
         const QByteArray dicho = err.texto();
         QCOMPARE(dicho.count('\n'), 1);
         QVERIFY(dicho.contains(QFile::encodeName(QFileInfo(c.ruta()).canonicalFilePath())));
+        QCOMPARE(Cerrojo::TomarAvisos(), QStringList{QFileInfo(c.ruta()).canonicalFilePath()});
+    }
+
+    // A mount that takes locks without making them exclude is found at the
+    // first lock and used without it from then on, said once.
+    void cerrojoQueNoExcluye()
+    {
+        CarpetaPrueba c;
+        Cerrojo::SinExclusion(true);
+        ErrorEstandar err;
+        for (int i = 0; i < 2; ++i) {
+            const Cerrojo x(c.ruta());
+            QCOMPARE(x.estado(), Cerrojo::Estado::SinCerrojo);
+            CerrojoAjeno otra(c.ruta(), 100);
+            QVERIFY(otra.tomado()); // nothing held by this process
+        }
+        QCOMPARE(err.texto().count('\n'), 1);
+        QCOMPARE(Cerrojo::TomarAvisos(), QStringList{QFileInfo(c.ruta()).canonicalFilePath()});
+        QVERIFY(Cerrojo::TextoSinBloqueo(c.ruta()).contains(c.ruta()));
+    }
+
+    // The lock file stays open between operations, until its folder is
+    // given up (the shared folder moved).
+    void cerrarCarpeta()
+    {
+        CarpetaPrueba c;
+        {
+            const Cerrojo x(c.ruta());
+        }
+        QCOMPARE(DescriptoresAbiertos(c.en(Cerrojo::kArchivo)), 1);
+        Cerrojo::Cerrar(c.ruta());
+        QCOMPARE(DescriptoresAbiertos(c.en(Cerrojo::kArchivo)), 0);
+        const Cerrojo x(c.ruta());
+        QCOMPARE(x.estado(), Cerrojo::Estado::Tomado);
     }
 
     // No folder (the shared folder unreachable): the operation goes on and
@@ -155,14 +201,23 @@ private slots:
     }
 
     // Something else in the lock file's place never holds the open.
+    void archivoQueNoEsArchivo_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("FIFO") << true;
+        QTest::newRow("directory") << false;
+    }
     void archivoQueNoEsArchivo()
     {
+        QFETCH(bool, fifo);
         CarpetaPrueba c;
-        QVERIFY(::mkfifo(QFile::encodeName(c.en(Cerrojo::kArchivo)).constData(), 0600) == 0);
+        const QByteArray lck = QFile::encodeName(c.en(Cerrojo::kArchivo));
+        QVERIFY(fifo ? ::mkfifo(lck.constData(), 0600) == 0 : QDir().mkdir(QFile::decodeName(lck)));
         ErrorEstandar err;
         const Cerrojo x(c.ruta());
         QCOMPARE(x.estado(), Cerrojo::Estado::SinCerrojo);
         QVERIFY(!err.texto().isEmpty());
+        QCOMPARE(Cerrojo::TomarAvisos(), QStringList{QFileInfo(c.ruta()).canonicalFilePath()});
     }
 };
 

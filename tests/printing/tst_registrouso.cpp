@@ -36,26 +36,25 @@ class TstRegistroUso : public QObject {
 
     CarpetaPrueba carpeta;
     QString ruta;
-    std::optional<QTime> tiempo;
 
-    void registrar(const QString& funcion, const QDateTime& ahora, const QString& porteria = "01")
+    void registrar(const QString& funcion, const QDateTime& ahora, const QString& porteria = "01",
+                   int minutos = 0)
     {
-        QVERIFY(RegistroUso::RegistrarHoraTrabajo(ruta, porteria, funcion, ahora, tiempo));
+        QVERIFY(RegistroUso::RegistrarHoraTrabajo(ruta, porteria, funcion, ahora, minutos));
     }
 
     // Start-up as the window does it: a new run, code "0" then "25".
     void arrancar(const QDateTime& ahora)
     {
-        tiempo.reset();
         registrar("0", ahora);
         registrar("25", ahora);
     }
 
-    void minuto(const QDateTime& ahora)
-    {
-        tiempo = tiempo.value_or(QTime(0, 0)).addSecs(60);
-        registrar("0", ahora);
-    }
+    // One running minute counted by the window.
+    void minuto(const QDateTime& ahora) { registrar("0", ahora, "01", 1); }
+
+    // The day's running time as record 1 holds it.
+    QString tiempo() { return leido(LeerArchivo(ruta), 1).Descripcion.texto; }
 
 private slots:
     void initTestCase()
@@ -70,7 +69,6 @@ private slots:
     {
         ruta = carpeta.en("Quiveral.FDR");
         QFile::remove(ruta);
-        tiempo.reset();
     }
 
     void primerArranque()
@@ -88,7 +86,7 @@ private slots:
         QCOMPARE(registro(b, 3), texto("13/12/2026  14:35") + texto("00:00") + le(0, 2) + le(100000, 8) +
                                      le(0xFFFF, 2) + le(0xFFFF, 2) + QByteArray(2, '\0'));
         QCOMPARE(registro(b, 1000), registro(b, 3));
-        QCOMPARE(*tiempo, QTime(0, 0));
+        QCOMPARE(tiempo(), QStringLiteral("00:00"));
 
         registrar("26", dia(13, 15, 0));
         b = LeerArchivo(ruta);
@@ -106,7 +104,7 @@ private slots:
         registrar("26", dia(13, 8, 17));
 
         arrancar(dia(13, 10, 0));
-        QCOMPARE(*tiempo, QTime(0, 2));
+        QCOMPARE(tiempo(), QStringLiteral("00:02"));
         minuto(dia(13, 10, 1));
         const RegistroEXT r = leido(LeerArchivo(ruta), 1);
         QCOMPARE(r.Fecha.texto, QStringLiteral("13/12/2026  08:15")); // the day's first start stays
@@ -115,13 +113,27 @@ private slots:
         QCOMPARE(r.Cantidad, qint16(18));
     }
 
+    // Two copies of the program in one folder each add their minutes; a
+    // day's running time stops at 23:59.
+    void minutosDeDosCopias()
+    {
+        arrancar(dia(13, 8, 0));
+        registrar("0", dia(13, 8, 0)); // the other copy's start: nothing added
+        minuto(dia(13, 8, 1));
+        minuto(dia(13, 8, 1));
+        QCOMPARE(tiempo(), QStringLiteral("00:02"));
+        registrar("0", dia(13, 8, 2), "01", 24 * 60);
+        QCOMPARE(tiempo(), QStringLiteral("23:59"));
+        QCOMPARE(leido(LeerArchivo(ruta), 1).Hora, qint16(7));
+        QCOMPARE(leido(LeerArchivo(ruta), 1).Cantidad, qint16(59));
+    }
+
     void medianoche()
     {
         arrancar(dia(13, 23, 58));
         minuto(dia(13, 23, 59));
         minuto(dia(14, 0, 0));
         const QByteArray b = LeerArchivo(ruta);
-        QCOMPARE(*tiempo, QTime(0, 0));
         const RegistroEXT nuevo = leido(b, 1);
         QCOMPARE(nuevo.Fecha.texto, QStringLiteral("14/12/2026  00:00"));
         QCOMPARE(nuevo.Descripcion.texto, QStringLiteral("00:00"));
@@ -201,7 +213,7 @@ private slots:
     void logIlegibleNoSeToca()
     {
         QVERIFY(QDir().mkpath(ruta));
-        QVERIFY(!RegistroUso::RegistrarHoraTrabajo(ruta, "01", "25", dia(13, 8, 0), tiempo));
+        QVERIFY(!RegistroUso::RegistrarHoraTrabajo(ruta, "01", "25", dia(13, 8, 0)));
         QVERIFY(QFileInfo(ruta).isDir());
         QVERIFY(QDir().rmdir(ruta));
     }
@@ -254,7 +266,6 @@ private slots:
     {
         QFETCH(QString, porteria);
         QFETCH(qint64, valor);
-        tiempo.reset();
         registrar("0", dia(13, 8, 15), porteria);
         registrar("25", dia(13, 8, 15), porteria);
         QCOMPARE(leido(LeerArchivo(ruta), 2).Valor, valor);

@@ -6,7 +6,10 @@
 //
 //   puerta_carga OPERATION SHARED_FOLDER PROGRAM_FOLDER ID COUNT
 #include "almacen.h"
+#include "bloqueo.h"
+#include "cerrojo.h"
 #include "codigos.h"
+#include "etiquetas.h"
 #include "fichas.h"
 #include "formatos_impresion.h"
 #include "movimientos.h"
@@ -59,7 +62,6 @@ int main(int argc, char** argv)
     std::function<std::optional<QString>(int)> paso;
     bool hastaAgotar = false; // go on until the operation has nothing left to do
     bool agotado = false;
-    std::optional<QTime> tiempo; // the usage log's running time
     if (operacion == u"historial") {
         paso = [&](int i) -> std::optional<QString> {
             RegistroACT r;
@@ -192,7 +194,7 @@ int main(int argc, char** argv)
     } else if (operacion == u"uso") {
         paso = [&](int i) -> std::optional<QString> {
             if (!RegistroUso::RegistrarHoraTrabajo(RegistroUso::Ruta(programa), porteria, QStringLiteral("5"),
-                                                   ahora, tiempo))
+                                                   ahora))
                 return std::nullopt;
             return porteria + u'-' + QString::number(i);
         };
@@ -203,6 +205,46 @@ int main(int argc, char** argv)
             if (!r)
                 return std::nullopt;
             return QString::number(r->Numero);
+        };
+    } else if (operacion == u"etiquetas") {
+        // A gate that read the captions at its start changes its own caption
+        // (caption 1 at gate 1, caption 2 at gate 2) and closes.
+        const RegistroLBL alCargar = ArchivoEtiquetas::Cargar(compartida).registro;
+        paso = [&, alCargar](int) -> std::optional<QString> {
+            RegistroLBL actual = alCargar;
+            actual.Etiqueta[id.toInt()] = QStringLiteral("PUERTA ") + id;
+            if (ArchivoEtiquetas::Guardar(compartida, actual, alCargar) !=
+                ArchivoEtiquetas::Guardado::Escrito)
+                return std::nullopt;
+            return actual.Etiqueta[id.toInt()];
+        };
+    } else if (operacion == u"contraseña") {
+        // Each copy stores its own password ("11111" or "22222") with its own
+        // mask (function 1 or 2 locked), then reads under the lock what the
+        // folder holds: one copy's password with that copy's mask.
+        const QString ext = RegistroExtras::Ruta(programa), clave = Bloqueo::RutaClave(programa);
+        constexpr int kPocas = ClaveAdministrador::kIteracionesMinimas;
+        paso = [&, ext, clave](int i) -> std::optional<QString> {
+            Bloqueo::Estado e;
+            e.Contraseña = ClaveAdministrador::crear(QString(5, id[0]), kPocas);
+            e.MascaraBloqueo = Bloqueo::kMascaraVacia;
+            e.MascaraBloqueo[id.toInt() - 1] = u'1';
+            if (Bloqueo::CopiarContraseña(ext, clave, e) != Bloqueo::Guardado::Hecho)
+                return std::nullopt;
+            const Cerrojo cerrojo = Cerrojo::DeArchivo(ext);
+            const Bloqueo::Estado leido = Bloqueo::CargarContraseña(ext, clave, kPocas);
+            const int duena = leido.MascaraBloqueo.indexOf(u'1') + 1;
+            if (duena < 1 || !leido.Contraseña.comprobar(QString(5, QChar(u'0' + duena))))
+                return QStringLiteral("mezcla P%1-%2").arg(id).arg(i);
+            return QStringLiteral("P%1-%2").arg(id).arg(i);
+        };
+    } else if (operacion == u"minutos") {
+        // A running minute, counted by each copy of the program.
+        paso = [&](int i) -> std::optional<QString> {
+            if (!RegistroUso::RegistrarHoraTrabajo(RegistroUso::Ruta(programa), porteria, QStringLiteral("0"),
+                                                   ahora, 1))
+                return std::nullopt;
+            return porteria + u'-' + QString::number(i);
         };
     } else {
         return 2;

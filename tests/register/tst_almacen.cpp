@@ -65,39 +65,6 @@ private slots:
                      "No se puede crear el archivo \"Quiveral.ACT\". La carpeta '/opt/Quiveral/Multimedia' "
                      "está protegida contra escritura."));
     }
-
-    void reiniciarHistorial()
-    {
-        CarpetaPrueba c;
-        const QString m = c.en(QStringLiteral("Multimedia"));
-        for (const char* sub : {"Imágenes DTL/ABC0001", "Imágenes HST"})
-            QDir().mkpath(m + u'/' + QString::fromUtf8(sub));
-        QVERIFY(EscribirArchivo(m + QStringLiteral("/Imágenes HST/000002.jpg"), "jpg"));
-        QVERIFY(EscribirArchivo(m + QStringLiteral("/Quiveral.HST"), QByteArray(188 * 3, 'h')));
-        DialogosGuionados d;
-        ReproductorGrabador s;
-
-        d.responder({Respuesta::Si, Respuesta::No}); // second confirmation declined
-        Almacen::ReiniciarHistorial(c.ruta(), d, s);
-        QCOMPARE(d.cajas.size(), 2);
-        QCOMPARE(d.cajas[0], (Caja{QStringLiteral("Quiveral - Reiniciar Historial"),
-                                   QStringLiteral("¿Desea realmente comenzar un nuevo historial?"),
-                                   Icono::Exclamacion, Botones::SiNo, Respuesta::No}));
-        QCOMPARE(d.cajas[1],
-                 (Caja{QStringLiteral("Quiveral - ADVERTENCIA"),
-                       QStringLiteral("Está a punto de reiniciar el historial actual.\n¿Desea continuar?"),
-                       Icono::Critico, Botones::SiNo, Respuesta::No}));
-        QCOMPARE(LeerArchivo(m + QStringLiteral("/Quiveral.HST")).size(), 188 * 3);
-        QVERIFY(s.sonidos.isEmpty());
-
-        d.responder({Respuesta::Si, Respuesta::Si});
-        QVERIFY(EscribirArchivo(c.en(QStringLiteral("Sonidos")), QByteArray())); // no sound folder: silent
-        Almacen::ReiniciarHistorial(c.ruta(), d, s);
-        QCOMPARE(LeerArchivo(m + QStringLiteral("/Quiveral.HST")), RegistroACT{}.codificar());
-        QVERIFY(QDir(m + QStringLiteral("/Imágenes DTL")).isEmpty());
-        QVERIFY(QDir(m + QStringLiteral("/Imágenes HST")).isEmpty());
-        QCOMPARE(d.inesperadas, 0);
-    }
 };
 
 QTEST_GUILESS_MAIN(TstAlmacen)

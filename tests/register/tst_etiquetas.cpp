@@ -33,15 +33,14 @@ private slots:
     void bytesDelRegistro()
     {
         CarpetaPrueba c;
-        RegistroLBL r = ArchivoEtiquetas::Iniciales();
-        QVERIFY(ArchivoEtiquetas::Guardar(c.ruta(), r, r, true));
-        QCOMPARE(LeerArchivo(archivo(c)), bytesIniciales());
-
+        QVERIFY(EscribirArchivo(archivo(c), bytesIniciales()));
+        const RegistroLBL alCargar = ArchivoEtiquetas::Iniciales();
+        RegistroLBL r = alCargar;
         r.Etiqueta[1] = QStringLiteral("PLACA VEHÍCULO ÑANDÚ X"); // 22: cut to 20
         r.Indicador = -1;
         r.Linea[1] = 0;
         r.Linea[4] = 0;
-        QVERIFY(ArchivoEtiquetas::Guardar(c.ruta(), r, r, true));
+        QCOMPARE(ArchivoEtiquetas::Guardar(c.ruta(), r, alCargar), ArchivoEtiquetas::Guardado::Escrito);
         QByteArray esperado = bytesIniciales();
         esperado.replace(20, 20,
                          "PLACA VEH\xCD"
@@ -84,14 +83,11 @@ private slots:
         const auto carga = ArchivoEtiquetas::Cargar(carpeta);
         QCOMPARE(int(carga.estado), estado);
         QCOMPARE(carga.registro, ArchivoEtiquetas::Iniciales());
-        QCOMPARE(ArchivoEtiquetas::Completa(carga.estado),
-                 estado == int(ArchivoEtiquetas::Estado::Leido) ||
-                     estado == int(ArchivoEtiquetas::Estado::Ausente));
     }
 
-    // A gate that could not read the file at start-up writes only what its
-    // operator changed, over what the file holds at closing.
-    void sinLecturaSoloCambios_data()
+    // A gate writes only what its operator changed, over what the file holds
+    // at closing: what another gate saved meanwhile stays.
+    void soloCambios_data()
     {
         QTest::addColumn<QByteArray>("antes"); // "-" no file
         QTest::addColumn<bool>("cambiar");
@@ -115,7 +111,7 @@ private slots:
         QTest::newRow("cambio sin archivo") << QByteArray("-") << true << inicialesConCambio;
         QTest::newRow("cambio sobre archivo corto") << QByteArray("abc") << true << inicialesConCambio;
     }
-    void sinLecturaSoloCambios()
+    void soloCambios()
     {
         QFETCH(QByteArray, antes);
         QFETCH(bool, cambiar);
@@ -131,7 +127,8 @@ private slots:
             actual.Etiqueta[1] = QStringLiteral("MATRICULA ");
             actual.Linea[0] = 0;
         }
-        QCOMPARE(ArchivoEtiquetas::Guardar(c.ruta(), actual, alCargar, false), cambiar);
+        QCOMPARE(ArchivoEtiquetas::Guardar(c.ruta(), actual, alCargar),
+                 cambiar ? ArchivoEtiquetas::Guardado::Escrito : ArchivoEtiquetas::Guardado::SinCambios);
         QCOMPARE(LeerArchivo(archivo(c)), despues == "-" ? QByteArray() : despues);
         QCOMPARE(QFile::exists(archivo(c)), despues != "-");
     }
@@ -142,8 +139,8 @@ private slots:
         RegistroLBL r = ArchivoEtiquetas::Iniciales();
         RegistroLBL cambiado = r;
         cambiado.Etiqueta[2] = QStringLiteral("OTRO");
-        QVERIFY(!ArchivoEtiquetas::Guardar(c.en("compartida"), cambiado, r, true));
-        QVERIFY(!ArchivoEtiquetas::Guardar(c.en("compartida"), cambiado, r, false));
+        QCOMPARE(ArchivoEtiquetas::Guardar(c.en("compartida"), cambiado, r),
+                 ArchivoEtiquetas::Guardado::Fallo);
         QVERIFY(!QFileInfo::exists(c.en("compartida")));
     }
 };

@@ -6,6 +6,8 @@
 #include "almacen.h"
 #include "archivoregistros.h"
 #include "ayudantes.h"
+#include "bloqueo.h"
+#include "etiquetas.h"
 #include "formatos.h"
 #include "formatos_impresion.h"
 #include "guion.h"
@@ -119,6 +121,10 @@ private slots:
         QTest::newRow("extras sales, one program folder") << "extras" << 100;
         QTest::newRow("usage-log events, one program folder") << "uso" << 200;
         QTest::newRow("invoice numbers, one program folder") << "facturas" << 150;
+        // Read at the start, written at the closing: what the other saved stays.
+        QTest::newRow("captions changed at two gates, both closed") << "etiquetas" << 1;
+        QTest::newRow("function-lock password, one program folder") << "contraseña" << 150;
+        QTest::newRow("usage-log running minutes, one program folder") << "minutos" << 500;
     }
 
     void dosPorteriasALaVez()
@@ -318,6 +324,29 @@ private:
             for (int numero = 1; numero <= total; ++numero)
                 QVERIFY(esperados.contains(QString::number(numero)));
             QCOMPARE(FormatosImpresion::CargarFTA(FormatosImpresion::RutaFTA(programa_))->Numero, total);
+        } else if (operacion == u"etiquetas") {
+            QCOMPARE(total, 2);
+            RegistroLBL esperado = ArchivoEtiquetas::Iniciales();
+            esperado.Etiqueta[1] = QStringLiteral("PUERTA 1");
+            esperado.Etiqueta[2] = QStringLiteral("PUERTA 2");
+            QCOMPARE(ArchivoEtiquetas::Cargar(compartida_).registro, esperado);
+        } else if (operacion == u"contraseña") {
+            for (const QString& d : informados)
+                QVERIFY2(!d.startsWith(QStringLiteral("mezcla")), qPrintable(d));
+            // One copy's password with that copy's mask.
+            const Bloqueo::Estado e =
+                Bloqueo::CargarContraseña(RegistroExtras::Ruta(programa_), Bloqueo::RutaClave(programa_),
+                                          ClaveAdministrador::kIteracionesMinimas);
+            const int duena = e.MascaraBloqueo.indexOf(u'1') + 1;
+            QVERIFY(duena == 1 || duena == 2);
+            QCOMPARE(e.MascaraBloqueo.count(u'1'), 1);
+            QVERIFY(e.Contraseña.comprobar(QString(5, QChar(u'0' + duena))));
+        } else if (operacion == u"minutos") {
+            const auto r = LeerRegistro<RegistroEXT>(RegistroUso::Ruta(programa_), 1);
+            QVERIFY(r);
+            QCOMPARE(r->Descripcion.comoTexto(), QStringLiteral("%1:%2")
+                                                     .arg(total / 60, 2, 10, QLatin1Char('0'))
+                                                     .arg(total % 60, 2, 10, QLatin1Char('0')));
         }
     }
 };

@@ -1,6 +1,8 @@
 #include "guion.h"
 
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 QByteArray LeerArchivo(const QString& ruta)
 {
@@ -8,6 +10,27 @@ QByteArray LeerArchivo(const QString& ruta)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+QMap<QString, QByteArray> Fotografia(const QString& carpeta)
+{
+    QMap<QString, QByteArray> m;
+    QDirIterator it(carpeta, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString r = it.next();
+        m.insert(QDir(carpeta).relativeFilePath(r), LeerArchivo(r));
+    }
+    return m;
+}
+
+int DescriptoresAbiertos(const QString& ruta)
+{
+    int n = 0;
+    const QString real = QFileInfo(ruta).canonicalFilePath();
+    for (const QFileInfo& fd :
+         QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
+        n += !real.isEmpty() && fd.symLinkTarget() == real;
+    return n;
 }
 
 bool EscribirArchivo(const QString& ruta, const QByteArray& bytes)

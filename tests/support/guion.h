@@ -2,10 +2,12 @@
 
 #include "dialogos.h"
 #include "reloj.h"
+#include "sincerrojo.h"
 #include "sonido.h"
 
 #include <QDir>
 #include <QList>
+#include <QMap>
 #include <QQueue>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -13,7 +15,8 @@
 
 // Scripted boxes: every box is recorded; answers come from a queue. A box
 // with no answer queued takes its default button and is counted as
-// unexpected, so a test can insist that nothing unplanned was shown.
+// unexpected, so a test can insist that nothing unplanned was shown. A box
+// asked for while a folder's lock is held stops the test.
 class DialogosGuionados final : public Dialogos {
 public:
     QList<Caja> cajas;
@@ -26,6 +29,7 @@ public:
 
     Respuesta mostrar(const Caja& caja) override
     {
+        ComprobarSinCerrojo("a box");
         cajas.append(caja);
         if (alMostrar)
             alMostrar(caja);
@@ -38,6 +42,7 @@ public:
 
     std::optional<QString> pedirTexto(const QString& titulo, const QString&, const QString&) override
     {
+        ComprobarSinCerrojo("an input box");
         entradas.append(titulo);
         if (textos.isEmpty()) {
             ++inesperadas;
@@ -63,8 +68,16 @@ public:
 class ReproductorGrabador final : public Reproductor {
 public:
     QStringList sonidos;
-    void reproducirWav(const QString& ruta) override { sonidos.append(ruta); }
-    void reproducirMidi(const QString& ruta) override { sonidos.append(ruta); }
+    void reproducirWav(const QString& ruta) override
+    {
+        ComprobarSinCerrojo("a sound");
+        sonidos.append(ruta);
+    }
+    void reproducirMidi(const QString& ruta) override
+    {
+        ComprobarSinCerrojo("a sound");
+        sonidos.append(ruta);
+    }
 };
 
 // A fresh program folder in a temporary place.
@@ -81,6 +94,10 @@ private:
 
 // Byte helpers for golden-record checks.
 QByteArray LeerArchivo(const QString& ruta);
+// Every file under `carpeta` (hidden ones too), by its relative path.
+QMap<QString, QByteArray> Fotografia(const QString& carpeta);
+// How many descriptors of this process stand open on the file `ruta`.
+int DescriptoresAbiertos(const QString& ruta);
 bool EscribirArchivo(const QString& ruta, const QByteArray& bytes);
 // A fixed text field written by hand: its Windows-1252 bytes padded with blanks.
 QByteArray BytesTexto(const char* cp1252, int ancho);

@@ -7,6 +7,7 @@
 // 1.2 em.
 
 #include "impresora.h"
+#include "sincerrojo.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -37,6 +38,7 @@ public:
     QString predeterminada() const override { return porDefecto; }
     std::unique_ptr<Hoja> comenzar(const QString& cola) override
     {
+        ComprobarSinCerrojo("a print");
         documentos.append(Documento{cola, 0, {}, false});
         return std::make_unique<HojaGrabada>(*this, documentos.size() - 1);
     }
