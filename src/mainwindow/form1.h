@@ -452,6 +452,8 @@ public:
     void ImprimirFactura(Importe Valor, const QString& Texto, float Impuesto);
     // Prints at once the second copies still waiting (at closing).
     void ImprimirCopiasPendientes();
+    // The invoice log in the text window, newest invoice first (Ctrl+F).
+    void MostrarRegistroFacturas();
     void CargarArchivoACT();
     void ImprimirIndice();
 

@@ -117,6 +117,8 @@ private slots:
         QTest::newRow("extras sales, one program folder") << "extras" << 100;
         QTest::newRow("usage-log events, one program folder") << "uso" << 200;
         QTest::newRow("invoice numbers, one program folder") << "facturas" << 150;
+        // The invoice format saved at one copy while the other issues invoices.
+        QTest::newRow("invoice format saved beside invoices, one program folder") << "formatofactura" << 150;
     }
 
     void dosPorteriasALaVez()
@@ -271,6 +273,16 @@ private:
             for (int numero = 1; numero <= total; ++numero)
                 QVERIFY(esperados.contains(QString::number(numero)));
             QCOMPARE(FormatosImpresion::CargarFTA(FormatosImpresion::RutaFTA(programa_))->Numero, total);
+        } else if (operacion == u"formatofactura") {
+            // No number issued twice: gate 2's are 1 to its count, in order,
+            // and the file holds the last; the format is one gate 1 saved.
+            for (int numero = 1; numero <= b.total; ++numero)
+                QCOMPARE(b.detalles.value(numero - 1), QString::number(numero));
+            const auto fta = FormatosImpresion::CargarFTA(FormatosImpresion::RutaFTA(programa_));
+            QVERIFY(fta);
+            QCOMPARE(fta->Numero, b.total);
+            if (a.total > 0)
+                QVERIFY(esperados.contains(SinBlancos(fta->Encabezado)));
         }
     }
 };

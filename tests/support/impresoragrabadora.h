@@ -32,6 +32,8 @@ public:
     QList<ColaImpresion> lista;
     QString porDefecto;
     QList<Documento> documentos;
+    // Queues whose documents the printing system refuses: recorded, not handed over.
+    QStringList rechazan;
 
     QList<ColaImpresion> colas() const override { return lista; }
     QString predeterminada() const override { return porDefecto; }
@@ -85,7 +87,11 @@ private:
             y_ += alto;
             x_ = 0;
         }
-        void terminar() override { doc().terminado = true; }
+        bool terminar() override
+        {
+            doc().terminado = !i_.rechazan.contains(doc().cola);
+            return doc().terminado;
+        }
 
     private:
         Documento& doc() { return i_.documentos[n_]; }

@@ -51,6 +51,7 @@ struct Puerta {
     int terminaciones = 0;
     int pitidos = 0; // beeps of refused keys
     QList<TextoAbierto> textosAbiertos;
+    QList<std::pair<QString, QString>> textosMostrados; // title and text shown read-only
     QList<QUrl> urlsAbiertas; // pages, files and folders opened with the desktop
     QImage camara;            // what the camera shows; null: no camera
     // One plain grey camera, for tests that need the camera on.
@@ -91,6 +92,9 @@ struct Puerta {
         };
         s.abrirTexto = [this](const QString& ruta, bool editable, bool utf8) {
             textosAbiertos.append({ruta, editable, utf8});
+        };
+        s.mostrarTexto = [this](const QString& titulo, const QString& texto) {
+            textosMostrados.append({titulo, texto});
         };
         s.abrirUrl = [this](const QUrl& url, std::function<void()>) {
             urlsAbiertas.append(url);
