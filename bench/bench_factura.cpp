@@ -114,8 +114,7 @@ int main(int argc, char** argv)
         bool bien = true;
         const std::vector<double> ms = Medir(static_cast<int>(veces), [&] {
             const Cerrojo cerrojo(recursos);
-            bien = bien && cerrojo &&
-                   Factura::AgregarHFC(ruta, Factura::EntradaHFC(factura(++numero)));
+            bien = bien && cerrojo && Factura::AgregarHFC(ruta, Factura::EntradaHFC(factura(++numero)));
         });
         if (!bien) {
             std::fputs("bench_factura: an append failed\n", stderr);

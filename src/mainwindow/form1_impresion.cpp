@@ -153,11 +153,11 @@ bool Form1::CopiarFactura(bool Nuevo)
             AvisarCarpetaOcupada(QStringLiteral("El formato de facturas no ha sido guardado."), false);
             break;
         case Estado::Ilegible:
-            s_.dialogos->mostrar({QStringLiteral("Quiveral - Imposible Guardar"),
-                                  textoFormatoIlegible() +
-                                      QStringLiteral(" Escriba en el formato el número de la última "
-                                                     "factura impresa y guárdelo de nuevo."),
-                                  Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
+            s_.dialogos->mostrar(
+                {QStringLiteral("Quiveral - Imposible Guardar"),
+                 textoFormatoIlegible() + QStringLiteral(" Escriba en el formato el número de la última "
+                                                         "factura impresa y guárdelo de nuevo."),
+                 Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
             break;
         case Estado::NoGuardado:
             avisarArchivoNoGuardado(kRutaFTA);
@@ -202,7 +202,7 @@ namespace {
 // A printout that did not come out: one box naming the printer, shown once
 // the operation that printed has ended (never while it holds a folder lock),
 // and one for all that failed in that operation.
-void avisarImpresion(Form1& f, const QString& cola, const QString& documento)
+void avisarImpresion(Form1& f, const QString& cola, const QString& noImpreso)
 {
     auto* aviso = f.findChild<QTimer*>(QStringLiteral("TmrAvisoImpresora"));
     if (aviso && aviso->isActive())
@@ -214,7 +214,7 @@ void avisarImpresion(Form1& f, const QString& cola, const QString& documento)
         aviso->setInterval(0);
     }
     QObject::disconnect(aviso, &QTimer::timeout, nullptr, nullptr);
-    QObject::connect(aviso, &QTimer::timeout, &f, [&f, cola, documento] {
+    QObject::connect(aviso, &QTimer::timeout, &f, [&f, cola, noImpreso] {
         const QString causa =
             cola.isEmpty()
                 ? QStringLiteral("No hay ninguna impresora instalada, o el servicio de impresión (CUPS) no "
@@ -224,9 +224,9 @@ void avisarImpresion(Form1& f, const QString& cola, const QString& documento)
                       .arg(cola);
         f.servicios().dialogos->mostrar(
             {QStringLiteral("Quiveral - Imposible Imprimir"),
-             causa + documento +
-                 QStringLiteral(" no ha sido impreso. Lo demás de la operación quedó registrado. Revise "
-                                "la impresora y su cola de impresión, y el formato de impresión."),
+             causa + noImpreso +
+                 QStringLiteral(" Lo demás de la operación quedó registrado. Revise la impresora y su cola "
+                                "de impresión, y el formato de impresión."),
              Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar});
     });
     aviso->start();
@@ -263,7 +263,9 @@ void Form1::ImprimirTiquete()
         cola = Impresion::ElegirImpresora(*s_.impresora, ImpresoraActual, FormatoTQE.Impresora);
     auto hoja = Impresion::Comenzar(s_.impresora, cola, FormatoTQE.DimFuente);
     if (!hoja || !Tiquete::Imprimir(*hoja, d))
-        avisarImpresion(*this, cola, QStringLiteral("El tiquete de la ficha ") + SinBlancos(d.ficha));
+        avisarImpresion(
+            *this, cola,
+            QStringLiteral("El tiquete de la ficha %1 no ha sido impreso.").arg(SinBlancos(d.ficha)));
 }
 
 // ---- Invoice ----------------------------------------------------------------------------------
@@ -292,14 +294,14 @@ void Form1::ImprimirFactura(Importe Valor, const QString& Texto, float Impuesto)
     QString cola;
     if (s_.impresora)
         cola = Impresion::ElegirImpresora(*s_.impresora, ImpresoraActual, FormatoFTA.Impresora);
-    const QString documento = QStringLiteral("La factura ") +
-                              FormatosImpresion::PrefijoLeido(FormatoFTA.Prefijo) + u' ' +
-                              QString::number(FormatoFTA.Numero);
-    const auto imprimir = [this, cola, d, documento] {
+    const QString noImpresa = QStringLiteral("La factura %1 %2 no ha sido impresa.")
+                                  .arg(FormatosImpresion::PrefijoLeido(FormatoFTA.Prefijo))
+                                  .arg(FormatoFTA.Numero);
+    const auto imprimir = [this, cola, d, noImpresa] {
         auto hoja = Impresion::Comenzar(s_.impresora, cola, d.formato.DimFuente);
         const bool impresa = hoja && Factura::Imprimir(*hoja, d);
         if (!impresa)
-            avisarImpresion(*this, cola, documento);
+            avisarImpresion(*this, cola, noImpresa);
         return impresa;
     };
     const bool impresa = imprimir();

@@ -77,7 +77,8 @@ void Form8::MostrarNumero(const QString& numero)
 
 bool Form8::NumeroCambiado() const
 {
-    return TxtNumEtiqueta->text() != numeroMostrado_;
+    // Typed over, even with the same digits: the operator gives the number.
+    return TxtNumEtiqueta->isModified() || TxtNumEtiqueta->text() != numeroMostrado_;
 }
 
 QString Form8::VistaPrevia() const

@@ -21,7 +21,7 @@ public:
     void LimpiarSeleccionFCT() { LimpiarSeleccionFormato(); }
 
     // The last number issued as the window shows it when it opens; saving
-    // keeps the file's number unless the operator changed this text.
+    // keeps the file's number unless the operator typed in the box.
     void MostrarNumero(const QString& numero);
     bool NumeroCambiado() const;
 

@@ -184,7 +184,8 @@ private slots:
         if (bytes == -2)
             QVERIFY(QDir().mkpath(fta));
         else if (bytes != 0x7fff)
-            QVERIFY(EscribirArchivo(fta, bytes < 0 ? enArchivo.codificar() : enArchivo.codificar().left(bytes)));
+            QVERIFY(
+                EscribirArchivo(fta, bytes < 0 ? enArchivo.codificar() : enArchivo.codificar().left(bytes)));
         const QByteArray antes = LeerArchivo(fta);
         RegistroFTA memoria; // what the window showed when it opened, or the memory record
         memoria.Numero = 20;

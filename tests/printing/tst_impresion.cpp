@@ -369,7 +369,8 @@ private slots:
                                        << "\r\n    GRACIAS POR PREFERIRNOS\r\n";
         QTest::newRow("empty lines inside") << "GARITA\r\n\r\n\r\nNORTE"
                                             << "\r\n\r\nPIE\r\n\r\n\r\n";
-        QTest::newRow("no footer") << "Q" << "";
+        QTest::newRow("no footer") << "Q"
+                                   << "";
     }
     void registroHFCRecientePrimero()
     {

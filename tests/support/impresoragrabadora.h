@@ -10,6 +10,7 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 
 class ImpresoraGrabadora final : public Impresora {
 public:
@@ -39,6 +40,9 @@ public:
     QString predeterminada() const override { return porDefecto; }
     std::unique_ptr<Hoja> comenzar(const QString& cola) override
     {
+        if (!lista.isEmpty() && !std::any_of(lista.cbegin(), lista.cend(),
+                                             [&](const ColaImpresion& c) { return c.nombre == cola; }))
+            return nullptr; // no such queue
         documentos.append(Documento{cola, 0, {}, false});
         return std::make_unique<HojaGrabada>(*this, documentos.size() - 1);
     }

@@ -52,8 +52,8 @@ struct Puerta {
     int pitidos = 0; // beeps of refused keys
     QList<TextoAbierto> textosAbiertos;
     QList<std::pair<QString, QString>> textosMostrados; // title and text shown read-only
-    QList<QUrl> urlsAbiertas; // pages, files and folders opened with the desktop
-    QImage camara;            // what the camera shows; null: no camera
+    QList<QUrl> urlsAbiertas;                           // pages, files and folders opened with the desktop
+    QImage camara;                                      // what the camera shows; null: no camera
     // One plain grey camera, for tests that need the camera on.
     void conCamara()
     {
