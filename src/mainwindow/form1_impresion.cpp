@@ -318,9 +318,9 @@ void Form1::ImprimirFactura(Importe Valor, const QString& Texto, float Impuesto)
     // Not "try again": printing it again would issue another number. The
     // operator keeps the paper, or notes the invoice, for the log.
     const QString sinAnotar =
-        QStringLiteral("La factura %1 %2 fue %3, pero no ha sido anotada en el registro de facturas "
-                       "(\"Recursos/Quiveral.HFC\"). No la imprima de nuevo, pues saldría con otro número: "
-                       "guarde la copia de papel o anote el número, la hora y el total de la factura.")
+        QStringLiteral("La factura %1 %2 fue %3, pero no ha sido anotada en el registro de facturas. No la "
+                       "imprima de nuevo, pues saldría con otro número: guarde la copia de papel o anote el "
+                       "número, la hora y el total de la factura.")
             .arg(FormatosImpresion::PrefijoLeido(FormatoFTA.Prefijo))
             .arg(FormatoFTA.Numero)
             .arg(impresa ? QStringLiteral("impresa") : QStringLiteral("emitida"));

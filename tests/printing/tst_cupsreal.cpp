@@ -9,6 +9,7 @@
 #include "tiquete.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTest>
 
 namespace {

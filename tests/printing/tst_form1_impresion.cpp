@@ -567,9 +567,9 @@ private slots:
         QCOMPARE(c.titulo, ocupado ? QStringLiteral("Quiveral - Carpeta Ocupada")
                                    : QStringLiteral("Quiveral - Imposible Guardar"));
         QVERIFY(c.texto.endsWith(QStringLiteral(
-            "La factura No.FACTURA 15 fue impresa, pero no ha sido anotada en el registro de facturas "
-            "(\"Recursos/Quiveral.HFC\"). No la imprima de nuevo, pues saldría con otro número: guarde la "
-            "copia de papel o anote el número, la hora y el total de la factura.")));
+            "La factura No.FACTURA 15 fue impresa, pero no ha sido anotada en el registro de facturas. No la "
+            "imprima de nuevo, pues saldría con otro número: guarde la copia de papel o anote el número, la "
+            "hora y el total de la factura.")));
         QVERIFY(!c.texto.contains(QStringLiteral("Vuelva a intentarlo")));
         if (ocupado)
             QCOMPARE(LeerArchivo(p.hfc()), antes);

@@ -120,9 +120,12 @@ struct Puerta {
         return *ventana;
     }
     // Before the start: the screen-state file has ticket printing and
-    // barcode mode on, as a gate closed in that mode leaves it.
+    // barcode mode on, as a gate closed in that mode leaves it; a receipt
+    // queue is installed for the tickets.
     void conCodigoDeBarras()
     {
+        impresora.lista = {{QStringLiteral("Recibos"), QStringLiteral("Termica")}};
+        impresora.porDefecto = QStringLiteral("Recibos");
         QDir().mkpath(en(QStringLiteral("Recursos")));
         EstadoPantalla::Monitor m;
         m.tiquetes = true;
