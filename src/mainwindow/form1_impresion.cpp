@@ -197,24 +197,19 @@ bool Form1::CopiarFactura(bool Nuevo)
 
 // ---- Printing that did not come out ------------------------------------------------------
 
-namespace {
-
-// A printout that did not come out: one box naming the printer, shown once
-// the operation that printed has ended (never while it holds a folder lock),
-// and one for all that failed in that operation.
-void avisarImpresion(Form1& f, const QString& cola, const QString& noImpreso)
+void Form1::AvisarImpresionFallida(const QString& cola, const QString& noImpreso)
 {
-    auto* aviso = f.findChild<QTimer*>(QStringLiteral("TmrAvisoImpresora"));
+    auto* aviso = findChild<QTimer*>(QStringLiteral("TmrAvisoImpresora"));
     if (aviso && aviso->isActive())
         return;
     if (!aviso) {
-        aviso = new QTimer(&f);
+        aviso = new QTimer(this);
         aviso->setObjectName(QStringLiteral("TmrAvisoImpresora"));
         aviso->setSingleShot(true);
         aviso->setInterval(0);
     }
-    QObject::disconnect(aviso, &QTimer::timeout, nullptr, nullptr);
-    QObject::connect(aviso, &QTimer::timeout, &f, [&f, cola, noImpreso] {
+    disconnect(aviso, &QTimer::timeout, nullptr, nullptr);
+    connect(aviso, &QTimer::timeout, this, [this, cola, noImpreso] {
         const QString causa =
             cola.isEmpty()
                 ? QStringLiteral("No hay ninguna impresora instalada, o el servicio de impresión (CUPS) no "
@@ -222,7 +217,7 @@ void avisarImpresion(Form1& f, const QString& cola, const QString& noImpreso)
                 : QStringLiteral("La impresora \"%1\" no recibió el trabajo (no está instalada, está "
                                  "detenida o lo rechazó): ")
                       .arg(cola);
-        f.servicios().dialogos->mostrar(
+        s_.dialogos->mostrar(
             {QStringLiteral("Quiveral - Imposible Imprimir"),
              causa + noImpreso +
                  QStringLiteral(" Lo demás de la operación quedó registrado. Revise la impresora y su cola "
@@ -231,8 +226,6 @@ void avisarImpresion(Form1& f, const QString& cola, const QString& noImpreso)
     });
     aviso->start();
 }
-
-} // namespace
 
 // ---- Entry ticket -------------------------------------------------------------------------
 
@@ -263,9 +256,8 @@ void Form1::ImprimirTiquete()
         cola = Impresion::ElegirImpresora(*s_.impresora, ImpresoraActual, FormatoTQE.Impresora);
     auto hoja = Impresion::Comenzar(s_.impresora, cola, FormatoTQE.DimFuente);
     if (!hoja || !Tiquete::Imprimir(*hoja, d))
-        avisarImpresion(
-            *this, cola,
-            QStringLiteral("El tiquete de la ficha %1 no ha sido impreso.").arg(SinBlancos(d.ficha)));
+        AvisarImpresionFallida(
+            cola, QStringLiteral("El tiquete de la ficha %1 no ha sido impreso.").arg(SinBlancos(d.ficha)));
 }
 
 // ---- Invoice ----------------------------------------------------------------------------------
@@ -301,7 +293,7 @@ void Form1::ImprimirFactura(Importe Valor, const QString& Texto, float Impuesto)
         auto hoja = Impresion::Comenzar(s_.impresora, cola, d.formato.DimFuente);
         const bool impresa = hoja && Factura::Imprimir(*hoja, d);
         if (!impresa)
-            avisarImpresion(*this, cola, noImpresa);
+            AvisarImpresionFallida(cola, noImpresa);
         return impresa;
     };
     const bool impresa = imprimir();
