@@ -51,9 +51,10 @@ struct Puerta {
     int terminaciones = 0;
     int pitidos = 0; // beeps of refused keys
     QList<TextoAbierto> textosAbiertos;
-    QList<std::pair<QString, QString>> textosMostrados; // title and text shown read-only
-    QList<QUrl> urlsAbiertas;                           // pages, files and folders opened with the desktop
-    QImage camara;                                      // what the camera shows; null: no camera
+    // Title and text of each text shown read-only.
+    QList<std::pair<QString, QString>> textosMostrados;
+    QList<QUrl> urlsAbiertas; // pages, files and folders opened with the desktop
+    QImage camara;            // what the camera shows; null: no camera
     // One plain grey camera, for tests that need the camera on.
     void conCamara()
     {
