@@ -51,6 +51,9 @@ int main(int argc, char* argv[])
                             utf8 ? VentanaTexto::Codificacion::Utf8 : VentanaTexto::Codificacion::Windows1252,
                             editable);
     };
+    s.mostrarTexto = [](const QString& titulo, const QString& texto) {
+        VentanaTexto::Mostrar(titulo, texto);
+    };
     s.abrirUrl = [](const QUrl& url, std::function<void()> alFallar) {
         AbrirConEscritorio(url, std::move(alFallar));
     };

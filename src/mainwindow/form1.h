@@ -451,6 +451,13 @@ public:
     void ImprimirFactura(Importe Valor, const QString& Texto, float Impuesto);
     // Prints at once the second copies still waiting (at closing).
     void ImprimirCopiasPendientes();
+    // The invoice log in the text window, newest invoice first (Ctrl+F).
+    void MostrarRegistroFacturas();
+    // A printout that did not come out (`cola`: the queue chosen, empty when
+    // there was none): one box naming the printer, shown once the operation
+    // that printed has ended (never while it holds a folder lock), one for
+    // all that failed in that operation.
+    void AvisarImpresionFallida(const QString& cola, const QString& noImpreso);
     void CargarArchivoACT();
     void ImprimirIndice();
 

@@ -26,10 +26,13 @@ namespace {
 
 constexpr int kEsperaCopia = 5000; // ms between an invoice and its second copy
 
-const QStringList kTamanos = {QStringLiteral("5"),  QStringLiteral("6"),    QStringLiteral("7"),
-                              QStringLiteral("8"),  QStringLiteral("8,5"),  QStringLiteral("9"),
-                              QStringLiteral("10"), QStringLiteral("10,5"), QStringLiteral("11"),
-                              QStringLiteral("12")};
+const float kTamanos[] = {5, 6, 7, 8, 8.5f, 9, 10, 10.5f, 11, 12};
+
+// A size as the windows show it: the plain number with the regional decimal mark.
+QString textoTamano(float puntos, QChar marca)
+{
+    return Importe::DesdeDouble(puntos).value_or(Importe()).TextoPlano(marca);
+}
 
 qint16 booleano(const QCheckBox* c)
 {
@@ -55,18 +58,20 @@ template <class R> R leerComunes(const VentanaFormato& v)
     return r;
 }
 
-// What both windows show: the sizes with the stored one (or "10,5"), and when
-// the format was saved its printer, header and footer; then the print flags.
+// What both windows show: the sizes with the stored one (or 10.5), all with
+// the regional decimal mark, and when the format was saved its header and
+// footer; then the print flags.
 template <class R>
 void ponerComunes(VentanaFormato& v, const R& formato, bool guardado, const RegistroLBL& etiquetas)
 {
-    v.CboDimFuente->addItems(kTamanos);
+    const QChar marca = MarcaDecimalRegional();
+    for (float t : kTamanos)
+        v.CboDimFuente->addItem(textoTamano(t, marca));
     v.LimiteDimFuente = 4;
-    v.CboDimFuente->setEditText(guardado ? QLocale().toString(static_cast<double>(formato.DimFuente))
-                                         : QStringLiteral("10,5"));
+    v.CboDimFuente->setEditText(
+        textoTamano(guardado ? formato.DimFuente : FormatosImpresion::kDimFuentePredeterminada, marca));
     VentanaFormato::CambioDecimal(v.CboDimFuente->lineEdit(), v.LimiteDimFuente);
     if (guardado) {
-        v.CboImpresora->setEditText(SinBlancos(formato.Impresora));
         v.PonerTexto(0, SinBlancosDerecha(formato.Encabezado));
         v.PonerTexto(2, SinBlancosDerecha(formato.Pie));
     }
@@ -109,8 +114,23 @@ bool Form1::CopiarTiquete()
     return true;
 }
 
+namespace {
+
+const QString kRutaFTA = QStringLiteral("Recursos/Quiveral.FTA");
+
+QString textoFormatoIlegible()
+{
+    return QStringLiteral("No se pudo leer el formato de facturas (\"%1\"): el número de la última "
+                          "factura no se conoce.")
+        .arg(kRutaFTA);
+}
+
+} // namespace
+
 bool Form1::CopiarFactura(bool Nuevo)
 {
+    using Estado = FormatosImpresion::ResultadoFTA::Estado;
+    const QString ruta = FormatosImpresion::RutaFTA(s_.carpetaPrograma);
     if (Nuevo) {
         if (!form8_)
             return false;
@@ -121,43 +141,96 @@ bool Form1::CopiarFactura(bool Nuevo)
         r.ImpExtras = static_cast<float>(NumeroInicial(form8_->TxtImpuesto[1]->text(), true));
         r.Copia = booleano(form8_->ChkCopia);
         r.Puntos = booleano(form8_->ChkPuntos);
-        const RegistroFTA nuevo = RegistroFTA::decodificar(r.codificar());
-        // The number typed is stored under the folder's lock, so that no
-        // invoice issued meanwhile by another copy is written over.
-        const Cerrojo cerrojo(Ruta(QStringLiteral("Recursos")));
-        if (!cerrojo || !FormatosImpresion::GuardarFTA(FormatosImpresion::RutaFTA(s_.carpetaPrograma), nuevo))
-            return false;
-        FormatoFTA = nuevo;
-        return true;
-    }
-    // The next number is taken from the file and stored before any invoice
-    // prints with it: a number not stored would be issued again.
-    std::optional<RegistroFTA> r;
-    {
-        const Cerrojo cerrojo(Ruta(QStringLiteral("Recursos")));
-        if (!cerrojo) {
-            AvisarCarpetaOcupada(QStringLiteral("La factura no ha sido impresa."), false);
-            return false;
+        // The number stored is the file's, read again under the lock, unless
+        // the operator typed another one.
+        const auto hecho = FormatosImpresion::GuardarFormatoFTA(ruta, RegistroFTA::decodificar(r.codificar()),
+                                                                form8_->NumeroCambiado());
+        switch (hecho.estado) {
+        case Estado::Hecho:
+            FormatoFTA = *hecho;
+            return true;
+        case Estado::Ocupado:
+            AvisarCarpetaOcupada(QStringLiteral("El formato de facturas no ha sido guardado."), false);
+            break;
+        case Estado::Ilegible:
+            s_.dialogos->mostrar(
+                {QStringLiteral("Quiveral - Imposible Guardar"),
+                 textoFormatoIlegible() + QStringLiteral(" Escriba en el formato el número de la última "
+                                                         "factura impresa y guárdelo de nuevo."),
+                 Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
+            break;
+        case Estado::NoGuardado:
+            avisarArchivoNoGuardado(kRutaFTA);
+            break;
         }
-        r = FormatosImpresion::AvanzarNumeroFTA(FormatosImpresion::RutaFTA(s_.carpetaPrograma), FormatoFTA);
-    }
-    if (!r) {
-        s_.dialogos->mostrar({QStringLiteral("Quiveral - Imposible Imprimir"),
-                              QStringLiteral("No se pudo guardar el número de la factura en el formato de "
-                                             "factura. La factura no ha sido impresa."),
-                              Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
         return false;
     }
-    FormatoFTA = *r;
-    return true;
+    // The next number is taken from the file and stored before any invoice
+    // prints with it: a number not stored would be issued again, and a
+    // file that cannot be read gives no number to count from.
+    const auto r = FormatosImpresion::AvanzarNumeroFTA(ruta, FormatoFTA);
+    const QString sinFactura = QStringLiteral("La factura no ha sido impresa.");
+    switch (r.estado) {
+    case Estado::Hecho:
+        FormatoFTA = *r;
+        return true;
+    case Estado::Ocupado:
+        AvisarCarpetaOcupada(sinFactura, false);
+        break;
+    case Estado::Ilegible:
+        s_.dialogos->mostrar({QStringLiteral("Quiveral - Imposible Imprimir"),
+                              textoFormatoIlegible() + u' ' + sinFactura +
+                                  QStringLiteral(" Escriba el número de la última factura en el formato "
+                                                 "de facturas y guárdelo."),
+                              Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
+        break;
+    case Estado::NoGuardado:
+        s_.dialogos->mostrar({QStringLiteral("Quiveral - Imposible Imprimir"),
+                              QStringLiteral("No se pudo guardar el número de la factura en el formato de "
+                                             "factura. ") +
+                                  sinFactura,
+                              Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
+        break;
+    }
+    return false;
+}
+
+// ---- Printing that did not come out ------------------------------------------------------
+
+void Form1::AvisarImpresionFallida(const QString& cola, const QString& noImpreso)
+{
+    auto* aviso = findChild<QTimer*>(QStringLiteral("TmrAvisoImpresora"));
+    if (aviso && aviso->isActive())
+        return;
+    if (!aviso) {
+        aviso = new QTimer(this);
+        aviso->setObjectName(QStringLiteral("TmrAvisoImpresora"));
+        aviso->setSingleShot(true);
+        aviso->setInterval(0);
+    }
+    disconnect(aviso, &QTimer::timeout, nullptr, nullptr);
+    connect(aviso, &QTimer::timeout, this, [this, cola, noImpreso] {
+        const QString causa =
+            cola.isEmpty()
+                ? QStringLiteral("No hay ninguna impresora instalada, o el servicio de impresión (CUPS) no "
+                                 "está en marcha: ")
+                : QStringLiteral("La impresora \"%1\" no recibió el trabajo (no está instalada, está "
+                                 "detenida o lo rechazó): ")
+                      .arg(cola);
+        s_.dialogos->mostrar(
+            {QStringLiteral("Quiveral - Imposible Imprimir"),
+             causa + noImpreso +
+                 QStringLiteral(" Lo demás de la operación quedó registrado. Revise la impresora y su cola "
+                                "de impresión, y el formato de impresión."),
+             Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar});
+    });
+    aviso->start();
 }
 
 // ---- Entry ticket -------------------------------------------------------------------------
 
 void Form1::ImprimirTiquete()
 {
-    if (!s_.impresora)
-        return;
     DatosTiquete d;
     d.formato = FormatoTQE;
     d.porteria = CodigoPorteria;
@@ -178,9 +251,13 @@ void Form1::ImprimirTiquete()
     const auto entrada = LeerEstampa(EstampaEntrada);
     d.hoy = entrada ? entrada->date() : s_.reloj->ahora().date();
 
-    const QString cola = Impresion::ElegirImpresora(*s_.impresora, ImpresoraActual, FormatoTQE.Impresora);
-    if (auto hoja = Impresion::Comenzar(s_.impresora, cola, FormatoTQE.DimFuente))
-        Tiquete::Imprimir(*hoja, d);
+    QString cola;
+    if (s_.impresora)
+        cola = Impresion::ElegirImpresora(*s_.impresora, ImpresoraActual, FormatoTQE.Impresora);
+    auto hoja = Impresion::Comenzar(s_.impresora, cola, FormatoTQE.DimFuente);
+    if (!hoja || !Tiquete::Imprimir(*hoja, d))
+        AvisarImpresionFallida(
+            cola, QStringLiteral("El tiquete de la ficha %1 no ha sido impreso.").arg(SinBlancos(d.ficha)));
 }
 
 // ---- Invoice ----------------------------------------------------------------------------------
@@ -207,11 +284,19 @@ void Form1::ImprimirFactura(Importe Valor, const QString& Texto, float Impuesto)
     }
 
     QString cola;
-    if (s_.impresora) {
+    if (s_.impresora)
         cola = Impresion::ElegirImpresora(*s_.impresora, ImpresoraActual, FormatoFTA.Impresora);
-        if (auto hoja = Impresion::Comenzar(s_.impresora, cola, FormatoFTA.DimFuente))
-            Factura::Imprimir(*hoja, d);
-    }
+    const QString noImpresa = QStringLiteral("La factura %1 %2 no ha sido impresa.")
+                                  .arg(FormatosImpresion::PrefijoLeido(FormatoFTA.Prefijo))
+                                  .arg(FormatoFTA.Numero);
+    const auto imprimir = [this, cola, d, noImpresa] {
+        auto hoja = Impresion::Comenzar(s_.impresora, cola, d.formato.DimFuente);
+        const bool impresa = hoja && Factura::Imprimir(*hoja, d);
+        if (!impresa)
+            AvisarImpresionFallida(cola, noImpresa);
+        return impresa;
+    };
+    const bool impresa = imprimir();
     // One entry per invoice, written at once: a copy still waiting is the same invoice.
     enum class Anotacion { Hecha, Ocupada, Fallida };
     const Anotacion anotacion = [&] {
@@ -222,25 +307,38 @@ void Form1::ImprimirFactura(Importe Valor, const QString& Texto, float Impuesto)
                    ? Anotacion::Hecha
                    : Anotacion::Fallida;
     }();
+    // Not "try again": printing it again would issue another number. The
+    // operator keeps the paper, or notes the invoice, for the log.
     const QString sinAnotar =
-        QStringLiteral("La factura fue impresa, pero no ha sido anotada en el registro de "
-                       "facturas.");
+        QStringLiteral("La factura %1 %2 fue %3, pero no ha sido anotada en el registro de facturas. No la "
+                       "imprima de nuevo, pues saldría con otro número: guarde la copia de papel o anote el "
+                       "número, la hora y el total de la factura.")
+            .arg(FormatosImpresion::PrefijoLeido(FormatoFTA.Prefijo))
+            .arg(FormatoFTA.Numero)
+            .arg(impresa ? QStringLiteral("impresa") : QStringLiteral("emitida"));
     if (anotacion == Anotacion::Ocupada)
-        AvisarCarpetaOcupada(sinAnotar, false);
+        s_.dialogos->mostrar({Cerrojo::kTituloOcupada,
+                              QStringLiteral("La carpeta Recursos está ocupada por otra copia del programa y "
+                                             "no respondió a tiempo. ") +
+                                  sinAnotar,
+                              Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar});
     else if (anotacion == Anotacion::Fallida)
         s_.dialogos->mostrar({QStringLiteral("Quiveral - Imposible Guardar"),
                               QStringLiteral("No se pudo escribir en el registro de facturas. ") + sinAnotar,
                               Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
 
     // The second copy comes 5 seconds later on the same queue with the same
-    // number and moment; the exit or sale goes on meanwhile.
+    // number and moment; the exit or sale goes on meanwhile. When the first
+    // did not come out the box has said so already.
     if (FormatoFTA.Copia != 0 && !cola.isEmpty()) {
         auto* espera = new QTimer(this);
         espera->setObjectName(QStringLiteral("TmrCopiaFactura"));
         espera->setSingleShot(true);
         espera->setInterval(kEsperaCopia);
-        copiasFactura_.insert(espera, [this, cola, d] {
-            if (auto hoja = Impresion::Comenzar(s_.impresora, cola, d.formato.DimFuente))
+        copiasFactura_.insert(espera, [this, cola, d, impresa, imprimir] {
+            if (impresa)
+                imprimir();
+            else if (auto hoja = Impresion::Comenzar(s_.impresora, cola, d.formato.DimFuente))
                 Factura::Imprimir(*hoja, d);
         });
         connect(espera, &QTimer::timeout, this, [this, espera] {
@@ -262,6 +360,14 @@ void Form1::ImprimirCopiasPendientes()
         it.key()->deleteLater();
         it.value()();
     }
+}
+
+void Form1::MostrarRegistroFacturas()
+{
+    // As far as the text window shows a file: the newest 16 MB.
+    constexpr qint64 kMaximo = 16 * 1024 * 1024;
+    const auto texto = Factura::LeerHFC(FormatosImpresion::RutaHFC(s_.carpetaPrograma), kMaximo);
+    s_.mostrarTexto(QStringLiteral("Quiveral.HFC"), texto.value_or(QString()));
 }
 
 void Form1::ImprimirFacturaExtras(const FacturaExtras& factura)
@@ -298,16 +404,46 @@ VentanaFormato::Enlaces enlaces(Form1& f, std::function<bool()> guardar)
     return e;
 }
 
-// The printer box lists the installed queues and shows the current one.
-void ponerImpresoras(Form1& f, VentanaFormato& v)
+// The printer box lists the installed queues and shows the stored printer;
+// when it is not installed, the system's default printer; with no format
+// saved, the current one.
+void ponerImpresoras(Form1& f, VentanaFormato& v, const QString& almacenada, bool guardado)
 {
     Impresora* impresora = f.servicios().impresora;
-    if (!impresora)
-        return;
-    for (const ColaImpresion& c : impresora->colas())
+    const QList<ColaImpresion> colas = impresora ? impresora->colas() : QList<ColaImpresion>();
+    for (const ColaImpresion& c : colas)
         v.CboImpresora->addItem(SinBlancos(c.nombre));
-    const QString actual = f.ImpresoraActual.isEmpty() ? impresora->predeterminada() : f.ImpresoraActual;
-    v.CboImpresora->setEditText(SinBlancos(actual));
+    QString texto;
+    if (guardado && (!impresora || !Impresion::BuscarCola(colas, almacenada).isEmpty()))
+        texto = almacenada;
+    else if (impresora)
+        texto = guardado || f.ImpresoraActual.isEmpty() ? impresora->predeterminada() : f.ImpresoraActual;
+    v.CboImpresora->setEditText(SinBlancos(texto));
+}
+
+// Before a format is saved: printing on a printer that is not there prints
+// nothing, so the window says so and asks.
+bool impresoraLista(Form1& f, const VentanaFormato& v, const QString& documentos)
+{
+    Impresora* impresora = f.servicios().impresora;
+    const QList<ColaImpresion> colas = impresora ? impresora->colas() : QList<ColaImpresion>();
+    const QString nombre = SinBlancos(v.CboImpresora->currentText());
+    QString falta;
+    if (colas.isEmpty())
+        falta = QStringLiteral("No hay ninguna impresora instalada, o el servicio de impresión (CUPS) no "
+                               "está en marcha.");
+    else if (nombre.isEmpty())
+        falta = QStringLiteral("No se ha elegido ninguna impresora.");
+    else if (Impresion::BuscarCola(colas, nombre).isEmpty())
+        falta = QStringLiteral("La impresora \"%1\" no está instalada.").arg(nombre);
+    if (falta.isEmpty())
+        return true;
+    return f.servicios().dialogos->mostrar(
+               {QStringLiteral("Quiveral - Impresora No Encontrada"),
+                falta + u' ' + documentos +
+                    QStringLiteral(" no se imprimirán hasta que se elija una impresora instalada. ¿Guardar "
+                                   "el formato de todos modos?"),
+                Icono::Exclamacion, Botones::SiNo, Respuesta::No}) == Respuesta::Si;
 }
 
 } // namespace
@@ -318,6 +454,8 @@ void Form1::MostrarForm3()
     // window stays open.
     Form3 v(enlaces(*this,
                     [this] {
+                        if (!impresoraLista(*this, *form3_, QStringLiteral("Los tiquetes")))
+                            return false;
                         if (!CopiarTiquete()) {
                             avisarArchivoNoGuardado(QStringLiteral("Recursos/Quiveral.TQE"));
                             return false;
@@ -331,8 +469,8 @@ void Form1::MostrarForm3()
                         return true;
                     }),
             this);
-    ponerImpresoras(*this, v);
     const bool guardado = Existe(FormatosImpresion::RutaTQE(s_.carpetaPrograma));
+    ponerImpresoras(*this, v, FormatoTQE.Impresora, guardado);
     ponerComunes(v, FormatoTQE, guardado, Etiquetas);
     if (guardado)
         v.ChkFoto->setChecked(FormatoTQE.Foto != 0);
@@ -345,10 +483,9 @@ void Form1::MostrarForm8()
 {
     Form8 v(enlaces(*this,
                     [this] {
-                        if (!CopiarFactura(true)) {
-                            avisarArchivoNoGuardado(QStringLiteral("Recursos/Quiveral.FTA"));
+                        if (!impresoraLista(*this, *form8_, QStringLiteral("Las facturas")) ||
+                            !CopiarFactura(true))
                             return false;
-                        }
                         MidiWav(*s_.sonido,
                                 Ruta(EstadoBoton[14] != 1 ? QStringLiteral("ELMiR/ELMiR-4.wav")
                                                           : QStringLiteral("Sonidos/Quiveral-5.wav")));
@@ -357,18 +494,21 @@ void Form1::MostrarForm8()
                         return true;
                     }),
             this);
-    ponerImpresoras(*this, v);
+    // The number shown is the last one issued as the file holds it now.
+    CargarArchivoFTA();
     const bool guardado = Existe(FormatosImpresion::RutaFTA(s_.carpetaPrograma));
+    ponerImpresoras(*this, v, FormatoFTA.Impresora, guardado);
     ponerComunes(v, FormatoFTA, guardado, Etiquetas);
+    // Rates as "#0.00" with the regional decimal mark, saved or not.
+    const QChar marca = MarcaDecimalRegional();
+    const auto tasa = [marca](float t) {
+        return Importe::DesdeDouble(t).value_or(Importe()).FormatoDosDecimales(marca);
+    };
+    v.TxtImpuesto[0]->setText(tasa(guardado ? FormatoFTA.Impuesto : 0));
+    v.TxtImpuesto[1]->setText(tasa(guardado ? FormatoFTA.ImpExtras : 0));
     if (guardado) {
-        const QChar marca = MarcaDecimalRegional();
-        const auto tasa = [marca](float t) {
-            return Importe::DesdeDouble(t).value_or(Importe()).FormatoDosDecimales(marca);
-        };
         v.TxtPrefijo->setText(FormatosImpresion::PrefijoLeido(FormatoFTA.Prefijo));
-        v.TxtNumEtiqueta->setText(QString::number(FormatoFTA.Numero));
-        v.TxtImpuesto[0]->setText(tasa(FormatoFTA.Impuesto));
-        v.TxtImpuesto[1]->setText(tasa(FormatoFTA.ImpExtras));
+        v.MostrarNumero(QString::number(FormatoFTA.Numero));
         v.ChkCopia->setChecked(FormatoFTA.Copia != 0);
         v.ChkPuntos->setChecked(FormatoFTA.Puntos != 0);
     }

@@ -166,7 +166,7 @@ void Form1::ejecutarFila(int KeyCode, int Shift)
         ImgContador_Click();
         break;
     case Fila::CtrlF:
-        s_.abrirTexto(Ruta(QStringLiteral("Recursos/Quiveral.HFC")), false, false);
+        MostrarRegistroFacturas();
         break;
     case Fila::CtrlI:
         ImgCambiarFondo_Click();

@@ -47,6 +47,11 @@ struct Servicios {
     std::function<void(const QString& ruta, bool editable, bool utf8)> abrirTexto = [](const QString&, bool,
                                                                                        bool) {
     };
+    // Shows a text read-only in the same window, titled `titulo` (a file as
+    // the program presents it, e.g. the invoice log newest first).
+    std::function<void(const QString& titulo, const QString& texto)> mostrarTexto = [](const QString&,
+                                                                                       const QString&) {
+    };
     // Opens a web address, an HTML file or a folder with the desktop (file://
     // URLs for local paths). Not waited for; `alFallar` runs, at once or
     // later, when nothing opened it (no browser, or the browser refused to run).

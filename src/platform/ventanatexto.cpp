@@ -45,8 +45,25 @@ VentanaTexto::VentanaTexto(const QString& ruta, Codificacion codificacion, bool 
 VentanaTexto* VentanaTexto::Abrir(const QString& ruta, Codificacion codificacion, bool editable)
 {
     auto* v = new VentanaTexto(ruta, codificacion, editable);
-    v->setAttribute(Qt::WA_DeleteOnClose);
     v->cargar();
+    presentar(v);
+    return v;
+}
+
+VentanaTexto* VentanaTexto::Mostrar(const QString& titulo, const QString& texto)
+{
+    auto* v = new VentanaTexto(titulo, Codificacion::Windows1252, false);
+    QString t = texto;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(u'\r', u'\n');
+    v->editor_->setPlainText(t);
+    presentar(v);
+    return v;
+}
+
+void VentanaTexto::presentar(VentanaTexto* v)
+{
+    v->setAttribute(Qt::WA_DeleteOnClose);
     // A modal window blocks every window but its own transient ones; the
     // link is only the window system's, so the text window is no child of
     // the modal one and outlives it.
@@ -57,7 +74,6 @@ VentanaTexto* VentanaTexto::Abrir(const QString& ruta, Codificacion codificacion
     v->show();
     v->raise();
     v->activateWindow();
-    return v;
 }
 
 QString VentanaTexto::Decodificar(const QByteArray& bytes, Codificacion c)

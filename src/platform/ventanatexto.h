@@ -19,6 +19,8 @@ public:
     // menu) it comes up as that window's companion: not blocked by it, not
     // waiting for it, and still open after it closes.
     static VentanaTexto* Abrir(const QString& ruta, Codificacion codificacion, bool editable);
+    // The same with a text already read (CR LF line ends), read-only.
+    static VentanaTexto* Mostrar(const QString& titulo, const QString& texto);
 
     // Loads the file; false when it cannot be read (the window then shows nothing).
     bool cargar();
@@ -35,6 +37,7 @@ public:
     static QByteArray Codificar(const QString& texto, Codificacion c);
 
 private:
+    static void presentar(VentanaTexto* v);
     QString ruta_;
     Codificacion codificacion_;
     QPlainTextEdit* editor_;

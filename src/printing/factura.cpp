@@ -9,7 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRegularExpression>
 
 namespace Factura {
 
@@ -18,7 +18,6 @@ using namespace Impresion;
 namespace {
 
 constexpr QChar kEsc = QChar(27);
-constexpr qint64 kBloque = 64 * 1024;
 
 Importe dosDecimales(double v)
 {
@@ -62,7 +61,7 @@ QString LineaNumero(const QString& prefijo, qint32 numero, const QString& porter
            QString(qMax<qsizetype>(0, 26 - prefijo.size() - n.size()), u' ') + u'P' + porteria;
 }
 
-void Imprimir(Hoja& hoja, const DatosFactura& d)
+bool Imprimir(Hoja& hoja, const DatosFactura& d)
 {
     hoja.imprimir(SinBlancosDerecha(d.formato.Encabezado));
     hoja.negrita(true);
@@ -101,7 +100,7 @@ void Imprimir(Hoja& hoja, const DatosFactura& d)
                       Alinear(efectivo, d.cambio.FormatoDosDecimales(d.marca)));
     }
     hoja.imprimir(Guiones);
-    Terminar(hoja, SinBlancosDerecha(d.formato.Pie));
+    return Terminar(hoja, SinBlancosDerecha(d.formato.Pie));
 }
 
 QString EntradaHFC(const DatosFactura& d)
@@ -131,42 +130,109 @@ bool AgregarHFC(const QString& ruta, const QString& entrada)
     const Cerrojo cerrojo = Cerrojo::DeArchivo(ruta);
     if (!cerrojo)
         return false;
-    const QFileInfo fi(ruta);
-    QFile viejo(ruta);
-    if (fi.exists()) {
-        if (!fi.isFile() || !viejo.open(QIODevice::ReadOnly))
+    const bool existia = !Archivos::NoExiste(ruta);
+    if (existia) {
+        if (!Archivos::EsRegular(ruta))
             return false;
         ArchivoRegistros::atributosNormales(ruta);
     }
-    QSaveFile nuevo(ruta);
-    if (!nuevo.open(QIODevice::WriteOnly))
+    QFile f;
+    if (!Archivos::Abrir(f, ruta, QIODevice::ReadWrite, true))
         return false;
-    // Every write and the flush go through the file layer's checks: Qt
-    // commits a file whose buffered write failed as if it were whole.
-    bool bien = Archivos::Escribir(nuevo, ruta, Cp1252::codificar(entrada));
-    while (bien && viejo.isOpen() && !viejo.atEnd()) {
-        const QByteArray bloque = viejo.read(kBloque);
-        bien = !bloque.isEmpty() && Archivos::Escribir(nuevo, ruta, bloque);
-    }
-    if (viejo.isOpen()) {
-        bien = bien && viejo.error() == QFileDevice::NoError;
-        viejo.close();
-    }
-    bien = bien && Archivos::Escribir(nuevo, ruta, "\r\n") && Archivos::Vaciar(nuevo, ruta) &&
-           nuevo.error() == QFileDevice::NoError;
-    if (!bien) {
-        nuevo.cancelWriting();
-        return false;
-    }
-    return nuevo.commit();
+    // The size is taken on the open file, right before the write.
+    const qint64 antes = f.size();
+    if (f.seek(antes) && Archivos::Escribir(f, ruta, Cp1252::codificar(entrada)) && Archivos::Vaciar(f, ruta))
+        return true;
+    f.resize(antes);
+    f.flush();
+    f.close();
+    if (!existia)
+        QFile::remove(ruta);
+    return false;
 }
 
 bool CrearHFC(const QString& ruta)
 {
-    if (QFileInfo::exists(ruta))
+    const Cerrojo cerrojo = Cerrojo::DeArchivo(ruta);
+    if (!cerrojo || !Archivos::NoExiste(ruta))
         return false;
-    QFile f(ruta);
-    return f.open(QIODevice::WriteOnly);
+    QFile f;
+    return Archivos::Abrir(f, ruta, QIODevice::ReadWrite, true);
+}
+
+namespace {
+
+// Empty lines between two entries: the six that end one and the three that
+// begin the next.
+constexpr int kSeparacion = 9;
+constexpr int kInicio = 3;
+
+// The time line that follows an entry's number line.
+bool lineaHora(const QString& l)
+{
+    static const QRegularExpression hora(
+        QStringLiteral("^HORA/FECHA  \\d\\d:\\d\\d  \\(\\d\\d/\\d\\d/\\d{4}\\)$"));
+    return l.startsWith(u'H') && hora.match(l).hasMatch();
+}
+
+} // namespace
+
+std::optional<QString> LeerHFC(const QString& ruta, qint64 maximo)
+{
+    QFile f;
+    if (!Archivos::Abrir(f, ruta, QIODevice::ReadOnly))
+        return std::nullopt;
+    const qint64 tamano = f.size();
+    const qint64 desde = qMax<qint64>(0, tamano - maximo);
+    if (!f.seek(desde))
+        return std::nullopt;
+    const QByteArray bytes = f.read(tamano - desde);
+    if (bytes.size() != tamano - desde)
+        return std::nullopt;
+    static const QRegularExpression fin(QStringLiteral("\r\n|\n|\r"));
+    QStringList lineas = Cp1252::decodificar(bytes).split(fin);
+    if (desde > 0)
+        lineas.removeFirst(); // a line cut by the start of the read
+    // The line end that closes the file closes what is shown.
+    const bool cerrado = lineas.size() > 1 && lineas.last().isEmpty();
+    if (cerrado)
+        lineas.removeLast();
+
+    // Each entry's number line: the time line and a separator follow it.
+    QList<qsizetype> numeros;
+    for (qsizetype i = 0; i + 2 < lineas.size(); ++i)
+        if (lineaHora(lineas[i + 1]) && lineas[i + 2] == Guiones)
+            numeros.append(i);
+    // Where each entry begins: three lines before the end of the last long
+    // run of empty lines above its number line, after the entry before.
+    QList<qsizetype> inicios;
+    for (qsizetype k = 0; k < numeros.size(); ++k) {
+        const qsizetype tope = k == 0 ? 0 : numeros[k - 1] + 3;
+        qsizetype inicio = -1;
+        qsizetype vacias = 0;
+        for (qsizetype j = numeros[k] - 1; j >= tope && inicio < 0; --j) {
+            if (lineas[j].isEmpty()) {
+                ++vacias;
+                if (vacias >= kSeparacion || (j == 0 && vacias >= kInicio))
+                    inicio = j + vacias - kInicio;
+            } else {
+                vacias = 0;
+            }
+        }
+        if (inicio >= 0)
+            inicios.append(inicio);
+    }
+    // What stands before the first whole entry read: older text, or an
+    // entry cut by the start of the read.
+    const qsizetype primero = inicios.isEmpty() ? lineas.size() : inicios.first();
+    QStringList partes;
+    for (qsizetype k = inicios.size() - 1; k >= 0; --k) {
+        const qsizetype hasta = k + 1 < inicios.size() ? inicios[k + 1] : lineas.size();
+        partes.append(lineas.mid(inicios[k], hasta - inicios[k]).join(FinLinea));
+    }
+    if (desde == 0 && primero > 0)
+        partes.append(lineas.mid(0, primero).join(FinLinea));
+    return partes.join(FinLinea) + (cerrado ? FinLinea : QString());
 }
 
 } // namespace Factura

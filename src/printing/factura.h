@@ -4,6 +4,7 @@
 #include "numeros.h"
 
 #include <QString>
+#include <optional>
 
 class Hoja;
 
@@ -36,17 +37,24 @@ QString BloqueImpuesto(Importe total, float tasa, QChar marca);
 QString LineaNumero(const QString& prefijo, qint32 numero, const QString& porteria);
 
 // Prints one copy on a document already started in the format's size, and
-// ends the document.
-void Imprimir(Hoja& hoja, const DatosFactura& d);
+// ends the document; false when it did not go to the printing system.
+bool Imprimir(Hoja& hoja, const DatosFactura& d);
 
 // The log's entry for the invoice (no cash or change), CR LF line ends.
 QString EntradaHFC(const DatosFactura& d);
-// Puts the entry at the head of the log, the old content after it unchanged,
-// through a temporary file renamed over the log. A missing log is made
-// anew; a log that exists but cannot be read, or any failed write, leaves
-// it as it was (false).
+// Appends the entry at the end of the log in place, under the Recursos
+// lock: whole, or cut back to the old size (false). A missing log is made
+// anew; anything but a regular file at its name is left alone (false).
 bool AgregarHFC(const QString& ruta, const QString& entrada);
-// Creates the log empty when it is missing.
+// Creates the log empty when it is missing, under the Recursos lock; never
+// empties one that is there (another copy may have begun it). True when it
+// was made.
 bool CrearHFC(const QString& ruta);
+// The log as the operator reads it: the newest invoice first. Entries are
+// appended oldest first; each begins three empty lines before its header,
+// after the run of at least nine empty lines that ends the one before. At
+// most the newest `maximo` bytes are read; a log that cannot be read gives
+// nothing.
+std::optional<QString> LeerHFC(const QString& ruta, qint64 maximo);
 
 } // namespace Factura

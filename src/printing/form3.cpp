@@ -17,7 +17,7 @@ Form3::Form3(Enlaces enlaces, QWidget* parent)
 
     ChkFoto = new QCheckBox(QStringLiteral("Imprimir Foto"), FraCheck[0]);
     ChkFoto->setObjectName(QStringLiteral("ChkFoto"));
-    ChkFoto->setGeometry(10, 170, 150, 22);
+    ChkFoto->setGeometry(10, 30, 150, 22);
     alGuardarTrasClic(ChkFoto);
 
     // Stands for the entry photo in the preview.

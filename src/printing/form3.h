@@ -17,4 +17,5 @@ public:
 
 protected:
     QString VistaPrevia() const override;
+    int lineaPrimerCampo() const override { return 3; }
 };

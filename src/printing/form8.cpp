@@ -45,7 +45,7 @@ Form8::Form8(Enlaces enlaces, QWidget* parent)
     TxtNumEtiqueta =
         cajaPapel(this, QStringLiteral("TxtNumEtiqueta"), QRect(previa.x() + 140, previa.y() + 4, 70, 22));
     TxtNumEtiqueta->setMaxLength(6);
-    TxtNumEtiqueta->setText(QStringLiteral("1"));
+    MostrarNumero(QStringLiteral("1"));
     seleccionarAlEntrar(TxtNumEtiqueta, 6);
     for (int i = 0; i < 2; ++i) {
         TxtImpuesto[i] = cajaPapel(this, QStringLiteral("TxtImpuesto%1").arg(i),
@@ -59,14 +59,26 @@ Form8::Form8(Enlaces enlaces, QWidget* parent)
 
     ChkCopia = new QCheckBox(QStringLiteral("Imprimir Copia"), FraCheck[0]);
     ChkCopia->setObjectName(QStringLiteral("ChkCopia"));
-    ChkCopia->setGeometry(10, 170, 150, 22);
+    ChkCopia->setGeometry(10, 30, 150, 22);
     ChkPuntos = new QCheckBox(QStringLiteral("Imprimir Puntos"), FraCheck[0]);
     ChkPuntos->setObjectName(QStringLiteral("ChkPuntos"));
-    ChkPuntos->setGeometry(10, 196, 150, 22);
+    ChkPuntos->setGeometry(10, 56, 150, 22);
     alGuardarTrasClic(ChkCopia);
     alGuardarTrasClic(ChkPuntos);
 
     Form_Load();
+}
+
+void Form8::MostrarNumero(const QString& numero)
+{
+    numeroMostrado_ = numero;
+    TxtNumEtiqueta->setText(numero);
+}
+
+bool Form8::NumeroCambiado() const
+{
+    // Typed over, even with the same digits: the operator gives the number.
+    return TxtNumEtiqueta->isModified() || TxtNumEtiqueta->text() != numeroMostrado_;
 }
 
 QString Form8::VistaPrevia() const
@@ -83,14 +95,8 @@ QString Form8::VistaPrevia() const
 
 void Form8::sobreLaVista(QLineEdit* caja, int linea, int columna, int caracteres)
 {
-    QPlainTextEdit* vista = TxtEtiqueta[1];
-    const QRect r = vista->cursorRect(QTextCursor(vista->document()->findBlockByNumber(linea)));
-    const QPoint inicio = vista->viewport()->mapTo(this, r.topLeft());
-    const QFontMetrics letra(vista->font());
     const int ancho = QFontMetrics(caja->font()).horizontalAdvance(QString(caracteres, u'0')) + 8;
-    caja->setGeometry(inicio.x() + columna * letra.horizontalAdvance(u'0') - 4,
-                      inicio.y() + r.height() / 2 - 11, ancho, 22);
-    caja->raise();
+    VentanaFormato::sobreLaVista(caja, linea, columna, ancho, 22);
 }
 
 void Form8::showEvent(QShowEvent* e)

@@ -20,13 +20,21 @@ public:
 
     void LimpiarSeleccionFCT() { LimpiarSeleccionFormato(); }
 
+    // The last number issued as the window shows it when it opens; saving
+    // keeps the file's number unless the operator typed in the box.
+    void MostrarNumero(const QString& numero);
+    bool NumeroCambiado() const;
+
 protected:
     QString VistaPrevia() const override;
+    int lineaPrimerCampo() const override { return 4; }
     bool eventFilter(QObject* objeto, QEvent* evento) override;
     // The prefix, number and rate boxes stand on the preview where their
     // values are on paper, once the preview is laid out.
     void showEvent(QShowEvent* e) override;
 
 private:
+    QString numeroMostrado_;
     void sobreLaVista(QLineEdit* caja, int linea, int columna, int caracteres);
+    using VentanaFormato::sobreLaVista;
 };

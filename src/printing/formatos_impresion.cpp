@@ -170,18 +170,51 @@ qint32 NumeroSiguiente(qint32 numero)
     return numero < kNumeroMaximo ? numero + 1 : 1;
 }
 
-std::optional<RegistroFTA> AvanzarNumeroFTA(const QString& ruta, const RegistroFTA& memoria)
+namespace {
+
+using Estado = ResultadoFTA::Estado;
+
+// Under the Recursos lock: the format as the file holds it (`sinArchivo`
+// when there is none), changed by `cambiar`, stored whole.
+template <class F> ResultadoFTA bajoCerrojoFTA(const QString& ruta, const RegistroFTA& sinArchivo, F cambiar)
 {
-    // Another copy of the program in this folder may issue invoices too: the
-    // number is read from the file and stored under the folder's lock.
     const Cerrojo cerrojo = Cerrojo::DeArchivo(ruta);
     if (!cerrojo)
-        return std::nullopt;
-    RegistroFTA r = CargarFTA(ruta).value_or(memoria);
-    r.Numero = NumeroSiguiente(r.Numero);
-    if (!GuardarFTA(ruta, r))
-        return std::nullopt;
-    return r;
+        return {Estado::Ocupado, {}};
+    std::optional<RegistroFTA> r;
+    if (Archivos::NoExiste(ruta))
+        r = sinArchivo;
+    else
+        r = CargarFTA(ruta);
+    if (!cambiar(r))
+        return {Estado::Ilegible, {}};
+    if (!GuardarFTA(ruta, *r))
+        return {Estado::NoGuardado, {}};
+    return {Estado::Hecho, *r};
+}
+
+} // namespace
+
+ResultadoFTA AvanzarNumeroFTA(const QString& ruta, const RegistroFTA& memoria)
+{
+    return bajoCerrojoFTA(ruta, memoria, [](std::optional<RegistroFTA>& r) {
+        if (!r)
+            return false;
+        r->Numero = NumeroSiguiente(r->Numero);
+        return true;
+    });
+}
+
+ResultadoFTA GuardarFormatoFTA(const QString& ruta, const RegistroFTA& nuevo, bool numeroCambiado)
+{
+    return bajoCerrojoFTA(ruta, nuevo, [&](std::optional<RegistroFTA>& r) {
+        if (!r && !numeroCambiado)
+            return false;
+        const qint32 numero = numeroCambiado || !r ? nuevo.Numero : r->Numero;
+        r = nuevo;
+        r->Numero = numero;
+        return true;
+    });
 }
 
 } // namespace FormatosImpresion

@@ -76,9 +76,36 @@ qint32 NumeroDeTexto(const QString& texto);
 // The number the next invoice prints: N + 1 below 999999, else 1.
 qint32 NumeroSiguiente(qint32 numero);
 
+// What an operation on the invoice format's number came to, and the format
+// as stored when it was done.
+struct ResultadoFTA {
+    enum class Estado {
+        Hecho,      // stored
+        Ocupado,    // Recursos was held by another copy for the whole wait: nothing written
+        Ilegible,   // the file is there but holds no whole record: no number to count from
+        NoGuardado, // the write failed: the file as it was
+    };
+    Estado estado = Estado::NoGuardado;
+    RegistroFTA formato;
+
+    explicit operator bool() const { return estado == Estado::Hecho; }
+    const RegistroFTA* operator->() const { return &formato; }
+    const RegistroFTA& operator*() const { return formato; }
+};
+
 // Issues the next invoice number: the format as the file holds it (`memoria`
-// when there is no file yet) with the number advanced, stored before it is
-// given. Nothing when it could not be stored: no invoice may print with it.
-std::optional<RegistroFTA> AvanzarNumeroFTA(const QString& ruta, const RegistroFTA& memoria);
+// only when there is no file yet) with the number advanced, stored before it
+// is given, all under the Recursos lock. No number when the file cannot be
+// read (a number that cannot be read is none to count from) or the number
+// could not be stored: no invoice may print then.
+ResultadoFTA AvanzarNumeroFTA(const QString& ruta, const RegistroFTA& memoria);
+
+// Stores a format saved from its window, under the Recursos lock. The last
+// number issued is the file's, read under the lock (another copy may have
+// issued invoices while the window was open), unless `numeroCambiado`: then
+// the number typed in `nuevo` holds. With no file yet the number in `nuevo`
+// holds; a file that cannot be read is not written over unless the number
+// was typed.
+ResultadoFTA GuardarFormatoFTA(const QString& ruta, const RegistroFTA& nuevo, bool numeroCambiado);
 
 } // namespace FormatosImpresion

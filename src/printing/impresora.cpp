@@ -54,10 +54,10 @@ void ImprimirNegrita(Hoja& hoja, const QString& texto)
     hoja.negrita(false);
 }
 
-void Terminar(Hoja& hoja, const QString& ultimo)
+bool Terminar(Hoja& hoja, const QString& ultimo)
 {
     hoja.imprimir(ultimo + FinLinea + FinLinea + FinLinea + u'.');
-    hoja.terminar();
+    return hoja.terminar();
 }
 
 QString LineaTotal(const QString& moneda, const QString& importe)

@@ -47,8 +47,9 @@ public:
     // "*", the data and "*" as Code 39 bars at the current position, `alto`
     // twips high; the current position moves below them.
     virtual void codigo39(const QString& datos, int alto) = 0;
-    // Ends the document and hands it to the printing system.
-    virtual void terminar() = 0;
+    // Ends the document and hands it to the printing system; false when it
+    // did not go (the job could not be made, or the printing system refused it).
+    virtual bool terminar() = 0;
 };
 
 class Impresora {
@@ -58,7 +59,8 @@ public:
     virtual QList<ColaImpresion> colas() const = 0;
     // The system's default queue; empty when there is none.
     virtual QString predeterminada() const = 0;
-    // A new document on the queue; nothing when it cannot be printed there.
+    // A new document on the queue; nothing when it cannot be printed there
+    // (no such queue, the queue stopped, the job could not be started).
     virtual std::unique_ptr<Hoja> comenzar(const QString& cola) = 0;
 };
 
@@ -87,8 +89,9 @@ std::unique_ptr<Hoja> Comenzar(Impresora* impresora, const QString& cola, float 
 // A title line: bold on, the text, bold off.
 void ImprimirNegrita(Hoja& hoja, const QString& texto);
 // The last text of a document with three CR LF pairs and "." so that it clears
-// the cutting edge, then the end of the document.
-void Terminar(Hoja& hoja, const QString& ultimo);
+// the cutting edge, then the end of the document; false when the document
+// did not go to the printing system.
+bool Terminar(Hoja& hoja, const QString& ultimo);
 
 // The right-aligned total: blanks to 24 - symbol - amount, "TOTAL ", the
 // symbol (blanks removed), one blank and the amount text.

@@ -30,6 +30,9 @@ public:
     }
     ~HojaQt() override { terminar(); }
 
+    // The painter could start on the printer: the job is open.
+    bool activa() const { return activa_; }
+
     void fuente(float puntos) override
     {
         dim_ = cabe(puntos);
@@ -96,11 +99,15 @@ public:
         x_ = 0;
     }
 
-    void terminar() override
+    bool terminar() override
     {
-        if (activa_)
-            pintor_.end();
+        if (!activa_)
+            return entregada_;
         activa_ = false;
+        const bool hecho = pintor_.end();
+        const QPrinter::PrinterState estado = printer_->printerState();
+        entregada_ = hecho && estado != QPrinter::Error && estado != QPrinter::Aborted;
+        return entregada_;
     }
 
 private:
@@ -165,6 +172,7 @@ private:
     std::unique_ptr<QPrinter> printer_;
     QPainter pintor_;
     bool activa_ = false;
+    bool entregada_ = false;
     QSizeF area_;
     QFont letra_;
     float dim_ = 0;
@@ -207,8 +215,10 @@ std::unique_ptr<Hoja> ImpresoraQt::comenzar(const QString& cola)
         printer->setPageMargins(QMarginsF(kMargenPdfMm, kMargenPdfMm, kMargenPdfMm, kMargenPdfMm),
                                 QPageLayout::Millimeter);
     } else {
+        // A queue that is gone, or stopped (disabled in CUPS, or stopped by
+        // an error of its printer), takes no job: nothing would come out.
         const QPrinterInfo info = QPrinterInfo::printerInfo(cola);
-        if (info.isNull())
+        if (info.isNull() || info.state() == QPrinter::Error || info.state() == QPrinter::Aborted)
             return nullptr;
         printer->setPrinterName(cola);
         // The records hold no paper width: the queue's own paper is used.
@@ -217,5 +227,8 @@ std::unique_ptr<Hoja> ImpresoraQt::comenzar(const QString& cola)
             printer->setPageSize(papel);
     }
     printer->setFullPage(false);
-    return std::make_unique<HojaQt>(std::move(printer));
+    auto hoja = std::make_unique<HojaQt>(std::move(printer));
+    if (!hoja->activa())
+        return nullptr;
+    return hoja;
 }

@@ -32,7 +32,7 @@ QString LineaValidez(const QString& maxEntrada, int modo, const QDate& hoy)
     return QString();
 }
 
-void Imprimir(Hoja& hoja, const DatosTiquete& d)
+bool Imprimir(Hoja& hoja, const DatosTiquete& d)
 {
     const float dim = hoja.dimFuente();
     hoja.imprimir(SinBlancosDerecha(d.formato.Encabezado));
@@ -74,7 +74,7 @@ void Imprimir(Hoja& hoja, const DatosTiquete& d)
     }
 
     hoja.imprimir(Guiones);
-    Terminar(hoja, SinBlancosDerecha(d.formato.Pie));
+    return Terminar(hoja, SinBlancosDerecha(d.formato.Pie));
 }
 
 } // namespace Tiquete

@@ -34,7 +34,7 @@ QString LineaNumero(const QString& ficha, const QString& porteria);
 QString LineaValidez(const QString& maxEntrada, int modo, const QDate& hoy);
 
 // Prints the ticket on a document already started in the format's size,
-// and ends the document.
-void Imprimir(Hoja& hoja, const DatosTiquete& d);
+// and ends the document; false when it did not go to the printing system.
+bool Imprimir(Hoja& hoja, const DatosTiquete& d);
 
 } // namespace Tiquete

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 
 namespace {
@@ -75,10 +77,12 @@ VentanaFormato::VentanaFormato(Enlaces enlaces, const QString& textoAyuda, QWidg
         g->setMouseTracking(true);
         g->installEventFilter(this);
     }
+    // Each on the preview, beside the line of the field it prints (placed
+    // when the window is shown).
     for (int i = 1; i <= 5; ++i) {
-        ChkEtiqueta[i] = new QCheckBox(QStringLiteral(" Imprimir "), FraCheck[0]);
+        ChkEtiqueta[i] = new QCheckBox(QStringLiteral(" Imprimir "), this);
         ChkEtiqueta[i]->setObjectName(QStringLiteral("ChkEtiqueta%1").arg(i));
-        ChkEtiqueta[i]->setGeometry(10, 4 + 26 * i, 120, 22);
+        ChkEtiqueta[i]->setAutoFillBackground(true);
     }
 
     CboImpresora = new QComboBox(FraCheck[1]);
@@ -118,6 +122,27 @@ VentanaFormato::VentanaFormato(Enlaces enlaces, const QString& textoAyuda, QWidg
 void VentanaFormato::Form_Load()
 {
     PonerTexto(1, VistaPrevia());
+}
+
+void VentanaFormato::sobreLaVista(QWidget* control, int linea, int columna, int ancho, int alto)
+{
+    QPlainTextEdit* vista = TxtEtiqueta[1];
+    const QRect r = vista->cursorRect(QTextCursor(vista->document()->findBlockByNumber(linea)));
+    const QPoint inicio = vista->viewport()->mapTo(this, r.topLeft());
+    const int columnaPx = QFontMetrics(vista->font()).horizontalAdvance(u'0');
+    const int h = alto > 0 ? alto : r.height();
+    control->setGeometry(inicio.x() + columna * columnaPx - 4, inicio.y() + (r.height() - h) / 2, ancho, h);
+    control->raise();
+}
+
+void VentanaFormato::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    // Past the longest line of a field ("PLACA/DOC : XXXXXXXXXX", 22 columns).
+    constexpr int kColumnaImprimir = 24;
+    for (int i = 1; i <= 5; ++i)
+        sobreLaVista(ChkEtiqueta[i], lineaPrimerCampo() + i - 1, kColumnaImprimir,
+                     ChkEtiqueta[i]->sizeHint().width());
 }
 
 QString VentanaFormato::Texto(int Index) const

@@ -73,6 +73,14 @@ protected:
     const QStringList& etiquetas() const { return enlaces_.Etiquetas; }
     // The label of a data-field line of the preview: 9 columns, " : XXXXXXXXXX".
     QString lineaEtiqueta(int i) const;
+    // The line of the preview that shows data field 1; its " Imprimir " box
+    // and those of fields 2 to 5 stand beside their lines.
+    virtual int lineaPrimerCampo() const = 0;
+    // Puts a control on the preview's line `linea` (from 0) at column
+    // `columna`, `ancho` pixels wide (the line's height when `alto` is 0),
+    // centred on the line; needs the preview laid out (the window shown).
+    void sobreLaVista(QWidget* control, int linea, int columna, int ancho, int alto = 0);
+    void showEvent(QShowEvent* e) override;
     // Selects the first `n` characters whenever the box is entered.
     void seleccionarAlEntrar(QLineEdit* caja, int n);
     // A click on the check box moves the focus to the save button.

@@ -673,8 +673,8 @@ private slots:
         pulsar(Qt::Key_F, Qt::ControlModifier); // the invoice log, made at start-up
         QCOMPARE(p.textosAbiertos,
                  (QList<Puerta::TextoAbierto>{{p.en("Quiveral Léame.TXT"), false, false},
-                                              {p.en("Quiveral Licencia.TXT"), false, false},
-                                              {p.en("Recursos/Quiveral.HFC"), false, false}}));
+                                              {p.en("Quiveral Licencia.TXT"), false, false}}));
+        QCOMPARE(p.textosMostrados.value(0).first, QStringLiteral("Quiveral.HFC"));
         QCOMPARE(f.EstadoBoton[7], 0);
         pulsar(Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
         pulsar(Qt::Key_B, Qt::ControlModifier); // no font file: nothing

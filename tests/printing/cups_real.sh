@@ -3,6 +3,9 @@
 # configuration, spool and socket in a temporary folder) with a cups-pdf
 # queue on 58 mm paper. The test program is told the server through
 # CUPS_SERVER; the ticket must come out of cups-pdf as a PDF 58 mm wide.
+# The server also has a stopped queue ("Detenida", disabled), and the test
+# program runs once more with the server's socket gone (CUPS not running):
+# the gate must say that nothing was printed.
 #
 # Runs at the same time as other runs (another build, another checkout):
 # cups-pdf reads its settings only from /etc/cups, so each run gives its
@@ -13,7 +16,7 @@
 set -euo pipefail
 programa=$1
 ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
-for x in /usr/sbin/cupsd /usr/sbin/lpadmin /usr/bin/lpstat /usr/lib/cups/backend/cups-pdf "$ppd" /etc/cups; do
+for x in /usr/sbin/cupsd /usr/sbin/lpadmin /usr/sbin/cupsdisable /usr/bin/lpstat /usr/lib/cups/backend/cups-pdf "$ppd" /etc/cups; do
     [ -e "$x" ] || { echo "skipped: $x is missing"; exit 77; }
 done
 command -v pdfinfo >/dev/null || { echo "skipped: pdfinfo is missing"; exit 77; }
@@ -88,7 +91,11 @@ done
 export CUPS_SERVER=$socket
 /usr/sbin/lpadmin -p Termica_58mm -v "cups-pdf:/$instancia" -E -P "$ppd" -o PageSize=Custom.58x210mm 2>/dev/null
 
+/usr/sbin/lpadmin -p Detenida -v "cups-pdf:/$instancia" -E -P "$ppd" 2>/dev/null
+/usr/sbin/cupsdisable Detenida
+
 QUIVERAL_CUPS_PRIVADO=1 "$programa"
+CUPS_SERVER=$tmp/run/apagado.sock QUIVERAL_CUPS_PRIVADO=apagado "$programa"
 
 # The one job of the private server, once it has completed: its id, and
 # the file cups-pdf named after it.

@@ -2,6 +2,8 @@
 // ticket of an entry and the invoice of an exit on the recording printer.
 #include "almacen.h"
 #include "archivos.h"
+#include "cerrojo.h"
+#include "cerrojoajeno.h"
 #include "form3.h"
 #include "form8.h"
 #include "formatos.h"
@@ -16,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 #include <functional>
 
@@ -133,8 +137,8 @@ private slots:
             QCOMPARE(v.CboDimFuente->currentText(), QStringLiteral("10,5"));
             QCOMPARE(v.TxtPrefijo->text(), QStringLiteral("No.FACTURA"));
             QCOMPARE(v.TxtNumEtiqueta->text(), QStringLiteral("1"));
-            QCOMPARE(v.TxtImpuesto[0]->text(), QStringLiteral("0"));
-            QCOMPARE(v.TxtImpuesto[1]->text(), QStringLiteral("0"));
+            QCOMPARE(v.TxtImpuesto[0]->text(), QStringLiteral("0,00"));
+            QCOMPARE(v.TxtImpuesto[1]->text(), QStringLiteral("0,00"));
             QCOMPARE(v.Texto(0),
                      QStringLiteral("        Q u i v e r a l\r\n    EXIJA SIEMPRE SU FACTURA\r\n"));
             QVERIFY(v.Texto(1).endsWith(
@@ -204,13 +208,13 @@ private slots:
         QCOMPARE(LeerArchivo(p.tqe()).mid(100, 4), QByteArray("\x00\x00\xD2\x42", 4));
     }
 
-    // Stored values shown, kept and saved again; a queue no longer installed is kept.
+    // Stored values shown, kept and saved again.
     void formatoGuardadoSeMuestra()
     {
         Garita p;
         Form1& f = p.abrir();
         RegistroFTA r;
-        r.Impresora = QStringLiteral("Retirada");
+        r.Impresora = QStringLiteral("Termica_58mm");
         r.DimFuente = 8.5f;
         r.Encabezado = QStringLiteral("CABEZA");
         r.Prefijo = QStringLiteral("FAC") + kEsc;
@@ -223,7 +227,7 @@ private slots:
         f.CargarArchivoFTA();
         const QByteArray antes = LeerArchivo(p.fta());
         QVERIFY(p.conForm8([&](Form8& v) {
-            QCOMPARE(v.CboImpresora->currentText(), QStringLiteral("Retirada"));
+            QCOMPARE(v.CboImpresora->currentText(), QStringLiteral("Termica_58mm"));
             QCOMPARE(v.CboDimFuente->currentText(), QStringLiteral("8,5"));
             QCOMPARE(v.TxtPrefijo->text(), QStringLiteral("FAC"));
             QCOMPARE(v.TxtNumEtiqueta->text(), QStringLiteral("41"));
@@ -437,17 +441,25 @@ private slots:
             QVERIFY(d.terminado);
     }
 
-    // No queue installed: nothing printed, no box; the log still gets the invoice.
+    // No queue installed: nothing printed, and once the printing operation
+    // has ended one box says so; the log still gets the invoice.
     void sinImpresoras()
     {
         Garita p;
         Form1& f = p.abrir();
         p.impresora.lista.clear();
         p.impresora.porDefecto.clear();
+        f.TxtCampo[0]->setText(QStringLiteral("0007"));
         f.ImprimirTiquete();
         f.ImprimirFactura(Importe::DesdeEntero(10), QStringLiteral("X"), 0);
         QVERIFY(p.impresora.documentos.isEmpty());
-        QVERIFY(p.dialogos.cajas.isEmpty());
+        QVERIFY(p.dialogos.cajas.isEmpty()); // not while the operation runs
+        QTest::qWait(0);
+        QCOMPARE(p.dialogos.cajas.size(), 1);
+        QCOMPARE(p.dialogos.cajas[0].titulo, QStringLiteral("Quiveral - Imposible Imprimir"));
+        QVERIFY(p.dialogos.cajas[0].texto.startsWith(
+            QStringLiteral("No hay ninguna impresora instalada, o el servicio de impresión (CUPS) no está en "
+                           "marcha: El tiquete de la ficha 0007 no ha sido impreso.")));
         QVERIFY(LeerArchivo(p.hfc()).contains("TOTAL $ 10"));
     }
 
@@ -519,16 +531,50 @@ private slots:
         QVERIFY(l.contains(QStringLiteral("   IMPUESTO 13,79 (16,00%)")));
     }
 
-    // An unreadable log is left alone.
-    void registroIlegible()
+    // A log that cannot be written (a folder in its place, Recursos held by
+    // another copy) is left alone, and the box says what to do instead of
+    // printing the invoice again, which would issue another number.
+    void registroNoAnotado_data()
     {
+        QTest::addColumn<bool>("ocupado");
+        QTest::newRow("a folder in its place") << false;
+        QTest::newRow("Recursos held by another copy") << true;
+    }
+    void registroNoAnotado()
+    {
+        QFETCH(bool, ocupado);
         Garita p;
         Form1& f = p.abrir();
-        QVERIFY(QFile::remove(p.hfc()));
-        QVERIFY(QDir().mkpath(p.hfc()));
+        f.FormatoFTA.Numero = 15;
+        f.FormatoFTA.Prefijo = QStringLiteral("No.FACTURA") + kEsc;
+        const QByteArray antes = LeerArchivo(p.hfc());
+        std::unique_ptr<CerrojoAjeno> otra;
+        if (ocupado) {
+            Cerrojo::FijarEspera(std::chrono::milliseconds(100));
+            otra = std::make_unique<CerrojoAjeno>(p.en(QStringLiteral("Recursos")));
+            QVERIFY(otra->tomado());
+        } else {
+            QVERIFY(QFile::remove(p.hfc()));
+            QVERIFY(QDir().mkpath(p.hfc()));
+        }
+        p.dialogos.responder({Respuesta::Aceptar});
         f.ImprimirFactura(Importe::DesdeEntero(10), QStringLiteral("X"), 0);
-        QVERIFY(QFileInfo(p.hfc()).isDir());
+        otra.reset();
+        Cerrojo::FijarEspera(Cerrojo::kEspera);
         QCOMPARE(p.impresora.documentos.size(), 1);
+        QCOMPARE(p.dialogos.cajas.size(), 1);
+        const Caja& c = p.dialogos.cajas[0];
+        QCOMPARE(c.titulo, ocupado ? QStringLiteral("Quiveral - Carpeta Ocupada")
+                                   : QStringLiteral("Quiveral - Imposible Guardar"));
+        QVERIFY(c.texto.endsWith(QStringLiteral(
+            "La factura No.FACTURA 15 fue impresa, pero no ha sido anotada en el registro de facturas. No la "
+            "imprima de nuevo, pues saldría con otro número: guarde la copia de papel o anote el número, la "
+            "hora y el total de la factura.")));
+        QVERIFY(!c.texto.contains(QStringLiteral("Vuelva a intentarlo")));
+        if (ocupado)
+            QCOMPARE(LeerArchivo(p.hfc()), antes);
+        else
+            QVERIFY(QFileInfo(p.hfc()).isDir());
     }
 
     void chkFacturaBloqueada_data()
@@ -614,6 +660,7 @@ private slots:
             enfocar(v.TxtNumEtiqueta);
             teclear(QApplication::focusWidget(), QStringLiteral("14"));
             enfocar(v.TxtImpuesto[0]);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
             teclear(QApplication::focusWidget(), QStringLiteral("19"));
             QTest::mouseClick(v.ChkPuntos, Qt::LeftButton);
             QTest::mouseClick(v.PctBoton, Qt::LeftButton);
@@ -648,6 +695,356 @@ private slots:
                            "No.FACTURA  15              P01\r\nHORA/FECHA  10:15  (13/12/2026)\r\n")));
         QVERIFY(log.contains(QStringLiteral("     BASE 10084,03\r\n IMPUESTO  1915,97 (19,00%)\r\n")));
         QVERIFY(log.endsWith(QStringLiteral("\r\n\r\n\r\n\r\n")));
+    }
+
+    // Each " Imprimir " box stands level with the preview line of the field
+    // it prints, right of its text, on top where a click lands: read from
+    // the widgets, clicked there.
+    void imprimirJuntoASuLinea_data()
+    {
+        QTest::addColumn<bool>("factura");
+        QTest::newRow("Form3") << false;
+        QTest::newRow("Form8") << true;
+    }
+    void imprimirJuntoASuLinea()
+    {
+        QFETCH(bool, factura);
+        Garita p;
+        p.abrir();
+        const auto comprobar = [](VentanaFormato& v, int primera) {
+            QPlainTextEdit* vista = v.TxtEtiqueta[1];
+            for (int i = 1; i <= 5; ++i) {
+                const QTextBlock linea = vista->document()->findBlockByNumber(primera + i - 1);
+                QVERIFY(linea.text().endsWith(QStringLiteral(" : XXXXXXXXXX")));
+                QTextCursor fin(linea);
+                fin.movePosition(QTextCursor::EndOfBlock);
+                const QRect r = vista->cursorRect(fin);
+                const QPoint finTexto = vista->viewport()->mapTo(&v, r.center());
+                QCheckBox* c = v.ChkEtiqueta[i];
+                const QRect caja(c->mapTo(&v, QPoint(0, 0)), c->size());
+                QVERIFY2(qAbs(caja.center().y() - finTexto.y()) <= 2,
+                         qPrintable(QStringLiteral("box %1 at %2, its line at %3")
+                                        .arg(i)
+                                        .arg(caja.center().y())
+                                        .arg(finTexto.y())));
+                QVERIFY(caja.left() > finTexto.x());
+                QVERIFY(caja.right() < vista->mapTo(&v, QPoint(vista->width(), 0)).x());
+                const QPoint punto(caja.left() + 8, caja.center().y());
+                QCOMPARE(v.childAt(punto), c);
+                const bool antes = c->isChecked();
+                QTest::mouseClick(c, Qt::LeftButton, {}, c->mapFrom(&v, punto));
+                QCOMPARE(c->isChecked(), !antes);
+            }
+        };
+        QVERIFY(factura ? p.conForm8([&](Form8& v) { comprobar(v, 4); })
+                        : p.conForm3([&](Form3& v) { comprobar(v, 3); }));
+    }
+
+    // Sizes and rates with the regional decimal mark, the same when the
+    // window first opens and after saving and opening it again.
+    void marcaDecimal_data()
+    {
+        QTest::addColumn<QLocale>("regional");
+        QTest::newRow("comma") << QLocale(QLocale::Spanish, QLocale::Colombia);
+        QTest::newRow("C") << QLocale::c();
+    }
+    void marcaDecimal()
+    {
+        QFETCH(QLocale, regional);
+        Garita p;
+        p.abrir();
+        QLocale::setDefault(regional);
+        const QString m = regional.decimalPoint();
+        const QStringList esperado = {"10" + m + "5", "0" + m + "00", "0" + m + "00", "8" + m + "5"};
+        const auto leer = [](VentanaFormato& v, Form8* f8) {
+            return QStringList{v.CboDimFuente->currentText(), f8 ? f8->TxtImpuesto[0]->text() : QString(),
+                               f8 ? f8->TxtImpuesto[1]->text() : QString(), v.CboDimFuente->itemText(4)};
+        };
+        for (int vez = 0; vez < 2; ++vez) {
+            QVERIFY(p.conForm8([&](Form8& v) {
+                QCOMPARE(leer(v, &v), esperado);
+                QTest::mouseClick(v.PctBoton, Qt::LeftButton);
+            }));
+            QVERIFY(p.conForm3([&](Form3& v) {
+                QCOMPARE(leer(v, nullptr), (QStringList{esperado[0], QString(), QString(), esperado[3]}));
+                QTest::mouseClick(v.PctBoton, Qt::LeftButton);
+            }));
+        }
+        QCOMPARE(FormatosImpresion::CargarFTA(p.fta())->DimFuente, 10.5f);
+        QCOMPARE(p.dialogos.cajas.size(), 0);
+    }
+
+    // Saving the invoice format never writes back the number the window
+    // showed: another copy in this program folder issued 11 to 13 while it
+    // was open. A number the operator typed holds.
+    void numeroNoRetrocede_data()
+    {
+        QTest::addColumn<QString>("tecleado");
+        QTest::addColumn<int>("guardado");
+        QTest::newRow("number box untouched") << QString() << 13;
+        QTest::newRow("number typed") << "50" << 50;
+    }
+    void numeroNoRetrocede()
+    {
+        QFETCH(QString, tecleado);
+        QFETCH(int, guardado);
+        Garita p;
+        Form1& f = p.abrir();
+        RegistroFTA r;
+        r.Impresora = QStringLiteral("Oficina");
+        r.Numero = 10;
+        QVERIFY(FormatosImpresion::GuardarFTA(p.fta(), r));
+        f.CargarArchivoFTA();
+        QVERIFY(p.conForm8([&](Form8& v) {
+            QCOMPARE(v.TxtNumEtiqueta->text(), QStringLiteral("10"));
+            for (int i = 0; i < 3; ++i)
+                QVERIFY(FormatosImpresion::AvanzarNumeroFTA(p.fta(), RegistroFTA{}));
+            enfocar(v.TxtImpuesto[0]);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+            teclear(QApplication::focusWidget(), QStringLiteral("19"));
+            if (!tecleado.isEmpty()) {
+                enfocar(v.TxtNumEtiqueta);
+                teclear(QApplication::focusWidget(), tecleado);
+            }
+            QTest::mouseClick(v.PctBoton, Qt::LeftButton);
+        }));
+        const auto fta = FormatosImpresion::CargarFTA(p.fta());
+        QCOMPARE(fta->Numero, guardado);
+        QCOMPARE(fta->Impuesto, 19.0f);
+        QCOMPARE(f.FormatoFTA.Numero, guardado);
+        QVERIFY(f.CopiarFactura(false));
+        QCOMPARE(f.FormatoFTA.Numero, guardado + 1);
+    }
+
+    // An invoice format cut short (a record is 10,146 bytes) gives no number
+    // to count from: no invoice, the box; the file as it was. Its window
+    // saves only once the operator types the last number.
+    void formatoIlegible_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("6000 bytes") << 6000;
+        QTest::newRow("0 bytes") << 0;
+    }
+    void formatoIlegible()
+    {
+        QFETCH(int, bytes);
+        Garita p;
+        Form1& f = p.abrir();
+        RegistroFTA r;
+        r.Impresora = QStringLiteral("Oficina");
+        r.Prefijo = QStringLiteral("FAC") + kEsc;
+        r.Numero = 2;
+        QVERIFY(FormatosImpresion::GuardarFTA(p.fta(), r));
+        f.CargarArchivoFTA();
+        f.EstadoBoton[14] = 1;
+        QVERIFY(EscribirArchivo(p.fta(), r.codificar().left(bytes)));
+        const QByteArray fta = LeerArchivo(p.fta());
+        const QByteArray hfc = LeerArchivo(p.hfc());
+        p.dialogos.responder({Respuesta::Aceptar});
+        f.ImprimirFacturaExtras({1000000, QStringLiteral("GASEOSA           1      100.00")});
+        QVERIFY(p.impresora.documentos.isEmpty());
+        QCOMPARE(LeerArchivo(p.fta()), fta);
+        QCOMPARE(LeerArchivo(p.hfc()), hfc);
+        QCOMPARE(p.dialogos.cajas.size(), 1);
+        QCOMPARE(p.dialogos.cajas[0].titulo, QStringLiteral("Quiveral - Imposible Imprimir"));
+        QCOMPARE(
+            p.dialogos.cajas[0].texto,
+            QStringLiteral("No se pudo leer el formato de facturas (\"Recursos/Quiveral.FTA\"): el número "
+                           "de la última factura no se conoce. La factura no ha sido impresa. Escriba el "
+                           "número de la última factura en el formato de facturas y guárdelo."));
+
+        QVERIFY(p.conForm8([&](Form8& v) {
+            p.dialogos.responder({Respuesta::Aceptar});
+            QTest::mouseClick(v.PctBoton, Qt::LeftButton);
+            QVERIFY(v.isVisible());
+            QCOMPARE(p.dialogos.cajas.size(), 2);
+            QVERIFY(p.dialogos.cajas[1].texto.startsWith(QStringLiteral("No se pudo leer el formato")));
+            QCOMPARE(LeerArchivo(p.fta()), fta);
+            enfocar(v.TxtNumEtiqueta);
+            teclear(QApplication::focusWidget(), QStringLiteral("2"));
+            QTest::mouseClick(v.PctBoton, Qt::LeftButton);
+            QVERIFY(!v.isVisible());
+        }));
+        f.ImprimirFacturaExtras({1000000, QStringLiteral("GASEOSA           1      100.00")});
+        QCOMPARE(p.impresora.documentos.size(), 1);
+        QVERIFY(
+            p.impresora.documentos[0].lineas.contains(QStringLiteral("N FAC  3                      P01")));
+        QCOMPARE(p.dialogos.inesperadas, 0);
+    }
+
+    // The window says at saving when what it prints on is not there, and
+    // asks: "Sí" saves, "No" keeps the window open and saves nothing.
+    void impresoraAlGuardar_data()
+    {
+        QTest::addColumn<int>("caso");
+        QTest::addColumn<bool>("factura");
+        QTest::addColumn<bool>("guardar");
+        QTest::addColumn<QString>("falta");
+        const char* faltas[] = {
+            "No hay ninguna impresora instalada, o el servicio de impresión (CUPS) no está "
+            "en marcha.",
+            "No se ha elegido ninguna impresora.", "La impresora \"Fantasma\" no está instalada."};
+        const char* casos[] = {"no printer", "empty printer box", "printer not installed"};
+        for (int caso = 0; caso < 3; ++caso)
+            for (bool guardar : {true, false})
+                QTest::addRow("%s, %s", casos[caso], guardar ? "Sí" : "No")
+                    << caso << (caso == 1) << guardar << QString::fromUtf8(faltas[caso]);
+    }
+    void impresoraAlGuardar()
+    {
+        QFETCH(int, caso);
+        QFETCH(bool, factura);
+        QFETCH(bool, guardar);
+        QFETCH(QString, falta);
+        Garita p;
+        Form1& f = p.abrir();
+        if (caso == 0) {
+            p.impresora.lista.clear();
+            p.impresora.porDefecto.clear();
+        }
+        const auto accion = [&](VentanaFormato& v) {
+            if (caso == 1)
+                v.CboImpresora->setEditText(QString());
+            if (caso == 2)
+                v.CboImpresora->setEditText(QStringLiteral("Fantasma"));
+            p.dialogos.responder({guardar ? Respuesta::Si : Respuesta::No});
+            QTest::mouseClick(v.PctBoton, Qt::LeftButton);
+            QCOMPARE(v.isVisible(), !guardar);
+        };
+        QVERIFY(factura ? p.conForm8([&](Form8& v) { accion(v); })
+                        : p.conForm3([&](Form3& v) { accion(v); }));
+        const QString documentos = factura ? QStringLiteral("Las facturas") : QStringLiteral("Los tiquetes");
+        QCOMPARE(
+            p.dialogos.cajas,
+            (QList<Caja>{{QStringLiteral("Quiveral - Impresora No Encontrada"),
+                          falta + u' ' + documentos +
+                              QStringLiteral(" no se imprimirán hasta que se elija una impresora instalada. "
+                                             "¿Guardar el formato de todos modos?"),
+                          Icono::Exclamacion, Botones::SiNo, Respuesta::No}}));
+        QCOMPARE(QFile::exists(factura ? p.fta() : p.tqe()), guardar);
+        QCOMPARE(f.EstadoBoton[factura ? 14 : 10], guardar ? 1 : 0);
+    }
+
+    // A stored printer that is not installed: the window shows the system's default.
+    void impresoraAusentePreseleccionada()
+    {
+        Garita p;
+        Form1& f = p.abrir();
+        RegistroTQE r;
+        r.Impresora = QStringLiteral("Retirada");
+        QVERIFY(FormatosImpresion::GuardarTQE(p.tqe(), r));
+        f.CargarArchivoTQE();
+        f.ImpresoraActual = QStringLiteral("Termica_58mm");
+        QVERIFY(p.conForm3(
+            [&](Form3& v) { QCOMPARE(v.CboImpresora->currentText(), QStringLiteral("Oficina")); }));
+        r.Impresora = QStringLiteral(" termica_58mm ");
+        QVERIFY(FormatosImpresion::GuardarTQE(p.tqe(), r));
+        f.CargarArchivoTQE();
+        QVERIFY(p.conForm3(
+            [&](Form3& v) { QCOMPARE(v.CboImpresora->currentText(), QStringLiteral("termica_58mm")); }));
+    }
+
+    // A ticket or an invoice that does not come out: one box naming the
+    // printer once the entry or exit has ended, at most one per operation
+    // (the invoice's second copy included); the entry and the exit are
+    // written all the same.
+    void impresionFallida_data()
+    {
+        QTest::addColumn<bool>("sinImpresoras");
+        QTest::newRow("no printer") << true;
+        QTest::newRow("the queue refuses the job") << false;
+    }
+    void impresionFallida()
+    {
+        QFETCH(bool, sinImpresoras);
+        Garita p;
+        Form1& f = p.abrir();
+        RegistroTQE tqe;
+        tqe.Impresora = QStringLiteral("Termica_58mm");
+        RegistroFTA fta;
+        fta.Impresora = QStringLiteral("Termica_58mm");
+        fta.Prefijo = QStringLiteral("FAC") + kEsc;
+        fta.Numero = 7;
+        fta.Copia = -1;
+        QVERIFY(FormatosImpresion::GuardarTQE(p.tqe(), tqe));
+        QVERIFY(FormatosImpresion::GuardarFTA(p.fta(), fta));
+        f.CargarArchivoTQE();
+        f.CargarArchivoFTA();
+        f.EstadoBoton[10] = 1;
+        f.EstadoBoton[14] = 1;
+        if (sinImpresoras) {
+            p.impresora.lista.clear();
+            p.impresora.porDefecto.clear();
+        } else {
+            p.impresora.rechazan = QStringList{QStringLiteral("Termica_58mm")};
+        }
+        const QString causa =
+            sinImpresoras
+                ? QStringLiteral("No hay ninguna impresora instalada, o el servicio de impresión (CUPS) "
+                                 "no está en marcha: ")
+                : QStringLiteral("La impresora \"Termica_58mm\" no recibió el trabajo (no está "
+                                 "instalada, está detenida o lo rechazó): ");
+
+        teclear(f.TxtCampo[0], QStringLiteral("12"));
+        QTest::keyClick(f.TxtCampo[0], Qt::Key_Return);
+        teclear(f.TxtCampo[1], QStringLiteral("abc123"));
+        QTest::keyClick(f.TxtCampo[1], Qt::Key_Return);
+        f.CboTarifa[1]->setCurrentIndex(f.CboTarifa[1]->findText(QStringLiteral("AUTOMOVIL")));
+        p.dialogos.responder({Respuesta::Si, Respuesta::Aceptar});
+        QTest::keyClick(f.CboTarifa[1], Qt::Key_Insert);
+        QTest::qWait(0);
+        QCOMPARE(p.dialogos.cajas.size(), 2);
+        QCOMPARE(p.dialogos.cajas[1].titulo, QStringLiteral("Quiveral - Imposible Imprimir"));
+        QVERIFY(p.dialogos.cajas[1].texto.startsWith(
+            causa + QStringLiteral("El tiquete de la ficha 12 no ha sido impreso. "
+                                   "Lo demás de la operación quedó registrado.")));
+        const auto ficha = LeerRegistro<RegistroACT>(Almacen::En(f.RutaCompartida, Almacen::ACT), 12);
+        QVERIFY(ficha && ficha->Ocupada != 0);
+
+        p.reloj.avanzar(3600);
+        teclear(f.TxtCampo[0], QStringLiteral("12"));
+        QTest::keyClick(f.TxtCampo[0], Qt::Key_Return);
+        QVERIFY(f.ChkFactura->isChecked());
+        p.dialogos.responder({Respuesta::Si, Respuesta::Aceptar});
+        QTest::keyClick(f.focusWidget(), Qt::Key_Delete);
+        QTest::qWait(0);
+        auto* copia = f.findChild<QTimer*>(QStringLiteral("TmrCopiaFactura"));
+        if (copia)
+            QVERIFY(QMetaObject::invokeMethod(copia, "timeout"));
+        QTest::qWait(0);
+        QCOMPARE(p.dialogos.cajas.size(), 4);
+        QVERIFY(p.dialogos.cajas[3].texto.startsWith(causa +
+                                                     QStringLiteral("La factura FAC 8 no ha sido impresa.")));
+        QCOMPARE(p.dialogos.inesperadas, 0);
+        QVERIFY(LeerRegistro<RegistroACT>(Almacen::En(f.RutaCompartida, Almacen::ACT), 12)->Ocupada == 0);
+        QCOMPARE(FormatosImpresion::CargarFTA(p.fta())->Numero, 8);
+        QVERIFY(LeerArchivo(p.hfc()).contains("FAC  8 "));
+        QCOMPARE(
+            *ArchivoRegistros::contar(Almacen::En(f.RutaCompartida, Almacen::HST), RegistroACT::kLongitud),
+            qint64(2));
+        for (const auto& d : p.impresora.documentos)
+            QVERIFY(!d.terminado);
+    }
+
+    // Ctrl+F: the invoice log in the text window, the newest invoice first.
+    void registroRecientePrimero()
+    {
+        Garita p;
+        Form1& f = p.abrir();
+        f.FormatoFTA.Prefijo = QStringLiteral("No.FACTURA") + kEsc;
+        for (int n = 15; n <= 16; ++n) {
+            f.FormatoFTA.Numero = n;
+            f.ImprimirFactura(Importe::DesdeEntero(10), QStringLiteral("X"), 0);
+        }
+        f.TxtCampo[0]->setFocus();
+        QTest::keyClick(f.TxtCampo[0], Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(p.textosMostrados.size(), 1);
+        QCOMPARE(p.textosMostrados[0].first, QStringLiteral("Quiveral.HFC"));
+        const QString t = p.textosMostrados[0].second;
+        QVERIFY(t.indexOf(QStringLiteral("No.FACTURA  16")) >= 0);
+        QVERIFY(t.indexOf(QStringLiteral("No.FACTURA  16")) < t.indexOf(QStringLiteral("No.FACTURA  15")));
+        QVERIFY(LeerArchivo(p.hfc()).indexOf("No.FACTURA  15") <
+                LeerArchivo(p.hfc()).indexOf("No.FACTURA  16"));
     }
 };
 

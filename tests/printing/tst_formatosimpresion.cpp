@@ -152,6 +152,63 @@ private slots:
         QVERIFY(QDir().mkpath(c.en("Quiveral.TQE")));
         QVERIFY(!FormatosImpresion::GuardarTQE(c.en("Quiveral.TQE"), RegistroTQE{}));
     }
+
+    // The number issued and the number a saved format keeps, read from the
+    // file under the lock: a file that holds no whole record (cut short,
+    // emptied, a folder) gives no number and is not written over.
+    void numeroDelArchivo_data()
+    {
+        QTest::addColumn<int>("bytes"); // -1: a whole record with number 12; -2: a folder
+        QTest::addColumn<bool>("cambiado");
+        QTest::addColumn<int>("emitido");  // the next invoice's number; 0: none
+        QTest::addColumn<int>("guardado"); // the number the save stores; 0: not saved
+        QTest::newRow("whole, number box untouched") << -1 << false << 13 << 13;
+        QTest::newRow("whole, number typed") << -1 << true << 13 << 50;
+        QTest::newRow("no file: the memory record") << 0x7fff << false << 21 << 21;
+        QTest::newRow("cut to 6000 bytes") << 6000 << false << 0 << 0;
+        QTest::newRow("cut to 6000 bytes, number typed") << 6000 << true << 0 << 50;
+        QTest::newRow("emptied") << 0 << false << 0 << 0;
+        QTest::newRow("a folder") << -2 << true << 0 << 0;
+    }
+    void numeroDelArchivo()
+    {
+        QFETCH(int, bytes);
+        QFETCH(bool, cambiado);
+        QFETCH(int, emitido);
+        QFETCH(int, guardado);
+        using Estado = FormatosImpresion::ResultadoFTA::Estado;
+        CarpetaPrueba c;
+        const QString fta = c.en("Quiveral.FTA");
+        RegistroFTA enArchivo;
+        enArchivo.Numero = 12;
+        if (bytes == -2)
+            QVERIFY(QDir().mkpath(fta));
+        else if (bytes != 0x7fff)
+            QVERIFY(
+                EscribirArchivo(fta, bytes < 0 ? enArchivo.codificar() : enArchivo.codificar().left(bytes)));
+        const QByteArray antes = LeerArchivo(fta);
+        RegistroFTA memoria; // what the window showed when it opened, or the memory record
+        memoria.Numero = 20;
+        const auto avance = FormatosImpresion::AvanzarNumeroFTA(fta, memoria);
+        QCOMPARE(avance.estado, emitido ? Estado::Hecho : Estado::Ilegible);
+        if (emitido)
+            QCOMPARE(avance->Numero, emitido);
+        else
+            QCOMPARE(LeerArchivo(fta), antes);
+
+        RegistroFTA nuevo;
+        nuevo.Encabezado = QStringLiteral("NUEVO");
+        nuevo.Numero = cambiado ? 50 : 7;
+        const auto r = FormatosImpresion::GuardarFormatoFTA(fta, nuevo, cambiado);
+        QCOMPARE(r.estado, guardado ? Estado::Hecho : bytes == -2 ? Estado::NoGuardado : Estado::Ilegible);
+        if (guardado) {
+            QCOMPARE(r->Numero, guardado);
+            QCOMPARE(FormatosImpresion::CargarFTA(fta)->Numero, guardado);
+            QCOMPARE(FormatosImpresion::CargarFTA(fta)->Encabezado.trimmed(), QStringLiteral("NUEVO"));
+        } else if (bytes != -2) {
+            QCOMPARE(LeerArchivo(fta), antes);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TstFormatosImpresion)

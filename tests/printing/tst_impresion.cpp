@@ -1,5 +1,9 @@
 // The receipt printer's choice, the entry ticket and the invoice as printed,
 // on the recording printer, and the invoice log.
+#include "archivos.h"
+#include "cerrojo.h"
+#include "cerrojoajeno.h"
+#include "cp1252.h"
 #include "factura.h"
 #include "guion.h"
 #include "impresoragrabadora.h"
@@ -10,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -45,7 +50,7 @@ DatosTiquete tiqueteBase()
 }
 
 // The lines one printout gives on the recording printer.
-template <class D> QStringList imprimir(const D& d, void (*imprimirEn)(Hoja&, const D&))
+template <class D> QStringList imprimir(const D& d, bool (*imprimirEn)(Hoja&, const D&))
 {
     ImpresoraGrabadora i;
     auto hoja = Impresion::Comenzar(&i, QStringLiteral("A"), d.formato.DimFuente);
@@ -312,20 +317,84 @@ private slots:
         QVERIFY(Factura::EntradaHFC(d).contains("(16.00%)\r\n===="));
     }
 
+    // The log is made empty, never emptied, and each entry appended in place.
     void registroHFC()
     {
         CarpetaPrueba c;
         const QString ruta = c.en("Quiveral.HFC");
         QVERIFY(Factura::CrearHFC(ruta));
         QCOMPARE(LeerArchivo(ruta), QByteArray());
+        QVERIFY(EscribirArchivo(ruta, "viejo\r\n"));
         QVERIFY(!Factura::CrearHFC(ruta));
+        QCOMPARE(LeerArchivo(ruta), QByteArray("viejo\r\n"));
+        const auto nodo = [&] {
+            struct stat st {};
+            return ::stat(QFile::encodeName(ruta).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+        };
+        const auto antes = nodo();
         QVERIFY(Factura::AgregarHFC(ruta, QStringLiteral("uno\r\n")));
         QVERIFY(Factura::AgregarHFC(ruta, QStringLiteral("dos ñ\r\n")));
-        QCOMPARE(LeerArchivo(ruta), QByteArray("dos \xF1\r\nuno\r\n\r\n\r\n"));
+        QCOMPARE(LeerArchivo(ruta), QByteArray("viejo\r\nuno\r\ndos \xF1\r\n"));
+        QCOMPARE(nodo(), antes); // written in place, not copied over
         // A log deleted after start-up is made anew.
         QFile::remove(ruta);
         QVERIFY(Factura::AgregarHFC(ruta, QStringLiteral("tres\r\n")));
-        QCOMPARE(LeerArchivo(ruta), QByteArray("tres\r\n\r\n"));
+        QCOMPARE(LeerArchivo(ruta), QByteArray("tres\r\n"));
+    }
+
+    // With Recursos held by another copy the log is neither made nor written.
+    void registroHFCOcupado()
+    {
+        CarpetaPrueba c;
+        const QString ruta = c.en("Quiveral.HFC");
+        Cerrojo::FijarEspera(std::chrono::milliseconds(100));
+        {
+            CerrojoAjeno otra(c.ruta());
+            QVERIFY(otra.tomado());
+            QVERIFY(!Factura::CrearHFC(ruta));
+            QVERIFY(!Factura::AgregarHFC(ruta, QStringLiteral("uno\r\n")));
+        }
+        Cerrojo::FijarEspera(Cerrojo::kEspera);
+        QVERIFY(!QFileInfo::exists(ruta));
+    }
+
+    // The operator reads the newest invoice first, as when each entry was
+    // put at the head of the log: headers and footers with empty lines of
+    // their own, and a read limited to the newest bytes.
+    void registroHFCRecientePrimero_data()
+    {
+        QTest::addColumn<QString>("encabezado");
+        QTest::addColumn<QString>("pie");
+        QTest::newRow("default texts") << "        Q u i v e r a l\r\n    EXIJA SIEMPRE SU FACTURA\r\n"
+                                       << "\r\n    GRACIAS POR PREFERIRNOS\r\n";
+        QTest::newRow("empty lines inside") << "GARITA\r\n\r\n\r\nNORTE"
+                                            << "\r\n\r\nPIE\r\n\r\n\r\n";
+        QTest::newRow("no footer") << "Q"
+                                   << "";
+    }
+    void registroHFCRecientePrimero()
+    {
+        QFETCH(QString, encabezado);
+        QFETCH(QString, pie);
+        CarpetaPrueba c;
+        const QString ruta = c.en("Quiveral.HFC");
+        QVERIFY(Factura::CrearHFC(ruta));
+        QCOMPARE(Factura::LeerHFC(ruta, 1 << 20), QString());
+        QStringList entradas;
+        for (int i = 1; i <= 3; ++i) {
+            DatosFactura d = facturaBase();
+            d.formato.Encabezado = encabezado;
+            d.formato.Pie = pie;
+            d.formato.Numero = 14 + i;
+            d.cuerpo = i == 2 ? QStringLiteral("GASEOSA           2        5.00") : d.cuerpo;
+            entradas.prepend(Factura::EntradaHFC(d));
+            QVERIFY(Factura::AgregarHFC(ruta, entradas.first()));
+            QCOMPARE(Factura::LeerHFC(ruta, 1 << 20), entradas.join(QString()));
+        }
+        // The newest bytes only: the entry cut by the start of the read is left out.
+        const qint64 parte = Cp1252::codificar(entradas[0]).size() + 40;
+        QCOMPARE(Factura::LeerHFC(ruta, parte), entradas[0]);
+        QVERIFY(!Factura::LeerHFC(c.en("no.HFC"), 100));
     }
 
     // A log that cannot be read, or a write that fails, leaves it byte-identical.
@@ -344,6 +413,11 @@ private slots:
             LimiteEscritura limite(8192);
             QVERIFY(!Factura::AgregarHFC(ruta, QStringLiteral("nueva\r\n")));
         }
+        QCOMPARE(LeerArchivo(ruta), viejo);
+        // A write cut short half way is undone.
+        Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 3, QStringLiteral("otro.HFC")});
+        QVERIFY(!Factura::AgregarHFC(ruta, QStringLiteral("nueva\r\n")));
+        Archivos::QuitarFalla();
         QCOMPARE(LeerArchivo(ruta), viejo);
         // Nothing left behind but the folder's lock file.
         QCOMPARE(QDir(c.ruta()).entryList(QDir::Files), (QStringList{"otro.HFC", "Quiveral.LCK"}));

@@ -246,6 +246,24 @@ int main(int argc, char** argv)
                 return std::nullopt;
             return porteria + u'-' + QString::number(i);
         };
+    } else if (operacion == u"formatofactura") {
+        // Gate 1 saves the invoice format (its window opened long ago, number
+        // box untouched); gate 2 issues invoices in the same program folder.
+        paso = [&](int i) -> std::optional<QString> {
+            const QString ruta = FormatosImpresion::RutaFTA(programa);
+            if (id != u"1") {
+                const auto r = FormatosImpresion::AvanzarNumeroFTA(ruta, RegistroFTA{});
+                if (!r)
+                    return std::nullopt;
+                return QString::number(r->Numero);
+            }
+            RegistroFTA f;
+            f.Encabezado = QStringLiteral("FORMATO %1").arg(i);
+            f.Numero = 0; // the number the window showed when it opened
+            if (!FormatosImpresion::GuardarFormatoFTA(ruta, f, false))
+                return std::nullopt;
+            return f.Encabezado;
+        };
     } else {
         return 2;
     }

@@ -125,6 +125,8 @@ private slots:
         QTest::newRow("captions changed at two gates, both closed") << "etiquetas" << 1;
         QTest::newRow("function-lock password, one program folder") << "contraseña" << 150;
         QTest::newRow("usage-log running minutes, one program folder") << "minutos" << 500;
+        // The invoice format saved at one copy while the other issues invoices.
+        QTest::newRow("invoice format saved beside invoices, one program folder") << "formatofactura" << 150;
     }
 
     void dosPorteriasALaVez()
@@ -347,6 +349,16 @@ private:
             QCOMPARE(r->Descripcion.comoTexto(), QStringLiteral("%1:%2")
                                                      .arg(total / 60, 2, 10, QLatin1Char('0'))
                                                      .arg(total % 60, 2, 10, QLatin1Char('0')));
+        } else if (operacion == u"formatofactura") {
+            // No number issued twice: gate 2's are 1 to its count, in order,
+            // and the file holds the last; the format is one gate 1 saved.
+            for (int numero = 1; numero <= b.total; ++numero)
+                QCOMPARE(b.detalles.value(numero - 1), QString::number(numero));
+            const auto fta = FormatosImpresion::CargarFTA(FormatosImpresion::RutaFTA(programa_));
+            QVERIFY(fta);
+            QCOMPARE(fta->Numero, b.total);
+            if (a.total > 0)
+                QVERIFY(esperados.contains(SinBlancos(fta->Encabezado)));
         }
     }
 };

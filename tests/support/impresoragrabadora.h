@@ -11,6 +11,7 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 
 class ImpresoraGrabadora final : public Impresora {
 public:
@@ -33,12 +34,17 @@ public:
     QList<ColaImpresion> lista;
     QString porDefecto;
     QList<Documento> documentos;
+    // Queues whose documents the printing system refuses: recorded, not handed over.
+    QStringList rechazan;
 
     QList<ColaImpresion> colas() const override { return lista; }
     QString predeterminada() const override { return porDefecto; }
     std::unique_ptr<Hoja> comenzar(const QString& cola) override
     {
         ComprobarSinCerrojo("a print");
+        if (!lista.isEmpty() && !std::any_of(lista.cbegin(), lista.cend(),
+                                             [&](const ColaImpresion& c) { return c.nombre == cola; }))
+            return nullptr; // no such queue
         documentos.append(Documento{cola, 0, {}, false});
         return std::make_unique<HojaGrabada>(*this, documentos.size() - 1);
     }
@@ -87,7 +93,11 @@ private:
             y_ += alto;
             x_ = 0;
         }
-        void terminar() override { doc().terminado = true; }
+        bool terminar() override
+        {
+            doc().terminado = !i_.rechazan.contains(doc().cola);
+            return doc().terminado;
+        }
 
     private:
         Documento& doc() { return i_.documentos[n_]; }

@@ -51,6 +51,8 @@ struct Puerta {
     int terminaciones = 0;
     int pitidos = 0; // beeps of refused keys
     QList<TextoAbierto> textosAbiertos;
+    // Title and text of each text shown read-only.
+    QList<std::pair<QString, QString>> textosMostrados;
     QList<QUrl> urlsAbiertas; // pages, files and folders opened with the desktop
     QImage camara;            // what the camera shows; null: no camera
     // One plain grey camera, for tests that need the camera on.
@@ -92,6 +94,9 @@ struct Puerta {
         s.abrirTexto = [this](const QString& ruta, bool editable, bool utf8) {
             textosAbiertos.append({ruta, editable, utf8});
         };
+        s.mostrarTexto = [this](const QString& titulo, const QString& texto) {
+            textosMostrados.append({titulo, texto});
+        };
         s.abrirUrl = [this](const QUrl& url, std::function<void()>) {
             urlsAbiertas.append(url);
         };
@@ -116,9 +121,12 @@ struct Puerta {
         return *ventana;
     }
     // Before the start: the screen-state file has ticket printing and
-    // barcode mode on, as a gate closed in that mode leaves it.
+    // barcode mode on, as a gate closed in that mode leaves it; a receipt
+    // queue is installed for the tickets.
     void conCodigoDeBarras()
     {
+        impresora.lista = {{QStringLiteral("Recibos"), QStringLiteral("Termica")}};
+        impresora.porDefecto = QStringLiteral("Recibos");
         QDir().mkpath(en(QStringLiteral("Recursos")));
         EstadoPantalla::Monitor m;
         m.tiquetes = true;
