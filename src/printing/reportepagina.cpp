@@ -4,7 +4,15 @@
 #include "cp1252.h"
 
 #include <QDir>
+#include <QFile>
 #include <QUrl>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ReportePagina {
 
@@ -17,6 +25,40 @@ const QString kCentrada = QStringLiteral("  <td class=xl2525893 style='border-le
 const QString kFoto = QStringLiteral("  <td class=xl2625893 style='border-left:none'>");
 const QString kValor = QStringLiteral("  <td class=xl2525894 style='border-left:none'>");
 const QString kFin = QStringLiteral("</td>");
+const QString kSinImagen = QStringLiteral("SIN IMAGEN");
+const QString kEnlace = QStringLiteral("<a href=\"");
+const QString kVerFoto = QStringLiteral("\"  target=_blank>VER FOTO</a></td>");
+
+// The page goes out in blocks of this size.
+constexpr qsizetype kBloque = 1 << 20;
+
+// A buffer for a photo file name: a 64-bit number, its sign and ".jpg".
+using BufferNombre = std::array<char16_t, 24>;
+
+// The photo file name of `numero` in `b`, as QString::arg(numero, 6, 10,
+// '0') writes it (the sign before the zeros), then ".jpg".
+QStringView nombreFoto(qint64 numero, BufferNombre& b)
+{
+    char16_t cifras[20];
+    int n = 0;
+    // Digits from the least significant, without negating INT64_MIN.
+    quint64 resto = numero < 0 ? 0 - quint64(numero) : quint64(numero);
+    do {
+        cifras[n++] = char16_t(u'0' + resto % 10);
+        resto /= 10;
+    } while (resto);
+    int i = 0;
+    if (numero < 0)
+        b[i++] = u'-';
+    for (int ceros = 6 - n - (numero < 0 ? 1 : 0); ceros > 0; --ceros)
+        b[i++] = u'0';
+    while (n)
+        b[i++] = cifras[--n];
+    for (char16_t c : u".jpg")
+        if (c)
+            b[i++] = c;
+    return QStringView(b.data(), i);
+}
 
 const QString& apertura(Celda t)
 {
@@ -132,6 +174,37 @@ QString celdaAncho(Columna c)
     return {};
 }
 
+// The bytes of `texto` with "&", "<" and ">" as character references, at
+// `p`, which has room for five bytes a character; gives the end.
+char* codificarEscapado(QStringView texto, char* p)
+{
+    const char16_t* c = texto.utf16();
+    const qsizetype n = texto.size();
+    qsizetype desde = 0; // the start of the run not yet written
+    for (qsizetype i = 0; i < n; ++i) {
+        const char* ref = nullptr;
+        switch (c[i]) {
+        case u'&':
+            ref = "&amp;";
+            break;
+        case u'<':
+            ref = "&lt;";
+            break;
+        case u'>':
+            ref = "&gt;";
+            break;
+        default:
+            continue;
+        }
+        p += Cp1252::codificarEn(texto.sliced(desde, i - desde), p);
+        const size_t l = std::strlen(ref);
+        std::memcpy(p, ref, l);
+        p += l;
+        desde = i + 1;
+    }
+    return p + Cp1252::codificarEn(texto.sliced(desde), p);
+}
+
 } // namespace
 
 QString Escapar(const QString& texto)
@@ -189,6 +262,133 @@ QString CeldaFoto(const QString& rutaCompartida, const QString& carpeta, qint64 
     const QString url = QUrl::fromLocalFile(ruta).toString(QUrl::FullyEncoded);
     return kFoto + QStringLiteral("<a href=\"") + EscaparAtributo(url) +
            QStringLiteral("\"  target=_blank>VER FOTO</a>") + kFin;
+}
+
+QString NombreFoto(qint64 numero)
+{
+    BufferNombre b;
+    return nombreFoto(numero, b).toString();
+}
+
+std::vector<qint32> FotosEnCarpeta(const QString& carpeta)
+{
+    std::vector<qint32> numeros;
+    const int fd =
+        ::open(QFile::encodeName(carpeta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return numeros;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return numeros;
+    }
+    BufferNombre b;
+    while (const dirent* e = ::readdir(dir)) {
+        // A photo name: an optional sign and digits, ".jpg"; the number
+        // must write back as the same name (leading zeros to six digits).
+        const char* nombre = e->d_name;
+        const size_t l = std::strlen(nombre);
+        if (l < 5 || l > 16 || std::strcmp(nombre + l - 4, ".jpg") != 0)
+            continue;
+        const bool negativo = nombre[0] == '-';
+        qint64 n = 0;
+        bool cifras = l - 4 > size_t(negativo);
+        for (size_t i = negativo; cifras && i < l - 4; ++i) {
+            cifras = nombre[i] >= '0' && nombre[i] <= '9';
+            n = n * 10 + (nombre[i] - '0');
+        }
+        if (!cifras)
+            continue;
+        n = negativo ? -n : n;
+        if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max() ||
+            nombreFoto(n, b) != QLatin1StringView(nombre, qsizetype(l)))
+            continue;
+        // A regular file, or a link to one (the type from the listing when
+        // it gives one, else one look at the entry).
+        bool regular = e->d_type == DT_REG;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat st;
+            regular = ::fstatat(fd, nombre, &st, 0) == 0 && S_ISREG(st.st_mode);
+        }
+        if (regular)
+            numeros.push_back(qint32(n));
+    }
+    ::closedir(dir);
+    std::sort(numeros.begin(), numeros.end());
+    return numeros;
+}
+
+Fotos::Fotos(const QString& rutaCompartida, Listar listar, std::function<bool(const QString&)> existe)
+    : base_(QDir(rutaCompartida).absolutePath()), listar_(std::move(listar)), existe_(std::move(existe))
+{}
+
+bool Fotos::Hay(const QString& carpeta, qint64 numero)
+{
+    if (!actual_ || actual_->nombre != carpeta) {
+        actual_ = nullptr;
+        for (Carpeta& c : carpetas_)
+            if (c.nombre == carpeta)
+                actual_ = &c;
+        if (!actual_) {
+            Carpeta c;
+            c.nombre = carpeta;
+            c.ruta = base_ + u'/' + carpeta + u'/';
+            c.enlace = EscaparAtributo(QUrl::fromLocalFile(c.ruta).toString(QUrl::FullyEncoded));
+            carpetas_.push_back(std::move(c));
+            actual_ = &carpetas_.back();
+        }
+    }
+    Carpeta& c = *actual_;
+    // A number the listing cannot hold is asked about alone.
+    const bool enListado =
+        numero >= std::numeric_limits<qint32>::min() && numero <= std::numeric_limits<qint32>::max();
+    if (listar_ && enListado) {
+        if (!c.leida) {
+            c.numeros = listar_(c.ruta);
+            c.leida = true;
+        }
+        return std::binary_search(c.numeros.begin(), c.numeros.end(), qint32(numero));
+    }
+    BufferNombre b;
+    return existe_ && existe_(c.ruta + nombreFoto(numero, b).toString());
+}
+
+void Sumidero::operator()(const QString& linea) const
+{
+    if (archivo_)
+        archivo_->Linea(linea);
+    else if (funcion_)
+        funcion_(linea);
+}
+
+void Sumidero::Linea(std::initializer_list<Parte> partes) const
+{
+    if (archivo_)
+        return archivo_->Linea(partes);
+    if (!funcion_)
+        return;
+    QString l;
+    for (const Parte& p : partes)
+        l += p.escapar ? Escapar(p.texto.toString()) : p.texto.toString();
+    funcion_(l);
+}
+
+void Sumidero::CeldaEscapada(Celda tipo, QStringView texto) const
+{
+    Linea({{apertura(tipo)}, {texto, true}, {kFin}});
+}
+
+void Sumidero::CeldaLlana(Celda tipo, QStringView texto) const
+{
+    Linea({{apertura(tipo)}, {texto}, {kFin}});
+}
+
+void Sumidero::CeldaFoto(Fotos& fotos, const QString& carpeta, qint64 numero) const
+{
+    if (!fotos.Hay(carpeta, numero))
+        return CeldaLlana(Celda::Foto, kSinImagen);
+    BufferNombre b;
+    Linea({{kFoto}, {kEnlace}, {fotos.Enlace()}, {nombreFoto(numero, b)}, {kVerFoto}});
 }
 
 void Cabeza(const Sumidero& s, const QString& tituloPalabra, const QString& codigoPorteria, bool bordePuntos)
@@ -249,10 +449,22 @@ void Columnas(const Sumidero& s, const QList<Columna>& columnas, const QStringLi
 
 void Fila(const Sumidero& s, const QStringList& celdas)
 {
-    s(QStringLiteral(" <tr height=22 style='height:16.5pt'>"));
+    InicioFila(s);
     for (const QString& c : celdas)
         s(c);
-    s(QStringLiteral(" </tr>"));
+    FinFila(s);
+}
+
+void InicioFila(const Sumidero& s)
+{
+    static const QString l = QStringLiteral(" <tr height=22 style='height:16.5pt'>");
+    s(l);
+}
+
+void FinFila(const Sumidero& s)
+{
+    static const QString l = QStringLiteral(" </tr>");
+    s(l);
 }
 
 void Cierre(const Sumidero& s, const QList<Columna>& columnas)
@@ -354,7 +566,7 @@ QStringList FilaConteo(qint64 registros, const QString& moneda, const QString& t
 
 } // namespace Catorce
 
-Archivo::Archivo(const QString& ruta) : ruta_(ruta), f_(ruta) {}
+Archivo::Archivo(const QString& ruta) : ruta_(ruta), f_(ruta), buf_(kBloque, Qt::Uninitialized) {}
 
 Archivo::~Archivo()
 {
@@ -371,30 +583,51 @@ bool Archivo::Abrir()
     return f_.open(QIODevice::WriteOnly);
 }
 
-void Archivo::Linea(const QString& linea)
+char* Archivo::reservar(qsizetype n)
 {
-    buf_ += Cp1252::codificar(linea);
-    buf_ += "\r\n";
-    if (buf_.size() >= 64 * 1024) {
-        ok_ = ok_ && Archivos::Escribir(f_, ruta_, buf_);
-        buf_.clear();
+    if (usado_ + n > buf_.size()) {
+        escribirBloque();
+        if (n > buf_.size())
+            buf_.resize(std::max(n, kBloque));
     }
+    return buf_.data() + usado_;
 }
 
-Sumidero Archivo::sumidero()
+void Archivo::escribirBloque()
 {
-    return [this](const QString& l) {
-        Linea(l);
-    };
+    // After a failed write nothing more goes out: the page is given up.
+    if (usado_ > 0)
+        ok_ = ok_ && Archivos::Escribir(f_, ruta_, QByteArrayView(buf_.constData(), usado_));
+    usado_ = 0;
+}
+
+void Archivo::Linea(const QString& linea)
+{
+    char* p = reservar(linea.size() + 2);
+    p += Cp1252::codificarEn(linea, p);
+    *p++ = '\r';
+    *p++ = '\n';
+    usado_ = p - buf_.constData();
+}
+
+void Archivo::Linea(std::initializer_list<Parte> partes)
+{
+    qsizetype n = 2;
+    for (const Parte& t : partes)
+        n += t.escapar ? 5 * t.texto.size() : t.texto.size();
+    char* p = reservar(n);
+    for (const Parte& t : partes)
+        p = t.escapar ? codificarEscapado(t.texto, p) : p + Cp1252::codificarEn(t.texto, p);
+    *p++ = '\r';
+    *p++ = '\n';
+    usado_ = p - buf_.constData();
 }
 
 bool Archivo::Terminar()
 {
     if (!f_.isOpen())
         return false;
-    if (!buf_.isEmpty())
-        ok_ = ok_ && Archivos::Escribir(f_, ruta_, buf_);
-    buf_.clear();
+    escribirBloque();
     if (!ok_ || !Archivos::Vaciar(f_, ruta_) || f_.error() != QFileDevice::NoError) {
         f_.cancelWriting();
         return false;
