@@ -115,7 +115,7 @@ void Form1::DatosReporte(ReporteEstado::Comun& d, const QDateTime& ahora)
         return Existe(ruta);
     };
     d.fotosEn = ReportePagina::FotosEnCarpeta;
-    d.duracion = [](const QString& e, const QString& s) {
+    d.duracion = [](QStringView e, QStringView s) {
         return Cobro::CalcularTiempo(e, s).Texto;
     };
 }

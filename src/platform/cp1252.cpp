@@ -3,6 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -23,6 +26,14 @@ int byteDe(char16_t u)
             return 0x80 + i;
     return -1;
 }
+
+#ifdef __SSE2__
+// True when every bit of `v` is zero (SSE2 has no single test for it).
+inline bool todoCero(__m128i v)
+{
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xFFFF;
+}
+#endif
 
 } // namespace
 
@@ -55,6 +66,20 @@ qsizetype codificarEn(QStringView texto, char* destino, char sustituto)
     char* p = destino;
     qsizetype i = 0;
     while (i < n) {
+#ifdef __SSE2__
+        // Sixteen ASCII units at a time: none has a bit above 0x7F, and
+        // each is narrowed to its byte.
+        const __m128i alto = _mm_set1_epi16(qint16(0xFF80));
+        while (i + 16 <= n) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+            if (!todoCero(_mm_and_si128(_mm_or_si128(a, b), alto)))
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(a, b));
+            p += 16;
+            i += 16;
+        }
+#endif
         // Eight ASCII units at a time: no unit has a bit above 0x7F.
         while (i + 8 <= n) {
             std::uint64_t a, b;

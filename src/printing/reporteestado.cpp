@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QUrl>
+#include <algorithm>
+#include <array>
 
 namespace ReporteEstado {
 
@@ -73,9 +75,29 @@ QString ValorTexto(const Comun& d, const SumaImportes& suma)
     return suma.TextoPlano(d.marca);
 }
 
+namespace {
+
+// Momento written into `b`, with no text built.
+QStringView momentoEn(QStringView estampa, std::array<char16_t, 19>& b)
+{
+    const QStringView fecha = estampa.mid(8, 10);
+    const QStringView hora = estampa.left(5);
+    char16_t* p = std::copy(fecha.utf16(), fecha.utf16() + fecha.size(), b.data());
+    *p++ = u' ';
+    p = std::copy(hora.utf16(), hora.utf16() + hora.size(), p);
+    for (char16_t c : {u':', u'0', u'0'})
+        *p++ = c;
+    return QStringView(b.data(), p - b.data());
+}
+
+} // namespace
+
 QString Duracion(const Comun& d, const RegistroACT& r)
 {
-    return d.duracion ? d.duracion(Momento(r.HoraEntrada), Momento(r.HoraSalida)) : QStringLiteral("??");
+    if (!d.duracion)
+        return QStringLiteral("??");
+    std::array<char16_t, 19> e, s;
+    return d.duracion(momentoEn(r.HoraEntrada, e), momentoEn(r.HoraSalida, s));
 }
 
 ReportePagina::Fotos FotosDe(const Comun& d)

@@ -44,7 +44,7 @@ struct Comun {
     // read once for each folder a report uses.
     ReportePagina::Fotos::Listar fotosEn;
     // The stay between two moments "dd/MM/yyyy hh:mm:ss"; "??" when invalid.
-    std::function<QString(const QString&, const QString&)> duracion;
+    std::function<QString(QStringView, QStringView)> duracion;
 };
 
 struct Datos : Comun {

@@ -18,16 +18,24 @@ namespace ReportePagina {
 
 namespace {
 
-const QString kPrimera = QStringLiteral("  <td height=22 class=xl2825893 style='height:16.5pt'>");
-const QString kAngosta = QStringLiteral("  <td class=xl2725893>");
-const QString kHora = QStringLiteral("  <td class=xl2825893 style='border-left:none'>");
-const QString kCentrada = QStringLiteral("  <td class=xl2525893 style='border-left:none'>");
-const QString kFoto = QStringLiteral("  <td class=xl2625893 style='border-left:none'>");
-const QString kValor = QStringLiteral("  <td class=xl2525894 style='border-left:none'>");
-const QString kFin = QStringLiteral("</td>");
-const QString kSinImagen = QStringLiteral("SIN IMAGEN");
-const QString kEnlace = QStringLiteral("<a href=\"");
-const QString kVerFoto = QStringLiteral("\"  target=_blank>VER FOTO</a></td>");
+// The cell openings and end as ASCII bytes (the rows' fast path) and as texts.
+constexpr QLatin1StringView kPrimeraA("  <td height=22 class=xl2825893 style='height:16.5pt'>");
+constexpr QLatin1StringView kAngostaA("  <td class=xl2725893>");
+constexpr QLatin1StringView kHoraA("  <td class=xl2825893 style='border-left:none'>");
+constexpr QLatin1StringView kCentradaA("  <td class=xl2525893 style='border-left:none'>");
+constexpr QLatin1StringView kFotoA("  <td class=xl2625893 style='border-left:none'>");
+constexpr QLatin1StringView kValorA("  <td class=xl2525894 style='border-left:none'>");
+constexpr QLatin1StringView kFinA("</td>");
+const QString kPrimera = kPrimeraA;
+const QString kAngosta = kAngostaA;
+const QString kHora = kHoraA;
+const QString kCentrada = kCentradaA;
+const QString kFoto = kFotoA;
+const QString kValor = kValorA;
+const QString kFin = kFinA;
+constexpr QLatin1StringView kSinImagen("SIN IMAGEN");
+constexpr QLatin1StringView kEnlace("<a href=\"");
+constexpr QLatin1StringView kVerFoto("\"  target=_blank>VER FOTO</a></td>");
 
 // The page goes out in blocks of this size.
 constexpr qsizetype kBloque = 1 << 20;
@@ -58,6 +66,25 @@ QStringView nombreFoto(qint64 numero, BufferNombre& b)
         if (c)
             b[i++] = c;
     return QStringView(b.data(), i);
+}
+
+QLatin1StringView aperturaAscii(Celda t)
+{
+    switch (t) {
+    case Celda::Primera:
+        return kPrimeraA;
+    case Celda::Angosta:
+        return kAngostaA;
+    case Celda::Hora:
+        return kHoraA;
+    case Celda::Centrada:
+        return kCentradaA;
+    case Celda::Foto:
+        return kFotoA;
+    case Celda::Valor:
+        return kValorA;
+    }
+    return kCentradaA;
 }
 
 const QString& apertura(Celda t)
@@ -368,27 +395,31 @@ void Sumidero::Linea(std::initializer_list<Parte> partes) const
     if (!funcion_)
         return;
     QString l;
-    for (const Parte& p : partes)
-        l += p.escapar ? Escapar(p.texto.toString()) : p.texto.toString();
+    for (const Parte& p : partes) {
+        if (p.esAscii)
+            l += p.ascii;
+        else
+            l += p.escapar ? Escapar(p.texto.toString()) : p.texto.toString();
+    }
     funcion_(l);
 }
 
 void Sumidero::CeldaEscapada(Celda tipo, QStringView texto) const
 {
-    Linea({{apertura(tipo)}, {texto, true}, {kFin}});
+    Linea({{aperturaAscii(tipo)}, {texto, true}, {kFinA}});
 }
 
 void Sumidero::CeldaLlana(Celda tipo, QStringView texto) const
 {
-    Linea({{apertura(tipo)}, {texto}, {kFin}});
+    Linea({{aperturaAscii(tipo)}, {texto}, {kFinA}});
 }
 
 void Sumidero::CeldaFoto(Fotos& fotos, const QString& carpeta, qint64 numero) const
 {
     if (!fotos.Hay(carpeta, numero))
-        return CeldaLlana(Celda::Foto, kSinImagen);
+        return Linea({{kFotoA}, {kSinImagen}, {kFinA}});
     BufferNombre b;
-    Linea({{kFoto}, {kEnlace}, {fotos.Enlace()}, {nombreFoto(numero, b)}, {kVerFoto}});
+    Linea({{kFotoA}, {kEnlace}, {fotos.Enlace()}, {nombreFoto(numero, b)}, {kVerFoto}});
 }
 
 void Cabeza(const Sumidero& s, const QString& tituloPalabra, const QString& codigoPorteria, bool bordePuntos)
@@ -614,10 +645,16 @@ void Archivo::Linea(std::initializer_list<Parte> partes)
 {
     qsizetype n = 2;
     for (const Parte& t : partes)
-        n += t.escapar ? 5 * t.texto.size() : t.texto.size();
+        n += t.esAscii ? t.ascii.size() : t.escapar ? 5 * t.texto.size() : t.texto.size();
     char* p = reservar(n);
-    for (const Parte& t : partes)
-        p = t.escapar ? codificarEscapado(t.texto, p) : p + Cp1252::codificarEn(t.texto, p);
+    for (const Parte& t : partes) {
+        if (t.esAscii) {
+            std::memcpy(p, t.ascii.data(), size_t(t.ascii.size()));
+            p += t.ascii.size();
+        } else {
+            p = t.escapar ? codificarEscapado(t.texto, p) : p + Cp1252::codificarEn(t.texto, p);
+        }
+    }
     *p++ = '\r';
     *p++ = '\n';
     usado_ = p - buf_.constData();

@@ -27,10 +27,14 @@ class Archivo;
 class Fotos;
 
 // A part of a page line: a text, with "&", "<" and ">" escaped when
-// `escapar` says so.
+// `escapar` says so, or ASCII text copied as it is.
 struct Parte {
+    Parte(QStringView t, bool e = false) : texto(t), escapar(e) {}
+    Parte(QLatin1StringView a) : ascii(a), esAscii(true) {}
     QStringView texto;
     bool escapar = false;
+    QLatin1StringView ascii;
+    bool esAscii = false;
 };
 
 // A line sink: the report hands it each page line without its line end,
