@@ -38,7 +38,7 @@ constexpr QLatin1StringView kEnlace("<a href=\"");
 constexpr QLatin1StringView kVerFoto("\"  target=_blank>VER FOTO</a></td>");
 
 // The page goes out in blocks of this size.
-constexpr qsizetype kBloque = 1 << 20;
+constexpr qsizetype kBloque = 256 * 1024;
 
 // A buffer for a photo file name: a 64-bit number, its sign and ".jpg".
 using BufferNombre = std::array<char16_t, 24>;

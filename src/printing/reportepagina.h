@@ -149,7 +149,7 @@ QStringList FilaConteo(qint64 registros, const QString& moneda, const QString& t
 // The page file: written beside Recursos/Quiveral.HTML and renamed over it
 // only when every line was written whole, so a failed report leaves the old
 // page as it was. Lines are stored in Windows-1252 with CR LF, encoded
-// straight into a buffer of 1 MiB that goes out in whole blocks through the
+// straight into a buffer of 256 KiB that goes out in whole blocks through the
 // file layer's checked writes.
 class Archivo {
 public:
