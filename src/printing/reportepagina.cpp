@@ -11,6 +11,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -351,21 +352,19 @@ Fotos::Fotos(const QString& rutaCompartida, Listar listar, std::function<bool(co
 
 bool Fotos::Hay(const QString& carpeta, qint64 numero)
 {
-    if (!actual_ || actual_->nombre != carpeta) {
-        actual_ = nullptr;
-        for (Carpeta& c : carpetas_)
-            if (c.nombre == carpeta)
-                actual_ = &c;
-        if (!actual_) {
+    if (actual_ >= carpetas_.size() || carpetas_[actual_].nombre != carpeta) {
+        actual_ = 0;
+        while (actual_ < carpetas_.size() && carpetas_[actual_].nombre != carpeta)
+            ++actual_;
+        if (actual_ == carpetas_.size()) {
             Carpeta c;
             c.nombre = carpeta;
             c.ruta = base_ + u'/' + carpeta + u'/';
             c.enlace = EscaparAtributo(QUrl::fromLocalFile(c.ruta).toString(QUrl::FullyEncoded));
             carpetas_.push_back(std::move(c));
-            actual_ = &carpetas_.back();
         }
     }
-    Carpeta& c = *actual_;
+    Carpeta& c = carpetas_[actual_];
     // A number the listing cannot hold is asked about alone.
     const bool enListado =
         numero >= std::numeric_limits<qint32>::min() && numero <= std::numeric_limits<qint32>::max();

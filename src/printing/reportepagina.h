@@ -79,7 +79,8 @@ QString CeldaBlanca(Celda tipo);
 QString CeldaFoto(const QString& rutaCompartida, const QString& carpeta, qint64 numero,
                   const std::function<bool(const QString&)>& existe);
 
-// The photo file name of a number: six digits at least, leading zeros, ".jpg".
+// The photo file name of a number: zeros after the sign up to six
+// characters, then ".jpg" (as QString::arg with width 6 and fill '0').
 QString NombreFoto(qint64 numero);
 
 // The photo numbers of the photos in a folder: every regular file (or link
@@ -98,7 +99,7 @@ public:
     // True when the photo `numero` of the photo folder `carpeta` is there.
     bool Hay(const QString& carpeta, qint64 numero);
     // The escaped link address before the file name, of the folder last asked.
-    const QString& Enlace() const { return actual_->enlace; }
+    const QString& Enlace() const { return carpetas_[actual_].enlace; }
 
 private:
     struct Carpeta {
@@ -112,7 +113,7 @@ private:
     Listar listar_;
     std::function<bool(const QString&)> existe_;
     std::vector<Carpeta> carpetas_;
-    Carpeta* actual_ = nullptr;
+    size_t actual_ = 0; // the folder last asked about
 };
 
 // Lines 1 to 24 with the report's title word and gate code. `bordePuntos`
