@@ -14,6 +14,7 @@
 #include "reportehistorial.h"
 #include "reportepagina.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -35,6 +36,16 @@ QString fechaBusqueda(const QString& texto)
     const std::optional<QDate> d = Listas::LeerFechaEscrita(texto);
     return d ? FechaLarga(*d) : texto;
 }
+
+// The wait cursor while a report page is written (a page of a million rows
+// takes seconds), put back on every way out and before any box.
+class CursorEspera {
+public:
+    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
+    CursorEspera(const CursorEspera&) = delete;
+    CursorEspera& operator=(const CursorEspera&) = delete;
+};
 
 } // namespace
 
@@ -103,7 +114,8 @@ void Form1::DatosReporte(ReporteEstado::Comun& d, const QDateTime& ahora)
     d.existe = [](const QString& ruta) {
         return Existe(ruta);
     };
-    d.duracion = [](const QString& e, const QString& s) {
+    d.fotosEn = ReportePagina::FotosEnCarpeta;
+    d.duracion = [](QStringView e, QStringView s) {
         return Cobro::CalcularTiempo(e, s).Texto;
     };
 }
@@ -178,9 +190,12 @@ void Form1::ImprimirEstado(bool FormatoTiquete, bool ImprimirDetalle)
     }
 
     std::unique_ptr<Hoja> hoja = d.formatoTiquete ? HojaReporte() : nullptr;
-    ReporteEstado::Escribir(d, pagina.sumidero(), impresoEn(hoja), ResumenCategoria);
-    if (hoja)
-        hoja->terminar();
+    {
+        const CursorEspera espera;
+        ReporteEstado::Escribir(d, pagina.sumidero(), impresoEn(hoja), ResumenCategoria);
+        if (hoja)
+            hoja->terminar();
+    }
     MostrarPaginaReporte(pagina);
 }
 
@@ -205,9 +220,12 @@ void Form1::ImprimirHistorial(bool FormatoTiquete, bool ImprimirDetalle)
     };
     std::unique_ptr<Hoja> hoja = FormatoTiquete ? HojaReporte() : nullptr;
     Listas::LectorHistorial hst(ruta);
-    ReporteHistorial::Historial(d, hst, pagina.sumidero(), impresoEn(hoja), ResumenCategoria);
-    if (hoja)
-        hoja->terminar();
+    {
+        const CursorEspera espera;
+        ReporteHistorial::Historial(d, hst, pagina.sumidero(), impresoEn(hoja), ResumenCategoria);
+        if (hoja)
+            hoja->terminar();
+    }
     MostrarPaginaReporte(pagina);
 }
 
@@ -227,6 +245,9 @@ void Form1::ImprimirDocumentoID(const QString& archivo)
     };
     d.limiteReporte = LimiteReporte;
     Listas::LectorHistorial registro(ruta);
-    ReporteHistorial::DocumentoID(d, ReporteHistorial::EsNuevos(archivo), registro, pagina.sumidero());
+    {
+        const CursorEspera espera;
+        ReporteHistorial::DocumentoID(d, ReporteHistorial::EsNuevos(archivo), registro, pagina.sumidero());
+    }
     MostrarPaginaReporte(pagina);
 }

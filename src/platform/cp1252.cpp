@@ -1,6 +1,11 @@
 #include "cp1252.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -22,6 +27,14 @@ int byteDe(char16_t u)
     return -1;
 }
 
+#ifdef __SSE2__
+// True when every bit of `v` is zero (SSE2 has no single test for it).
+inline bool todoCero(__m128i v)
+{
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xFFFF;
+}
+#endif
+
 } // namespace
 
 namespace Cp1252 {
@@ -42,19 +55,57 @@ QByteArray codificar(const QString& texto, char sustituto)
 {
     // At most one byte per UTF-16 unit: written in place, cut to length.
     QByteArray out(texto.size(), Qt::Uninitialized);
-    char* p = out.data();
-    for (qsizetype i = 0; i < texto.size(); ++i) {
-        const QChar c = texto.at(i);
-        if (c.isHighSurrogate() && i + 1 < texto.size() && texto.at(i + 1).isLowSurrogate()) {
+    out.truncate(codificarEn(texto, out.data(), sustituto));
+    return out;
+}
+
+qsizetype codificarEn(QStringView texto, char* destino, char sustituto)
+{
+    const char16_t* s = texto.utf16();
+    const qsizetype n = texto.size();
+    char* p = destino;
+    qsizetype i = 0;
+    while (i < n) {
+#ifdef __SSE2__
+        // Sixteen ASCII units at a time: none has a bit above 0x7F, and
+        // each is narrowed to its byte.
+        const __m128i alto = _mm_set1_epi16(qint16(0xFF80));
+        while (i + 16 <= n) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+            if (!todoCero(_mm_and_si128(_mm_or_si128(a, b), alto)))
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(a, b));
+            p += 16;
+            i += 16;
+        }
+#endif
+        // Eight ASCII units at a time: no unit has a bit above 0x7F.
+        while (i + 8 <= n) {
+            std::uint64_t a, b;
+            std::memcpy(&a, s + i, 8);
+            std::memcpy(&b, s + i + 4, 8);
+            if ((a | b) & 0xFF80FF80FF80FF80ULL)
+                break;
+            for (int k = 0; k < 8; ++k)
+                p[k] = static_cast<char>(s[i + k]);
+            p += 8;
+            i += 8;
+        }
+        while (i < n && s[i] < 0x80)
+            *p++ = static_cast<char>(s[i++]);
+        if (i == n)
+            break;
+        const QChar c(s[i]);
+        if (c.isHighSurrogate() && i + 1 < n && QChar(s[i + 1]).isLowSurrogate()) {
             *p++ = sustituto; // one character outside the code page
-            ++i;
+            i += 2;
             continue;
         }
-        const int b = byteDe(c.unicode());
+        const int b = byteDe(s[i++]);
         *p++ = b < 0 ? sustituto : static_cast<char>(b);
     }
-    out.truncate(p - out.constData());
-    return out;
+    return p - destino;
 }
 
 bool representable(QChar c)

@@ -13,6 +13,10 @@ namespace Cp1252 {
 QString decodificar(QByteArrayView bytes);
 // Characters outside the code page become `sustituto`.
 QByteArray codificar(const QString& texto, char sustituto = '?');
+// The same bytes written at `destino`, which has room for `texto.size()`
+// bytes; gives how many were written. Runs of ASCII are copied eight
+// characters at a time; no memory is taken.
+qsizetype codificarEn(QStringView texto, char* destino, char sustituto = '?');
 bool representable(QChar c);
 // True when every character of the text is representable.
 bool representable(const QString& texto);

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QUrl>
+#include <algorithm>
+#include <array>
 
 namespace ReporteEstado {
 
@@ -14,9 +16,12 @@ namespace {
 const QString kRegla = QStringLiteral("-------------------------------");
 const QString kDoble = QStringLiteral("===============================");
 
-QString carpetaFoto(const RegistroACT& r)
+const QString kCarpetaACT = QStringLiteral("Imágenes ACT");
+const QString kCarpetaHST = QStringLiteral("Imágenes HST");
+
+const QString& carpetaFoto(const RegistroACT& r)
 {
-    return Dentro(r) ? QStringLiteral("Imágenes ACT") : QStringLiteral("Imágenes HST");
+    return Dentro(r) ? kCarpetaACT : kCarpetaHST;
 }
 
 bool existeFoto(const Comun& d, const QString& ruta)
@@ -38,7 +43,21 @@ bool Dentro(const RegistroACT& r)
 
 QString ClaveFecha(const RegistroACT& r)
 {
-    return (Dentro(r) ? r.HoraEntrada : r.HoraSalida).mid(8, 10);
+    return VistaClaveFecha(r).toString();
+}
+
+QStringView VistaClaveFecha(const RegistroACT& r)
+{
+    return QStringView(Dentro(r) ? r.HoraEntrada : r.HoraSalida).mid(8, 10);
+}
+
+bool OtraClave(QString& anterior, QStringView clave)
+{
+    if (clave.compare(anterior, Qt::CaseInsensitive) == 0)
+        return false;
+    anterior.resize(0);
+    anterior.append(clave);
+    return true;
 }
 
 QString Momento(const QString& estampa)
@@ -56,31 +75,58 @@ QString ValorTexto(const Comun& d, const SumaImportes& suma)
     return suma.TextoPlano(d.marca);
 }
 
-QString Duracion(const Comun& d, const RegistroACT& r)
+namespace {
+
+// Momento written into `b`, with no text built.
+QStringView momentoEn(QStringView estampa, std::array<char16_t, 19>& b)
 {
-    return d.duracion ? d.duracion(Momento(r.HoraEntrada), Momento(r.HoraSalida)) : QStringLiteral("??");
+    const QStringView fecha = estampa.mid(8, 10);
+    const QStringView hora = estampa.left(5);
+    char16_t* p = std::copy(fecha.utf16(), fecha.utf16() + fecha.size(), b.data());
+    *p++ = u' ';
+    p = std::copy(hora.utf16(), hora.utf16() + hora.size(), p);
+    for (char16_t c : {u':', u'0', u'0'})
+        *p++ = c;
+    return QStringView(b.data(), p - b.data());
 }
 
-QStringList FilaDatos(const Comun& d, const RegistroACT& r, bool valorDentro)
+} // namespace
+
+QString Duracion(const Comun& d, const RegistroACT& r)
 {
-    QStringList f;
-    f.reserve(14);
-    f << CeldaTexto(Celda::Primera, Escapar(r.HoraEntrada)) << CeldaTexto(Celda::Angosta, Escapar(r.PE))
-      << CeldaTexto(Celda::Hora, Escapar(r.HoraSalida)) << CeldaTexto(Celda::Angosta, Escapar(r.PS))
-      << CeldaTexto(Celda::Centrada, Escapar(r.Ficha)) << CeldaTexto(Celda::Centrada, Escapar(r.Categoria))
-      << CeldaFoto(d.rutaCompartida, carpetaFoto(r), r.Registro,
-                   [&d](const QString& ruta) { return existeFoto(d, ruta); });
-    const QString interrogantes = QStringLiteral("??");
-    if (Dentro(r)) {
-        f << CeldaTexto(Celda::Valor, interrogantes)
-          << CeldaTexto(Celda::Valor, valorDentro ? ValorTexto(d, r.Valor) : interrogantes);
+    if (!d.duracion)
+        return QStringLiteral("??");
+    std::array<char16_t, 19> e, s;
+    return d.duracion(momentoEn(r.HoraEntrada, e), momentoEn(r.HoraSalida, s));
+}
+
+ReportePagina::Fotos FotosDe(const Comun& d)
+{
+    return Fotos(d.rutaCompartida, d.fotosEn, d.existe);
+}
+
+void FilaDatos(const Comun& d, const RegistroACT& r, bool valorDentro, Fotos& fotos, const Sumidero& s)
+{
+    static const QString interrogantes = QStringLiteral("??");
+    const bool dentro = Dentro(r);
+    InicioFila(s);
+    s.CeldaEscapada(Celda::Primera, r.HoraEntrada);
+    s.CeldaEscapada(Celda::Angosta, r.PE);
+    s.CeldaEscapada(Celda::Hora, r.HoraSalida);
+    s.CeldaEscapada(Celda::Angosta, r.PS);
+    s.CeldaEscapada(Celda::Centrada, r.Ficha);
+    s.CeldaEscapada(Celda::Centrada, r.Categoria);
+    s.CeldaFoto(fotos, dentro ? kCarpetaACT : kCarpetaHST, r.Registro);
+    if (dentro) {
+        s.CeldaLlana(Celda::Valor, interrogantes);
+        s.CeldaLlana(Celda::Valor, valorDentro ? ValorTexto(d, r.Valor) : interrogantes);
     } else {
-        f << CeldaTexto(Celda::Valor, Escapar(Duracion(d, r)))
-          << CeldaTexto(Celda::Valor, ValorTexto(d, r.Valor));
+        s.CeldaEscapada(Celda::Valor, Duracion(d, r));
+        s.CeldaLlana(Celda::Valor, ValorTexto(d, r.Valor));
     }
     for (int i = 1; i <= 5; ++i)
-        f << CeldaTexto(Celda::Centrada, Escapar(r.campo(i)));
-    return f;
+        s.CeldaEscapada(Celda::Centrada, r.campo(i));
+    FinFila(s);
 }
 
 void RehacerResumen(QList<EntradaResumen>& resumen, const QStringList& categorias)
@@ -224,13 +270,15 @@ void Escribir(const Datos& d, const Sumidero& pagina, const Impreso& impreso, QL
     Cabeza(pagina, d.busqueda ? QStringLiteral("BÚSQUEDA") : QStringLiteral("ESTADO"), d.porteria);
     Columnas(pagina, Catorce::Columnas(), Catorce::Encabezados(d.captions));
 
+    Fotos fotos = FotosDe(d);
     QString anterior;
     SumaImportes subtotal;
     SumaImportes total;
     for (qint32 i = 1; i <= d.numRegistros + 1; ++i) {
         const std::optional<RegistroACT> r = i <= d.numRegistros && d.registro ? d.registro(i) : std::nullopt;
-        const QString clave = r ? ClaveFecha(*r) : QString();
-        if (i == d.numRegistros + 1 || (i >= 2 && clave.compare(anterior, Qt::CaseInsensitive) != 0)) {
+        const QStringView clave = r ? VistaClaveFecha(*r) : QStringView();
+        const bool otraClave = clave.compare(anterior, Qt::CaseInsensitive) != 0;
+        if (i == d.numRegistros + 1 || (i >= 2 && otraClave)) {
             Fila(pagina, Catorce::FilaSubtotal(d.moneda, ValorTexto(d, subtotal)));
             Fila(pagina, Catorce::FilaBlanca());
             if (detalle)
@@ -242,11 +290,11 @@ void Escribir(const Datos& d, const Sumidero& pagina, const Impreso& impreso, QL
         }
         if (!r || r->Ocupada == 0)
             continue;
-        Fila(pagina, FilaDatos(d, *r, false));
+        FilaDatos(d, *r, false, fotos, pagina);
         const bool dentro = Dentro(*r);
         if (detalle) {
-            if (clave.compare(anterior, Qt::CaseInsensitive) != 0)
-                impreso(u'(' + clave + u')', false);
+            if (otraClave)
+                impreso(u'(' + clave.toString() + u')', false);
             if (!dentro)
                 impreso(LineaSalida(r->HoraSalida, r->Categoria, Duracion(d, *r), ValorTexto(d, r->Valor)),
                         false);
@@ -259,7 +307,7 @@ void Escribir(const Datos& d, const Sumidero& pagina, const Impreso& impreso, QL
             subtotal += Importe::DesdeDiezmilesimas(r->Valor);
         if (d.formatoTiquete)
             SumarResumen(resumen, *r);
-        anterior = clave;
+        OtraClave(anterior, clave);
     }
 
     Fila(pagina, Catorce::FilaBlanca());

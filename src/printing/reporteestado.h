@@ -37,9 +37,14 @@ struct Comun {
     bool imprimirDetalle = false;
     QChar marca = u'.'; // decimal mark
     QString rutaCompartida;
+    // Whether a file is there: the single-token page's photo, and each row's
+    // photo when `fotosEn` is not set.
     std::function<bool(const QString&)> existe;
+    // The photo numbers of a photo folder (ReportePagina::FotosEnCarpeta),
+    // read once for each folder a report uses.
+    ReportePagina::Fotos::Listar fotosEn;
     // The stay between two moments "dd/MM/yyyy hh:mm:ss"; "??" when invalid.
-    std::function<QString(const QString&, const QString&)> duracion;
+    std::function<QString(QStringView, QStringView)> duracion;
 };
 
 struct Datos : Comun {
@@ -64,6 +69,11 @@ void PaginaFicha(const Datos& d, const RegistroACT& r, const ReportePagina::Sumi
 // Helpers shared with the history report.
 bool Dentro(const RegistroACT& r);
 QString ClaveFecha(const RegistroACT& r);
+// The date key without a copy: a view into the record.
+QStringView VistaClaveFecha(const RegistroACT& r);
+// Keeps `clave` as the group's key; true when it differs (letter case
+// ignored) from the key kept before.
+bool OtraClave(QString& anterior, QStringView clave);
 // The moment "dd/MM/yyyy hh:mm:00" of a stamp "hh:mm  (dd/MM/yyyy)".
 QString Momento(const QString& estampa);
 // An amount as plain number text with the report's decimal mark; a sum
@@ -72,9 +82,13 @@ QString ValorTexto(const Comun& d, qint64 diezmilesimas);
 QString ValorTexto(const Comun& d, const SumaImportes& suma);
 // The stay of an exited record ("??" when the stamps give none).
 QString Duracion(const Comun& d, const RegistroACT& r);
-// The 14-column data row of a record. A token inside shows "??" as its
-// stay, and as its charge too unless `valorDentro`.
-QStringList FilaDatos(const Comun& d, const RegistroACT& r, bool valorDentro);
+// The photo cells of a report over `d`.
+ReportePagina::Fotos FotosDe(const Comun& d);
+// Writes the 14-column data row of a record, cell by cell with no text
+// built for a cell. A token inside shows "??" as its stay, and as its charge
+// too unless `valorDentro`.
+void FilaDatos(const Comun& d, const RegistroACT& r, bool valorDentro, ReportePagina::Fotos& fotos,
+               const ReportePagina::Sumidero& s);
 // The category summary: one empty entry per category, and a listed record
 // counted in the first entry of its category.
 void RehacerResumen(QList<EntradaResumen>& resumen, const QStringList& categorias);

@@ -73,11 +73,12 @@ void Historial(const Datos& d, Listas::LectorHistorial& hst, const Sumidero& pag
         subtotal = SumaImportes();
     };
 
+    Fotos fotos = FotosDe(d);
     const qint64 n = hst.cuenta();
     qint64 parada = 0;
     const qint64 fallo = leerHaciaAtras(hst, [&](qint64 s, const RegistroACT& r) {
-        const QString fecha = r.HoraSalida.mid(8, 10);
-        const bool otraFecha = otraClave(fecha, anterior);
+        const QStringView fecha = QStringView(r.HoraSalida).mid(8, 10);
+        const bool otraFecha = fecha.compare(anterior, Qt::CaseInsensitive) != 0;
         const bool marca = existeTurno(d, r.MarcaTurno);
         if ((s < n && otraFecha) || marca || s == 1) {
             cerrarGrupo();
@@ -88,7 +89,7 @@ void Historial(const Datos& d, Listas::LectorHistorial& hst, const Sumidero& pag
         }
         if (r.Ocupada == 0)
             return true;
-        Fila(pagina, FilaDatos(d, r, true));
+        FilaDatos(d, r, true, fotos, pagina);
         if (detalle) {
             if (otraFecha)
                 impreso(r.HoraSalida.mid(7), false);
@@ -100,7 +101,7 @@ void Historial(const Datos& d, Listas::LectorHistorial& hst, const Sumidero& pag
         if (d.formatoTiquete)
             SumarResumen(resumen, r);
         subtotal += Importe::DesdeDiezmilesimas(r.Valor);
-        anterior = fecha;
+        OtraClave(anterior, fecha);
         return true;
     });
     // A record that cannot be read (the share lost) ends the reading as a
@@ -182,9 +183,9 @@ void DocumentoID(const Datos& d, bool nuevos, Listas::LectorHistorial& registro,
     };
 
     const qint64 n = registro.cuenta();
-    const auto existe = [&d](const QString& ruta) {
-        return d.existe && d.existe(ruta);
-    };
+    Fotos fotos = FotosDe(d);
+    static const QString kINI = QStringLiteral("Imágenes INI");
+    static const QString kHST = QStringLiteral("Imágenes HST");
     const qint64 fallo = leerHaciaAtras(registro, [&](qint64 s, const RegistroACT& r) {
         const QString clave = (nuevos ? r.HoraEntrada : r.HoraSalida).mid(8, 10);
         const bool marca = existeTurno(d, r.MarcaTurno);
@@ -195,23 +196,23 @@ void DocumentoID(const Datos& d, bool nuevos, Listas::LectorHistorial& registro,
         }
         if (r.Ocupada == 0)
             return true;
-        QStringList f;
-        f.reserve(9);
+        InicioFila(pagina);
         if (nuevos) {
-            f << CeldaTexto(Celda::Primera, Escapar(r.HoraEntrada))
-              << CeldaTexto(Celda::Angosta, Escapar(r.PE)) << CeldaTexto(Celda::Centrada, Escapar(r.Campo1))
-              << CeldaFoto(d.rutaCompartida, QStringLiteral("Imágenes INI"), s - 1, existe);
+            pagina.CeldaEscapada(Celda::Primera, r.HoraEntrada);
+            pagina.CeldaEscapada(Celda::Angosta, r.PE);
+            pagina.CeldaEscapada(Celda::Centrada, r.Campo1);
+            pagina.CeldaFoto(fotos, kINI, s - 1);
         } else {
-            f << CeldaTexto(Celda::Primera, Escapar(r.HoraSalida))
-              << CeldaTexto(Celda::Centrada, Escapar(r.Campo1))
-              << CeldaFoto(d.rutaCompartida, QStringLiteral("Imágenes HST"), r.Registro, existe);
+            pagina.CeldaEscapada(Celda::Primera, r.HoraSalida);
+            pagina.CeldaEscapada(Celda::Centrada, r.Campo1);
+            pagina.CeldaFoto(fotos, kHST, r.Registro);
         }
         for (int i = 2; i <= 5; ++i)
-            f << CeldaTexto(Celda::Centrada, Escapar(r.campo(i)));
-        f << CeldaTexto(Celda::Centrada, Escapar(r.Categoria));
+            pagina.CeldaEscapada(Celda::Centrada, r.campo(i));
+        pagina.CeldaEscapada(Celda::Centrada, r.Categoria);
         if (!nuevos)
-            f << CeldaTexto(Celda::Centrada, QString::number(r.Usuario));
-        Fila(pagina, f);
+            pagina.CeldaLlana(Celda::Centrada, QString::number(r.Usuario));
+        FinFila(pagina);
         ++delDia;
         anterior = clave;
         return true;

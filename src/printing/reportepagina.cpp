@@ -4,19 +4,89 @@
 #include "cp1252.h"
 
 #include <QDir>
+#include <QFile>
 #include <QUrl>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ReportePagina {
 
 namespace {
 
-const QString kPrimera = QStringLiteral("  <td height=22 class=xl2825893 style='height:16.5pt'>");
-const QString kAngosta = QStringLiteral("  <td class=xl2725893>");
-const QString kHora = QStringLiteral("  <td class=xl2825893 style='border-left:none'>");
-const QString kCentrada = QStringLiteral("  <td class=xl2525893 style='border-left:none'>");
-const QString kFoto = QStringLiteral("  <td class=xl2625893 style='border-left:none'>");
-const QString kValor = QStringLiteral("  <td class=xl2525894 style='border-left:none'>");
-const QString kFin = QStringLiteral("</td>");
+// The cell openings and end as ASCII bytes (the rows' fast path) and as texts.
+constexpr QLatin1StringView kPrimeraA("  <td height=22 class=xl2825893 style='height:16.5pt'>");
+constexpr QLatin1StringView kAngostaA("  <td class=xl2725893>");
+constexpr QLatin1StringView kHoraA("  <td class=xl2825893 style='border-left:none'>");
+constexpr QLatin1StringView kCentradaA("  <td class=xl2525893 style='border-left:none'>");
+constexpr QLatin1StringView kFotoA("  <td class=xl2625893 style='border-left:none'>");
+constexpr QLatin1StringView kValorA("  <td class=xl2525894 style='border-left:none'>");
+constexpr QLatin1StringView kFinA("</td>");
+const QString kPrimera = kPrimeraA;
+const QString kAngosta = kAngostaA;
+const QString kHora = kHoraA;
+const QString kCentrada = kCentradaA;
+const QString kFoto = kFotoA;
+const QString kValor = kValorA;
+const QString kFin = kFinA;
+constexpr QLatin1StringView kSinImagen("SIN IMAGEN");
+constexpr QLatin1StringView kEnlace("<a href=\"");
+constexpr QLatin1StringView kVerFoto("\"  target=_blank>VER FOTO</a></td>");
+
+// The page goes out in blocks of this size.
+constexpr qsizetype kBloque = 256 * 1024;
+
+// A buffer for a photo file name: a 64-bit number, its sign and ".jpg".
+using BufferNombre = std::array<char16_t, 24>;
+
+// The photo file name of `numero` in `b`, as QString::arg(numero, 6, 10,
+// '0') writes it (the sign before the zeros), then ".jpg".
+QStringView nombreFoto(qint64 numero, BufferNombre& b)
+{
+    char16_t cifras[20];
+    int n = 0;
+    // Digits from the least significant, without negating INT64_MIN.
+    quint64 resto = numero < 0 ? 0 - quint64(numero) : quint64(numero);
+    do {
+        cifras[n++] = char16_t(u'0' + resto % 10);
+        resto /= 10;
+    } while (resto);
+    int i = 0;
+    if (numero < 0)
+        b[i++] = u'-';
+    for (int ceros = 6 - n - (numero < 0 ? 1 : 0); ceros > 0; --ceros)
+        b[i++] = u'0';
+    while (n)
+        b[i++] = cifras[--n];
+    for (char16_t c : u".jpg")
+        if (c)
+            b[i++] = c;
+    return QStringView(b.data(), i);
+}
+
+QLatin1StringView aperturaAscii(Celda t)
+{
+    switch (t) {
+    case Celda::Primera:
+        return kPrimeraA;
+    case Celda::Angosta:
+        return kAngostaA;
+    case Celda::Hora:
+        return kHoraA;
+    case Celda::Centrada:
+        return kCentradaA;
+    case Celda::Foto:
+        return kFotoA;
+    case Celda::Valor:
+        return kValorA;
+    }
+    return kCentradaA;
+}
 
 const QString& apertura(Celda t)
 {
@@ -132,6 +202,37 @@ QString celdaAncho(Columna c)
     return {};
 }
 
+// The bytes of `texto` with "&", "<" and ">" as character references, at
+// `p`, which has room for five bytes a character; gives the end.
+char* codificarEscapado(QStringView texto, char* p)
+{
+    const char16_t* c = texto.utf16();
+    const qsizetype n = texto.size();
+    qsizetype desde = 0; // the start of the run not yet written
+    for (qsizetype i = 0; i < n; ++i) {
+        const char* ref = nullptr;
+        switch (c[i]) {
+        case u'&':
+            ref = "&amp;";
+            break;
+        case u'<':
+            ref = "&lt;";
+            break;
+        case u'>':
+            ref = "&gt;";
+            break;
+        default:
+            continue;
+        }
+        p += Cp1252::codificarEn(texto.sliced(desde, i - desde), p);
+        const size_t l = std::strlen(ref);
+        std::memcpy(p, ref, l);
+        p += l;
+        desde = i + 1;
+    }
+    return p + Cp1252::codificarEn(texto.sliced(desde), p);
+}
+
 } // namespace
 
 QString Escapar(const QString& texto)
@@ -189,6 +290,135 @@ QString CeldaFoto(const QString& rutaCompartida, const QString& carpeta, qint64 
     const QString url = QUrl::fromLocalFile(ruta).toString(QUrl::FullyEncoded);
     return kFoto + QStringLiteral("<a href=\"") + EscaparAtributo(url) +
            QStringLiteral("\"  target=_blank>VER FOTO</a>") + kFin;
+}
+
+QString NombreFoto(qint64 numero)
+{
+    BufferNombre b;
+    return nombreFoto(numero, b).toString();
+}
+
+std::vector<qint32> FotosEnCarpeta(const QString& carpeta)
+{
+    std::vector<qint32> numeros;
+    const int fd =
+        ::open(QFile::encodeName(carpeta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return numeros;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return numeros;
+    }
+    BufferNombre b;
+    while (const dirent* e = ::readdir(dir)) {
+        // A photo name: an optional sign and digits, ".jpg"; the number
+        // must write back as the same name (leading zeros to six digits).
+        const char* nombre = e->d_name;
+        const size_t l = std::strlen(nombre);
+        if (l < 5 || l > 16 || std::strcmp(nombre + l - 4, ".jpg") != 0)
+            continue;
+        const bool negativo = nombre[0] == '-';
+        qint64 n = 0;
+        bool cifras = l - 4 > size_t(negativo);
+        for (size_t i = negativo; cifras && i < l - 4; ++i) {
+            cifras = nombre[i] >= '0' && nombre[i] <= '9';
+            n = n * 10 + (nombre[i] - '0');
+        }
+        if (!cifras)
+            continue;
+        n = negativo ? -n : n;
+        if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max() ||
+            nombreFoto(n, b) != QLatin1StringView(nombre, qsizetype(l)))
+            continue;
+        // A regular file, or a link to one (the type from the listing when
+        // it gives one, else one look at the entry).
+        bool regular = e->d_type == DT_REG;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat st;
+            regular = ::fstatat(fd, nombre, &st, 0) == 0 && S_ISREG(st.st_mode);
+        }
+        if (regular)
+            numeros.push_back(qint32(n));
+    }
+    ::closedir(dir);
+    std::sort(numeros.begin(), numeros.end());
+    return numeros;
+}
+
+Fotos::Fotos(const QString& rutaCompartida, Listar listar, std::function<bool(const QString&)> existe)
+    : base_(QDir(rutaCompartida).absolutePath()), listar_(std::move(listar)), existe_(std::move(existe))
+{}
+
+bool Fotos::Hay(const QString& carpeta, qint64 numero)
+{
+    if (actual_ >= carpetas_.size() || carpetas_[actual_].nombre != carpeta) {
+        actual_ = 0;
+        while (actual_ < carpetas_.size() && carpetas_[actual_].nombre != carpeta)
+            ++actual_;
+        if (actual_ == carpetas_.size()) {
+            Carpeta c;
+            c.nombre = carpeta;
+            c.ruta = base_ + u'/' + carpeta + u'/';
+            c.enlace = EscaparAtributo(QUrl::fromLocalFile(c.ruta).toString(QUrl::FullyEncoded));
+            carpetas_.push_back(std::move(c));
+        }
+    }
+    Carpeta& c = carpetas_[actual_];
+    // A number the listing cannot hold is asked about alone.
+    const bool enListado =
+        numero >= std::numeric_limits<qint32>::min() && numero <= std::numeric_limits<qint32>::max();
+    if (listar_ && enListado) {
+        if (!c.leida) {
+            c.numeros = listar_(c.ruta);
+            c.leida = true;
+        }
+        return std::binary_search(c.numeros.begin(), c.numeros.end(), qint32(numero));
+    }
+    BufferNombre b;
+    return existe_ && existe_(c.ruta + nombreFoto(numero, b).toString());
+}
+
+void Sumidero::operator()(const QString& linea) const
+{
+    if (archivo_)
+        archivo_->Linea(linea);
+    else if (funcion_)
+        funcion_(linea);
+}
+
+void Sumidero::Linea(std::initializer_list<Parte> partes) const
+{
+    if (archivo_)
+        return archivo_->Linea(partes);
+    if (!funcion_)
+        return;
+    QString l;
+    for (const Parte& p : partes) {
+        if (p.esAscii)
+            l += p.ascii;
+        else
+            l += p.escapar ? Escapar(p.texto.toString()) : p.texto.toString();
+    }
+    funcion_(l);
+}
+
+void Sumidero::CeldaEscapada(Celda tipo, QStringView texto) const
+{
+    Linea({{aperturaAscii(tipo)}, {texto, true}, {kFinA}});
+}
+
+void Sumidero::CeldaLlana(Celda tipo, QStringView texto) const
+{
+    Linea({{aperturaAscii(tipo)}, {texto}, {kFinA}});
+}
+
+void Sumidero::CeldaFoto(Fotos& fotos, const QString& carpeta, qint64 numero) const
+{
+    if (!fotos.Hay(carpeta, numero))
+        return Linea({{kFotoA}, {kSinImagen}, {kFinA}});
+    BufferNombre b;
+    Linea({{kFotoA}, {kEnlace}, {fotos.Enlace()}, {nombreFoto(numero, b)}, {kVerFoto}});
 }
 
 void Cabeza(const Sumidero& s, const QString& tituloPalabra, const QString& codigoPorteria, bool bordePuntos)
@@ -249,10 +479,22 @@ void Columnas(const Sumidero& s, const QList<Columna>& columnas, const QStringLi
 
 void Fila(const Sumidero& s, const QStringList& celdas)
 {
-    s(QStringLiteral(" <tr height=22 style='height:16.5pt'>"));
+    InicioFila(s);
     for (const QString& c : celdas)
         s(c);
-    s(QStringLiteral(" </tr>"));
+    FinFila(s);
+}
+
+void InicioFila(const Sumidero& s)
+{
+    static const QString l = QStringLiteral(" <tr height=22 style='height:16.5pt'>");
+    s(l);
+}
+
+void FinFila(const Sumidero& s)
+{
+    static const QString l = QStringLiteral(" </tr>");
+    s(l);
 }
 
 void Cierre(const Sumidero& s, const QList<Columna>& columnas)
@@ -354,7 +596,7 @@ QStringList FilaConteo(qint64 registros, const QString& moneda, const QString& t
 
 } // namespace Catorce
 
-Archivo::Archivo(const QString& ruta) : ruta_(ruta), f_(ruta) {}
+Archivo::Archivo(const QString& ruta) : ruta_(ruta), f_(ruta), buf_(kBloque, Qt::Uninitialized) {}
 
 Archivo::~Archivo()
 {
@@ -371,30 +613,57 @@ bool Archivo::Abrir()
     return f_.open(QIODevice::WriteOnly);
 }
 
-void Archivo::Linea(const QString& linea)
+char* Archivo::reservar(qsizetype n)
 {
-    buf_ += Cp1252::codificar(linea);
-    buf_ += "\r\n";
-    if (buf_.size() >= 64 * 1024) {
-        ok_ = ok_ && Archivos::Escribir(f_, ruta_, buf_);
-        buf_.clear();
+    if (usado_ + n > buf_.size()) {
+        escribirBloque();
+        if (n > buf_.size())
+            buf_.resize(std::max(n, kBloque));
     }
+    return buf_.data() + usado_;
 }
 
-Sumidero Archivo::sumidero()
+void Archivo::escribirBloque()
 {
-    return [this](const QString& l) {
-        Linea(l);
-    };
+    // After a failed write nothing more goes out: the page is given up.
+    if (usado_ > 0)
+        ok_ = ok_ && Archivos::Escribir(f_, ruta_, QByteArrayView(buf_.constData(), usado_));
+    usado_ = 0;
+}
+
+void Archivo::Linea(const QString& linea)
+{
+    char* p = reservar(linea.size() + 2);
+    p += Cp1252::codificarEn(linea, p);
+    *p++ = '\r';
+    *p++ = '\n';
+    usado_ = p - buf_.constData();
+}
+
+void Archivo::Linea(std::initializer_list<Parte> partes)
+{
+    qsizetype n = 2;
+    for (const Parte& t : partes)
+        n += t.esAscii ? t.ascii.size() : t.escapar ? 5 * t.texto.size() : t.texto.size();
+    char* p = reservar(n);
+    for (const Parte& t : partes) {
+        if (t.esAscii) {
+            std::memcpy(p, t.ascii.data(), size_t(t.ascii.size()));
+            p += t.ascii.size();
+        } else {
+            p = t.escapar ? codificarEscapado(t.texto, p) : p + Cp1252::codificarEn(t.texto, p);
+        }
+    }
+    *p++ = '\r';
+    *p++ = '\n';
+    usado_ = p - buf_.constData();
 }
 
 bool Archivo::Terminar()
 {
     if (!f_.isOpen())
         return false;
-    if (!buf_.isEmpty())
-        ok_ = ok_ && Archivos::Escribir(f_, ruta_, buf_);
-    buf_.clear();
+    escribirBloque();
     if (!ok_ || !Archivos::Vaciar(f_, ruta_) || f_.error() != QFileDevice::NoError) {
         f_.cancelWriting();
         return false;

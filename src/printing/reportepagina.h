@@ -4,7 +4,12 @@
 #include <QSaveFile>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <functional>
+#include <initializer_list>
+#include <optional>
+#include <type_traits>
+#include <vector>
 
 // The spreadsheet-style HTML page the gate's reports write to
 // Recursos/Quiveral.HTML: the fixed head, the table frame, the row and cell
@@ -12,14 +17,52 @@
 // Lines go to a sink one by one; the page is never held whole.
 namespace ReportePagina {
 
-// A line sink: the report hands it each page line without its line end.
-using Sumidero = std::function<void(const QString& linea)>;
-
 // The column forms of the column lines and hidden width cells.
 enum class Columna { A, B, C, D, E };
 
 // The cell kinds of the rows.
 enum class Celda { Primera, Angosta, Hora, Centrada, Foto, Valor };
+
+class Archivo;
+class Fotos;
+
+// A part of a page line: a text, with "&", "<" and ">" escaped when
+// `escapar` says so, or ASCII text copied as it is.
+struct Parte {
+    Parte(QStringView t, bool e = false) : texto(t), escapar(e) {}
+    Parte(QLatin1StringView a) : ascii(a), esAscii(true) {}
+    QStringView texto;
+    bool escapar = false;
+    QLatin1StringView ascii;
+    bool esAscii = false;
+};
+
+// A line sink: the report hands it each page line without its line end,
+// either to a function (the lines as texts) or straight into the buffer of
+// a page file, where the line is encoded in place with no text built.
+class Sumidero {
+public:
+    using Funcion = std::function<void(const QString& linea)>;
+    template <class F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, Sumidero> && std::is_invocable_v<F&, const QString&>)
+        Sumidero(F funcion)
+        : funcion_(std::move(funcion))
+    {}
+    explicit Sumidero(Archivo& archivo) : archivo_(&archivo) {}
+
+    void operator()(const QString& linea) const;
+    // One line made of its parts.
+    void Linea(std::initializer_list<Parte> partes) const;
+    // A cell line of kind `tipo` holding `texto`, escaped or as it is.
+    void CeldaEscapada(Celda tipo, QStringView texto) const;
+    void CeldaLlana(Celda tipo, QStringView texto) const;
+    // The photo cell of photo `numero` of folder `carpeta` (see Fotos).
+    void CeldaFoto(Fotos& fotos, const QString& carpeta, qint64 numero) const;
+
+private:
+    Funcion funcion_;
+    Archivo* archivo_ = nullptr;
+};
 
 // "&", "<" and ">" as character references, "&" first; nothing else changes.
 QString Escapar(const QString& texto);
@@ -36,6 +79,43 @@ QString CeldaBlanca(Celda tipo);
 QString CeldaFoto(const QString& rutaCompartida, const QString& carpeta, qint64 numero,
                   const std::function<bool(const QString&)>& existe);
 
+// The photo file name of a number: zeros after the sign up to six
+// characters, then ".jpg" (as QString::arg with width 6 and fill '0').
+QString NombreFoto(qint64 numero);
+
+// The photo numbers of the photos in a folder: every regular file (or link
+// to one) whose name is the photo file name of a number, read from one
+// listing of the folder. Nothing when the folder cannot be read.
+std::vector<qint32> FotosEnCarpeta(const QString& carpeta);
+
+// The photo cells of one report. The shared folder's path and each photo
+// folder's link text are made once. Whether a photo is there comes from one
+// listing of its folder (`listar`, for example FotosEnCarpeta) or, without
+// a listing, from `existe` asked for the photo's path.
+class Fotos {
+public:
+    using Listar = std::function<std::vector<qint32>(const QString& carpeta)>;
+    Fotos(const QString& rutaCompartida, Listar listar, std::function<bool(const QString&)> existe);
+    // True when the photo `numero` of the photo folder `carpeta` is there.
+    bool Hay(const QString& carpeta, qint64 numero);
+    // The escaped link address before the file name, of the folder last asked.
+    const QString& Enlace() const { return carpetas_[actual_].enlace; }
+
+private:
+    struct Carpeta {
+        QString nombre;
+        QString ruta;   // ends with "/"
+        QString enlace; // escaped file URL, ends with "/"
+        bool leida = false;
+        std::vector<qint32> numeros; // sorted
+    };
+    QString base_;
+    Listar listar_;
+    std::function<bool(const QString&)> existe_;
+    std::vector<Carpeta> carpetas_;
+    size_t actual_ = 0; // the folder last asked about
+};
+
 // Lines 1 to 24 with the report's title word and gate code. `bordePuntos`
 // gives class .xl2825893 a right border (the points page).
 void Cabeza(const Sumidero& s, const QString& tituloPalabra, const QString& codigoPorteria,
@@ -44,6 +124,9 @@ void Cabeza(const Sumidero& s, const QString& tituloPalabra, const QString& codi
 void Columnas(const Sumidero& s, const QList<Columna>& columnas, const QStringList& encabezados);
 // One row of whole cell lines.
 void Fila(const Sumidero& s, const QStringList& celdas);
+// The lines that open and close a row, for a row written cell by cell.
+void InicioFila(const Sumidero& s);
+void FinFila(const Sumidero& s);
 // Lines 28 to 39 with the hidden width cells of the columns.
 void Cierre(const Sumidero& s, const QList<Columna>& columnas);
 
@@ -66,7 +149,9 @@ QStringList FilaConteo(qint64 registros, const QString& moneda, const QString& t
 
 // The page file: written beside Recursos/Quiveral.HTML and renamed over it
 // only when every line was written whole, so a failed report leaves the old
-// page as it was. Lines are stored in Windows-1252 with CR LF.
+// page as it was. Lines are stored in Windows-1252 with CR LF, encoded
+// straight into a buffer of 256 KiB that goes out in whole blocks through the
+// file layer's checked writes.
 class Archivo {
 public:
     explicit Archivo(const QString& ruta);
@@ -74,16 +159,22 @@ public:
     // False when the file cannot be created.
     bool Abrir();
     void Linea(const QString& linea);
-    Sumidero sumidero();
+    void Linea(std::initializer_list<Parte> partes);
+    Sumidero sumidero() { return Sumidero(*this); }
     // Flushes and renames over the old page; false when any line, the
     // flush or the rename failed (the old page then stays).
     bool Terminar();
 
 private:
+    // Room for `n` more bytes at the end of the buffer.
+    char* reservar(qsizetype n);
+    void escribirBloque();
+
     QString ruta_;
     QSaveFile f_;
     bool ok_ = true;
     QByteArray buf_;
+    qsizetype usado_ = 0;
 };
 
 } // namespace ReportePagina

@@ -84,6 +84,47 @@ bool programasTerminados()
 const Caja kImposible{QStringLiteral("Quiveral - Imposible Imprimir"), QString(), Icono::Exclamacion,
                       Botones::Aceptar, Respuesta::Aceptar};
 
+// A printer that notes, at every printed line, whether the wait cursor is on.
+class ImpresoraCursor final : public Impresora {
+public:
+    explicit ImpresoraCursor(Impresora& i) : i_(i) {}
+    QList<bool> espera;
+    QList<ColaImpresion> colas() const override { return i_.colas(); }
+    QString predeterminada() const override { return i_.predeterminada(); }
+    std::unique_ptr<Hoja> comenzar(const QString& cola) override
+    {
+        return std::make_unique<HojaCursor>(i_.comenzar(cola), espera);
+    }
+
+private:
+    class HojaCursor final : public Hoja {
+    public:
+        HojaCursor(std::unique_ptr<Hoja> h, QList<bool>& espera) : h_(std::move(h)), espera_(espera) {}
+        void fuente(float puntos) override { h_->fuente(puntos); }
+        float dimFuente() const override { return h_->dimFuente(); }
+        void negrita(bool activa) override { h_->negrita(activa); }
+        void imprimir(const QString& texto) override
+        {
+            espera_ << (QApplication::overrideCursor() &&
+                        QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+            h_->imprimir(texto);
+        }
+        int x() const override { return h_->x(); }
+        int y() const override { return h_->y(); }
+        void moverX(int t) override { h_->moverX(t); }
+        void moverY(int t) override { h_->moverY(t); }
+        int anchoTexto(const QString& t) const override { return h_->anchoTexto(t); }
+        void imagen(const QImage& f, int i, int a, int h) override { h_->imagen(f, i, a, h); }
+        void codigo39(const QString& d, int a) override { h_->codigo39(d, a); }
+        void terminar() override { h_->terminar(); }
+
+    private:
+        std::unique_ptr<Hoja> h_;
+        QList<bool>& espera_;
+    };
+    Impresora& i_;
+};
+
 } // namespace
 
 class TstForm1Reportes : public QObject {
@@ -136,6 +177,59 @@ private slots:
         QVERIFY(t.contains(QStringLiteral("AUTOMOVIL") + QString(12, u' ') + QStringLiteral("2    50000")));
         QVERIFY(p.impresora.documentos.first().terminado);
         QVERIFY(p.dialogos.cajas.isEmpty());
+    }
+
+    // The wait cursor is on while the page and the printout are written, and
+    // off again before the browser opens or a box shows. A photo in the
+    // shared folder gets its link from one listing of its folder.
+    void cursorDeEsperaYFotos()
+    {
+        Puerta p;
+        p.impresora.lista = {{QStringLiteral("Recibos"), QString()}};
+        p.impresora.porDefecto = QStringLiteral("Recibos");
+        ImpresoraCursor impresora(p.impresora);
+        QList<bool> esperaAlAbrir;
+        p.ajustarServicios = [&](Servicios& s) {
+            s.impresora = &impresora;
+            s.abrirUrl = [&](const QUrl& url, std::function<void()>) {
+                esperaAlAbrir << (QApplication::overrideCursor() != nullptr);
+                p.urlsAbiertas << url;
+            };
+        };
+        Form1& f = p.arrancarQuieta();
+        const QString fotos = f.RutaCompartida + QStringLiteral("/Imágenes HST");
+        QVERIFY(QDir().mkpath(fotos + QStringLiteral("/000002.jpg"))); // a folder is no photo
+        QVERIFY(EscribirArchivo(fotos + QStringLiteral("/000001.jpg"), "jpg"));
+        f.ListaRegistros.vaciar();
+        for (qint32 n : {1, 2}) {
+            RegistroACT r = salida("AUTOMOVIL", 25000);
+            r.Registro = n;
+            f.ListaRegistros.agregar(r);
+        }
+        f.NumRegistros = 2;
+        f.ImprimirEstado(true, true);
+        QVERIFY(!impresora.espera.isEmpty());
+        QVERIFY(!impresora.espera.contains(false));
+        QCOMPARE(esperaAlAbrir, QList<bool>{false});
+        QVERIFY(!QApplication::overrideCursor());
+        const QByteArray b = LeerArchivo(p.en(QStringLiteral("Recursos/Quiveral.HTML")));
+        QCOMPARE(b.count("VER FOTO"), 1);
+        QVERIFY(b.contains("Im%C3%A1genes%20HST/000001.jpg\"  target=_blank>VER FOTO</a>"));
+        QCOMPARE(b.count(">SIN IMAGEN</td>"), 1);
+
+        // A failing disk: the box shows without the wait cursor.
+        Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 100, QStringLiteral("Quiveral.HTML")});
+        QList<bool> esperaEnCaja;
+        p.dialogos.alMostrar = [&](const Caja&) {
+            esperaEnCaja << (QApplication::overrideCursor() != nullptr);
+        };
+        p.dialogos.responder({Respuesta::Aceptar, Respuesta::Aceptar});
+        f.ImprimirEstado(false, false);
+        f.ImprimirHistorial(false, false);
+        Archivos::QuitarFalla();
+        QCOMPARE(esperaEnCaja, (QList<bool>{false, false}));
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(p.urlsAbiertas.size(), 1);
     }
 
     void paginaNoEscritaConservaLaVieja_data()

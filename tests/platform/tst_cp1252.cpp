@@ -34,6 +34,52 @@ private slots:
         QCOMPARE(Cp1252::codificar(texto), bytes);
     }
 
+    // The block paths against the code page read back: ASCII runs of every
+    // length around the 8- and 16-unit blocks, broken by one byte above
+    // 0x7F, a character outside the page or a surrogate pair at each place.
+    void codificarEnBloques_data()
+    {
+        QTest::addColumn<QString>("intruso");
+        QTest::addColumn<QByteArray>("byte");
+        QTest::newRow("acento") << QStringLiteral("é") << QByteArray("\xE9");
+        QTest::newRow("euro") << QStringLiteral("€") << QByteArray("\x80");
+        QTest::newRow("byte indefinido") << QStringLiteral("\u008D") << QByteArray("\x8D");
+        QTest::newRow("DEL") << QStringLiteral("\u007F") << QByteArray("\x7F");
+        QTest::newRow("fuera de la pagina") << QStringLiteral("\u4E2D") << QByteArray("?");
+        QTest::newRow("par sustituto") << QStringLiteral("\U0001F600") << QByteArray("?");
+        QTest::newRow("sustituto suelto") << QString(QChar(0xDC00)) << QByteArray("?");
+        QTest::newRow("alto sin pareja") << QString(QChar(0xD800)) << QByteArray("?");
+    }
+    void codificarEnBloques()
+    {
+        QFETCH(QString, intruso);
+        QFETCH(QByteArray, byte);
+        for (int largo = 0; largo <= 40; ++largo) {
+            for (int en = 0; en <= largo; ++en) {
+                QString texto;
+                QByteArray esperado;
+                for (int i = 0; i < largo; ++i) {
+                    if (i == en) {
+                        texto += intruso;
+                        esperado += byte;
+                    }
+                    texto += QChar(u'!' + i % 90);
+                    esperado += char('!' + i % 90);
+                }
+                if (en == largo) {
+                    texto += intruso;
+                    esperado += byte;
+                }
+                // Nothing is written past the bytes given back.
+                QByteArray destino(texto.size() + 8, '#');
+                const qsizetype n = Cp1252::codificarEn(texto, destino.data());
+                QCOMPARE(destino.left(n), esperado);
+                QCOMPARE(destino.mid(n), QByteArray(destino.size() - n, '#'));
+                QCOMPARE(Cp1252::codificar(texto), esperado);
+            }
+        }
+    }
+
     void mayusculas_data()
     {
         QTest::addColumn<QString>("entrada");

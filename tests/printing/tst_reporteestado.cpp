@@ -43,9 +43,45 @@ Datos datos(const QList<RegistroACT>& lista, bool busqueda)
     d.existe = [](const QString& ruta) {
         return ruta.endsWith(u"000001.jpg");
     };
-    d.duracion = [](const QString& e, const QString& s) {
+    d.duracion = [](QStringView e, QStringView s) {
         return e.startsWith(u"14/12") && s.startsWith(u"14/12") ? QStringLiteral("02H 15M ")
                                                                 : QStringLiteral("??");
+    };
+    return d;
+}
+
+// Texts of the whole code page and beyond it, the three escaped characters,
+// a shared path that needs percent-encoding and escaping, photos there and
+// missing (one with a negative number).
+QList<RegistroACT> listaCp1252()
+{
+    QList<RegistroACT> l = {
+        registro("12:20  (14/12/2026)", "14:35  (14/12/2026)", "0001", "CAMIÓN €", 25000, 1),
+        registro("13:00  (14/12/2026)", "??", "0002", "MOTO ñ", 0, 2),
+        registro("09:00  (15/12/2026)", "10:00  (15/12/2026)", "0003", "BICI", 20000, 3),
+        registro("09:30  (15/12/2026)", "11:00  (15/12/2026)", "0004", "A<B>&C", 7000, -5),
+    };
+    l[0].Campo1 = QStringLiteral("ÑANDÚ “x” ‘y’ – Š").leftJustified(20);
+    l[0].Campo3 = QStringLiteral("中文 😀 ok").leftJustified(20);
+    l[0].Campo4 = QStringLiteral("ÿþ ©®°± \u0081\u008D").leftJustified(20);
+    l[0].Campo5 = QStringLiteral("ABCDEFGHIJKLMNOPQRS>");
+    l[1].Campo1 = QStringLiteral("&amp;&&<<>>").leftJustified(20);
+    l[2].Campo1 = QStringLiteral("abcdefghéijklmnopqr").leftJustified(20);
+    l[3].Campo1 =
+        (QChar(0xD800) + QStringLiteral("x") + QChar(0xDC00) + QStringLiteral("y")).leftJustified(20);
+    return l;
+}
+
+Datos datosCp1252(const QList<RegistroACT>& lista)
+{
+    Datos d = datos(lista, true);
+    d.captions = {QStringLiteral(" PLACA Ñ "), QStringLiteral("A&B<C"), QStringLiteral("DUEÑO"),
+                  QStringLiteral("“NOTA”"), QStringLiteral("ZONA €")};
+    d.moneda = QStringLiteral(" € ");
+    d.rutaCompartida = QStringLiteral("/srv/compartida ñ&'#%");
+    d.existe = [](const QString& ruta) {
+        return ruta == u"/srv/compartida ñ&'#%/Imágenes HST/000001.jpg" ||
+               ruta == u"/srv/compartida ñ&'#%/Imágenes HST/-00005.jpg";
     };
     return d;
 }
@@ -81,6 +117,51 @@ private slots:
         const QList<RegistroACT> lista = listaAAB();
         const Salida s = correr(datos(lista, true));
         QCOMPARE(BytesPagina(s.pagina), LeerArchivo(golden(QStringLiteral("busqueda_aab.html"))));
+    }
+
+    // Every character of the code page and beyond it in the records, the
+    // captions, the currency and the shared path: the same page, with the
+    // photos looked up one by one or listed once per folder.
+    void paginaCp1252IgualAlModelo_data()
+    {
+        QTest::addColumn<bool>("listado");
+        QTest::newRow("una consulta por foto") << false;
+        QTest::newRow("un listado por carpeta") << true;
+    }
+    void paginaCp1252IgualAlModelo()
+    {
+        QFETCH(bool, listado);
+        const QList<RegistroACT> lista = listaCp1252();
+        Datos d = datosCp1252(lista);
+        QStringList carpetas;
+        if (listado) {
+            d.existe = nullptr;
+            d.fotosEn = [&carpetas](const QString& carpeta) {
+                carpetas << carpeta;
+                return carpeta.endsWith(u"/Imágenes HST/") ? std::vector<qint32>{-5, 1, 4}
+                                                           : std::vector<qint32>{1, 3};
+            };
+        }
+        const Salida s = correr(d);
+        QCOMPARE(BytesPagina(s.pagina), LeerArchivo(golden(QStringLiteral("busqueda_cp1252.html"))));
+        if (listado)
+            QCOMPARE(carpetas, (QStringList{QStringLiteral("/srv/compartida ñ&'#%/Imágenes HST/"),
+                                            QStringLiteral("/srv/compartida ñ&'#%/Imágenes ACT/")}));
+    }
+
+    // The page file gets the bytes of the lines, written in place.
+    void paginaEnArchivo()
+    {
+        CarpetaPrueba carpeta;
+        const QList<RegistroACT> lista = listaCp1252();
+        const QString ruta = carpeta.en(QStringLiteral("Quiveral.HTML"));
+        ReportePagina::Archivo a(ruta);
+        QVERIFY(a.Abrir());
+        QList<EntradaResumen> resumen;
+        Escribir(
+            datosCp1252(lista), a.sumidero(), [](const QString&, bool) {}, resumen);
+        QVERIFY(a.Terminar());
+        QCOMPARE(LeerArchivo(ruta), LeerArchivo(golden(QStringLiteral("busqueda_cp1252.html"))));
     }
 
     void gruposDeFecha_data()

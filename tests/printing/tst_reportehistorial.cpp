@@ -65,7 +65,7 @@ Datos datos(bool turno = false)
         return ruta == u"/srv/compartida/Imágenes HST/000006.jpg" ||
                ruta == u"/srv/compartida/Imágenes INI/000008.jpg";
     };
-    d.duracion = [](const QString& e, const QString& s) {
+    d.duracion = [](QStringView e, QStringView s) {
         return Cobro::CalcularTiempo(e, s).Texto;
     };
     d.turnoAbierto = turno;

@@ -1,5 +1,7 @@
 #include "archivos.h"
+#include "cp1252.h"
 #include "guion.h"
+#include "limiteescritura.h"
 #include "reportepagina.h"
 
 #include <QDir>
@@ -48,6 +50,52 @@ void paginaMuestra(const Sumidero& s, const QString& compartida)
     Cierre(s, Catorce::Columnas());
 }
 
+// Texts for the rows written cell by cell: the code page and beyond it, the
+// escaped characters, long ASCII runs.
+const QStringList kTextos = {
+    QStringLiteral("AUTOMOVIL           "),
+    QStringLiteral("ÑANDÚ “x” ‘y’ – Š € "),
+    QStringLiteral("A&B<C>D&amp;"),
+    QStringLiteral("中文 😀 ok ÿ\u0081"),
+    QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz"),
+    QString(),
+};
+
+// `filas` rows of every cell kind over kTextos, with photos 1 to `filas`
+// (those of numbers ending in 3 there), and a negative photo number.
+void filasCeldaACelda(const Sumidero& s, Fotos& fotos, int filas)
+{
+    for (int i = 0; i < filas; ++i) {
+        const QString& t = kTextos[i % kTextos.size()];
+        InicioFila(s);
+        s.CeldaEscapada(Celda::Primera, t);
+        s.CeldaEscapada(Celda::Angosta, t.left(2));
+        s.CeldaEscapada(Celda::Hora, t);
+        s.CeldaLlana(Celda::Valor, QStringLiteral("25000,5"));
+        s.CeldaFoto(fotos, i % 2 ? QStringLiteral("Imágenes HST") : QStringLiteral("Imágenes ACT"),
+                    i % 7 == 6 ? -i : i);
+        s.CeldaEscapada(Celda::Centrada, t);
+        FinFila(s);
+    }
+}
+
+// The same rows in the cell forms that return texts: what the rows must be.
+QStringList filasEsperadas(const QString& compartida, const std::function<bool(const QString&)>& existe,
+                           int filas)
+{
+    QStringList l;
+    for (int i = 0; i < filas; ++i) {
+        const QString& t = kTextos[i % kTextos.size()];
+        l << QStringLiteral(" <tr height=22 style='height:16.5pt'>") << CeldaTexto(Celda::Primera, Escapar(t))
+          << CeldaTexto(Celda::Angosta, Escapar(t.left(2))) << CeldaTexto(Celda::Hora, Escapar(t))
+          << CeldaTexto(Celda::Valor, QStringLiteral("25000,5"))
+          << CeldaFoto(compartida, i % 2 ? QStringLiteral("Imágenes HST") : QStringLiteral("Imágenes ACT"),
+                       i % 7 == 6 ? -i : i, existe)
+          << CeldaTexto(Celda::Centrada, Escapar(t)) << QStringLiteral(" </tr>");
+    }
+    return l;
+}
+
 } // namespace
 
 class TstReportePagina : public QObject {
@@ -55,12 +103,16 @@ class TstReportePagina : public QObject {
 
     CarpetaPrueba carpeta;
 
-    QByteArray escribir(const QString& ruta, bool* ok = nullptr)
+    // The sample page, and `filas` rows written cell by cell before its end.
+    QByteArray escribir(const QString& ruta, bool* ok = nullptr, int filas = 0)
     {
         Archivo a(ruta);
         bool abierto = a.Abrir();
-        if (abierto)
+        Fotos fotos(QStringLiteral("/srv/compartida"), nullptr, [](const QString&) { return false; });
+        if (abierto) {
+            filasCeldaACelda(a.sumidero(), fotos, filas);
             paginaMuestra(a.sumidero(), QStringLiteral("/srv/compartida"));
+        }
         const bool terminado = abierto && a.Terminar();
         if (ok)
             *ok = terminado;
@@ -131,23 +183,114 @@ private slots:
         QCOMPARE(celda.count(u'"'), 2);
     }
 
+    // Rows written cell by cell give the lines of the text forms, to a
+    // function and, in blocks past the first MiB, to the page file; a photo
+    // folder's listing gives the links one look per photo gives.
+    void filasCeldaACeldaComoLasDeTexto_data()
+    {
+        QTest::addColumn<QString>("compartida");
+        QTest::newRow("llana") << QStringLiteral("compartida");
+        QTest::newRow("hostil") << QStringLiteral("a&b'c\"d ñ#?%");
+    }
+    void filasCeldaACeldaComoLasDeTexto()
+    {
+        QFETCH(QString, compartida);
+        const QString raiz = carpeta.en(compartida);
+        for (const char* c : {"Imágenes ACT", "Imágenes HST"}) {
+            QVERIFY(QDir().mkpath(raiz + u'/' + QString::fromUtf8(c)));
+            for (int i = 3; i < 6000; i += 10)
+                for (int n : {i, -i})
+                    QVERIFY(
+                        EscribirArchivo(raiz + u'/' + QString::fromUtf8(c) + u'/' + NombreFoto(n), "jpg"));
+        }
+        const auto existe = [](const QString& ruta) {
+            return QFileInfo(ruta).isFile();
+        };
+        const int filas = 6000; // over 2 MiB
+        const QStringList esperadas = filasEsperadas(raiz, existe, filas);
+        QVERIFY(esperadas.filter(u"VER FOTO").size() > 500);
+        QVERIFY(esperadas.filter(u"/-").size() > 50);
+        QVERIFY(esperadas.filter(u"SIN IMAGEN").size() > 5000);
+
+        QStringList lineas;
+        Fotos unaPorUna(raiz, nullptr, existe);
+        filasCeldaACelda([&lineas](const QString& l) { lineas << l; }, unaPorUna, filas);
+        QCOMPARE(lineas, esperadas);
+
+        const QString ruta = carpeta.en(QStringLiteral("Filas.HTML"));
+        Archivo a(ruta);
+        QVERIFY(a.Abrir());
+        Fotos listadas(raiz, FotosEnCarpeta, nullptr);
+        filasCeldaACelda(a.sumidero(), listadas, filas);
+        QVERIFY(a.Terminar());
+        QByteArray bytes;
+        for (const QString& l : esperadas)
+            bytes += Cp1252::codificar(l) + "\r\n";
+        QCOMPARE(LeerArchivo(ruta), bytes);
+    }
+
+    // One listing per folder: regular files and links to them under the
+    // photo name of a number, nothing else.
+    void fotosDeUnListado()
+    {
+        const QString dir = carpeta.en(QStringLiteral("Listado"));
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("/000043.jpg")));
+        for (const char* n : {"000042.jpg", "1234567.jpg", "-00005.jpg", "000000.jpg", "42.jpg",
+                              "0000044.jpg", "000045.JPG", "000046.jpg.bak", "-000007.jpg", "+00008.jpg",
+                              "00009a.jpg", "2147483648.jpg", "-2147483648.jpg", ".jpg", "-.jpg"})
+            QVERIFY(EscribirArchivo(dir + u'/' + QString::fromLatin1(n), "jpg"));
+        QVERIFY(QFile::link(dir + QStringLiteral("/000042.jpg"), dir + QStringLiteral("/000050.jpg")));
+        QVERIFY(QFile::link(dir + QStringLiteral("/nada"), dir + QStringLiteral("/000051.jpg")));
+        QVERIFY(QFile::link(dir + QStringLiteral("/000043.jpg"), dir + QStringLiteral("/000052.jpg")));
+        const std::vector<qint32> esperado = {-2147483647 - 1, -5, 0, 42, 50, 1234567};
+        QCOMPARE(FotosEnCarpeta(dir), esperado);
+        QVERIFY(FotosEnCarpeta(carpeta.en(QStringLiteral("NoHay"))).empty());
+        QVERIFY(FotosEnCarpeta(dir + QStringLiteral("/000042.jpg")).empty());
+    }
+
+    void nombreFoto_data()
+    {
+        QTest::addColumn<qint64>("numero");
+        for (qint64 n : {qint64(0), qint64(7), qint64(42), qint64(999999), qint64(1000000), qint64(-1),
+                         qint64(-99999), qint64(-100000), qint64(2147483647),
+                         std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()})
+            QTest::addRow("%lld", n) << n;
+    }
+    void nombreFoto()
+    {
+        QFETCH(qint64, numero);
+        QCOMPARE(NombreFoto(numero), QStringLiteral("%1.jpg").arg(numero, 6, 10, QLatin1Char('0')));
+    }
+
     void escrituraFallidaConservaLaPaginaVieja_data()
     {
-        QTest::addColumn<int>("tipo");
+        QTest::addColumn<int>("tipo"); // -1: the process may not grow a file past `bytes`
         QTest::addColumn<qint64>("bytes");
-        QTest::newRow("disco lleno al empezar") << int(Archivos::Falla::Tipo::Escritura) << qint64(0);
-        QTest::newRow("disco lleno a medias") << int(Archivos::Falla::Tipo::Escritura) << qint64(5000);
-        QTest::newRow("vaciado") << int(Archivos::Falla::Tipo::Vaciado) << qint64(0);
+        QTest::addColumn<int>("filas");
+        const int escritura = int(Archivos::Falla::Tipo::Escritura);
+        QTest::newRow("disco lleno al empezar") << escritura << qint64(0) << 0;
+        QTest::newRow("disco lleno a medias") << escritura << qint64(5000) << 0;
+        QTest::newRow("vaciado") << int(Archivos::Falla::Tipo::Vaciado) << qint64(0) << 0;
+        QTest::newRow("disco lleno en el segundo bloque") << escritura << qint64(1500000) << 6000;
+        QTest::newRow("disco lleno en el último bloque") << escritura << qint64(2300000) << 6000;
+        QTest::newRow("vaciado tras bloques") << int(Archivos::Falla::Tipo::Vaciado) << qint64(0) << 6000;
+        QTest::newRow("archivo limitado en el segundo bloque") << -1 << qint64(1500000) << 6000;
     }
     void escrituraFallidaConservaLaPaginaVieja()
     {
         QFETCH(int, tipo);
         QFETCH(qint64, bytes);
+        QFETCH(int, filas);
         const QString ruta = carpeta.en(QStringLiteral("Vieja.HTML"));
         QVERIFY(EscribirArchivo(ruta, "vieja\r\n"));
-        Archivos::InyectarFalla({Archivos::Falla::Tipo(tipo), bytes, QStringLiteral("Vieja.HTML")});
+        std::optional<LimiteEscritura> limite;
+        if (tipo < 0)
+            limite.emplace(bytes);
+        else
+            Archivos::InyectarFalla({Archivos::Falla::Tipo(tipo), bytes, QStringLiteral("Vieja.HTML")});
         bool ok = true;
-        const QByteArray queda = escribir(ruta, &ok);
+        const QByteArray queda = escribir(ruta, &ok, filas);
+        limite.reset();
         Archivos::QuitarFalla();
         QVERIFY(!ok);
         QCOMPARE(queda, QByteArray("vieja\r\n"));
