@@ -307,7 +307,8 @@ public:
     // The printed document of a report: on the invoice format's printer
     // while invoice printing is on, else on the ticket format's; nothing
     // without a printer.
-    std::unique_ptr<Hoja> HojaReporte();
+    std::unique_ptr<Hoja> HojaReporte(QString& cola);
+    void TerminarHojaReporte(std::unique_ptr<Hoja>& hoja, const QString& cola);
 
     // ---- Camera ----------------------------------------------------------------------
     void CargarArchivoWCM();

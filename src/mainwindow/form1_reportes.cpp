@@ -120,14 +120,22 @@ void Form1::DatosReporte(ReporteEstado::Comun& d, const QDateTime& ahora)
     };
 }
 
-std::unique_ptr<Hoja> Form1::HojaReporte()
+std::unique_ptr<Hoja> Form1::HojaReporte(QString& cola)
 {
+    cola.clear();
     if (!s_.impresora)
         return nullptr;
     const bool factura = EstadoBoton[14] == 1;
-    const QString cola = Impresion::ElegirImpresora(*s_.impresora, ImpresoraActual,
-                                                    factura ? FormatoFTA.Impresora : FormatoTQE.Impresora);
+    cola = Impresion::ElegirImpresora(*s_.impresora, ImpresoraActual,
+                                      factura ? FormatoFTA.Impresora : FormatoTQE.Impresora);
     return Impresion::Comenzar(s_.impresora, cola, factura ? FormatoFTA.DimFuente : FormatoTQE.DimFuente);
+}
+
+// The report's ticket asked for did not reach the printer: said once the page is written.
+void Form1::TerminarHojaReporte(std::unique_ptr<Hoja>& hoja, const QString& cola)
+{
+    if (!hoja || !hoja->terminar())
+        AvisarImpresionFallida(cola, QStringLiteral("El reporte no ha sido impreso en tiquete."));
 }
 
 namespace {
@@ -189,12 +197,13 @@ void Form1::ImprimirEstado(bool FormatoTiquete, bool ImprimirDetalle)
         return;
     }
 
-    std::unique_ptr<Hoja> hoja = d.formatoTiquete ? HojaReporte() : nullptr;
+    QString cola;
+    std::unique_ptr<Hoja> hoja = d.formatoTiquete ? HojaReporte(cola) : nullptr;
     {
         const CursorEspera espera;
         ReporteEstado::Escribir(d, pagina.sumidero(), impresoEn(hoja), ResumenCategoria);
-        if (hoja)
-            hoja->terminar();
+        if (d.formatoTiquete)
+            TerminarHojaReporte(hoja, cola);
     }
     MostrarPaginaReporte(pagina);
 }
@@ -218,13 +227,14 @@ void Form1::ImprimirHistorial(bool FormatoTiquete, bool ImprimirDetalle)
     d.existeTurno = [this](qint16 marca) {
         return ExisteTurno(marca);
     };
-    std::unique_ptr<Hoja> hoja = FormatoTiquete ? HojaReporte() : nullptr;
+    QString cola;
+    std::unique_ptr<Hoja> hoja = FormatoTiquete ? HojaReporte(cola) : nullptr;
     Listas::LectorHistorial hst(ruta);
     {
         const CursorEspera espera;
         ReporteHistorial::Historial(d, hst, pagina.sumidero(), impresoEn(hoja), ResumenCategoria);
-        if (hoja)
-            hoja->terminar();
+        if (FormatoTiquete)
+            TerminarHojaReporte(hoja, cola);
     }
     MostrarPaginaReporte(pagina);
 }

@@ -116,7 +116,7 @@ private:
         int anchoTexto(const QString& t) const override { return h_->anchoTexto(t); }
         void imagen(const QImage& f, int i, int a, int h) override { h_->imagen(f, i, a, h); }
         void codigo39(const QString& d, int a) override { h_->codigo39(d, a); }
-        void terminar() override { h_->terminar(); }
+        bool terminar() override { return h_->terminar(); }
 
     private:
         std::unique_ptr<Hoja> h_;
@@ -177,6 +177,39 @@ private slots:
         QVERIFY(t.contains(QStringLiteral("AUTOMOVIL") + QString(12, u' ') + QStringLiteral("2    50000")));
         QVERIFY(p.impresora.documentos.first().terminado);
         QVERIFY(p.dialogos.cajas.isEmpty());
+    }
+
+    // The report's ticket that does not come out: the page is still written
+    // and shown, and one box names the printer once the report has ended.
+    void tiqueteNoImpreso_data()
+    {
+        QTest::addColumn<bool>("sinImpresoras");
+        QTest::newRow("no printer installed") << true;
+        QTest::newRow("the queue refuses the job") << false;
+    }
+
+    void tiqueteNoImpreso()
+    {
+        QFETCH(bool, sinImpresoras);
+        Puerta p;
+        if (!sinImpresoras) {
+            p.impresora.lista = {{QStringLiteral("Recibos"), QString()}};
+            p.impresora.porDefecto = QStringLiteral("Recibos");
+            p.impresora.rechazan = QStringList{QStringLiteral("Recibos")};
+        }
+        Form1& f = p.arrancarQuieta();
+        llenar(f, 2);
+        f.ImprimirEstado(true, true);
+        const QString pagina = p.en(QStringLiteral("Recursos/Quiveral.HTML"));
+        QCOMPARE(p.urlsAbiertas, QList<QUrl>{QUrl::fromLocalFile(pagina)});
+        QVERIFY(LeerArchivo(pagina).endsWith("</html>\r\n"));
+        QTest::qWait(0);
+        QCOMPARE(p.dialogos.cajas.size(), 1);
+        QCOMPARE(p.dialogos.cajas[0].titulo, QStringLiteral("Quiveral - Imposible Imprimir"));
+        const QString texto = p.dialogos.cajas[0].texto;
+        QVERIFY2(texto.contains(QStringLiteral("El reporte no ha sido impreso en tiquete.")),
+                 qPrintable(texto));
+        QCOMPARE(texto.contains(QStringLiteral("\"Recibos\"")), !sinImpresoras);
     }
 
     // The wait cursor is on while the page and the printout are written, and
