@@ -39,14 +39,11 @@
 
 namespace {
 
-void uso(FILE* f)
-{
-    std::fprintf(f, "usage: bench_pagina [-r RUNS] [MATCHES...]\n"
-                    "  the status and search page and the day-history page of MATCHES records\n"
-                    "  (default 10000 100000 1000000), each against a plain buffered write of the\n"
-                    "  same byte count to the same folder; RUNS runs each (default 5); files go\n"
-                    "  under TMPDIR\n");
-}
+constexpr const char* kUso = "use: bench_pagina [MATCHES...] [-r RUNS]\n"
+                             "  the status and search page and the day-history page of MATCHES records\n"
+                             "  (default 10000 100000 1000000), each against a plain buffered write of the\n"
+                             "  same byte count to the same folder; RUNS runs each (default 5); files go\n"
+                             "  under TMPDIR\n";
 
 // The history: the placeholder and `n` exits of 13/12/2026.
 bool generar(const QString& ruta, qint64 n)
@@ -184,33 +181,9 @@ bool medir(qint64 n, int veces)
 
 int main(int argc, char* argv[])
 {
-    std::vector<long long> tamanos;
-    int veces = 5;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        char* fin = nullptr;
-        if (a == "--help" || a == "-h") {
-            uso(stdout);
-            return 0;
-        }
-        if (a == "-r" && i + 1 < argc) {
-            veces = int(std::strtol(argv[++i], &fin, 10));
-            if (*fin || veces < 1) {
-                uso(stderr);
-                return 2;
-            }
-            continue;
-        }
-        const long long n = std::strtoll(argv[i], &fin, 10);
-        if (a.empty() || *fin || n < 1) {
-            std::fprintf(stderr, "bench_pagina: unknown argument '%s'\n", argv[i]);
-            uso(stderr);
-            return 2;
-        }
-        tamanos.push_back(n);
-    }
-    if (tamanos.empty())
-        tamanos = {10000, 100000, 1000000};
+    const Opciones o = LeerOpciones(argc, argv, kUso, {10000, 100000, 1000000}, 5);
+    const std::vector<long long>& tamanos = o.tamanos;
+    const int veces = o.veces;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     for (const long long n : tamanos)

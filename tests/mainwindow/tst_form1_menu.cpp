@@ -324,6 +324,7 @@ private slots:
         QFETCH(QList<Respuesta>, respuestas);
         QFETCH(int, cajas);
         Puerta p;
+        p.conRecibos(); // the tickets asked for come out
         Form1& f = abrirVentana(p);
         f.EstadoBoton[14] = impresion ? 1 : 0;
         for (Respuesta r : respuestas)
@@ -363,6 +364,7 @@ private slots:
         QFETCH(bool, impresion);
         QFETCH(QList<Respuesta>, respuestas);
         Puerta p;
+        p.conRecibos(); // the tickets asked for come out
         Form1& f = abrirVentana(p);
         sonidosTurno(p);
         const QString hst = f.RutaCompartida + QStringLiteral("/Quiveral.HST");

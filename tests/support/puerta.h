@@ -120,13 +120,18 @@ struct Puerta {
         ventana = std::make_unique<Form1>(s);
         return *ventana;
     }
+    // A receipt queue installed, and the system's default.
+    void conRecibos()
+    {
+        impresora.lista = {{QStringLiteral("Recibos"), QStringLiteral("Termica")}};
+        impresora.porDefecto = QStringLiteral("Recibos");
+    }
     // Before the start: the screen-state file has ticket printing and
     // barcode mode on, as a gate closed in that mode leaves it; a receipt
     // queue is installed for the tickets.
     void conCodigoDeBarras()
     {
-        impresora.lista = {{QStringLiteral("Recibos"), QStringLiteral("Termica")}};
-        impresora.porDefecto = QStringLiteral("Recibos");
+        conRecibos();
         QDir().mkpath(en(QStringLiteral("Recursos")));
         EstadoPantalla::Monitor m;
         m.tiquetes = true;
