@@ -52,6 +52,23 @@ RegistroACT RegistroACT::decodificar(QByteArrayView b)
     return r;
 }
 
+RegistroACT RegistroACT::decodificarMarcas(QByteArrayView b)
+{
+    static_assert(kPosPS + kAnchoP + 4 + 8 + 2 + 4 == kLongitud, "the numbers follow PS");
+    LectorBytes l(b);
+    RegistroACT r;
+    r.Ocupada = l.entero16();
+    r.HoraEntrada = l.texto(kAnchoHora);
+    r.HoraSalida = l.texto(kAnchoHora);
+    l.saltar(kPosPS - kPosFicha);
+    r.PS = l.texto(kAnchoP);
+    r.Registro = l.largo32();
+    r.Valor = l.moneda();
+    r.MarcaTurno = l.entero16();
+    r.Usuario = l.largo32();
+    return r;
+}
+
 QByteArray RegistroCDB::codificar() const
 {
     EscritorBytes e(kLongitud);

@@ -12,6 +12,15 @@
 struct RegistroACT {
     static constexpr int kLongitud = 188;
     static constexpr int kPosCampo1 = 2 + 20 + 20 + 4; // after Ocupada, the two stamps and Ficha
+    // Where each fixed text starts, and its width.
+    static constexpr int kPosHoraEntrada = 2;
+    static constexpr int kPosHoraSalida = 22;
+    static constexpr int kPosFicha = 42;
+    static constexpr int kPosCategoria = kPosCampo1 + 5 * 20;
+    static constexpr int kPosPE = kPosCategoria + 20;
+    static constexpr int kPosPS = kPosPE + 2;
+    static constexpr int kAnchoHora = 20, kAnchoFicha = 4, kAnchoCampo = 20, kAnchoCategoria = 20,
+                         kAnchoP = 2;
 
     qint16 Ocupada = 0;                             // Boolean: -1 in use
     QString HoraEntrada;                            // 20
@@ -31,6 +40,10 @@ struct RegistroACT {
 
     QByteArray codificar() const;
     static RegistroACT decodificar(QByteArrayView b);
+    // The numbers, the two stamps and PS only, as decodificar reads them;
+    // Ficha, the five fields, Categoria and PE stay empty (for a reader that
+    // takes those from the record's bytes).
+    static RegistroACT decodificarMarcas(QByteArrayView b);
     bool operator==(const RegistroACT&) const = default;
 };
 

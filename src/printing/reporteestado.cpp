@@ -105,17 +105,24 @@ ReportePagina::Fotos FotosDe(const Comun& d)
     return Fotos(d.rutaCompartida, d.fotosEn, d.existe);
 }
 
-void FilaDatos(const Comun& d, const RegistroACT& r, bool valorDentro, Fotos& fotos, const Sumidero& s)
+namespace {
+
+// The data row; `texto(tipo, campo, pos, ancho)` writes the cell of a fixed
+// text: the record's field `campo`, at `pos` of `ancho` bytes in the record.
+template <class Texto>
+void filaDatos(const Comun& d, const RegistroACT& r, bool valorDentro, Fotos& fotos, const Sumidero& s,
+               Texto&& texto)
 {
+    using R = RegistroACT;
     static const QString interrogantes = QStringLiteral("??");
     const bool dentro = Dentro(r);
     InicioFila(s);
-    s.CeldaEscapada(Celda::Primera, r.HoraEntrada);
-    s.CeldaEscapada(Celda::Angosta, r.PE);
-    s.CeldaEscapada(Celda::Hora, r.HoraSalida);
-    s.CeldaEscapada(Celda::Angosta, r.PS);
-    s.CeldaEscapada(Celda::Centrada, r.Ficha);
-    s.CeldaEscapada(Celda::Centrada, r.Categoria);
+    texto(Celda::Primera, r.HoraEntrada, R::kPosHoraEntrada, R::kAnchoHora);
+    texto(Celda::Angosta, r.PE, R::kPosPE, R::kAnchoP);
+    texto(Celda::Hora, r.HoraSalida, R::kPosHoraSalida, R::kAnchoHora);
+    texto(Celda::Angosta, r.PS, R::kPosPS, R::kAnchoP);
+    texto(Celda::Centrada, r.Ficha, R::kPosFicha, R::kAnchoFicha);
+    texto(Celda::Centrada, r.Categoria, R::kPosCategoria, R::kAnchoCategoria);
     s.CeldaFoto(fotos, dentro ? kCarpetaACT : kCarpetaHST, r.Registro);
     if (dentro) {
         s.CeldaLlana(Celda::Valor, interrogantes);
@@ -125,8 +132,24 @@ void FilaDatos(const Comun& d, const RegistroACT& r, bool valorDentro, Fotos& fo
         s.CeldaLlana(Celda::Valor, ValorTexto(d, r.Valor));
     }
     for (int i = 1; i <= 5; ++i)
-        s.CeldaEscapada(Celda::Centrada, r.campo(i));
+        texto(Celda::Centrada, r.campo(i), R::kPosCampo1 + (i - 1) * R::kAnchoCampo, R::kAnchoCampo);
     FinFila(s);
+}
+
+} // namespace
+
+void FilaDatos(const Comun& d, const RegistroACT& r, bool valorDentro, Fotos& fotos, const Sumidero& s)
+{
+    filaDatos(d, r, valorDentro, fotos, s,
+              [&](Celda tipo, const QString& campo, int, int) { s.CeldaEscapada(tipo, campo); });
+}
+
+void FilaDatos(const Comun& d, const RegistroACT& r, QByteArrayView crudo, bool valorDentro, Fotos& fotos,
+               const Sumidero& s)
+{
+    filaDatos(d, r, valorDentro, fotos, s, [&](Celda tipo, const QString&, int pos, int ancho) {
+        s.CeldaRegistro(tipo, crudo.sliced(pos, ancho));
+    });
 }
 
 void RehacerResumen(QList<EntradaResumen>& resumen, const QStringList& categorias)

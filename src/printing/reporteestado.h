@@ -89,6 +89,10 @@ ReportePagina::Fotos FotosDe(const Comun& d);
 // too unless `valorDentro`.
 void FilaDatos(const Comun& d, const RegistroACT& r, bool valorDentro, ReportePagina::Fotos& fotos,
                const ReportePagina::Sumidero& s);
+// The same row with every fixed text cell written from `crudo`, the
+// record's bytes, which `r` decodes (RegistroACT::decodificarMarcas is enough).
+void FilaDatos(const Comun& d, const RegistroACT& r, QByteArrayView crudo, bool valorDentro,
+               ReportePagina::Fotos& fotos, const ReportePagina::Sumidero& s);
 // The category summary: one empty entry per category, and a listed record
 // counted in the first entry of its category.
 void RehacerResumen(QList<EntradaResumen>& resumen, const QStringList& categorias);

@@ -10,8 +10,10 @@ using namespace ReporteEstado;
 
 namespace {
 
-// Hands records n down to 1 to `visitar` until it returns false. Gives the
-// number of the record whose read failed, or 0 when none did.
+// Hands records n down to 1 to `visitar` until it returns false, each as its
+// bytes and those bytes decoded without the texts the rows write straight
+// from the bytes (RegistroACT::decodificarMarcas). Gives the number of the
+// record whose read failed, or 0 when none did.
 template <class F> qint64 leerHaciaAtras(Listas::LectorHistorial& lector, F&& visitar)
 {
     qint64 siguiente = lector.cuenta();
@@ -19,7 +21,9 @@ template <class F> qint64 leerHaciaAtras(Listas::LectorHistorial& lector, F&& vi
         return 0;
     const bool leido = lector.recorrer([&](qint64 s, const char* bytes) {
         siguiente = s - 1;
-        return visitar(s, RegistroACT::decodificar(QByteArrayView(bytes, RegistroACT::kLongitud)));
+        const QByteArrayView crudo(bytes, RegistroACT::kLongitud);
+        RegistroACT r = RegistroACT::decodificarMarcas(crudo);
+        return visitar(s, r, crudo);
     });
     return leido ? 0 : siguiente;
 }
@@ -76,7 +80,7 @@ void Historial(const Datos& d, Listas::LectorHistorial& hst, const Sumidero& pag
     Fotos fotos = FotosDe(d);
     const qint64 n = hst.cuenta();
     qint64 parada = 0;
-    const qint64 fallo = leerHaciaAtras(hst, [&](qint64 s, const RegistroACT& r) {
+    const qint64 fallo = leerHaciaAtras(hst, [&](qint64 s, RegistroACT& r, QByteArrayView crudo) {
         const QStringView fecha = QStringView(r.HoraSalida).mid(8, 10);
         const bool otraFecha = fecha.compare(anterior, Qt::CaseInsensitive) != 0;
         const bool marca = existeTurno(d, r.MarcaTurno);
@@ -89,7 +93,10 @@ void Historial(const Datos& d, Listas::LectorHistorial& hst, const Sumidero& pag
         }
         if (r.Ocupada == 0)
             return true;
-        FilaDatos(d, r, true, fotos, pagina);
+        FilaDatos(d, r, crudo, true, fotos, pagina);
+        if (d.formatoTiquete)
+            r.Categoria =
+                TextoRegistro(crudo.sliced(RegistroACT::kPosCategoria, RegistroACT::kAnchoCategoria));
         if (detalle) {
             if (otraFecha)
                 impreso(r.HoraSalida.mid(7), false);
@@ -186,7 +193,8 @@ void DocumentoID(const Datos& d, bool nuevos, Listas::LectorHistorial& registro,
     Fotos fotos = FotosDe(d);
     static const QString kINI = QStringLiteral("Imágenes INI");
     static const QString kHST = QStringLiteral("Imágenes HST");
-    const qint64 fallo = leerHaciaAtras(registro, [&](qint64 s, const RegistroACT& r) {
+    const qint64 fallo = leerHaciaAtras(registro, [&](qint64 s, const RegistroACT& r, QByteArrayView crudo) {
+        using R = RegistroACT;
         const QString clave = (nuevos ? r.HoraEntrada : r.HoraSalida).mid(8, 10);
         const bool marca = existeTurno(d, r.MarcaTurno);
         if ((otraClave(clave, anterior) && s < n) || marca) {
@@ -197,19 +205,22 @@ void DocumentoID(const Datos& d, bool nuevos, Listas::LectorHistorial& registro,
         if (r.Ocupada == 0)
             return true;
         InicioFila(pagina);
+        const auto campo = [&](int i) {
+            return crudo.sliced(R::kPosCampo1 + (i - 1) * R::kAnchoCampo, R::kAnchoCampo);
+        };
         if (nuevos) {
-            pagina.CeldaEscapada(Celda::Primera, r.HoraEntrada);
-            pagina.CeldaEscapada(Celda::Angosta, r.PE);
-            pagina.CeldaEscapada(Celda::Centrada, r.Campo1);
+            pagina.CeldaRegistro(Celda::Primera, crudo.sliced(R::kPosHoraEntrada, R::kAnchoHora));
+            pagina.CeldaRegistro(Celda::Angosta, crudo.sliced(R::kPosPE, R::kAnchoP));
+            pagina.CeldaRegistro(Celda::Centrada, campo(1));
             pagina.CeldaFoto(fotos, kINI, s - 1);
         } else {
-            pagina.CeldaEscapada(Celda::Primera, r.HoraSalida);
-            pagina.CeldaEscapada(Celda::Centrada, r.Campo1);
+            pagina.CeldaRegistro(Celda::Primera, crudo.sliced(R::kPosHoraSalida, R::kAnchoHora));
+            pagina.CeldaRegistro(Celda::Centrada, campo(1));
             pagina.CeldaFoto(fotos, kHST, r.Registro);
         }
         for (int i = 2; i <= 5; ++i)
-            pagina.CeldaEscapada(Celda::Centrada, r.campo(i));
-        pagina.CeldaEscapada(Celda::Centrada, r.Categoria);
+            pagina.CeldaRegistro(Celda::Centrada, campo(i));
+        pagina.CeldaRegistro(Celda::Centrada, crudo.sliced(R::kPosCategoria, R::kAnchoCategoria));
         if (!nuevos)
             pagina.CeldaLlana(Celda::Centrada, QString::number(r.Usuario));
         FinFila(pagina);

@@ -233,7 +233,42 @@ char* codificarEscapado(QStringView texto, char* p)
     return p + Cp1252::codificarEn(texto.sliced(desde), p);
 }
 
+// The record bytes `b` at `p` as codificarEscapado writes their decoded
+// text: zero bytes as blanks, "&", "<" and ">" as character references,
+// every other byte as it is; `p` has room for five bytes a byte.
+char* copiarEscapado(QByteArrayView b, char* p)
+{
+    for (const char c : b) {
+        switch (c) {
+        case '\0':
+            *p++ = ' ';
+            break;
+        case '&':
+            std::memcpy(p, "&amp;", 5);
+            p += 5;
+            break;
+        case '<':
+            std::memcpy(p, "&lt;", 4);
+            p += 4;
+            break;
+        case '>':
+            std::memcpy(p, "&gt;", 4);
+            p += 4;
+            break;
+        default:
+            *p++ = c;
+        }
+    }
+    return p;
+}
+
 } // namespace
+
+QString TextoRegistro(QByteArrayView bytes)
+{
+    QByteArray t = bytes.toByteArray();
+    return Cp1252::decodificar(t.replace('\0', ' '));
+}
 
 QString Escapar(const QString& texto)
 {
@@ -397,6 +432,8 @@ void Sumidero::Linea(std::initializer_list<Parte> partes) const
     for (const Parte& p : partes) {
         if (p.esAscii)
             l += p.ascii;
+        else if (p.esRegistro)
+            l += Escapar(TextoRegistro(p.registro));
         else
             l += p.escapar ? Escapar(p.texto.toString()) : p.texto.toString();
     }
@@ -411,6 +448,11 @@ void Sumidero::CeldaEscapada(Celda tipo, QStringView texto) const
 void Sumidero::CeldaLlana(Celda tipo, QStringView texto) const
 {
     Linea({{aperturaAscii(tipo)}, {texto}, {kFinA}});
+}
+
+void Sumidero::CeldaRegistro(Celda tipo, QByteArrayView bytes) const
+{
+    Linea({{aperturaAscii(tipo)}, Parte::Registro(bytes), {kFinA}});
 }
 
 void Sumidero::CeldaFoto(Fotos& fotos, const QString& carpeta, qint64 numero) const
@@ -644,12 +686,17 @@ void Archivo::Linea(std::initializer_list<Parte> partes)
 {
     qsizetype n = 2;
     for (const Parte& t : partes)
-        n += t.esAscii ? t.ascii.size() : t.escapar ? 5 * t.texto.size() : t.texto.size();
+        n += t.esAscii      ? t.ascii.size()
+             : t.esRegistro ? 5 * t.registro.size()
+             : t.escapar    ? 5 * t.texto.size()
+                            : t.texto.size();
     char* p = reservar(n);
     for (const Parte& t : partes) {
         if (t.esAscii) {
             std::memcpy(p, t.ascii.data(), size_t(t.ascii.size()));
             p += t.ascii.size();
+        } else if (t.esRegistro) {
+            p = copiarEscapado(t.registro, p);
         } else {
             p = t.escapar ? codificarEscapado(t.texto, p) : p + Cp1252::codificarEn(t.texto, p);
         }

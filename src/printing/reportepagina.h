@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QSaveFile>
 #include <QString>
@@ -27,15 +28,29 @@ class Archivo;
 class Fotos;
 
 // A part of a page line: a text, with "&", "<" and ">" escaped when
-// `escapar` says so, or ASCII text copied as it is.
+// `escapar` says so, ASCII text copied as it is, or a fixed text of a record
+// as its Windows-1252 bytes (see Sumidero::CeldaRegistro).
 struct Parte {
     Parte(QStringView t, bool e = false) : texto(t), escapar(e) {}
     Parte(QLatin1StringView a) : ascii(a), esAscii(true) {}
+    static Parte Registro(QByteArrayView b)
+    {
+        Parte p{QStringView()};
+        p.registro = b;
+        p.esRegistro = true;
+        return p;
+    }
     QStringView texto;
     bool escapar = false;
     QLatin1StringView ascii;
     bool esAscii = false;
+    QByteArrayView registro;
+    bool esRegistro = false;
 };
+
+// The text of a record's fixed field as the record decoder reads it: the
+// Windows-1252 bytes decoded, zero bytes as blanks.
+QString TextoRegistro(QByteArrayView bytes);
 
 // A line sink: the report hands it each page line without its line end,
 // either to a function (the lines as texts) or straight into the buffer of
@@ -56,6 +71,11 @@ public:
     // A cell line of kind `tipo` holding `texto`, escaped or as it is.
     void CeldaEscapada(Celda tipo, QStringView texto) const;
     void CeldaLlana(Celda tipo, QStringView texto) const;
+    // The escaped cell of a record's fixed field, given as the record's
+    // bytes: the same line as CeldaEscapada(tipo, TextoRegistro(bytes)),
+    // written into a page file byte by byte with no text decoded (every
+    // byte of the code page decodes and encodes back to itself).
+    void CeldaRegistro(Celda tipo, QByteArrayView bytes) const;
     // The photo cell of photo `numero` of folder `carpeta` (see Fotos).
     void CeldaFoto(Fotos& fotos, const QString& carpeta, qint64 numero) const;
 

@@ -61,6 +61,20 @@ private slots:
         QCOMPARE(d.Valor, qint64(-25000000));
         QCOMPARE(d.Usuario, 70000);
         QCOMPARE(d.codificar(), b);
+
+        // The field places, and the decoding of the stamps and numbers only.
+        QCOMPARE(b.mid(RegistroACT::kPosFicha, RegistroACT::kAnchoFicha), QByteArray("0042"));
+        QCOMPARE(b.mid(RegistroACT::kPosCampo1 + RegistroACT::kAnchoCampo, RegistroACT::kAnchoCampo),
+                 texto("PE\xD1"
+                       "A",
+                       20));
+        QCOMPARE(b.mid(RegistroACT::kPosCategoria, RegistroACT::kAnchoCategoria), texto("AUTOMOVIL", 20));
+        QCOMPARE(b.mid(RegistroACT::kPosPE, RegistroACT::kAnchoP), QByteArray("01"));
+        RegistroACT marcas = d;
+        marcas.Ficha = marcas.Categoria = marcas.PE = QString();
+        for (int i = 1; i <= 5; ++i)
+            marcas.campo(i) = QString();
+        QCOMPARE(RegistroACT::decodificarMarcas(b), marcas);
     }
 
     void cerosSeLeenComoBlancos()

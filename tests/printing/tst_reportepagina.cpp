@@ -1,4 +1,5 @@
 #include "archivos.h"
+#include "bytes.h"
 #include "cp1252.h"
 #include "guion.h"
 #include "limiteescritura.h"
@@ -227,6 +228,49 @@ private slots:
         for (const QString& l : esperadas)
             bytes += Cp1252::codificar(l) + "\r\n";
         QCOMPARE(LeerArchivo(ruta), bytes);
+    }
+
+    // A record's field written from its bytes is the line of its decoded
+    // text, for every byte value in every place of the field (zero bytes
+    // read as blanks, the three escaped characters next to it), through a
+    // page file and through a line function.
+    void celdaDeRegistroComoLaDelTextoDecodificado()
+    {
+        QList<QByteArray> campos;
+        for (int b = 0; b < 256; ++b) {
+            const char c = char(b);
+            campos << QByteArray(1, c) + "A" + c + c + "&<>" + c + " " + QByteArray(1, '\0') + c + "  " + c;
+            campos << QByteArray(20, c);
+        }
+        const QString rutaBytes = carpeta.en(QStringLiteral("Bytes.HTML"));
+        const QString rutaTexto = carpeta.en(QStringLiteral("Texto.HTML"));
+        Archivo bytes(rutaBytes);
+        Archivo texto(rutaTexto);
+        QVERIFY(bytes.Abrir());
+        QVERIFY(texto.Abrir());
+        QStringList lineasBytes, lineasTexto;
+        const Sumidero aLineasBytes([&](const QString& l) { lineasBytes << l; });
+        const Sumidero aLineasTexto([&](const QString& l) { lineasTexto << l; });
+        for (const QByteArray& campo : campos) {
+            // The text as the record decoder reads it.
+            const QString decodificado = LectorBytes(campo).texto(int(campo.size()));
+            QCOMPARE(TextoRegistro(campo), decodificado);
+            for (Celda tipo : {Celda::Primera, Celda::Angosta, Celda::Centrada}) {
+                bytes.sumidero().CeldaRegistro(tipo, campo);
+                texto.sumidero().CeldaEscapada(tipo, decodificado);
+                aLineasBytes.CeldaRegistro(tipo, campo);
+                aLineasTexto.CeldaEscapada(tipo, decodificado);
+            }
+        }
+        QVERIFY(bytes.Terminar());
+        QVERIFY(texto.Terminar());
+        QCOMPARE(lineasBytes, lineasTexto);
+        const QByteArray todos = LeerArchivo(rutaBytes);
+        QCOMPARE(todos, LeerArchivo(rutaTexto));
+        // Every byte but the zero and the three escaped goes out as it is.
+        for (int b = 1; b < 256; ++b)
+            QVERIFY2(todos.contains(QByteArray(20, char(b))) == !QByteArray("&<>").contains(char(b)),
+                     qPrintable(QString::number(b, 16)));
     }
 
     // One listing per folder: regular files and links to them under the
