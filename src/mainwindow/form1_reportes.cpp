@@ -174,8 +174,8 @@ void Form1::ImprimirEstado(bool FormatoTiquete, bool ImprimirDetalle)
 
     ReporteEstado::Datos d;
     DatosReporte(d, s_.reloj->ahora());
-    d.registro = [this](qint32 n) {
-        return EntradaLista(n);
+    d.crudo = [this](qint32 n) {
+        return n >= 1 && n <= ListaRegistros.cuenta() ? ListaRegistros.bytes(n) : QByteArrayView();
     };
     d.numRegistros = NumRegistros;
     d.busqueda = EstadoBoton[4] == 1;

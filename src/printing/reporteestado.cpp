@@ -298,7 +298,16 @@ void Escribir(const Datos& d, const Sumidero& pagina, const Impreso& impreso, QL
     SumaImportes subtotal;
     SumaImportes total;
     for (qint32 i = 1; i <= d.numRegistros + 1; ++i) {
-        const std::optional<RegistroACT> r = i <= d.numRegistros && d.registro ? d.registro(i) : std::nullopt;
+        std::optional<RegistroACT> r;
+        QByteArrayView crudo;
+        if (i <= d.numRegistros && d.crudo) {
+            crudo = d.crudo(i);
+            if (crudo.size() >= RegistroACT::kLongitud)
+                r = d.formatoTiquete ? RegistroACT::decodificar(crudo)
+                                     : RegistroACT::decodificarMarcas(crudo);
+        } else if (i <= d.numRegistros && d.registro) {
+            r = d.registro(i);
+        }
         const QStringView clave = r ? VistaClaveFecha(*r) : QStringView();
         const bool otraClave = clave.compare(anterior, Qt::CaseInsensitive) != 0;
         if (i == d.numRegistros + 1 || (i >= 2 && otraClave)) {
@@ -313,7 +322,10 @@ void Escribir(const Datos& d, const Sumidero& pagina, const Impreso& impreso, QL
         }
         if (!r || r->Ocupada == 0)
             continue;
-        FilaDatos(d, *r, false, fotos, pagina);
+        if (crudo.size() >= RegistroACT::kLongitud)
+            FilaDatos(d, *r, crudo, false, fotos, pagina);
+        else
+            FilaDatos(d, *r, false, fotos, pagina);
         const bool dentro = Dentro(*r);
         if (detalle) {
             if (otraClave)

@@ -50,6 +50,9 @@ struct Comun {
 struct Datos : Comun {
     // Entry i (from 1) of the list, decoded as its row is written; nothing past its end.
     std::function<std::optional<RegistroACT>(qint32 i)> registro;
+    // Entry i's stored bytes, when the list keeps them: used in place of
+    // `registro`, its texts written to the page as stored; empty past its end.
+    std::function<QByteArrayView(qint32 i)> crudo;
     qint32 numRegistros = 0;
     bool busqueda = false;
     QString horaInicio, fechaInicio, horaFinal, fechaFinal; // search range

@@ -164,6 +164,53 @@ private slots:
         QCOMPARE(LeerArchivo(ruta), LeerArchivo(golden(QStringLiteral("busqueda_cp1252.html"))));
     }
 
+    // The list's stored bytes give the page file and the printout that the
+    // records decoded from them give.
+    void bytesGuardados_data()
+    {
+        QTest::addColumn<bool>("cp1252");
+        QTest::addColumn<bool>("tiquete");
+        QTest::newRow("dates and subtotals") << false << false;
+        QTest::newRow("dates and subtotals, printed") << false << true;
+        QTest::newRow("the whole code page") << true << false;
+        QTest::newRow("the whole code page, printed") << true << true;
+    }
+    void bytesGuardados()
+    {
+        QFETCH(bool, cp1252);
+        QFETCH(bool, tiquete);
+        QList<QByteArray> bytes;
+        QList<RegistroACT> decodificados;
+        for (const RegistroACT& r : cp1252 ? listaCp1252() : listaAAB()) {
+            bytes << r.codificar();
+            decodificados << RegistroACT::decodificar(bytes.last());
+        }
+        const auto escribir = [&](bool guardados, QStringList& impreso) {
+            CarpetaPrueba carpeta;
+            Datos d = cp1252 ? datosCp1252(decodificados) : datos(decodificados, true);
+            d.formatoTiquete = d.imprimirDetalle = tiquete;
+            if (guardados) {
+                d.registro = nullptr;
+                d.crudo = [&bytes](qint32 i) {
+                    return i >= 1 && i <= bytes.size() ? QByteArrayView(bytes[i - 1]) : QByteArrayView();
+                };
+            }
+            const QString ruta = carpeta.en(QStringLiteral("Quiveral.HTML"));
+            ReportePagina::Archivo a(ruta);
+            if (!a.Abrir())
+                return QByteArray();
+            QList<EntradaResumen> resumen;
+            Escribir(
+                d, a.sumidero(), [&impreso](const QString& t, bool) { impreso << t; }, resumen);
+            return a.Terminar() ? LeerArchivo(ruta) : QByteArray();
+        };
+        QStringList impresoDecodificados, impresoGuardados;
+        const QByteArray pagina = escribir(false, impresoDecodificados);
+        QVERIFY(pagina.endsWith("</html>\r\n"));
+        QCOMPARE(escribir(true, impresoGuardados), pagina);
+        QCOMPARE(impresoGuardados, impresoDecodificados);
+    }
+
     void gruposDeFecha_data()
     {
         QTest::addColumn<QStringList>("fechas");
