@@ -331,7 +331,13 @@ ResultadoSalida RegistrarSalida(const QString& compartida, const DatosSalida& d)
                 ? 0
                 : Usuarios::SumaPuntos(Usuarios::CargarPuntosUSR(compartida, miembro), d.puntosGanados);
         const RegistroACT cerrado = CompletarSalida(*leido, d.ficha, d.estampaSalida, d.porteria);
-        const qint64 tamanoHST = Archivos::Tamano(hst).value_or(0);
+        // What puts the history back should the token not close; a history
+        // whose length cannot be read is not appended to.
+        const auto hstAntes = Previo::Tomar(hst, RegistroACT::kLongitud, 0);
+        if (!hstAntes) {
+            r.estado = Estado::SinHistorial;
+            return r;
+        }
         const auto h = GuardarRegistroHST(compartida, cerrado, d.valor, [&](RegistroACT& x) {
             if (miembro > 0)
                 x.Usuario = total;
@@ -355,7 +361,7 @@ ResultadoSalida RegistrarSalida(const QString& compartida, const DatosSalida& d)
         // next exit finishes from the history record.
         if (!EscribirRegistro(Almacen::En(compartida, Almacen::ACT), d.ficha, cerrado, false)) {
             Usuarios::DeshacerCredito(c);
-            QFile::resize(hst, tamanoHST);
+            hstAntes->Restaurar();
             r = ResultadoSalida{};
             r.registro = *leido;
             r.estado = Estado::NoEscrito;
