@@ -118,16 +118,19 @@ int main(int argc, char** argv)
             return QString::number(libre.ficha);
         };
     } else if (operacion == u"salidas") {
+        // The second gate walks the tokens from the other end: walking the
+        // same way, the gate that starts first stays ahead and exits them all.
         paso = [&](int i) -> std::optional<QString> {
+            const int ficha = id == u"2" ? n + 1 - i : i;
             Movimientos::DatosSalida d;
-            d.ficha = i;
-            d.cargada = Fichas::LeerFicha(compartida, i).registro; // as the gate loads it
+            d.ficha = ficha;
+            d.cargada = Fichas::LeerFicha(compartida, ficha).registro; // as the gate loads it
             d.estampaSalida = QStringLiteral("17:45  (13/12/2026)");
             d.porteria = porteria;
             d.valor = 10000;
             if (Movimientos::RegistrarSalida(compartida, d).estado != Movimientos::Estado::Hecho)
                 return std::nullopt;
-            return QString::number(i);
+            return QString::number(ficha);
         };
     } else if (operacion == u"miembros") {
         paso = [&](int i) -> std::optional<QString> {
