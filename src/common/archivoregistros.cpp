@@ -14,41 +14,6 @@ bool valido(int longitud, qint64 n)
     return longitud > 0 && n >= 1 && n <= (std::numeric_limits<qint64>::max() / longitud);
 }
 
-// Reads exactly `n` bytes (fewer only at the end of the file).
-qint64 leerExacto(QFile& f, char* destino, qint64 n)
-{
-    qint64 hecho = 0;
-    while (hecho < n) {
-        const qint64 r = f.read(destino + hecho, n - hecho);
-        if (r < 0)
-            return -1;
-        if (r == 0)
-            break;
-        hecho += r;
-    }
-    return hecho;
-}
-
-// Writes `registro` at byte `inicio` of an open file, whole or not at all:
-// on failure the bytes that were there go back and the file is cut back to
-// `antes` bytes.
-bool escribirEn(QFile& f, const QString& ruta, qint64 antes, qint64 inicio, const QByteArray& registro)
-{
-    QByteArray viejo;
-    if (inicio < antes) {
-        viejo.resize(std::min<qint64>(registro.size(), antes - inicio));
-        if (!f.seek(inicio) || leerExacto(f, viejo.data(), viejo.size()) != viejo.size())
-            return false;
-    }
-    if (f.seek(inicio) && Archivos::Escribir(f, ruta, registro) && Archivos::Vaciar(f, ruta))
-        return true;
-    if (!viejo.isEmpty() && f.seek(inicio))
-        f.write(viejo);
-    f.resize(antes);
-    f.flush();
-    return false;
-}
-
 } // namespace
 
 qint64 bloque(int longitud)
@@ -69,6 +34,13 @@ std::optional<qint64> contar(const QString& ruta, int longitud)
     return f.size() / longitud;
 }
 
+std::optional<qint64> contarSiExiste(const QString& ruta, int longitud)
+{
+    if (Archivos::NoExiste(ruta))
+        return longitud > 0 ? std::optional<qint64>(0) : std::nullopt;
+    return contar(ruta, longitud);
+}
+
 std::optional<QByteArray> leer(const QString& ruta, int longitud, qint64 n)
 {
     if (!valido(longitud, n))
@@ -79,7 +51,7 @@ std::optional<QByteArray> leer(const QString& ruta, int longitud, qint64 n)
     QByteArray b(longitud, '\0');
     const qint64 inicio = (n - 1) * longitud;
     if (inicio < f.size()) {
-        if (!f.seek(inicio) || leerExacto(f, b.data(), longitud) < 0)
+        if (!f.seek(inicio) || Archivos::LeerExacto(f, b.data(), longitud) < 0)
             return std::nullopt;
     }
     return b;
@@ -135,7 +107,7 @@ recorrerBloques(const QString& ruta, int longitud, qint64 desde,
     QByteArray b(std::min(bloque(longitud), (registros - n + 1) * longitud), Qt::Uninitialized);
     while (n <= registros) {
         const qint64 pedidos = std::min<qint64>(b.size() / longitud, registros - n + 1) * longitud;
-        const qint64 bytes = leerExacto(f, b.data(), pedidos);
+        const qint64 bytes = Archivos::LeerExacto(f, b.data(), pedidos);
         if (bytes < 0)
             return std::nullopt;
         const qint64 leidos = bytes / longitud * longitud;
@@ -154,19 +126,7 @@ bool escribir(const QString& ruta, int longitud, qint64 n, const QByteArray& reg
 {
     if (!valido(longitud, n) || registro.size() != longitud)
         return false;
-    const bool existia = !Archivos::NoExiste(ruta);
-    if (existia ? !Archivos::EsRegular(ruta) : !crear)
-        return false;
-    if (existia)
-        atributosNormales(ruta);
-    QFile f;
-    if (!Archivos::Abrir(f, ruta, QIODevice::ReadWrite, crear))
-        return false;
-    const bool ok = escribirEn(f, ruta, f.size(), (n - 1) * longitud, registro);
-    f.close();
-    if (!ok && !existia)
-        QFile::remove(ruta);
-    return ok;
+    return Archivos::EscribirEn(ruta, (n - 1) * longitud, registro, crear);
 }
 
 std::optional<qint64> agregar(const QString& ruta, int longitud, const QByteArray& registro, bool crear)
@@ -177,14 +137,14 @@ std::optional<qint64> agregar(const QString& ruta, int longitud, const QByteArra
     if (existia ? !Archivos::EsRegular(ruta) : !crear)
         return std::nullopt;
     if (existia)
-        atributosNormales(ruta);
+        Archivos::HacerEscribible(ruta);
     QFile f;
     if (!Archivos::Abrir(f, ruta, QIODevice::ReadWrite, crear))
         return std::nullopt;
     // The count is taken on the open file, right before the write.
     const qint64 antes = f.size();
     const qint64 n = antes / longitud + 1;
-    const bool ok = escribirEn(f, ruta, antes, (n - 1) * longitud, registro);
+    const bool ok = Archivos::EscribirEnAbierto(f, ruta, antes, (n - 1) * longitud, registro);
     f.close();
     if (!ok) {
         if (!existia)
@@ -212,10 +172,7 @@ bool reemplazar(const QString& ruta, int longitud, const QList<QByteArray>& regi
 
 bool atributosNormales(const QString& ruta)
 {
-    if (!Archivos::EsRegular(ruta))
-        return false;
-    QFile f(ruta);
-    return f.setPermissions(f.permissions() | QFile::WriteOwner | QFile::ReadOwner);
+    return Archivos::HacerEscribible(ruta);
 }
 
 } // namespace ArchivoRegistros

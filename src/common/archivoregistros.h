@@ -21,6 +21,9 @@ qint64 bloque(int longitud);
 // readable ordinary file.
 std::optional<qint64> contar(const QString& ruta, int longitud);
 
+// The same, with 0 for a file that is not there at all.
+std::optional<qint64> contarSiExiste(const QString& ruta, int longitud);
+
 // Record n (from 1). Bytes past the end of the file read as zeros. Nothing
 // when the file is missing, a folder or unreadable. Never creates the file.
 std::optional<QByteArray> leer(const QString& ruta, int longitud, qint64 n);

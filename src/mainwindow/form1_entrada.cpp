@@ -817,10 +817,8 @@ bool Form1::BuscarUsuarioUSR()
     using R = Usuarios::Busqueda::Resultado;
     switch (b.resultado) {
     case R::EnUso:
-        s_.dialogos->mostrar(
-            {QStringLiteral("Quiveral - Ingreso Denegado"),
-             QStringLiteral("La información digitada ya se encuentra en uso por la ficha ") + b.ficha + u'.',
-             Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
+        s_.dialogos->mostrar({Usuarios::kTituloEnUso, Usuarios::TextoEnUso(b.ficha), Icono::Critico,
+                              Botones::Aceptar, Respuesta::Aceptar});
         LimpiarCampos();
         return false;
     case R::SinClave:

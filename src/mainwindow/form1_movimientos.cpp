@@ -54,16 +54,8 @@ Movimientos::DatosEntrada entradaMostrada(const Form1& f)
     d.categoria = f.CboTarifa[1]->currentText();
     d.porteria = f.CodigoPorteria;
     d.usuario = f.UsuarioActual;
+    d.ultimaFicha = f.UltimaFicha;
     return d;
-}
-
-void avisarNoRegistrado(const Form1& f, const QString& ficha, const QString& movimiento)
-{
-    f.servicios().dialogos->mostrar({QStringLiteral("Quiveral - Imposible Guardar"),
-                                     QStringLiteral("No se pudo escribir la ficha ") + ficha +
-                                         QStringLiteral(" en el archivo de fichas. La ") + movimiento +
-                                         QStringLiteral(" no ha sido registrada."),
-                                     Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
 }
 
 // A movement that could not go on after the operator's "Yes": nothing was
@@ -84,6 +76,32 @@ const QString kSinCodigos =
     QStringLiteral("No se pudo leer o escribir el archivo de códigos de varias entradas.");
 const QString kCodigoCambiado =
     QStringLiteral("El código ya no es válido: se usó o se liberó en otra portería mientras se confirmaba.");
+
+// A movement none of whose writes stayed: the box names the file that
+// could not be read or written.
+void avisarNoRegistrado(const Form1& f, const QString& archivo, const QString& movimiento,
+                        const QString& ficha)
+{
+    if (archivo == Almacen::ACT || archivo.isEmpty()) {
+        f.servicios().dialogos->mostrar({QStringLiteral("Quiveral - Imposible Guardar"),
+                                         QStringLiteral("No se pudo escribir la ficha ") + ficha +
+                                             QStringLiteral(" en el archivo de fichas. La ") + movimiento +
+                                             QStringLiteral(" no ha sido registrada."),
+                                         Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
+        return;
+    }
+    const QString motivo =
+        archivo == Almacen::HST   ? kSinHistorial
+        : archivo == Almacen::CFR ? kSinCodigos
+        : archivo == Almacen::USR ? QStringLiteral("No se pudo leer o escribir el archivo de usuarios.")
+        : archivo == Almacen::NSR ? QStringLiteral("No se pudo escribir en el registro de usuarios nuevos.")
+        : archivo == Almacen::CRD ? QStringLiteral("No se pudo leer o escribir el archivo de puntos.")
+        : archivo == Almacen::CDB
+            ? QStringLiteral("No se pudo escribir en el archivo de códigos.")
+            : QStringLiteral("No se pudo escribir en la carpeta compartida el archivo ") + archivo +
+                  QStringLiteral(", que permite deshacer una operación interrumpida.");
+    avisarSinRegistro(f, motivo, movimiento, ficha);
+}
 
 QImage prepararFotoEntrada(Form1& f)
 {
@@ -224,7 +242,13 @@ void Form1::GuardarFicha()
         terminarEntrada(*this);
         return;
     case Movimientos::Estado::NoEscrito:
-        avisarNoRegistrado(*this, TextoFicha(datos.ficha), QStringLiteral("entrada"));
+        avisarNoRegistrado(*this, r.archivo, QStringLiteral("entrada"), TextoFicha(datos.ficha));
+        return;
+    case Movimientos::Estado::ClaveEnUso:
+        // Let in at another gate since the look-up: refused as the look-up
+        // refuses it, with the form kept.
+        s_.dialogos->mostrar({Usuarios::kTituloEnUso, Usuarios::TextoEnUso(r.fichaEnUso), Icono::Critico,
+                              Botones::Aceptar, Respuesta::Aceptar});
         return;
     case Movimientos::Estado::SinCodigos:
         avisarSinRegistro(*this, kSinCodigos, QStringLiteral("entrada"), TextoFicha(datos.ficha));
@@ -381,11 +405,11 @@ void Form1::RetirarFicha()
         LimpiarCampos();
         return;
     case Movimientos::Estado::NoEscrito:
-        avisarNoRegistrado(*this, TextoFicha(n), QStringLiteral("salida"));
+        avisarNoRegistrado(*this, r.archivo, QStringLiteral("salida"), TextoFicha(n));
         return;
     case Movimientos::Estado::SinHistorial:
-        // The visit goes into the history before anything else of the exit is
-        // done; without it the token was put back inside as it was.
+        // Nothing of the exit stays without its history record: the token
+        // is still inside.
         TmrConexion->setInterval(kProbarYa);
         avisarSinRegistro(*this, kSinHistorial, QStringLiteral("salida"), TextoFicha(n));
         RefrescarListas();
@@ -400,6 +424,7 @@ void Form1::RetirarFicha()
     case Movimientos::Estado::Ocupada:
     case Movimientos::Estado::Invalida:
     case Movimientos::Estado::CodigoCambiado:
+    case Movimientos::Estado::ClaveEnUso:
         avisarSinRegistro(*this, QStringLiteral("No se pudo leer el archivo de fichas o el de historial."),
                           QStringLiteral("salida"), TextoFicha(n));
         TmrConexion->setInterval(kProbarYa);
@@ -411,13 +436,6 @@ void Form1::RetirarFicha()
         PuntosUsuario = static_cast<qint32>(std::clamp<qint64>(qint64(*r.puntos) - PuntosGanados,
                                                                std::numeric_limits<qint32>::min(),
                                                                std::numeric_limits<qint32>::max()));
-    if (r.puntosNoAcreditados)
-        s_.dialogos->mostrar(
-            {QStringLiteral("Quiveral - Imposible Guardar"),
-             QStringLiteral("No se pudo escribir en el archivo de usuarios o en el de puntos. "
-                            "La salida de la ficha ") +
-                 TextoFicha(n) + QStringLiteral(" quedó registrada, pero los puntos no fueron acreditados."),
-             Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
     GuardarFotoHST(r.numeroHST);
 
     if (EstadoBoton[14] == 1 && ChkFactura->isChecked() && CopiarFactura(false))

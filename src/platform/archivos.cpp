@@ -137,6 +137,94 @@ bool Vaciar(QFileDevice& f, const QString& ruta)
     return ok && fallaPara(ruta) != Falla::Tipo::Vaciado;
 }
 
+bool HacerEscribible(const QString& ruta)
+{
+    if (!EsRegular(ruta))
+        return false;
+    QFile f(ruta);
+    return f.setPermissions(f.permissions() | QFile::WriteOwner | QFile::ReadOwner);
+}
+
+qint64 LeerExacto(QFile& f, char* destino, qint64 n)
+{
+    qint64 hecho = 0;
+    while (hecho < n) {
+        const qint64 r = f.read(destino + hecho, n - hecho);
+        if (r < 0)
+            return -1;
+        if (r == 0)
+            break;
+        hecho += r;
+    }
+    return hecho;
+}
+
+std::optional<QByteArray> LeerEn(const QString& ruta, qint64 posicion, qint64 n)
+{
+    if (posicion < 0 || n < 0)
+        return std::nullopt;
+    QFile f;
+    if (!Abrir(f, ruta, QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray b(std::clamp<qint64>(f.size() - posicion, 0, n), Qt::Uninitialized);
+    if (b.isEmpty())
+        return b;
+    const qint64 leidos = f.seek(posicion) ? LeerExacto(f, b.data(), b.size()) : -1;
+    if (leidos < 0)
+        return std::nullopt;
+    b.truncate(leidos);
+    return b;
+}
+
+bool EscribirEnAbierto(QFile& f, const QString& ruta, qint64 antes, qint64 posicion, QByteArrayView bytes)
+{
+    QByteArray viejo;
+    if (posicion < antes) {
+        viejo.resize(std::min<qint64>(bytes.size(), antes - posicion));
+        if (!f.seek(posicion) || LeerExacto(f, viejo.data(), viejo.size()) != viejo.size())
+            return false;
+    }
+    if (f.seek(posicion) && Escribir(f, ruta, bytes) && Vaciar(f, ruta))
+        return true;
+    if (!viejo.isEmpty() && f.seek(posicion))
+        f.write(viejo);
+    f.resize(antes);
+    f.flush();
+    return false;
+}
+
+bool EscribirEn(const QString& ruta, qint64 posicion, QByteArrayView bytes, bool crear,
+                std::optional<qint64> siTamano)
+{
+    if (posicion < 0)
+        return false;
+    const bool existia = !NoExiste(ruta);
+    if (existia ? !EsRegular(ruta) : !crear)
+        return false;
+    if (siTamano && (*siTamano < 0) == existia)
+        return false;
+    if (existia)
+        HacerEscribible(ruta);
+    QFile f;
+    if (!Abrir(f, ruta, QIODevice::ReadWrite, crear))
+        return false;
+    const qint64 antes = f.size();
+    const bool ok = (!siTamano || *siTamano < 0 || *siTamano == antes) &&
+                    EscribirEnAbierto(f, ruta, antes, posicion, bytes);
+    f.close();
+    if (!ok && !existia)
+        QFile::remove(ruta);
+    return ok;
+}
+
+bool Recortar(const QString& ruta, qint64 tamano)
+{
+    if (tamano < 0 || !EsRegular(ruta))
+        return false;
+    HacerEscribible(ruta);
+    return QFile::resize(ruta, tamano);
+}
+
 bool Reemplazar(const QString& ruta, QByteArrayView contenido,
                 std::optional<QFileDevice::Permissions> permisos)
 {

@@ -36,6 +36,33 @@ bool Escribir(QFileDevice& f, const QString& ruta, QByteArrayView bytes);
 // Flushes the buffer to the system; false when it could not be written.
 bool Vaciar(QFileDevice& f, const QString& ruta);
 
+// Makes a regular file writable for its owner (the "normal attributes" of
+// the original platform). False when it is not a regular file.
+bool HacerEscribible(const QString& ruta);
+
+// Reads exactly `n` bytes at the file's position (fewer only at its end);
+// -1 on an error.
+qint64 LeerExacto(QFile& f, char* destino, qint64 n);
+
+// Up to `n` bytes at byte `posicion` of a regular file (fewer at its end).
+std::optional<QByteArray> LeerEn(const QString& ruta, qint64 posicion, qint64 n);
+
+// Writes `bytes` at byte `posicion` of an open file that held `antes`
+// bytes, whole or not at all: on failure the bytes that were there go back
+// and the file is cut back to `antes` bytes.
+bool EscribirEnAbierto(QFile& f, const QString& ruta, qint64 antes, qint64 posicion, QByteArrayView bytes);
+
+// Writes `bytes` at byte `posicion` of a regular file, whole or not at all
+// (a file this write made is removed again). A missing file is made only
+// when `crear` is true; writing past the end leaves zero bytes between.
+// With `siTamano` the write is made only while the file holds that many
+// bytes (-1: while it is not there). The file is made writable first.
+bool EscribirEn(const QString& ruta, qint64 posicion, QByteArrayView bytes, bool crear,
+                std::optional<qint64> siTamano = std::nullopt);
+
+// Cuts a regular file to `tamano` bytes (or lengthens it with zeros).
+bool Recortar(const QString& ruta, qint64 tamano);
+
 // Replaces the whole file with `contenido`: written beside it, flushed and
 // checked, then renamed over it. On any failure the old file stays exactly
 // as it was and the answer is false. `permisos`, when given, are the new

@@ -1,5 +1,7 @@
 #include "cerrojo.h"
 
+#include "diario.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -276,6 +278,8 @@ Cerrojo::Cerrojo(const QString& carpeta)
     tenencias.insert(clave, Tenencia{fd, 1});
     ++tenidasEnProceso;
     clave_ = clave;
+    // Before anything else: an operation another process left half done.
+    Diario::Recuperar(clave, estado_ == Estado::Tomado && Excluye(clave));
 }
 
 Cerrojo Cerrojo::DeArchivo(const QString& archivo)
@@ -302,6 +306,14 @@ QString Cerrojo::TextoOcupada(bool compartida, const QString& consecuencia)
                        : QStringLiteral("La carpeta Recursos está ocupada por otra copia del programa")) +
            QStringLiteral(" y no respondió a tiempo. ") + consecuencia +
            QStringLiteral(" Vuelva a intentarlo.");
+}
+
+bool Cerrojo::Excluye(const QString& carpeta)
+{
+    const QString clave = claveDe(carpeta);
+    Conocidas& c = conocidas();
+    QMutexLocker l(&c.mutex);
+    return !sinCerrojos.load() && !c.noExcluyen.contains(clave) && !c.avisadas.contains(clave);
 }
 
 int Cerrojo::Tenidas()

@@ -62,6 +62,10 @@ public:
     static inline const QString kTituloOcupada = QStringLiteral("Quiveral - Carpeta Ocupada");
     static QString TextoOcupada(bool compartida, const QString& consecuencia);
 
+    // True while this process has no sign that the folder's lock fails to
+    // keep other gates out.
+    static bool Excluye(const QString& carpeta);
+
     // The folders this thread holds at the moment (locked, or used without
     // the lock inside an operation); nothing may ask, show, print, sound or
     // send while it is not 0. The same over every thread of the process.

@@ -2,6 +2,7 @@
 
 #include "almacen.h"
 #include "archivoregistros.h"
+#include "archivos.h"
 #include "ayudantes.h"
 #include "cerrojo.h"
 #include "cp1252.h"
@@ -129,17 +130,29 @@ FichaLibre PrimeraFichaLibre(const QString& compartida, qint32 primera, qint32 u
 
 // ---- Issued codes ----------------------------------------------------------------------
 
+RegistroCDB RegistroEmitido(const QString& codigo, const QString& textoFicha)
+{
+    RegistroCDB r;
+    r.Codigo = SinBlancos(codigo);
+    r.Ficha = SinBlancos(textoFicha);
+    return r;
+}
+
+bool PlanearCodigoCDB(Diario::Operacion& op, const QString& compartida, qint64 ficha, const QString& codigo,
+                      const QString& textoFicha)
+{
+    return ficha >= 1 && Existe(Almacen::En(compartida, Almacen::CDB)) &&
+           op.Registro(Almacen::CDB, ficha, RegistroEmitido(codigo, textoFicha).codificar(), false);
+}
+
 bool GuardarCodigoCDB(const QString& compartida, qint64 ficha, const QString& codigo,
                       const QString& textoFicha)
 {
     const QString ruta = Almacen::En(compartida, Almacen::CDB);
     if (ficha < 1 || !Existe(ruta))
         return false;
-    RegistroCDB r;
-    r.Codigo = SinBlancos(codigo);
-    r.Ficha = SinBlancos(textoFicha);
     const Cerrojo cerrojo(compartida);
-    return cerrojo && EscribirRegistro(ruta, ficha, r, false);
+    return cerrojo && EscribirRegistro(ruta, ficha, RegistroEmitido(codigo, textoFicha), false);
 }
 
 std::optional<QString> BuscarCodigoCDB(const QString& compartida, const QString& codigo, qint32 ultimaFicha)
@@ -214,14 +227,11 @@ Hallazgo BuscarCodigoCFR(const QString& compartida, const QString& codigo, const
     return h;
 }
 
-Uso UsarCodigoCFR(const QString& compartida, qint64 numero, const QString& codigo)
+Uso PlanearUsoCFR(Diario::Operacion& op, const QString& compartida, qint64 numero, const QString& codigo)
 {
     const QString ruta = Almacen::En(compartida, Almacen::CFR);
     const QString buscado = normalizar(codigo);
     if (!Existe(ruta))
-        return Uso::NoEscrito;
-    const Cerrojo cerrojo(compartida);
-    if (!cerrojo)
         return Uso::NoEscrito;
     const auto b = ArchivoRegistros::leer(ruta, RegistroCFR::kLongitud, numero);
     if (!b)
@@ -235,7 +245,17 @@ Uso UsarCodigoCFR(const QString& compartida, qint64 numero, const QString& codig
         --r.Restantes;
     else
         r.Codigo.clear();
-    return EscribirRegistro(ruta, numero, r, false) ? Uso::Escrito : Uso::NoEscrito;
+    return op.Registro(Almacen::CFR, numero, r.codificar(), false) ? Uso::Escrito : Uso::NoEscrito;
+}
+
+Uso UsarCodigoCFR(const QString& compartida, qint64 numero, const QString& codigo)
+{
+    const Cerrojo cerrojo(compartida);
+    if (!cerrojo)
+        return Uso::NoEscrito;
+    Diario::Operacion op(compartida, QStringLiteral("código"));
+    const Uso u = PlanearUsoCFR(op, compartida, numero, codigo);
+    return u != Uso::Escrito || op.Ejecutar() ? u : Uso::NoEscrito;
 }
 
 RegistroCFR RegistroNuevo(const QString& codigo, const QString& campo1, int modo, const QString& horaEntrada,
@@ -252,21 +272,14 @@ RegistroCFR RegistroNuevo(const QString& codigo, const QString& campo1, int modo
     return r;
 }
 
-std::optional<qint64> NuevoCodigoCFR(const QString& compartida, const RegistroCFR& r)
+std::optional<qint64> PlanearCodigoCFR(Diario::Operacion& op, const QString& compartida, const RegistroCFR& r)
 {
     const QString ruta = Almacen::En(compartida, Almacen::CFR);
-    // The free slot is chosen and written under the lock: another gate's
-    // new code never lands on the same one.
-    const Cerrojo cerrojo(compartida);
-    if (!cerrojo)
-        return std::nullopt;
-    const QFileInfo fi(ruta);
-    if (fi.exists() && !fi.isFile())
-        return std::nullopt;
+    // The free slot is chosen under the lock: another gate's new code never
+    // lands on the same one.
     qint64 libre = 0;
     qint64 cuenta = 0;
-    const qint64 tamano = fi.exists() ? fi.size() : -1;
-    if (fi.exists()) {
+    if (!Archivos::NoExiste(ruta)) {
         const auto c = recorrer(ruta, RegistroCFR::kLongitud, -1, [&](qint64 n, QByteArrayView b) {
             if (!campoCodigo(b).isEmpty())
                 return false;
@@ -277,18 +290,22 @@ std::optional<qint64> NuevoCodigoCFR(const QString& compartida, const RegistroCF
             return std::nullopt;
         cuenta = *c;
     }
-    if (libre > 0)
-        return EscribirRegistro(ruta, libre, r, false) ? std::optional<qint64>(libre) : std::nullopt;
+    const qint64 n = libre > 0 ? libre : cuenta + 1;
+    if (!op.Registro(Almacen::CFR, n, r.codificar()))
+        return std::nullopt;
+    return n;
+}
 
-    const qint64 n = cuenta + 1;
-    if (EscribirRegistro(ruta, n, r, true))
-        return n;
-    // Whole or not at all: the file goes back to what it was.
-    if (tamano < 0)
-        QFile::remove(ruta);
-    else
-        QFile::resize(ruta, tamano);
-    return std::nullopt;
+std::optional<qint64> NuevoCodigoCFR(const QString& compartida, const RegistroCFR& r)
+{
+    const Cerrojo cerrojo(compartida);
+    if (!cerrojo)
+        return std::nullopt;
+    Diario::Operacion op(compartida, QStringLiteral("código"));
+    const auto n = PlanearCodigoCFR(op, compartida, r);
+    if (!n || !op.Ejecutar())
+        return std::nullopt;
+    return n;
 }
 
 } // namespace Codigos

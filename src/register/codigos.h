@@ -1,5 +1,6 @@
 #pragma once
 
+#include "diario.h"
 #include "registros.h"
 
 #include <QDate>
@@ -48,8 +49,17 @@ FichaLibre PrimeraFichaLibre(const QString& compartida, qint32 primera, qint32 u
 
 // ---- Issued codes ----------------------------------------------------------------------
 
-// Writes the code and the 4-digit token number at the token's record; only
-// when the issued-code file exists. False when nothing was written.
+// The issued-code record of a token: the code and the 4-digit token number.
+RegistroCDB RegistroEmitido(const QString& codigo, const QString& textoFicha);
+
+// Plans the issued-code record at the token's record into an entry's
+// operation (under the shared folder's lock); only when the issued-code
+// file exists and can be read. False when nothing is planned.
+bool PlanearCodigoCDB(Diario::Operacion& op, const QString& compartida, qint64 ficha, const QString& codigo,
+                      const QString& textoFicha);
+
+// Writes the issued-code record on its own, under the lock. False when
+// nothing was written.
 bool GuardarCodigoCDB(const QString& compartida, qint64 ficha, const QString& codigo,
                       const QString& textoFicha);
 
@@ -92,6 +102,9 @@ enum class Uso {
 // A scanned code used for an entry: the slot is read again and counted down
 // as found (an entries code with more than one left loses one, else its
 // Codigo is blanked). A slot that no longer holds the code is not written.
+// `PlanearUsoCFR` plans the count-down into an entry's operation (under the
+// lock; Escrito: planned); `UsarCodigoCFR` writes it on its own.
+Uso PlanearUsoCFR(Diario::Operacion& op, const QString& compartida, qint64 numero, const QString& codigo);
 Uso UsarCodigoCFR(const QString& compartida, qint64 numero, const QString& codigo);
 
 // The record of a new multi-use code: `modo` 0 counts entries, 1 days;
@@ -100,8 +113,11 @@ RegistroCFR RegistroNuevo(const QString& codigo, const QString& campo1, int modo
                           qint64 cuenta);
 
 // Stores a new multi-use code in the first free slot, or appends it; the file
-// is created when missing. Gives the slot written, or nothing (an append
-// that fails is cut back).
+// is created when missing. Gives the slot written, or nothing (nothing
+// written). `PlanearCodigoCFR` plans it into an entry's operation (under
+// the lock).
+std::optional<qint64> PlanearCodigoCFR(Diario::Operacion& op, const QString& compartida,
+                                       const RegistroCFR& r);
 std::optional<qint64> NuevoCodigoCFR(const QString& compartida, const RegistroCFR& r);
 
 } // namespace Codigos

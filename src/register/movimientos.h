@@ -4,7 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
-#include <functional>
+#include <limits>
 #include <optional>
 
 // The record work of an entry and of an exit, apart from the window: each
@@ -23,12 +23,14 @@ enum class Estado {
     CodigoCambiado, // entry: the scanned multi-use code was used up or changed meanwhile
     SinHistorial,   // exit: the history could not be written; the token was put back
     CarpetaOcupada, // another gate held the shared folder's lock all the while: nothing written
+    ClaveEnUso,     // entry: a token inside carries the key (`fichaEnUso`): nothing written
 };
 
 struct Resultado {
     Estado estado = Estado::SinArchivo;
     RegistroACT registro; // the record as written (Hecho) or as found
     RegistroACT anterior; // Hecho: the record as it was before the write
+    QString archivo;      // NoEscrito, SinHistorial: the file that could not be read or written
 };
 
 // What the entry dialogue holds for a new entry.
@@ -38,6 +40,7 @@ struct DatosEntrada {
     QString categoria;
     QString porteria;
     qint32 usuario = 0; // the member number of the look-up: where the member is looked for first
+    qint32 ultimaFicha = std::numeric_limits<qint32>::max(); // the tokens the key's refusal looks at
 
     bool operator==(const DatosEntrada&) const = default;
 };
@@ -67,19 +70,24 @@ struct ResultadoEntrada : Resultado {
     bool codigoCDB = false;     // the issued-code record holds the code
     bool codigoCFR = false;     // the multi-use record was counted down or made
     qint64 numeroCFR = 0;       // the slot written for an issued code
+    QString fichaEnUso;         // ClaveEnUso: the 4-digit token that carries the key
 };
 
 // Registers an entry as one operation under the shared folder's lock: the
-// token record is read again and written only while it is free. Before it
-// the member of the key (d.campos[0]) is settled and written
-// (Usuarios::GuardarUsuarioUSR): the token names the member as written, or
-// none when the member file cannot take it (`sinUsuario`). In barcode mode
-// (`codigos` given) a scanned multi-use code must still be in its slot
-// (else CodigoCambiado and nothing is written), the issued-code record gets
-// the code, and the multi-use record is counted down or made. A code file
-// that cannot be read, or a count-down that cannot be written, undoes the
-// entry with its member (SinCodigos); an issued code that cannot be stored
-// leaves the entry registered with `codigoCDB` / `codigoCFR` false.
+// token record is read again and written only while it is free, and only
+// while no token inside (up to d.ultimaFicha) carries the key (else
+// ClaveEnUso, as the look-up refuses it). The member of the key
+// (d.campos[0]) is settled now (Usuarios::PlanearUsuarioUSR): the token names
+// the member as written, or none when the member file cannot be read
+// (`sinUsuario`). In barcode mode (`codigos` given) a scanned multi-use code
+// must still be in its slot (else CodigoCambiado and nothing is written),
+// the issued-code record gets the code, and the multi-use record is counted
+// down or made. A code file that cannot be read for a scanned code writes
+// nothing (SinCodigos); an issued code whose file is missing or cannot be
+// read leaves the entry without it (`codigoCDB` / `codigoCFR` false). The
+// writes (member, first visit, token, codes) are one journalled operation
+// (Diario): all of them, or none when one fails (NoEscrito, naming the
+// file) or the process ends half way.
 ResultadoEntrada RegistrarEntrada(const QString& compartida, const DatosEntrada& d,
                                   const QString& estampaEntrada, const CodigosEntrada* codigos = nullptr);
 
@@ -96,28 +104,22 @@ struct DatosSalida {
 };
 
 struct ResultadoSalida : Resultado {
-    qint64 numeroHST = 0;             // Hecho: the history record written
-    std::optional<qint32> puntos;     // a member's point total after the credit
-    bool puntosNoAcreditados = false; // a member's credit or its log could not be written: neither was
-    bool yaEnHistorial = false;       // an exit ended by a crash had recorded the visit: finished now
+    qint64 numeroHST = 0;         // Hecho: the history record written
+    std::optional<qint32> puntos; // a member's point total after the credit
 };
 
 // Registers an exit as one operation under the shared folder's lock. The
 // history must be reachable; the token is read again and closed only while
 // it still holds the record as loaded (`cargada`, compared whole), else
-// Libre and nothing is written. The writes go in an order a crash at any
-// point leaves for the next exit of the token to finish: the visit is
-// appended to the history first, carrying the charge and, for a member, the
-// new point total (the stored points read now plus the points earned, by
-// Usuarios::SumaPuntos); then the member is credited with its points-log
-// record; the token is closed last. A history that cannot be written leaves
-// everything as it was (SinHistorial); a token that cannot be closed undoes
-// the rest (NoEscrito). When the token's newest history record is this very
-// visit (same token, key, gate and entry stamp: its exit was ended by a
-// crash), no second record is written: the member's total and its log
-// record are completed from that record and the token is closed
-// (`yaEnHistorial`). Last the issued code is blanked and the entry photo
-// deleted. `registro` is the history record of the visit.
+// Libre and nothing is written. The visit is appended to the history,
+// carrying the charge and, for a member, the new point total (the stored
+// points read now plus the points earned, by Usuarios::LeerAbono); the
+// member is credited with its points-log record; the token is closed and
+// its issued code blanked. These writes are one journalled operation
+// (Diario): all of them or none. A history that cannot be written gives
+// SinHistorial, any other file NoEscrito (naming it); a member file that
+// cannot be read writes nothing either. Last the entry photo is deleted.
+// `registro` is the history record of the visit.
 ResultadoSalida RegistrarSalida(const QString& compartida, const DatosSalida& d);
 
 // The photo of history record `numero`: Imágenes HST/<6-digit number>.jpg.
@@ -125,11 +127,6 @@ QString RutaFotoHST(const QString& compartida, qint64 numero);
 
 // Deletes the entry photo of a token; false when there was none or it stayed.
 bool BorrarFotoACT(const QString& compartida, qint64 ficha);
-
-// Blanks the issued-code record of a token, only when the code file exists.
-// (Call it under the shared folder's lock: the token's next entry may write
-// a new code there.)
-bool BlanquearCodigoCDB(const QString& compartida, qint64 ficha);
 
 // The detail-photo folder of a visit at its exit: moved to the name made of
 // the key field, " P", the gate and the exit moment when it holds photo 1;
@@ -140,18 +137,20 @@ QString NombreCarpetaSalida(const QString& clave, const QString& porteria, const
 Detalle CerrarCarpetaDetalle(const QString& compartida, const QString& clave, qint64 ficha,
                              const QString& porteria, const QDateTime& momento);
 
-// Appends the history record of an exit: a copy of the closed token record
-// marked in use, carrying the charge, whose Registro is the number it is
-// written at. `sumarPuntos` runs after Registro is set and before the record
-// is appended (it credits the member and may change Usuario). Gives the
-// record number, or nothing when the history file is missing or unwritable.
+// The history record of an exit: a copy of the closed token record marked
+// in use, carrying the charge, whose Registro is the number it is written at.
+RegistroACT RegistroHST(const RegistroACT& cerrado, qint64 numero, qint64 valor);
+
+// Appends the history record of an exit as an operation of its own, under
+// the shared folder's lock, at the record count + 1 taken there. Gives the
+// record number and the record, or nothing when the history file is
+// missing, unreadable or unwritable.
 struct Historial {
     qint64 numero = 0;
     RegistroACT registro;
 };
 std::optional<Historial> GuardarRegistroHST(const QString& compartida, const RegistroACT& cerrado,
-                                            qint64 valor,
-                                            const std::function<void(RegistroACT&)>& sumarPuntos = {});
+                                            qint64 valor);
 
 // The 60-second rule: true when the current moment, taken to the minute, is
 // more than 60 seconds after the shown exit stamp (or the stamp is unreadable).

@@ -8,7 +8,6 @@
 #include "cp1252.h"
 #include "fichas.h"
 #include "formatos.h"
-#include "pasos.h"
 
 #include <QFile>
 #include <algorithm>
@@ -149,28 +148,21 @@ std::optional<bool> sinPrimeraVisita(const QString& nsr, qint64 numero)
 
 } // namespace
 
-Guardado GuardarUsuarioUSR(const QString& compartida, qint32 usuario, const RegistroUSR& datos,
-                           const RegistroACT& ficha)
+Guardado PlanearUsuarioUSR(Diario::Operacion& op, const QString& compartida, qint32 usuario,
+                           const RegistroUSR& datos, const RegistroACT& ficha)
 {
     Guardado g;
     if (SinBlancos(datos.Campo1).isEmpty())
         return g;
     g.estado = Guardado::Estado::NoEscrito;
-    const Cerrojo cerrojo(compartida);
-    if (!cerrojo)
-        return g;
     const QString ruta = rutaUSR(compartida);
-    qint64 cuenta = 0;
-    if (!Archivos::NoExiste(ruta)) {
-        const auto n = ContarRegistros<RegistroUSR>(ruta);
-        if (!n)
-            return g; // there but unreadable: leave every member as it is
-        cuenta = *n;
-    }
+    const auto cuenta = ArchivoRegistros::contarSiExiste(ruta, RegistroUSR::kLongitud);
+    if (!cuenta)
+        return g; // there but unreadable: leave every member as it is
     // The number is taken again now: another gate may have added members.
     qint64 numero = 0;
     RegistroUSR escrito = datos;
-    if (usuario > 0 && usuario <= cuenta) {
+    if (usuario > 0 && usuario <= *cuenta) {
         const auto r = LeerRegistro<RegistroUSR>(ruta, usuario);
         if (!r)
             return g;
@@ -179,9 +171,10 @@ Guardado GuardarUsuarioUSR(const QString& compartida, qint32 usuario, const Regi
             escrito.Puntos = r->Puntos;
         }
     }
+    qint64 registros = *cuenta;
     if (numero == 0) {
         RegistroUSR hallado;
-        const auto n = BuscarClave(ruta, datos.Campo1, 1, &hallado, &cuenta);
+        const auto n = BuscarClave(ruta, datos.Campo1, 1, &hallado, &registros);
         if (!n)
             return g;
         numero = *n;
@@ -190,46 +183,38 @@ Guardado GuardarUsuarioUSR(const QString& compartida, qint32 usuario, const Regi
     }
     const bool nuevo = numero == 0;
     if (nuevo)
-        numero = cuenta + 1;
+        numero = registros + 1;
     if (numero > std::numeric_limits<qint32>::max())
         return g;
     const QString nsr = Almacen::En(compartida, Almacen::NSR);
     // A known member whose register cannot be read now keeps what it has.
     const bool falta = nuevo || sinPrimeraVisita(nsr, numero).value_or(false);
-    const auto usr = Previo::Tomar(ruta, RegistroUSR::kLongitud, numero);
-    const auto previoNSR = Previo::Tomar(nsr, RegistroACT::kLongitud, numero + 1);
-    if (!usr || (falta && !previoNSR))
+    RegistroACT primera = ficha;
+    primera.Usuario = static_cast<qint32>(numero);
+    const qsizetype antes = op.Escrituras().size();
+    if (!op.Registro(Almacen::USR, numero, escrito.codificar()) ||
+        (falta && !op.Registro(Almacen::NSR, numero + 1, primera.codificar()))) {
+        op.Olvidar(antes);
         return g;
-    if (!EscribirRegistro(ruta, numero, escrito))
-        return g;
-    Caida::Paso("entrada: miembro");
-    if (falta) {
-        // The member's first visit, in the new-member register.
-        RegistroACT primera = ficha;
-        primera.Usuario = static_cast<qint32>(numero);
-        if (!EscribirRegistro(nsr, numero + 1, primera, true)) {
-            usr->Restaurar();
-            return g;
-        }
-        Caida::Paso("entrada: primera visita");
-        g.nsr = previoNSR;
     }
     g.estado = Guardado::Estado::Escrito;
     g.usuario = static_cast<qint32>(numero);
     g.nuevo = nuevo;
     g.primeraVisita = falta;
-    g.usr = usr;
     return g;
 }
 
-void DeshacerUsuarioUSR(const Guardado& g)
+Guardado GuardarUsuarioUSR(const QString& compartida, qint32 usuario, const RegistroUSR& datos,
+                           const RegistroACT& ficha)
 {
-    if (g.estado != Guardado::Estado::Escrito)
-        return;
-    if (g.nsr)
-        g.nsr->Restaurar();
-    if (g.usr)
-        g.usr->Restaurar();
+    if (SinBlancos(datos.Campo1).isEmpty())
+        return {};
+    const Cerrojo cerrojo(compartida);
+    Diario::Operacion op(compartida, QStringLiteral("miembro"));
+    Guardado g = cerrojo ? PlanearUsuarioUSR(op, compartida, usuario, datos, ficha) : Guardado{};
+    if (!cerrojo || g.estado != Guardado::Estado::Escrito || !op.Ejecutar())
+        return Guardado{Guardado::Estado::NoEscrito};
+    return g;
 }
 
 void CopiarFotosUSR(const QString& compartida, qint32 usuario, bool primeraVisita,
@@ -258,6 +243,47 @@ qint32 SumaPuntos(qint32 puntos, qint64 ganados)
                                                   std::numeric_limits<qint32>::max()));
 }
 
+std::optional<Abono> LeerAbono(const QString& compartida, qint32 usuario, qint32 ganados, bool reiniciados)
+{
+    Abono a;
+    if (usuario <= 0)
+        return a;
+    const QString ruta = rutaUSR(compartida);
+    const auto cuenta = ArchivoRegistros::contarSiExiste(ruta, RegistroUSR::kLongitud);
+    if (!cuenta)
+        return std::nullopt;
+    if (usuario <= *cuenta) {
+        a.miembro = LeerRegistro<RegistroUSR>(ruta, usuario);
+        if (!a.miembro)
+            return std::nullopt;
+    }
+    // The points read now: a credit made at another gate meanwhile is
+    // added to, never written over.
+    a.total = reiniciados ? 0 : SumaPuntos(a.miembro ? a.miembro->Puntos : 0, ganados);
+    return a;
+}
+
+bool PlanearAbono(Diario::Operacion& op, const QString& compartida, qint32 usuario, const Abono& a,
+                  const RegistroACT& visita)
+{
+    if (usuario <= 0 || !a.miembro)
+        return true;
+    const auto cuentaCRD =
+        ArchivoRegistros::contarSiExiste(Almacen::En(compartida, Almacen::CRD), RegistroACT::kLongitud);
+    if (!cuentaCRD)
+        return false;
+    RegistroUSR miembro = *a.miembro;
+    miembro.Puntos = a.total;
+    RegistroACT credito = visita;
+    credito.Usuario = a.total;
+    const qsizetype antes = op.Escrituras().size();
+    if (op.Registro(Almacen::USR, usuario, miembro.codificar(), false) &&
+        op.Registro(Almacen::CRD, *cuentaCRD + 1, credito.codificar()))
+        return true;
+    op.Olvidar(antes);
+    return false;
+}
+
 Credito SumarPuntosUSR(const QString& compartida, qint32 usuario, qint32 ganados, bool reiniciados,
                        RegistroACT& ficha)
 {
@@ -268,54 +294,20 @@ Credito SumarPuntosUSR(const QString& compartida, qint32 usuario, qint32 ganados
     const Cerrojo cerrojo(compartida);
     if (!cerrojo)
         return c;
-    // The points are read and written under the lock: a credit made at
-    // another gate meanwhile is added to, never written over.
-    const QString ruta = rutaUSR(compartida);
-    const QString crd = Almacen::En(compartida, Almacen::CRD);
-    std::optional<RegistroUSR> antes;
-    const auto n = ContarRegistros<RegistroUSR>(ruta);
-    if (n && usuario <= *n) {
-        antes = LeerRegistro<RegistroUSR>(ruta, usuario);
-        if (!antes)
-            return c;
-        c.usr = Previo::Tomar(ruta, RegistroUSR::kLongitud, usuario);
-        if (!c.usr)
-            return c;
-    }
-    const auto cuentaCRD =
-        Archivos::NoExiste(crd) ? std::optional<qint64>(0) : ContarRegistros<RegistroACT>(crd);
-    if (!cuentaCRD)
+    const auto a = LeerAbono(compartida, usuario, ganados, reiniciados);
+    if (!a)
         return c;
-    c.crd = Previo::Tomar(crd, RegistroACT::kLongitud, *cuentaCRD + 1);
-    if (!c.crd)
-        return c;
-    const qint32 total = reiniciados ? 0 : SumaPuntos(antes ? antes->Puntos : 0, ganados);
-    if (antes) {
-        RegistroUSR r = *antes;
-        r.Puntos = total;
-        if (!EscribirRegistro(ruta, usuario, r, false))
-            return c;
-        Caida::Paso("puntos: miembro");
-    }
-    ficha.Usuario = total;
-    if (!AgregarRegistro(crd, ficha, true)) {
-        if (c.usr)
-            c.usr->Restaurar();
+    if (!a->miembro) {
+        c.estado = Credito::Estado::Nada;
         return c;
     }
+    Diario::Operacion op(compartida, QStringLiteral("puntos"));
+    if (!PlanearAbono(op, compartida, usuario, *a, ficha) || !op.Ejecutar())
+        return c;
+    ficha.Usuario = a->total;
     c.estado = Credito::Estado::Acreditado;
-    c.total = total;
+    c.total = a->total;
     return c;
-}
-
-void DeshacerCredito(const Credito& c)
-{
-    if (c.estado != Credito::Estado::Acreditado)
-        return;
-    if (c.crd)
-        c.crd->Restaurar();
-    if (c.usr)
-        c.usr->Restaurar();
 }
 
 } // namespace Usuarios

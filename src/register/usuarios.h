@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pasos.h"
+#include "diario.h"
 #include "registros.h"
 
 #include <QString>
@@ -25,6 +25,13 @@ struct Busqueda {
     RegistroUSR datos;
 };
 
+// The box of a key refused because token `ficha` (4 digits) carries it.
+inline const QString kTituloEnUso = QStringLiteral("Quiveral - Ingreso Denegado");
+inline QString TextoEnUso(const QString& ficha)
+{
+    return QStringLiteral("La información digitada ya se encuentra en uso por la ficha ") + ficha + u'.';
+}
+
 // The look-up of the key typed for a new entry. A missing member file makes
 // the key member 1; a member file that is there but cannot be read numbers
 // nobody, so that no later save can write over member 1.
@@ -43,37 +50,35 @@ QString RutaFotoINI(const QString& compartida, qint32 usuario);
 std::optional<qint64> BuscarClave(const QString& rutaUSR, const QString& clave, qint64 desde = 1,
                                   RegistroUSR* datos = nullptr, qint64* cuenta = nullptr);
 
-// Settles and writes the member of an entry, under the shared folder's
-// lock (taken here, or already held by the entry that calls it), before the
-// token that names it is written. `usuario` is the number the look-up gave:
-// when record `usuario` is there and holds the key it is the member;
-// otherwise the key is looked for again and the member found is the one, or
-// else the member is appended at the record count + 1 taken now. A known
-// member keeps its number and the points stored now (only an exit changes
-// them); its record gets this entry's data. A member thus added gets the
-// entry `ficha` (with Usuario the number written) as new-member record
-// number + 1, after the member: the two are written both or neither, and a
-// member a crash left without that record gets this entry there at its next
-// visit. The photos are copied after the lock (CopiarFotosUSR).
+// Settles the member of an entry under the shared folder's lock (held by
+// the caller) and plans its writes into the entry's operation, before the
+// token that names it. `usuario` is the number the look-up gave: when
+// record `usuario` is there and holds the key it is the member; otherwise
+// the key is looked for again and the member found is the one, or else the
+// member is appended at the record count + 1 taken now. A known member
+// keeps its number and the points stored now (only an exit changes them);
+// its record gets this entry's data. A member without its first-visit
+// record (a new one, or one whose record is a zero gap a later member's
+// record left) gets the entry `ficha` there, with Usuario the member's
+// number, as new-member record number + 1. The photos are copied after the
+// lock (CopiarFotosUSR).
 struct Guardado {
     enum class Estado {
         Nada,     // an empty key: no member
-        Escrito,  // member `usuario` written
+        Escrito,  // member `usuario` written (planned, for PlanearUsuarioUSR)
         NoEscrito // the member file could not be read or written: no member
     };
     Estado estado = Estado::Nada;
     qint32 usuario = 0;
-    bool nuevo = false;         // appended by this call
-    bool primeraVisita = false; // its first-visit record written by this call
-    // The files as they were, for DeshacerUsuarioUSR.
-    std::optional<Previo> usr, nsr;
+    bool nuevo = false;         // appended by this entry
+    bool primeraVisita = false; // its first-visit record written by this entry
 };
+Guardado PlanearUsuarioUSR(Diario::Operacion& op, const QString& compartida, qint32 usuario,
+                           const RegistroUSR& datos, const RegistroACT& ficha);
+
+// The same as an operation of its own: under the lock, both records or neither.
 Guardado GuardarUsuarioUSR(const QString& compartida, qint32 usuario, const RegistroUSR& datos,
                            const RegistroACT& ficha);
-
-// Puts the member and new-member files back as they were before `g` (the
-// entry that wrote it was not registered).
-void DeshacerUsuarioUSR(const Guardado& g);
 
 // The entry photo as the member's latest photo, and as its first-visit photo
 // when its first-visit record was written with this entry. Nothing without
@@ -92,29 +97,38 @@ inline constexpr qint64 kPuntosMaximos = 999999;
 // again from the points of the stay. Held to the field's range.
 qint32 SumaPuntos(qint32 puntos, qint64 ganados);
 
-// Credits an exit, under the shared folder's lock: member `usuario` gets
-// `ganados` added to the points stored now (SumaPuntos; or 0 in all when its
-// points were `reiniciados`), `ficha.Usuario` becomes that total and `ficha`
-// is appended to the points log (made by this write when missing). The
-// member is written first, then its log record; the two go together or not
-// at all. A number past the end of the member file credits nobody (no blank
-// member is written); the log record is appended all the same. Nothing at
-// all for usuario <= 0.
+// What an exit credits member `usuario`, read under the shared folder's
+// lock (held by the caller): the member's total after the credit (the points
+// stored now plus `ganados`, by SumaPuntos; 0 when its points were
+// `reiniciados`) and the member's record as read. Nobody is credited (no
+// record) for usuario <= 0 (the total is then 0) or for a number past the end
+// of the member file. Nothing when the member file cannot be read.
+struct Abono {
+    qint32 total = 0;
+    std::optional<RegistroUSR> miembro;
+};
+std::optional<Abono> LeerAbono(const QString& compartida, qint32 usuario, qint32 ganados, bool reiniciados);
+
+// Plans the credit into an exit's operation: member `usuario` with its new
+// total, then `visita` with Usuario the total appended to the points log
+// (made by this write when missing). Nothing for nobody. False when the
+// member file or the log cannot be read.
+bool PlanearAbono(Diario::Operacion& op, const QString& compartida, qint32 usuario, const Abono& a,
+                  const RegistroACT& visita);
+
+// Credits an exit as an operation of its own, under the shared folder's
+// lock: LeerAbono and PlanearAbono, the member and its log record written
+// both or neither; `ficha.Usuario` becomes the total when credited.
 struct Credito {
     enum class Estado {
-        Nada,       // no member
+        Nada,       // nobody to credit: usuario <= 0, or past the end of the member file
         Acreditado, // member and log written: `total` is the new total
         NoEscrito,  // neither was written
     };
     Estado estado = Estado::Nada;
     qint32 total = 0;
-    // The files as they were, for DeshacerCredito.
-    std::optional<Previo> usr, crd;
 };
 Credito SumarPuntosUSR(const QString& compartida, qint32 usuario, qint32 ganados, bool reiniciados,
                        RegistroACT& ficha);
-
-// Puts the member and points-log files back as they were before `c`.
-void DeshacerCredito(const Credito& c);
 
 } // namespace Usuarios

@@ -133,24 +133,27 @@ private slots:
                                     << "Recursos/Quiveral.EXT"
                                     << "Quiveral - Imposible Guardar"
                                     << "La venta de extras no ha sido registrada.";
-        QTest::newRow("entry with a new code")
-            << "codigo"
-            << "Multimedia/Quiveral.CDB"
-            << "Quiveral - Imposible Guardar"
-            << "quedó registrada sin código; el tiquete no ha sido impreso.";
+        QTest::newRow("entry with a new code") << "codigo"
+                                               << "Multimedia/Quiveral.CDB"
+                                               << "Quiveral - Imposible Guardar"
+                                               << "No se pudo escribir en el archivo de códigos. La entrada "
+                                                  "de la ficha 0001 no ha sido registrada.";
         QTest::newRow("entry with a new code for three entries")
             << "multiuso"
             << "Multimedia/Quiveral.CFR"
             << "Quiveral - Imposible Guardar"
-            << "con un código de una sola entrada; el tiquete no ha sido impreso.";
-        QTest::newRow("exit crediting a member's points") << "puntos"
-                                                          << "Multimedia/Quiveral.CRD"
-                                                          << "Quiveral - Imposible Guardar"
-                                                          << "los puntos no fueron acreditados.";
+            << "códigos de varias entradas. La entrada de la ficha 0001 no ha sido registrada.";
+        QTest::newRow("exit crediting a member's points")
+            << "puntos"
+            << "Multimedia/Quiveral.CRD"
+            << "Quiveral - Imposible Guardar"
+            << "archivo de puntos. La salida de la ficha 0007 no "
+               "ha sido registrada.";
         QTest::newRow("entry of a new member") << "miembro"
                                                << "Multimedia/Quiveral.NSR"
                                                << "Quiveral - Imposible Guardar"
-                                               << "quedó registrada sin usuario.";
+                                               << "No se pudo escribir en el registro de usuarios nuevos. "
+                                                  "La entrada de la ficha 0008 no ha sido registrada.";
         QTest::newRow("shift start") << "turno"
                                      << "Recursos/Quiveral.FDR"
                                      << "Quiveral - Imposible Guardar"
@@ -235,13 +238,17 @@ private slots:
             QCOMPARE(p.impresora.documentos.size(), impresos);
             QCOMPARE(f.FormatoFTA.Numero, 0);
         } else if (caso == u"codigo" || caso == u"multiuso") {
+            // Nothing of the entry stays: no token inside, no ticket.
             QVERIFY(!p.tiqueteImpreso());
-            QCOMPARE(LeerRegistro<RegistroACT>(p.archivo(Almacen::ACT), 1)->Ocupada, qint16(-1));
+            QCOMPARE(LeerRegistro<RegistroACT>(p.archivo(Almacen::ACT), 1)->Ocupada, qint16(0));
         } else if (caso == u"puntos") {
+            // Nothing of the exit stays: the token inside, no history, no invoice.
             QCOMPARE(LeerRegistro<RegistroUSR>(p.archivo(Almacen::USR), 1)->Puntos, 40);
-            QCOMPARE(LeerRegistro<RegistroACT>(p.archivo(Almacen::ACT), 7)->Ocupada, qint16(0));
+            QCOMPARE(LeerRegistro<RegistroACT>(p.archivo(Almacen::ACT), 7)->Ocupada, qint16(-1));
+            QCOMPARE(LeerArchivo(p.archivo(Almacen::HST)).size(), 188);
+            QCOMPARE(p.impresora.documentos.size(), impresos);
         } else if (caso == u"miembro") {
-            QCOMPARE(LeerRegistro<RegistroACT>(p.archivo(Almacen::ACT), 8)->Usuario, 0);
+            QCOMPARE(LeerRegistro<RegistroACT>(p.archivo(Almacen::ACT), 8)->Ocupada, qint16(0));
             QVERIFY(!QFile::exists(p.archivo(Almacen::USR)) ||
                     LeerArchivo(p.archivo(Almacen::USR)).isEmpty());
         } else if (caso == u"turno") {

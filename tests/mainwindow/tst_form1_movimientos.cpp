@@ -449,38 +449,39 @@ private slots:
         QCOMPARE(p.dialogos.inesperadas, 0);
     }
 
-    // The member file cannot take the new member: the entry stands, but its
-    // token names no member that was never written.
+    // The member file cannot take the new member: nothing of the entry
+    // stays, and the form keeps it for another try.
     void entradaSinEspacioParaUsuario()
     {
         Garita p;
         Form1& f = p.abrir();
         prepararEntrada(f, QStringLiteral("8"));
         QCOMPARE(f.UsuarioActual, 1);
+        const QByteArray act = LeerArchivo(p.archivo(Almacen::ACT));
         const QByteArray nsr = LeerArchivo(p.archivo(Almacen::NSR));
         Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 60, QStringLiteral("/") + Almacen::USR});
         p.dialogos.responder({Respuesta::Si, Respuesta::Aceptar});
         tecla(f.CboTarifa[1], Qt::Key_Insert);
         Archivos::QuitarFalla();
 
-        const auto ficha = LeerRegistro<RegistroACT>(p.archivo(Almacen::ACT), 8);
-        QCOMPARE(ficha->Ocupada, qint16(-1));
-        QCOMPARE(ficha->Usuario, 0);
+        QCOMPARE(LeerArchivo(p.archivo(Almacen::ACT)), act);
         QVERIFY(!QFile::exists(p.archivo(Almacen::USR)) || LeerArchivo(p.archivo(Almacen::USR)).isEmpty());
         QCOMPARE(LeerArchivo(p.archivo(Almacen::NSR)), nsr);
         QCOMPARE(p.dialogos.cajas.size(), 2);
         QCOMPARE(
             p.dialogos.cajas.last(),
             (Caja{QStringLiteral("Quiveral - Imposible Guardar"),
-                  QStringLiteral("No se pudo escribir en el archivo de usuarios. La entrada de la ficha 0008 "
-                                 "quedó registrada sin usuario."),
+                  QStringLiteral("No se pudo leer o escribir el archivo de usuarios. La entrada de la ficha "
+                                 "0008 no ha sido registrada."),
                   Icono::Critico, Botones::Aceptar, Respuesta::Aceptar}));
+        QCOMPARE(SinBlancos(f.TxtCampo[0]->text()), QStringLiteral("8"));
     }
 
     // Two gates on one shared folder prepare new members at the same time and
     // save in either order: no member is written over, each token names its
     // own member, and the new-member register holds each first visit. With
-    // one key for both, the second save finds the first one's member.
+    // one key for both, the second save finds the key inside and is refused
+    // with the look-up's box, its form kept.
     void dosPorterias_data()
     {
         QTest::addColumn<bool>("bPrimero"); // gate B saves first
@@ -512,8 +513,11 @@ private slots:
             tecla(f.TxtCampo[1], Qt::Key_Return);
             f.CboTarifa[1]->setCurrentIndex(f.CboTarifa[1]->findText(QStringLiteral("AUTOMOVIL")));
         };
-        const auto guardar = [](Garita& g, Form1& f) {
+        const bool unaClave = claveB == u"NEWA";
+        const auto guardar = [&](Garita& g, Form1& f, bool segunda) {
             g.dialogos.responder({Respuesta::Si});
+            if (segunda && unaClave)
+                g.dialogos.responder({Respuesta::Aceptar});
             tecla(f.CboTarifa[1], Qt::Key_Insert);
         };
         preparar(fa, QStringLiteral("11"), QStringLiteral("NEWA"));
@@ -521,18 +525,31 @@ private slots:
         QCOMPARE(fa.UsuarioActual, 2); // both looked up before either saved
         QCOMPARE(fb.UsuarioActual, 2);
         if (bPrimero) {
-            guardar(b, fb);
-            guardar(a, fa);
+            guardar(b, fb, false);
+            guardar(a, fa, true);
         } else {
-            guardar(a, fa);
-            guardar(b, fb);
+            guardar(a, fa, false);
+            guardar(b, fb, true);
         }
         QCOMPARE(a.dialogos.inesperadas + b.dialogos.inesperadas, 0);
 
         const QString usr = a.archivo(Almacen::USR);
-        const bool unaClave = claveB == u"NEWA";
         QCOMPARE(*ContarRegistros<RegistroUSR>(usr), unaClave ? 2 : 3);
         QCOMPARE(SinBlancos(LeerRegistro<RegistroUSR>(usr, 1)->Campo1), QStringLiteral("VIEJO"));
+        if (unaClave) {
+            Garita& segunda = bPrimero ? a : b;
+            Form1& fs = bPrimero ? fa : fb;
+            const int fichaSegunda = bPrimero ? 11 : 12;
+            QCOMPARE(segunda.dialogos.cajas.last(),
+                     (Caja{QStringLiteral("Quiveral - Ingreso Denegado"),
+                           QStringLiteral("La información digitada ya se encuentra en uso por la ficha ") +
+                               TextoFicha(bPrimero ? 12 : 11) + u'.',
+                           Icono::Critico, Botones::Aceptar, Respuesta::Aceptar}));
+            QCOMPARE(LeerRegistro<RegistroACT>(a.archivo(Almacen::ACT), fichaSegunda)->Ocupada, qint16(0));
+            QCOMPARE(SinBlancos(fs.TxtCampo[0]->text()), QString::number(fichaSegunda));
+            QCOMPARE(SinBlancos(fs.TxtCampo[1]->text()), QStringLiteral("NEWA"));
+            return;
+        }
         for (const auto& [ficha, clave] : {std::pair{11, QStringLiteral("NEWA")}, std::pair{12, claveB}}) {
             const auto token = LeerRegistro<RegistroACT>(a.archivo(Almacen::ACT), ficha);
             QVERIFY(token->Usuario >= 2);
@@ -540,9 +557,8 @@ private slots:
             const auto nsr = LeerRegistro<RegistroACT>(a.archivo(Almacen::NSR), token->Usuario + 1);
             QCOMPARE(SinBlancos(nsr->Campo1), clave);
         }
-        if (!unaClave)
-            QVERIFY(LeerRegistro<RegistroACT>(a.archivo(Almacen::ACT), 11)->Usuario !=
-                    LeerRegistro<RegistroACT>(a.archivo(Almacen::ACT), 12)->Usuario);
+        QVERIFY(LeerRegistro<RegistroACT>(a.archivo(Almacen::ACT), 11)->Usuario !=
+                LeerRegistro<RegistroACT>(a.archivo(Almacen::ACT), 12)->Usuario);
     }
 
     // Another gate holds the shared folder's lock for longer than the wait

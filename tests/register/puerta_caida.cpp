@@ -1,52 +1,85 @@
-// One gate making one entry or one exit on a shared folder, for the tests
-// of a crash between two writes: with a step named, the process ends at
-// that step (exit code Caida::kCodigo), as a power cut would; without one,
-// it is the gate started again, doing the same operation.
+// One gate making one entry, exit or points credit on a shared folder, for
+// the tests of a crash between two writes: with a step named, the process
+// ends at that step (exit code Caida::kCodigo), as a power cut would;
+// without one, it is a gate (or the gate started again) doing the operation.
 //
-//   puerta_caida entrada|salida SHARED_FOLDER [STEP]
+//   puerta_caida entrada|salida|puntos SHARED_FOLDER [options]
+//     --ficha N     the token (42)
+//     --clave K     the key of the entry, or whose member is credited (ABC123)
+//     --fecha D     the date of the stamps, dd/MM/yyyy (13/12/2026)
+//     --codigo C    the entry issues code C for 3 entries
+//     --paso STEP   the step to end at
 //
 // Exit code 0 when the operation was registered, 1 when it was not.
+#include "diario.h"
 #include "fichas.h"
 #include "movimientos.h"
-#include "pasos.h"
 #include "usuarios.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList a = app.arguments();
-    if (a.size() < 3 || a.size() > 4)
+    QCommandLineParser p;
+    const QCommandLineOption ficha(QStringLiteral("ficha"), {}, QStringLiteral("N"), QStringLiteral("42"));
+    const QCommandLineOption clave(QStringLiteral("clave"), {}, QStringLiteral("K"),
+                                   QStringLiteral("ABC123"));
+    const QCommandLineOption fecha(QStringLiteral("fecha"), {}, QStringLiteral("D"),
+                                   QStringLiteral("13/12/2026"));
+    const QCommandLineOption codigo(QStringLiteral("codigo"), {}, QStringLiteral("C"));
+    const QCommandLineOption paso(QStringLiteral("paso"), {}, QStringLiteral("STEP"));
+    p.addOptions({ficha, clave, fecha, codigo, paso});
+    p.addPositionalArgument(QStringLiteral("operacion"), {});
+    p.addPositionalArgument(QStringLiteral("compartida"), {});
+    p.process(app);
+    const QStringList a = p.positionalArguments();
+    if (a.size() != 2)
         return 2;
-    const QString operacion = a[1], compartida = a[2];
-    if (a.size() == 4)
-        Caida::Fijar(a[3]);
-    constexpr int kFicha = 42;
-    const QString clave = QStringLiteral("ABC123");
+    const QString operacion = a[0], compartida = a[1];
+    Caida::Fijar(p.value(paso));
+    const int n = p.value(ficha).toInt();
+    const QString k = p.value(clave);
+    const QString dia = QStringLiteral("  (") + p.value(fecha) + u')';
     if (operacion == u"entrada") {
         // As the operator does it: the key looked up, then the entry saved.
         Movimientos::DatosEntrada d;
-        d.ficha = kFicha;
-        d.campos[0] = clave;
+        d.ficha = n;
+        d.campos[0] = k;
         d.campos[1] = QStringLiteral("PEÑA");
         d.categoria = QStringLiteral("AUTOMOVIL");
         d.porteria = QStringLiteral("01");
-        d.usuario = Usuarios::BuscarUsuarioUSR(compartida, clave, 1000).usuario;
-        const auto r = Movimientos::RegistrarEntrada(compartida, d, QStringLiteral("08:15  (13/12/2026)"));
+        d.usuario = Usuarios::BuscarUsuarioUSR(compartida, k, 1000).usuario;
+        Movimientos::CodigosEntrada c;
+        if (p.isSet(codigo)) {
+            c.codigo = p.value(codigo);
+            c.guardarCFR = true;
+            c.cuenta = 3;
+        }
+        const auto r = Movimientos::RegistrarEntrada(compartida, d, QStringLiteral("08:15") + dia,
+                                                     p.isSet(codigo) ? &c : nullptr);
         return r.estado == Movimientos::Estado::Hecho ? 0 : 1;
     }
     if (operacion == u"salida") {
         // The token loaded, then its exit after three hours: 12 points.
         Movimientos::DatosSalida d;
-        d.ficha = kFicha;
-        d.cargada = Fichas::LeerFicha(compartida, kFicha).registro;
-        d.estampaSalida = QStringLiteral("11:15  (13/12/2026)");
+        d.ficha = n;
+        d.cargada = Fichas::LeerFicha(compartida, n).registro;
+        d.estampaSalida = QStringLiteral("11:15") + dia;
         d.porteria = QStringLiteral("02");
         d.valor = 180000000;
         d.puntosGanados = 12;
         const auto r = Movimientos::RegistrarSalida(compartida, d);
         return r.estado == Movimientos::Estado::Hecho ? 0 : 1;
+    }
+    if (operacion == u"puntos") {
+        // A credit of 4 points to the member of the key, logged with the token's visit.
+        RegistroACT visita = Fichas::LeerFicha(compartida, n).registro;
+        visita.Registro = 99;
+        const qint32 usuario = Usuarios::BuscarUsuarioUSR(compartida, k, 0).usuario;
+        const auto c = Usuarios::SumarPuntosUSR(compartida, usuario, 4, false, visita);
+        return c.estado == Usuarios::Credito::Estado::Acreditado ? 0 : 1;
     }
     return 2;
 }

@@ -1,13 +1,15 @@
 #include "almacen.h"
 #include "archivoregistros.h"
 #include "archivos.h"
+#include "ayudantes.h"
 #include "cerrojo.h"
 #include "cerrojoajeno.h"
+#include "codigos.h"
+#include "diario.h"
 #include "fichas.h"
 #include "formatos.h"
 #include "guion.h"
 #include "movimientos.h"
-#include "pasos.h"
 #include "usuarios.h"
 
 #include <QDir>
@@ -95,14 +97,11 @@ DatosSalida salida(qint64 ficha, const QString& estampa, const QString& porteria
 }
 
 // Runs the gate program of the crash tests: its exit code, -1 when it did not end.
-int puertaCaida(const QString& operacion, const QString& compartida, const QString& paso = QString())
+int puertaCaida(const QString& operacion, const QString& compartida, const QStringList& opciones = {})
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedChannels);
-    QStringList argumentos{operacion, compartida};
-    if (!paso.isEmpty())
-        argumentos << paso;
-    p.start(QStringLiteral(QUIVERAL_PUERTA_CAIDA), argumentos);
+    p.start(QStringLiteral(QUIVERAL_PUERTA_CAIDA), QStringList{operacion, compartida} + opciones);
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
         return -1;
     return p.exitCode();
@@ -113,7 +112,7 @@ QMap<QString, QByteArray> registros(const Compartida& s)
 {
     QMap<QString, QByteArray> m;
     for (const QString& n :
-         {Almacen::ACT, Almacen::HST, Almacen::USR, Almacen::NSR, Almacen::CRD, Almacen::CDB})
+         {Almacen::ACT, Almacen::HST, Almacen::USR, Almacen::NSR, Almacen::CRD, Almacen::CDB, Almacen::CFR})
         m[n] = LeerArchivo(s.en(n));
     return m;
 }
@@ -250,8 +249,6 @@ private slots:
         QCOMPARE(r.estado, Estado::Hecho);
         QCOMPARE(r.numeroHST, 2);
         QCOMPARE(r.puntos, std::optional<qint32>(total));
-        QVERIFY(!r.puntosNoAcreditados);
-        QVERIFY(!r.yaEnHistorial);
         QCOMPARE(s.ficha(42), kSalida42);
 
         const QByteArray visita = QByteArray("\xFF\xFF", 2) + kSalida42.mid(2, 170 - 2) + le(2, 4) +
@@ -479,19 +476,22 @@ private slots:
         QVERIFY(!QFile::exists(s.en(Almacen::NSR)));
     }
 
-    // A token the disk refuses, or a count-down it refuses, undoes the whole
-    // entry: the new member and its first visit with it.
+    // A disk that refuses any write of an entry (or its journal) leaves every
+    // file as it was: the token, the codes, the new member and its first visit.
     void entradaDeshecha_data()
     {
         QTest::addColumn<QString>("archivo");
-        QTest::addColumn<int>("estado");
-        QTest::newRow("token file") << Almacen::ACT << int(Estado::NoEscrito);
-        QTest::newRow("multi-use code file") << Almacen::CFR << int(Estado::SinCodigos);
+        QTest::addColumn<bool>("escaneado"); // a scanned multi-use code, else one issued now
+        for (const QString& n :
+             {Almacen::USR, Almacen::NSR, Almacen::ACT, Almacen::CDB, Almacen::CFR, Diario::kArchivo}) {
+            QTest::addRow("%s, scanned code", qPrintable(n)) << n << true;
+            QTest::addRow("%s, code issued", qPrintable(n)) << n << false;
+        }
     }
     void entradaDeshecha()
     {
         QFETCH(QString, archivo);
-        QFETCH(int, estado);
+        QFETCH(bool, escaneado);
         Compartida s;
         QVERIFY(Almacen::CrearArchivoNSR(s.ruta));
         const QString cfr = s.en(Almacen::CFR);
@@ -501,77 +501,243 @@ private slots:
         for (const QString& n : {Almacen::ACT, Almacen::CDB, Almacen::CFR, Almacen::USR, Almacen::NSR})
             antes[n] = LeerArchivo(s.en(n));
         CodigosEntrada c;
-        c.codigo = QStringLiteral("AB12CD34EF56");
-        c.numeroCFR = 1;
+        c.codigo = escaneado ? QStringLiteral("AB12CD34EF56") : QStringLiteral("ZZ99ZZ99ZZ99");
+        c.numeroCFR = escaneado ? 1 : 0;
         c.guardarCFR = true;
+        c.cuenta = 3;
         DatosEntrada d = entrada42();
         d.campos[0] = QStringLiteral("NUEVA"); // a new member, number 8
         d.usuario = 8;
         Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 5, archivo});
         const ResultadoEntrada r = RegistrarEntrada(s.ruta, d, kEstampaEntrada, &c);
         Archivos::QuitarFalla();
-        QCOMPARE(int(r.estado), estado);
+        QCOMPARE(r.estado, Estado::NoEscrito);
+        QCOMPARE(r.archivo, archivo);
         QCOMPARE(r.usuario, 0);
         for (auto it = antes.cbegin(); it != antes.cend(); ++it)
             QVERIFY2(LeerArchivo(s.en(it.key())) == it.value(), qPrintable(it.key()));
+        QCOMPARE(LeerArchivo(s.en(Diario::kArchivo)), QByteArray());
     }
 
-    // A gate ended between two writes of an entry or an exit (a power cut, a
-    // kill), then started again and doing the same operation: the files end
-    // as one uninterrupted operation leaves them, nothing lost and nothing
-    // written twice; the same operation once more finds it done.
-    void caidaEntreDosEscrituras_data()
+    // The same for an exit: the history, the member's points, the points
+    // log, the token and its issued code, all or none.
+    void salidaDeshecha_data()
+    {
+        QTest::addColumn<QString>("archivo");
+        QTest::addColumn<int>("estado");
+        QTest::newRow("history") << Almacen::HST << int(Estado::SinHistorial);
+        for (const QString& n : {Almacen::USR, Almacen::CRD, Almacen::ACT, Almacen::CDB, Diario::kArchivo})
+            QTest::newRow(qPrintable(n)) << n << int(Estado::NoEscrito);
+    }
+    void salidaDeshecha()
+    {
+        QFETCH(QString, archivo);
+        QFETCH(int, estado);
+        Compartida s;
+        QVERIFY(Almacen::CrearArchivoCRD(s.ruta));
+        QVERIFY(EscribirRegistro(s.en(Almacen::ACT), 42, RegistroACT::decodificar(kEntrada42)));
+        QVERIFY(EscribirRegistro(s.en(Almacen::CDB), 42, Codigos::RegistroEmitido("AB12CD34EF56", "0042")));
+        const QString foto = Fichas::RutaFotoACT(s.ruta, 42);
+        QVERIFY(EscribirArchivo(foto, "jpg"));
+        const auto antes = registros(s);
+        DatosSalida d = salida(42, kEstampaSalida, QStringLiteral("02"));
+        d.puntosGanados = 12;
+        Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 5, archivo});
+        const ResultadoSalida r = RegistrarSalida(s.ruta, d);
+        Archivos::QuitarFalla();
+        QCOMPARE(int(r.estado), estado);
+        QCOMPARE(r.archivo, archivo);
+        QCOMPARE(registros(s), antes);
+        QCOMPARE(LeerArchivo(s.en(Diario::kArchivo)), QByteArray());
+        QVERIFY(QFile::exists(foto)); // the entry photo goes only with a registered exit
+    }
+
+    // A member number past the end of the member file credits nobody and
+    // logs nothing; the history carries the total the window shows.
+    void salidaDeMiembroQueNoEsta()
+    {
+        Compartida s;
+        RegistroACT dentro = RegistroACT::decodificar(kEntrada42);
+        dentro.Usuario = 99;
+        QVERIFY(EscribirRegistro(s.en(Almacen::ACT), 42, dentro));
+        const QByteArray usr = LeerArchivo(s.en(Almacen::USR));
+        DatosSalida d = salida(42, kEstampaSalida, QStringLiteral("02"), dentro.codificar());
+        d.puntosGanados = 12;
+        const ResultadoSalida r = RegistrarSalida(s.ruta, d);
+        QCOMPARE(r.estado, Estado::Hecho);
+        QVERIFY(!r.puntos);
+        QCOMPARE(LeerRegistro<RegistroACT>(s.en(Almacen::HST), 2)->Usuario, 12);
+        QCOMPARE(LeerArchivo(s.en(Almacen::USR)), usr);
+        QVERIFY(!QFile::exists(s.en(Almacen::CRD)));
+    }
+
+    // A token that leaves and comes back within the same minute, at the same
+    // gate, with the same key (a car that turns back gets the lowest free
+    // token again): each visit is its own, recorded and credited once.
+    void mismaVisitaRepetida()
+    {
+        Compartida s;
+        QVERIFY(Almacen::CrearArchivoCRD(s.ruta));
+        RegistroUSR u = *LeerRegistro<RegistroUSR>(s.en(Almacen::USR), 7);
+        u.Puntos = 100;
+        QVERIFY(EscribirRegistro(s.en(Almacen::USR), 7, u));
+        const auto visita = [&](const QString& salidaEn, qint64 valor, qint32 puntos) {
+            if (RegistrarEntrada(s.ruta, entrada42(), kEstampaEntrada).estado != Estado::Hecho)
+                return ResultadoSalida{};
+            DatosSalida d = salida(42, salidaEn, QStringLiteral("01"), s.ficha(42));
+            d.valor = valor;
+            d.puntosGanados = puntos;
+            return RegistrarSalida(s.ruta, d);
+        };
+        const ResultadoSalida a = visita(kEstampaEntrada, 0, 0);
+        const ResultadoSalida b = visita(QStringLiteral("11:15  (13/12/2026)"), 900000000, 9);
+        QCOMPARE(a.estado, Estado::Hecho);
+        QCOMPARE(b.estado, Estado::Hecho);
+        QCOMPARE(a.numeroHST, 2);
+        QCOMPARE(b.numeroHST, 3);
+        QCOMPARE(*ContarRegistros<RegistroACT>(s.en(Almacen::HST)), 3);
+        const RegistroACT segunda = *LeerRegistro<RegistroACT>(s.en(Almacen::HST), 3);
+        QCOMPARE(segunda.Valor, 900000000);
+        QCOMPARE(SinBlancos(segunda.HoraSalida), QStringLiteral("11:15  (13/12/2026)"));
+        QCOMPARE(segunda.Usuario, 109);
+        QCOMPARE(b.registro.codificar(), segunda.codificar());
+        QCOMPARE(LeerRegistro<RegistroUSR>(s.en(Almacen::USR), 7)->Puntos, 109);
+        QCOMPARE(*ContarRegistros<RegistroACT>(s.en(Almacen::CRD)), 2);
+        QCOMPARE(SinBlancos(RegistroACT::decodificar(s.ficha(42)).HoraSalida),
+                 QStringLiteral("11:15  (13/12/2026)"));
+    }
+
+    // A key let in at another gate between the look-up and the save is
+    // refused under the entry's lock, as the look-up refuses it.
+    void claveEntradaEnOtraPorteria()
+    {
+        Compartida s;
+        DatosEntrada otra = entrada42();
+        otra.ficha = 5;
+        otra.campos[0] = QStringLiteral("Nueva");
+        otra.usuario = 8;
+        QCOMPARE(RegistrarEntrada(s.ruta, otra, kEstampaEntrada).estado, Estado::Hecho);
+        const auto antes = registros(s);
+        DatosEntrada d = otra;
+        d.ficha = 42;
+        d.campos[0] = QStringLiteral(" NUEVA ");
+        const ResultadoEntrada r = RegistrarEntrada(s.ruta, d, kEstampaEntrada);
+        QCOMPARE(r.estado, Estado::ClaveEnUso);
+        QCOMPARE(r.fichaEnUso, QStringLiteral("0005"));
+        QCOMPARE(registros(s), antes);
+        // Only the tokens the gate counts are looked at.
+        d.ultimaFicha = 4;
+        QCOMPARE(RegistrarEntrada(s.ruta, d, kEstampaEntrada).estado, Estado::Hecho);
+    }
+
+    // A gate ended at any step of an entry, an exit or a credit (a power
+    // cut, a kill); then another gate enters a token and exits another one;
+    // then the first gate, started again, does its operation once more. The
+    // files end as if the crashed attempt had never begun: byte for byte
+    // what the same operations leave without the crash, nothing lost and
+    // nothing written twice. The other gate's clock may be days behind.
+    void caidaEnCadaPaso_data()
     {
         QTest::addColumn<QString>("operacion");
-        QTest::addColumn<QString>("paso");
-        QTest::newRow("entry: new member, no first visit") << "entrada"
-                                                           << "entrada: miembro";
-        QTest::newRow("entry: first visit, no token") << "entrada"
-                                                      << "entrada: primera visita";
-        QTest::newRow("exit: history, no points") << "salida"
-                                                  << "salida: historial";
-        QTest::newRow("exit: member credited, no log") << "salida"
-                                                       << "puntos: miembro";
-        QTest::newRow("exit: points logged, token inside") << "salida"
-                                                           << "salida: puntos";
+        QTest::addColumn<QStringList>("opciones");
+        QTest::addColumn<QString>("archivo"); // the step: after the journal, or after this file's write
+        QTest::addColumn<QString>("fechaOtra");
+        const QStringList codigo{QStringLiteral("--codigo"), QStringLiteral("AB12CD34EF56")};
+        const QString hoy = QStringLiteral("13/12/2026");
+        for (const QString& a :
+             {Diario::kArchivo, Almacen::USR, Almacen::NSR, Almacen::ACT, Almacen::CDB, Almacen::CFR})
+            QTest::addRow("entry, %s", qPrintable(a)) << "entrada" << codigo << a << hoy;
+        for (const QString& a :
+             {Diario::kArchivo, Almacen::HST, Almacen::USR, Almacen::CRD, Almacen::ACT, Almacen::CDB})
+            QTest::addRow("exit, %s", qPrintable(a)) << "salida" << QStringList{} << a << hoy;
+        QTest::addRow("exit, history; the other gate's clock two days behind")
+            << "salida" << QStringList{} << Almacen::HST << QStringLiteral("11/12/2026");
+        QTest::addRow("exit, points log; the other gate's clock two days behind")
+            << "salida" << QStringList{} << Almacen::CRD << QStringLiteral("11/12/2026");
+        for (const QString& a : {Diario::kArchivo, Almacen::USR, Almacen::CRD})
+            QTest::addRow("credit, %s", qPrintable(a)) << "puntos" << QStringList{} << a << hoy;
     }
-    void caidaEntreDosEscrituras()
+    void caidaEnCadaPaso()
     {
         QFETCH(QString, operacion);
-        QFETCH(QString, paso);
-        // No member yet; for an exit, token 42 inside with member 1, who has 120 points.
+        QFETCH(QStringList, opciones);
+        QFETCH(QString, archivo);
+        QFETCH(QString, fechaOtra);
+        const auto puerta = [](const QString& op, const Compartida& s, QStringList mas = {}) {
+            return puertaCaida(op, s.ruta, mas);
+        };
+        const QStringList otraFecha{QStringLiteral("--fecha"), fechaOtra};
+        // No member yet; token 8 inside, for the other gate to exit; for an
+        // exit or a credit, token 42 inside with member 2, who has 120 points.
         const auto preparar = [&](Compartida& s) {
             QVERIFY(QFile::remove(s.en(Almacen::USR)));
             QVERIFY(Almacen::CrearArchivoNSR(s.ruta));
             QVERIFY(Almacen::CrearArchivoCRD(s.ruta));
-            if (operacion == u"salida") {
-                QCOMPARE(puertaCaida(QStringLiteral("entrada"), s.ruta), 0);
-                RegistroUSR u = *LeerRegistro<RegistroUSR>(s.en(Almacen::USR), 1);
+            QCOMPARE(puerta(QStringLiteral("entrada"), s, {"--ficha", "8", "--clave", "OTRA8"}), 0);
+            if (operacion != u"entrada") {
+                QCOMPARE(puerta(QStringLiteral("entrada"), s), 0);
+                RegistroUSR u = *LeerRegistro<RegistroUSR>(s.en(Almacen::USR), 2);
                 u.Puntos = 120;
-                QVERIFY(EscribirRegistro(s.en(Almacen::USR), 1, u));
+                QVERIFY(EscribirRegistro(s.en(Almacen::USR), 2, u));
             }
+        };
+        const auto otraPuerta = [&](const Compartida& s) {
+            QCOMPARE(puerta(QStringLiteral("entrada"), s,
+                            QStringList{"--ficha", "7", "--clave", "NUEVA7"} + otraFecha),
+                     0);
+            QCOMPARE(puerta(QStringLiteral("salida"), s, QStringList{"--ficha", "8"} + otraFecha), 0);
         };
         Compartida una, s;
         preparar(una);
         preparar(s);
-        QCOMPARE(puertaCaida(operacion, una.ruta), 0);
+        otraPuerta(una);
+        QCOMPARE(puerta(operacion, una, opciones), 0);
         const auto esperado = registros(una);
+
         const auto antes = registros(s);
-        QVERIFY(esperado != antes);
-
-        QCOMPARE(puertaCaida(operacion, s.ruta, paso), Caida::kCodigo);
-        const auto caido = registros(s);
-        QVERIFY(caido != antes);    // ended after a write
-        QVERIFY(caido != esperado); // and before the last one
-
-        QCOMPARE(puertaCaida(operacion, s.ruta), 0);
+        const QString paso = operacion + QStringLiteral(": ") + archivo;
+        QCOMPARE(puerta(operacion, s, opciones + QStringList{"--paso", paso}), Caida::kCodigo);
+        QVERIFY(!LeerArchivo(s.en(Diario::kArchivo)).isEmpty()); // ended with its journal whole
+        if (archivo != Diario::kArchivo)
+            QVERIFY(registros(s) != antes); // and after a write
+        otraPuerta(s);
+        QCOMPARE(LeerArchivo(s.en(Diario::kArchivo)), QByteArray());
+        QCOMPARE(puerta(operacion, s, opciones), 0);
         const auto despues = registros(s);
         for (const QString& n : esperado.keys())
             QVERIFY2(despues.value(n) == esperado.value(n), qPrintable(n));
+        QCOMPARE(LeerArchivo(s.en(Almacen::CFR)), LeerArchivo(una.en(Almacen::CFR)));
         if (operacion == u"salida")
-            QCOMPARE(LeerRegistro<RegistroUSR>(s.en(Almacen::USR), 1)->Puntos, 132);
-        QCOMPARE(puertaCaida(operacion, s.ruta), 1);
-        QCOMPARE(registros(s), esperado);
+            QCOMPARE(LeerRegistro<RegistroUSR>(s.en(Almacen::USR), 2)->Puntos, 132);
+    }
+
+    // The journal of an exit ended after its last write, cut at every
+    // length: a cut journal puts nothing back and is emptied; the whole one
+    // puts every file back.
+    void diarioCortado()
+    {
+        Compartida s;
+        QVERIFY(Almacen::CrearArchivoCRD(s.ruta));
+        QCOMPARE(puertaCaida(QStringLiteral("entrada"), s.ruta), 0);
+        const auto antes = registros(s);
+        QCOMPARE(puertaCaida(QStringLiteral("salida"), s.ruta, {"--paso", "salida: Quiveral.CDB"}),
+                 Caida::kCodigo);
+        const auto caido = registros(s);
+        const QByteArray diario = LeerArchivo(s.en(Diario::kArchivo));
+        QVERIFY(!diario.isEmpty());
+        for (qsizetype n = 0; n < diario.size(); ++n) {
+            QVERIFY(EscribirArchivo(s.en(Diario::kArchivo), diario.left(n)));
+            {
+                const Cerrojo c(s.ruta);
+            }
+            QVERIFY2(registros(s) == caido, qPrintable(QString::number(n)));
+            QCOMPARE(LeerArchivo(s.en(Diario::kArchivo)), QByteArray());
+        }
+        QVERIFY(EscribirArchivo(s.en(Diario::kArchivo), diario));
+        {
+            const Cerrojo c(s.ruta);
+        }
+        QCOMPARE(registros(s), antes);
     }
 
     // Another gate holds the shared folder's lock for longer than the wait:
@@ -611,64 +777,48 @@ private slots:
     {
         Compartida s; // the history holds its blank first record
         QVERIFY(AgregarRegistro(s.en(Almacen::HST), RegistroACT{}).has_value()); // k = 2
-        int llamadas = 0;
-        const auto h =
-            GuardarRegistroHST(s.ruta, RegistroACT::decodificar(kSalida42), 86205, [&](RegistroACT& r) {
-                ++llamadas;
-                QCOMPARE(r.Registro, 3); // set before the credit
-                r.Usuario = 132;
-            });
+        RegistroACT cerrado = RegistroACT::decodificar(kSalida42);
+        cerrado.Usuario = 132;
+        const auto h = GuardarRegistroHST(s.ruta, cerrado, 86205);
         QVERIFY(h);
-        QCOMPARE(llamadas, 1);
         QCOMPARE(h->numero, 3);
         const QByteArray esperado = QByteArray("\xFF\xFF", 2) + kSalida42.mid(2, 170 - 2) + le(3, 4) +
                                     le(86205, 8) + le(0, 2) + le(132, 4);
         const QByteArray hst = LeerArchivo(s.en(Almacen::HST));
         QCOMPARE(hst.size(), 3 * 188);
         QCOMPARE(hst.mid(2 * 188), esperado);
+        QCOMPARE(h->registro.codificar(), esperado);
         QCOMPARE(RutaFotoHST(s.ruta, h->numero), s.en(QStringLiteral("Imágenes HST/000003.jpg")));
-    }
-
-    void historialConOtraPorteriaEnMedio()
-    {
-        Compartida s;
-        const QString hst = s.en(Almacen::HST);
-        // Another gate appends while the member is credited.
-        const auto h = GuardarRegistroHST(s.ruta, RegistroACT::decodificar(kSalida42), 0,
-                                          [&](RegistroACT&) { AgregarRegistro(hst, RegistroACT{}); });
-        QVERIFY(h);
-        QCOMPARE(h->numero, 3);
-        QCOMPARE(LeerRegistro<RegistroACT>(hst, 3)->Registro, 3);
-        QCOMPARE(LeerRegistro<RegistroACT>(hst, 2)->Registro, 0); // the other gate's record untouched
     }
 
     void historialQueFalta()
     {
         Compartida s;
         QFile::remove(s.en(Almacen::HST));
-        bool acreditado = false;
-        QVERIFY(!GuardarRegistroHST(s.ruta, RegistroACT::decodificar(kSalida42), 0,
-                                    [&](RegistroACT&) { acreditado = true; }));
-        QVERIFY(!acreditado);
+        QVERIFY(!GuardarRegistroHST(s.ruta, RegistroACT::decodificar(kSalida42), 0));
         QVERIFY(!QFile::exists(s.en(Almacen::HST)));
     }
 
+    // The exit blanks only its own token's issued code, and never makes the code file.
     void codigoYFotoDeEntrada()
     {
         Compartida s;
-        RegistroCDB c;
-        c.Codigo = QStringLiteral("AB12CD34EF56");
-        c.Ficha = QStringLiteral("0042");
+        const RegistroCDB c =
+            Codigos::RegistroEmitido(QStringLiteral("AB12CD34EF56"), QStringLiteral("0042"));
         QVERIFY(EscribirRegistro(s.en(Almacen::CDB), 42, c));
         QVERIFY(EscribirRegistro(s.en(Almacen::CDB), 43, c));
-        QVERIFY(BlanquearCodigoCDB(s.ruta, 42));
+        QVERIFY(EscribirRegistro(s.en(Almacen::ACT), 42, RegistroACT::decodificar(kEntrada42)));
+        QCOMPARE(RegistrarSalida(s.ruta, salida(42, kEstampaSalida, QStringLiteral("02"))).estado,
+                 Estado::Hecho);
         const QByteArray cdb = LeerArchivo(s.en(Almacen::CDB));
         QCOMPARE(cdb.size(), 54000);
         QCOMPARE(cdb.mid(41 * 54, 54), QByteArray(54, ' '));
         QCOMPARE(cdb.mid(42 * 54, 54), t("AB12CD34EF56", 50) + "0042");
 
         QFile::remove(s.en(Almacen::CDB));
-        QVERIFY(!BlanquearCodigoCDB(s.ruta, 42));
+        QVERIFY(EscribirRegistro(s.en(Almacen::ACT), 42, RegistroACT::decodificar(kEntrada42)));
+        QCOMPARE(RegistrarSalida(s.ruta, salida(42, kEstampaSalida, QStringLiteral("02"))).estado,
+                 Estado::Hecho);
         QVERIFY(!QFile::exists(s.en(Almacen::CDB))); // never created
 
         const QString foto = Fichas::RutaFotoACT(s.ruta, 42);

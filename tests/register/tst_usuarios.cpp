@@ -344,7 +344,8 @@ private slots:
         QTest::newRow("member") << 3 << 30 << 102 << false << 132 << true << true;
         QTest::newRow("points reset") << 3 << 30 << 0 << true << 0 << true << true;
         QTest::newRow("no member") << 0 << 0 << 102 << false << 0 << false << false;
-        QTest::newRow("past the end") << 11 << 0 << 102 << false << 102 << false << true;
+        QTest::newRow("past the end: nobody credited, nothing logged")
+            << 11 << 0 << 102 << false << 102 << false << false;
         QTest::newRow("held to the field") << 4 << 40 << std::numeric_limits<qint32>::max() << false
                                            << std::numeric_limits<qint32>::max() << true << true;
     }
