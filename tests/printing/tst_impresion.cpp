@@ -551,7 +551,7 @@ private slots:
         QCOMPARE(Factura::LeerHFC(ruta, 1 << 20), alReves(e).join(QString()));
     }
 
-    // A log of 100,000 earlier invoices (56 MB) and 2 of this program is
+    // A log of 100,000 earlier invoices (45 MB) and 2 of this program is
     // turned in pieces, once; the view then shows the newest.
     void registroHFCHeredadoGrande()
     {
