@@ -98,7 +98,7 @@ QStringList LineasLeame(const AjustesPorteria& ajustes)
     l << LineaTecla(tecla, comillas("INICIO"),
                     QStringLiteral("Generador Automático de Fichas/Códigos de Barras Code39"));
     l << LineaTecla(ctrl, comillas("B"),
-                    QStringLiteral("Instalar Fuente para Imprimir Códigos de Barras Code39"));
+                    QStringLiteral("Abrir Fuente Code39 (no se necesita para imprimir)"));
     vacias(l, 1);
     l << LineaTecla(tecla, comillas("INSERT"), QStringLiteral("Guardar Ficha"));
     l << LineaTecla(tecla, comillas("SUPR"), QStringLiteral("Retirar Ficha"));
@@ -140,8 +140,10 @@ QStringList LineasLeame(const AjustesPorteria& ajustes)
       << QStringLiteral("  en la red o la creación de archivos.")
       << QStringLiteral("- Consulte al administrador de la red o del sistema.");
     vacias(l, 1);
-    l << QStringLiteral("La opción de código de barras imprime letras y números en lugar de un código:")
-      << QStringLiteral("- Instale la fuente Code39 con doble clic sobre Quiveral/Fuentes/Quiveral.ttf.");
+    l << QStringLiteral("La opción de código de barras no imprime el código o el lector no lo lee:")
+      << QStringLiteral("- No hace falta instalar ninguna fuente: el programa dibuja las barras Code39.")
+      << QStringLiteral("- Verifique que la impresora de tiquetes esté instalada en el sistema de")
+      << QStringLiteral("  impresión con su controlador y elegida en el formato de tiquetes.");
     vacias(l, 1);
     l << QStringLiteral("El programa no inicia en algunos computadores por falta de bibliotecas:")
       << QStringLiteral("- Instale las bibliotecas necesarias desde ") + Textos::DireccionDescargas;

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cstdio>
 
 namespace {
 
@@ -127,8 +128,18 @@ void Form1::crearControles()
 bool Form1::Form_Load()
 {
     // 1. Single instance: a second copy ends at once and touches nothing.
-    if (s_.otraCopiaEnMarcha() && !Existe(Ruta(QStringLiteral("Recursos/Quiveral.RLD"))))
+    // It shows no box (the copy that runs has the screen), but says why on
+    // standard error: started from a terminal it would otherwise seem to
+    // have done nothing.
+    if (s_.otraCopiaEnMarcha() && !Existe(Ruta(QStringLiteral("Recursos/Quiveral.RLD")))) {
+        std::fprintf(stderr, "%s\n",
+                     QStringLiteral("Quiveral: otra copia del programa ya está en marcha para "
+                                    "este usuario; esta copia termina sin abrir su ventana. Use "
+                                    "la ventana de la copia que está en marcha.")
+                         .toUtf8()
+                         .constData());
         return false;
+    }
 
     // Settings of the gate, in force before the record files are made.
     // 2. Folders.
@@ -311,8 +322,8 @@ void Form1::Form_Unload()
     RegistrarHoraTrabajo(QStringLiteral("26"));
     // 7. An invoice's second copy still waiting.
     ImprimirCopiasPendientes();
-    // 8. The report files, a page left for the browser too.
-    BorrarReportesEntregados();
+    // 8. The report files, a page left for the browser or the operator too.
+    BorrarTodosLosReportes();
 }
 
 void Form1::closeEvent(QCloseEvent* e)

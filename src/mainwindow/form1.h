@@ -608,16 +608,26 @@ public:
 
 public:
     // ---- What the desktop opens: report pages, web links, files and folders ----
-    // Hands `url` to the desktop; when nothing opens it, the box `titulo`
-    // with `siFalla` (which says where the page, file or address is).
-    void AbrirEnEscritorio(const QUrl& url, const QString& titulo, const QString& siFalla);
+    // Hands `url` to the desktop; when nothing opens it, `alFallar` runs and
+    // then the box `titulo` with `siFalla` (which says where the page, file
+    // or address is).
+    void AbrirEnEscritorio(const QUrl& url, const QString& titulo, const QString& siFalla,
+                           std::function<void()> alFallar = {});
     // A file or folder (the barcode font, the backgrounds) the same way.
     void AbrirArchivoEnEscritorio(const QString& ruta);
-    // Deletes the report files, the page handed to the browser too (which
-    // BorrarReportes leaves for the browser to read): at the function menu's
-    // opening and at the program's end.
+    // Deletes the report files at the function menu's opening: the page
+    // handed to the browser too (which BorrarReportes leaves for the browser
+    // to read), but not a page that nothing opened, whose path the operator
+    // was given to open it by hand: that one stays until the next report
+    // replaces it or the program ends.
     void BorrarReportesEntregados();
-    bool paginaEntregada_ = false; // the report page was handed to the browser
+    // Deletes the report files, whoever has the page: at the program's end.
+    void BorrarTodosLosReportes();
+    // Who has the report page: nobody (BorrarReportes deletes it), the
+    // browser, or nobody could open it and the operator was given its path.
+    enum class PaginaReporte { Libre, Entregada, SinAbrir };
+    PaginaReporte paginaReporte_ = PaginaReporte::Libre;
+    quint64 paginasMostradas_ = 0; // tells a late answer about an older page from one about this page
 
 private:
     void crearControlesCodigos();

@@ -131,13 +131,17 @@ bool Form1::AbrirEnlaceWeb(const QString& direccion)
     return true;
 }
 
-void Form1::AbrirEnEscritorio(const QUrl& url, const QString& titulo, const QString& siFalla)
+void Form1::AbrirEnEscritorio(const QUrl& url, const QString& titulo, const QString& siFalla,
+                              std::function<void()> alFallar)
 {
     // The answer may come after the window has gone.
-    s_.abrirUrl(url, [ventana = QPointer<Form1>(this), titulo, siFalla] {
-        if (ventana)
-            ventana->s_.dialogos->mostrar(
-                {titulo, siFalla, Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar});
+    s_.abrirUrl(url, [ventana = QPointer<Form1>(this), titulo, siFalla, alFallar = std::move(alFallar)] {
+        if (!ventana)
+            return;
+        if (alFallar)
+            alFallar();
+        ventana->s_.dialogos->mostrar(
+            {titulo, siFalla, Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar});
     });
 }
 

@@ -85,7 +85,12 @@ void ponerComunes(VentanaFormato& v, const R& formato, bool guardado, const Regi
 
 void Form1::CrearArchivoHFC()
 {
-    Factura::CrearHFC(FormatosImpresion::RutaHFC(s_.carpetaPrograma));
+    const QString ruta = FormatosImpresion::RutaHFC(s_.carpetaPrograma);
+    Factura::CrearHFC(ruta);
+    // A log an earlier program began newest first is turned, once, into the
+    // order this program appends in; when it cannot be now, at the next
+    // start or Ctrl+F.
+    Factura::OrdenarHFC(ruta);
 }
 
 void Form1::CargarArchivoTQE()
@@ -297,7 +302,12 @@ void Form1::ImprimirFactura(Importe Valor, const QString& Texto, float Impuesto)
         return impresa;
     };
     const bool impresa = imprimir();
-    // One entry per invoice, written at once: a copy still waiting is the same invoice.
+    // One entry per invoice, written at once, before the second copy's wait
+    // and not after it: the number is spent and the first copy is out, so an
+    // entry left for 5 seconds later would be lost when the program is ended
+    // meanwhile (killed, or the session closed), and its box, should it fail,
+    // would come in the middle of the next exit. A copy still waiting is the
+    // same invoice.
     enum class Anotacion { Hecha, Ocupada, Fallida };
     const Anotacion anotacion = [&] {
         const Cerrojo cerrojo(Ruta(QStringLiteral("Recursos")));
@@ -364,9 +374,32 @@ void Form1::ImprimirCopiasPendientes()
 
 void Form1::MostrarRegistroFacturas()
 {
+    const QString ruta = FormatosImpresion::RutaHFC(s_.carpetaPrograma);
+    // The view reads the log as this program keeps it: a log still newest
+    // first at its head (not turned at start-up) is turned now, or it is
+    // shown as it stands and the box says why its order is off.
+    const QString comoEsta =
+        QStringLiteral("El registro de facturas, empezado por un programa anterior con la "
+                       "factura más reciente al comienzo, se muestra como está, sin "
+                       "ponerlo en orden.");
+    switch (Factura::OrdenarHFC(ruta)) {
+    case Factura::OrdenHFC::EnOrden:
+    case Factura::OrdenHFC::Ordenado:
+        break;
+    case Factura::OrdenHFC::Ocupado:
+        AvisarCarpetaOcupada(comoEsta, false);
+        break;
+    case Factura::OrdenHFC::Fallido:
+        s_.dialogos->mostrar({QStringLiteral("Quiveral - Imposible Guardar"),
+                              QStringLiteral("No se pudo escribir el registro de facturas \"Recursos/"
+                                             "Quiveral.HFC\" en orden; quedó como estaba. ") +
+                                  comoEsta,
+                              Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
+        break;
+    }
     // As far as the text window shows a file: the newest 16 MB.
     constexpr qint64 kMaximo = 16 * 1024 * 1024;
-    const auto texto = Factura::LeerHFC(FormatosImpresion::RutaHFC(s_.carpetaPrograma), kMaximo);
+    const auto texto = Factura::LeerHFC(ruta, kMaximo);
     s_.mostrarTexto(QStringLiteral("Quiveral.HFC"), texto.value_or(QString()));
 }
 

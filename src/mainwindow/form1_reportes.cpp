@@ -75,18 +75,26 @@ void Form1::MostrarPaginaReporte(ReportePagina::Archivo& pagina)
         return;
     }
     const QString ruta = QDir(s_.carpetaPrograma).absoluteFilePath(QStringLiteral("Recursos/Quiveral.HTML"));
-    paginaEntregada_ = true;
+    paginaReporte_ = PaginaReporte::Entregada;
+    const quint64 esta = ++paginasMostradas_;
+    // The box gives the page's path for the operator to open it by hand, so
+    // that page is kept for as long as it is the page.
     AbrirEnEscritorio(QUrl::fromLocalFile(ruta), QStringLiteral("Quiveral - Imposible Mostrar Informe"),
                       QStringLiteral("No fue posible abrir el navegador para mostrar el informe. El informe "
                                      "fue escrito en el archivo '%1'.")
-                          .arg(QDir::toNativeSeparators(ruta)));
+                          .arg(QDir::toNativeSeparators(ruta)),
+                      [this, esta] {
+                          if (paginasMostradas_ == esta)
+                              paginaReporte_ = PaginaReporte::SinAbrir;
+                      });
 }
 
 void Form1::BorrarReportes()
 {
     // The text window read its report when it opened; the browser reads the
-    // page when it gets to it, so a page handed to it stays for now.
-    if (!paginaEntregada_)
+    // page when it gets to it, so a page handed to it stays for now, and so
+    // does a page the operator was told to open by hand.
+    if (paginaReporte_ == PaginaReporte::Libre)
         return Listas::BorrarReportes(s_.carpetaPrograma);
     const QString rgt = Ruta(QStringLiteral("Recursos/Quiveral.RGT"));
     ArchivoRegistros::atributosNormales(rgt);
@@ -95,7 +103,14 @@ void Form1::BorrarReportes()
 
 void Form1::BorrarReportesEntregados()
 {
-    paginaEntregada_ = false;
+    if (paginaReporte_ == PaginaReporte::Entregada)
+        paginaReporte_ = PaginaReporte::Libre;
+    BorrarReportes();
+}
+
+void Form1::BorrarTodosLosReportes()
+{
+    paginaReporte_ = PaginaReporte::Libre;
     BorrarReportes();
 }
 

@@ -256,10 +256,13 @@ void Form1::teclaModoCodigo()
         CambiarModoCodigo();
     }
     if (!CmdBarCode->isHidden()) {
-        s_.dialogos->informar(QStringLiteral("Quiveral - Instalar Fuente"),
-                              QStringLiteral("Recuerde instalar la fuente para imprimir códigos de barras "
-                                             "presionando  Ctrl + \"B\"  y verificar la configuración de su "
-                                             "impresora para aceptar códigos Code39."));
+        // The bars are drawn by the program: no font to install, only the
+        // receipt printer to have ready.
+        s_.dialogos->informar(
+            QStringLiteral("Quiveral - Instalar Fuente"),
+            QStringLiteral("El programa dibuja los códigos de barras Code39: no necesita instalar ninguna "
+                           "fuente. Verifique que la impresora de tiquetes esté instalada y elegida en el "
+                           "formato de tiquetes (Ctrl + Alt + \"K\")."));
         MidiWav(*s_.sonido, Ruta(QStringLiteral("ELMiR/ELMiR-7.wav")));
     } else {
         MidiWav(*s_.sonido, Ruta(QStringLiteral("ELMiR/ELMiR-8.wav")));

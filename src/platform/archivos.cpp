@@ -228,6 +228,13 @@ bool Recortar(const QString& ruta, qint64 tamano)
 bool Reemplazar(const QString& ruta, QByteArrayView contenido,
                 std::optional<QFileDevice::Permissions> permisos)
 {
+    return Reemplazar(
+        ruta, [contenido](const EscribirPieza& escribir) { return escribir(contenido); }, permisos);
+}
+
+bool Reemplazar(const QString& ruta, const std::function<bool(const EscribirPieza&)>& escribir,
+                std::optional<QFileDevice::Permissions> permisos)
+{
     if (ruta.isEmpty() || (!NoExiste(ruta) && !EsRegular(ruta)))
         return false;
     QSaveFile f(ruta);
@@ -239,7 +246,12 @@ bool Reemplazar(const QString& ruta, QByteArrayView contenido,
     }
     // Qt commits a file whose last buffered write failed as if it were
     // whole: every write and the flush are checked here first.
-    if (!Escribir(f, ruta, contenido) || !Vaciar(f, ruta) || f.error() != QFileDevice::NoError ||
+    bool escrito = true;
+    const EscribirPieza pieza = [&](QByteArrayView bytes) {
+        escrito = escrito && Escribir(f, ruta, bytes) && f.error() == QFileDevice::NoError;
+        return escrito;
+    };
+    if (!escribir(pieza) || !escrito || !Vaciar(f, ruta) || f.error() != QFileDevice::NoError ||
         fallaPara(ruta) == Falla::Tipo::Renombre) {
         f.cancelWriting();
         return false;

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QFile>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // The file layer under every reader and writer of the gate. Only regular
@@ -68,6 +69,13 @@ bool Recortar(const QString& ruta, qint64 tamano);
 // as it was and the answer is false. `permisos`, when given, are the new
 // file's permissions; otherwise an existing file keeps its own.
 bool Reemplazar(const QString& ruta, QByteArrayView contenido,
+                std::optional<QFileDevice::Permissions> permisos = std::nullopt);
+// The same for a content too big to hold at once: `escribir` gets the
+// function that writes the next piece (false when it was not written) and
+// answers whether the whole content was given; false leaves the old file
+// as it was.
+using EscribirPieza = std::function<bool(QByteArrayView pieza)>;
+bool Reemplazar(const QString& ruta, const std::function<bool(const EscribirPieza&)>& escribir,
                 std::optional<QFileDevice::Permissions> permisos = std::nullopt);
 
 // The fault seam. While a fault is set, writes to files whose path ends

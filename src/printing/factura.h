@@ -57,4 +57,18 @@ bool CrearHFC(const QString& ruta);
 // nothing.
 std::optional<QString> LeerHFC(const QString& ruta, qint64 maximo);
 
+// A log begun by an earlier program, which put each invoice at its head,
+// holds its invoices newest first, with those of this program after them,
+// oldest first. OrdenarHFC turns it once into the order of this program:
+// the earlier invoices, read from the head as long as each is older than
+// the one above it (by its stamp; by its number within one minute), are
+// written in the opposite order, followed by the rest as it stands; the
+// empty lines the earlier program added at the log's end, one per invoice,
+// are left out. Under the Recursos lock, in one checked whole-file rewrite
+// streamed from the old file: the old log stays byte-identical when it
+// fails. A log that begins oldest first (as every log does once turned) is
+// left alone without taking the lock.
+enum class OrdenHFC { EnOrden, Ordenado, Ocupado, Fallido };
+OrdenHFC OrdenarHFC(const QString& ruta);
+
 } // namespace Factura

@@ -1,3 +1,4 @@
+#include "instancia.h"
 #include "puerta.h"
 #include "registros.h"
 
@@ -5,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -116,6 +119,35 @@ private slots:
         QVERIFY(QDir().mkpath(q.en("Recursos")));
         QVERIFY(EscribirArchivo(q.en("Recursos/Quiveral.RLD"), ""));
         QVERIFY(q.crear().Form_Load());
+    }
+
+    // The program itself, started as run.sh and the launcher start it while
+    // another copy of the user's holds the lock: it ends at once with exit
+    // code 0, touches nothing, and says why on standard error.
+    void segundaCopiaLoDice()
+    {
+        QTemporaryDir ejecucion; // the user's runtime folder, where the lock lives
+        BloqueoInstancia enMarcha(ejecucion.path());
+        QVERIFY(enMarcha.tomar());
+        QTemporaryDir casa; // should it go on, the launcher would not reach the real desktop
+        CarpetaPrueba carpeta;
+        QProcess copia;
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        entorno.insert(QStringLiteral("XDG_RUNTIME_DIR"), ejecucion.path());
+        entorno.insert(QStringLiteral("HOME"), casa.path());
+        entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        copia.setProcessEnvironment(entorno);
+        copia.setWorkingDirectory(carpeta.ruta());
+        copia.start(QStringLiteral(QUIVERAL_PROGRAMA), QStringList());
+        QVERIFY(copia.waitForFinished(120000));
+        QCOMPARE(copia.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(copia.exitCode(), 0);
+        const QString error = QString::fromUtf8(copia.readAllStandardError());
+        QVERIFY2(error.contains(QStringLiteral(
+                     "Quiveral: otra copia del programa ya está en marcha para este usuario; esta copia "
+                     "termina sin abrir su ventana. Use la ventana de la copia que está en marcha.\n")),
+                 qPrintable(error));
+        QCOMPARE(listado(carpeta.ruta()), QStringList());
     }
 
     void carpetasProtegidas_data()

@@ -65,6 +65,30 @@ private slots:
         QVERIFY(!l.join(u'\n').contains(QStringLiteral("Windows")));
     }
 
+    // The bars are drawn by the program: the help sends no one to install a
+    // font, and says what to check instead.
+    void leameSinFuente()
+    {
+        const QStringList l = Documentos::LineasLeame(AjustesPorteria{});
+        const QString texto = l.join(u'\n');
+        QVERIFY(!texto.contains(QStringLiteral("Instalar Fuente"), Qt::CaseInsensitive));
+        QVERIFY(!texto.contains(QStringLiteral("Instale la fuente"), Qt::CaseInsensitive));
+        QVERIFY(!texto.contains(QStringLiteral("Quiveral.ttf")));
+        QVERIFY(l.contains(Documentos::LineaTecla(QStringLiteral("CTRL + "), QStringLiteral("\"B\""),
+                                                  QStringLiteral("Abrir Fuente Code39 (no se necesita para "
+                                                                 "imprimir)"))));
+        const qsizetype problema = l.indexOf(
+            QStringLiteral("La opción de código de barras no imprime el código o el lector no lo lee:"));
+        QVERIFY(problema > 0);
+        QCOMPARE(
+            l.mid(problema + 1, 3),
+            (QStringList{
+                QStringLiteral(
+                    "- No hace falta instalar ninguna fuente: el programa dibuja las barras Code39."),
+                QStringLiteral("- Verifique que la impresora de tiquetes esté instalada en el sistema de"),
+                QStringLiteral("  impresión con su controlador y elegida en el formato de tiquetes.")}));
+    }
+
     void licencia()
     {
         const QStringList l = Documentos::LineasLicencia();

@@ -611,12 +611,16 @@ private slots:
         p.dialogos.responder({Respuesta::Aceptar});
         pulsar(Qt::Key_B, Qt::ControlModifier | Qt::AltModifier);
         QVERIFY(f.ModoCodigoBarras());
-        QCOMPARE(p.dialogos.cajas,
-                 (QList<Caja>{{QStringLiteral("Quiveral - Instalar Fuente"),
-                               QStringLiteral("Recuerde instalar la fuente para imprimir códigos de barras "
-                                              "presionando  Ctrl + \"B\"  y verificar la configuración de su "
-                                              "impresora para aceptar códigos Code39."),
-                               Icono::Informacion, Botones::Aceptar, Respuesta::Aceptar}}));
+        // The bars are drawn by the program: the box sends no one to install a font.
+        QCOMPARE(
+            p.dialogos.cajas,
+            (QList<Caja>{{QStringLiteral("Quiveral - Instalar Fuente"),
+                          QStringLiteral("El programa dibuja los códigos de barras Code39: no necesita "
+                                         "instalar ninguna fuente. Verifique que la impresora de tiquetes "
+                                         "esté instalada y elegida en el formato de tiquetes (Ctrl + Alt + "
+                                         "\"K\")."),
+                          Icono::Informacion, Botones::Aceptar, Respuesta::Aceptar}}));
+        QVERIFY(!p.dialogos.cajas[0].texto.contains(QStringLiteral("Ctrl + \"B\"")));
         QCOMPARE(p.sonido.sonidos, QStringList{sonido(p, "ELMiR/ELMiR-7.wav")});
         QCOMPARE(usos(p).first(), 115);
         QCOMPARE(f.EtiquetaBoton[10], QStringLiteral("0"));

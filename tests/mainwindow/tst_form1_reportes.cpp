@@ -1,5 +1,6 @@
 #include "almacen.h"
 #include "archivos.h"
+#include "form2.h"
 #include "form5.h"
 #include "lanzador.h"
 #include "puerta.h"
@@ -79,6 +80,16 @@ void historialDelMenu(Form1& f)
 bool programasTerminados()
 {
     return QTest::qWaitFor([] { return qApp->findChildren<QProcess*>().isEmpty(); }, 10000);
+}
+
+// The desktop's opener stood in for by `programa` started with `argumentos`.
+void abrirCon(Puerta& p, const QString& programa, const QStringList& argumentos)
+{
+    p.ajustarServicios = [programa, argumentos](Servicios& s) {
+        s.abrirUrl = [programa, argumentos](const QUrl&, std::function<void()> alFallar) {
+            Ejecutar(programa, argumentos, std::move(alFallar));
+        };
+    };
 }
 
 const Caja kImposible{QStringLiteral("Quiveral - Imposible Imprimir"), QString(), Icono::Exclamacion,
@@ -490,11 +501,7 @@ private slots:
         QFETCH(QStringList, argumentos);
         QFETCH(QString, que);
         Puerta p;
-        p.ajustarServicios = [&](Servicios& s) {
-            s.abrirUrl = [&](const QUrl&, std::function<void()> alFallar) {
-                Ejecutar(programa, argumentos, std::move(alFallar));
-            };
-        };
+        abrirCon(p, programa, argumentos);
         Form1& f = p.arrancarQuieta();
         p.dialogos.responder({Respuesta::Aceptar});
         const QString pagina = p.en(QStringLiteral("Recursos/Quiveral.HTML"));
@@ -522,6 +529,68 @@ private slots:
         QCOMPARE(p.dialogos.cajas, QList<Caja>{caja});
         QCOMPARE(p.dialogos.inesperadas, 0);
         QCOMPARE(QFile::exists(pagina), que == u"página");
+    }
+
+    // The box sends the operator to the page no program opened: it stays
+    // through the function menu's next opening and closing and through the
+    // search window, until the next report or the program's end. A page a
+    // browser took goes at the menu's next opening, as before.
+    void paginaSinAbrirHastaElCierre_data()
+    {
+        QTest::addColumn<QString>("programa");
+        QTest::addColumn<QStringList>("argumentos");
+        QTest::addColumn<bool>("abierta");
+        QTest::newRow("ningún navegador")
+            << QStringLiteral("/nonexistent/quiveral-navegador") << QStringList() << false;
+        QTest::newRow("el navegador se niega")
+            << QStringLiteral("sh") << QStringList{QStringLiteral("-c"), QStringLiteral("exit 1")} << false;
+        QTest::newRow("el navegador la abre")
+            << QStringLiteral("sh") << QStringList{QStringLiteral("-c"), QStringLiteral("exit 0")} << true;
+    }
+    void paginaSinAbrirHastaElCierre()
+    {
+        QFETCH(QString, programa);
+        QFETCH(QStringList, argumentos);
+        QFETCH(bool, abierta);
+        Puerta p;
+        abrirCon(p, programa, argumentos);
+        Form1& f = p.arrancarQuieta();
+        const QString pagina = p.en(QStringLiteral("Recursos/Quiveral.HTML"));
+        if (!abierta)
+            p.dialogos.responder({Respuesta::Aceptar});
+        historialDelMenu(f);
+        QVERIFY(programasTerminados());
+        QCOMPARE(p.dialogos.cajas.size(), abierta ? 0 : 1);
+        const QByteArray escrita = LeerArchivo(pagina);
+        QVERIFY(escrita.endsWith("</html>\r\n"));
+
+        // F8 and Esc: the menu opens and closes.
+        QTimer::singleShot(0, &f, [&f] {
+            if (Form5* m = f.menuFunciones())
+                QTest::keyClick(m->LstMenu, Qt::Key_Escape);
+        });
+        QApplication::setActiveWindow(&f);
+        f.TxtCampo[0]->setFocus();
+        tecla(Qt::Key_F8);
+        QVERIFY(!f.menuFunciones());
+        QCOMPARE(LeerArchivo(pagina), abierta ? QByteArray() : escrita);
+        QCOMPARE(QFile::exists(pagina), !abierta);
+        // F5 twice: the search window opens and closes.
+        f.TmrConexion->setInterval(Form1::kConectado);
+        for (int i = 0; i < 2; ++i) {
+            QApplication::setActiveWindow(&f);
+            f.TxtCampo[0]->setFocus();
+            QTest::keyClick(f.TxtCampo[0], Qt::Key_F5);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCOMPARE(bool(f.Busqueda), i == 0);
+        }
+        QCOMPARE(QFile::exists(pagina), !abierta);
+
+        // The program's end deletes it.
+        p.dialogos.responder({Respuesta::Si});
+        QVERIFY(f.close());
+        QVERIFY(!QFile::exists(pagina));
+        QCOMPARE(p.dialogos.inesperadas, 0);
     }
 
     // While a shift is open the reports run back to the records that were

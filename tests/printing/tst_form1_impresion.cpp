@@ -4,6 +4,8 @@
 #include "archivos.h"
 #include "cerrojo.h"
 #include "cerrojoajeno.h"
+#include "cp1252.h"
+#include "factura.h"
 #include "form3.h"
 #include "form8.h"
 #include "formatos.h"
@@ -21,6 +23,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 Q_DECLARE_METATYPE(Archivos::Falla::Tipo)
@@ -463,7 +466,8 @@ private slots:
         QVERIFY(LeerArchivo(p.hfc()).contains("TOTAL $ 10"));
     }
 
-    // Copia: a second job alike 5 seconds later; one log entry.
+    // Copia: a second job alike 5 seconds later; one log entry, written
+    // before the wait (a program ended during it keeps the entry).
     void segundaCopia()
     {
         Garita p;
@@ -476,6 +480,7 @@ private slots:
         auto* espera = f.findChild<QTimer*>(QStringLiteral("TmrCopiaFactura"));
         QVERIFY(espera && espera->isActive() && espera->isSingleShot());
         QCOMPARE(espera->interval(), 5000);
+        QCOMPARE(LeerArchivo(p.hfc()).count("No.FACTURA  15"), 1);
         f.FormatoFTA.Numero = 16; // another invoice meanwhile does not change this one
         p.reloj.avanzar(5);
         QVERIFY(QMetaObject::invokeMethod(espera, "timeout"));
@@ -1024,6 +1029,92 @@ private slots:
             qint64(2));
         for (const auto& d : p.impresora.documentos)
             QVERIFY(!d.terminado);
+    }
+
+    // A log an earlier program began newest first, and this one went on
+    // oldest first, is turned into one order at start-up. When it cannot be
+    // (a full disk), Ctrl+F says so and shows it as it stands, and the next
+    // Ctrl+F turns it. File and view then list the invoices in one order,
+    // the next invoice too.
+    void registroHeredado_data()
+    {
+        QTest::addColumn<bool>("discoLleno");
+        QTest::newRow("turned at start-up") << false;
+        QTest::newRow("disk full at start-up and at the first Ctrl+F") << true;
+    }
+    void registroHeredado()
+    {
+        QFETCH(bool, discoLleno);
+        Garita p;
+        const QString prefijo = QStringLiteral("No.FACTURA");
+        QStringList e;
+        for (int n = 1; n <= 7; ++n) {
+            DatosFactura d;
+            d.formato.Encabezado = QStringLiteral("    Q u i v e r a l");
+            d.formato.Prefijo = prefijo + kEsc;
+            d.formato.Numero = n;
+            d.formato.Pie = QStringLiteral("    GRACIAS");
+            d.porteria = QStringLiteral("01");
+            d.total = Importe::DesdeEntero(10);
+            d.moneda = QStringLiteral("$");
+            d.cuerpo = QStringLiteral("X");
+            d.fecha = QStringLiteral("12/12/2026");
+            d.hora = QStringLiteral("07:0%1").arg(n);
+            e << Factura::EntradaHFC(d);
+        }
+        QByteArray heredado;
+        for (int i = 4; i >= 0; --i)
+            heredado += Cp1252::codificar(e[i]);
+        heredado += QByteArray("\r\n").repeated(5) + Cp1252::codificar(e[5] + e[6]);
+        QVERIFY(QDir().mkpath(p.en(QStringLiteral("Recursos"))));
+        QVERIFY(EscribirArchivo(p.hfc(), heredado));
+        // Where each invoice's number line stands in `t`, in the order given.
+        const auto enOrden = [&](const QString& t, const QList<int>& numeros) {
+            QList<qsizetype> l;
+            for (int n : numeros)
+                l << t.indexOf(Factura::LineaNumero(prefijo, n, QStringLiteral("01")));
+            return l.first() >= 0 && std::is_sorted(l.begin(), l.end()) &&
+                   std::adjacent_find(l.begin(), l.end()) == l.end();
+        };
+        const auto ctrlF = [&p](Form1& f) {
+            f.TxtCampo[0]->setFocus();
+            QTest::keyClick(f.TxtCampo[0], Qt::Key_F, Qt::ControlModifier);
+            return p.textosMostrados.last().second;
+        };
+
+        if (discoLleno)
+            Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 100, QStringLiteral("Quiveral.HFC")});
+        Form1& f = p.abrir();
+        if (discoLleno) {
+            QCOMPARE(LeerArchivo(p.hfc()), heredado);
+            p.dialogos.responder({Respuesta::Aceptar});
+            ctrlF(f);
+            Archivos::QuitarFalla();
+            QCOMPARE(p.dialogos.cajas.size(), 1);
+            QCOMPARE(p.dialogos.cajas[0].titulo, QStringLiteral("Quiveral - Imposible Guardar"));
+            QCOMPARE(
+                p.dialogos.cajas[0].texto,
+                QStringLiteral("No se pudo escribir el registro de facturas \"Recursos/Quiveral.HFC\" en "
+                               "orden; quedó como estaba. El registro de facturas, empezado por un programa "
+                               "anterior con la factura más reciente al comienzo, se muestra como está, sin "
+                               "ponerlo en orden."));
+            QCOMPARE(LeerArchivo(p.hfc()), heredado);
+            QCOMPARE(p.textosMostrados.size(), 1);
+            QVERIFY(!enOrden(p.textosMostrados[0].second, {7, 6, 5, 4, 3, 2, 1}));
+            p.dialogos.cajas.clear();
+        } else {
+            QCOMPARE(LeerArchivo(p.hfc()), Cp1252::codificar(e.join(QString())));
+        }
+        QVERIFY(enOrden(ctrlF(f), {7, 6, 5, 4, 3, 2, 1}));
+        QCOMPARE(LeerArchivo(p.hfc()), Cp1252::codificar(e.join(QString())));
+
+        f.FormatoFTA.Prefijo = prefijo + kEsc;
+        f.FormatoFTA.Numero = 8;
+        f.ImprimirFactura(Importe::DesdeEntero(10), QStringLiteral("X"), 0);
+        QVERIFY(enOrden(ctrlF(f), {8, 7, 6, 5, 4, 3, 2, 1}));
+        QVERIFY(enOrden(bytesATexto(LeerArchivo(p.hfc())), {1, 2, 3, 4, 5, 6, 7, 8}));
+        QVERIFY(p.dialogos.cajas.isEmpty());
+        QCOMPARE(p.dialogos.inesperadas, 0);
     }
 
     // Ctrl+F: the invoice log in the text window, the newest invoice first.

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace {
@@ -80,6 +81,49 @@ DatosFactura facturaBase()
                               "  ENTRADA : 07:00  (13/12/2026)\r\n   SALIDA : 08:15  (13/12/2026)\r\n") +
                kEsc + QStringLiteral("CATEGORIA : AUTOMOVIL\r\n   TIEMPO : 1 Hora(s) 15 Minuto(s)");
     return d;
+}
+
+// The log's entry of invoice `numero`, stamped `minuto` minutes after
+// 08:00 of 13/12/2026.
+QString entradaNumero(int numero, int minuto,
+                      const QString& encabezado = QStringLiteral("    Q u i v e r a l"),
+                      const QString& pie = QStringLiteral("    GRACIAS"))
+{
+    DatosFactura d = facturaBase();
+    d.formato.Encabezado = encabezado;
+    d.formato.Pie = pie;
+    d.formato.Numero = numero;
+    const QDateTime t = QDateTime(QDate(2026, 12, 13), QTime(8, 0)).addSecs(60LL * minuto);
+    d.fecha = t.toString(QStringLiteral("dd/MM/yyyy"));
+    d.hora = t.toString(QStringLiteral("hh:mm"));
+    return Factura::EntradaHFC(d);
+}
+
+// A log as the earlier program left it: each invoice put at its head,
+// followed by what the log held and one more line end.
+QByteArray escritoAntes(const QStringList& entradas)
+{
+    QByteArray log;
+    for (qsizetype i = entradas.size() - 1; i >= 0; --i)
+        log += Cp1252::codificar(entradas[i]);
+    return log + QByteArray("\r\n").repeated(entradas.size());
+}
+
+QByteArray unidas(const QStringList& entradas)
+{
+    return Cp1252::codificar(entradas.join(QString()));
+}
+
+QStringList alReves(QStringList l)
+{
+    std::reverse(l.begin(), l.end());
+    return l;
+}
+
+ino_t nodoDe(const QString& ruta)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(ruta).constData(), &st) == 0 ? st.st_ino : ino_t(0);
 }
 
 QStringList imprimirFactura(const DatosFactura& d)
@@ -395,6 +439,189 @@ private slots:
         const qint64 parte = Cp1252::codificar(entradas[0]).size() + 40;
         QCOMPARE(Factura::LeerHFC(ruta, parte), entradas[0]);
         QVERIFY(!Factura::LeerHFC(c.en("no.HFC"), 100));
+    }
+
+    // The view reads the newest bytes only: every entry whole in them is
+    // shown, newest first, wherever the read begins - on an entry's first
+    // byte, inside its line ends, or inside the empty lines before it.
+    void registroHFCVentana_data()
+    {
+        QTest::addColumn<int>("quitados");  // bytes left out at the log's head
+        QTest::addColumn<int>("mostradas"); // newest entries shown
+        const QStringList e = {entradaNumero(15, 0), entradaNumero(16, 1), entradaNumero(17, 2)};
+        const int a = int(Cp1252::codificar(e[0]).size());
+        const int b = a + int(Cp1252::codificar(e[1]).size());
+        QTest::newRow("the whole log") << 0 << 3;
+        QTest::newRow("on the second entry's first byte") << a << 2;
+        QTest::newRow("on the third entry's first byte") << b << 1;
+        QTest::newRow("between CR and LF before the second") << a - 1 << 2;
+        QTest::newRow("on the CR before the second") << a - 2 << 2;
+        QTest::newRow("four empty lines before the second") << a - 8 << 2;
+        QTest::newRow("between CR and LF of the second's first line") << a + 1 << 1;
+        QTest::newRow("on the second's second empty line") << a + 2 << 1;
+        QTest::newRow("inside the second's number line") << a + 12 << 1;
+        QTest::newRow("one byte into the first") << 1 << 2;
+        QTest::newRow("on the third's last byte") << int(unidas(e).size()) - 1 << 0;
+    }
+    void registroHFCVentana()
+    {
+        QFETCH(int, quitados);
+        QFETCH(int, mostradas);
+        CarpetaPrueba c;
+        const QString ruta = c.en("Quiveral.HFC");
+        const QStringList e = {entradaNumero(15, 0), entradaNumero(16, 1), entradaNumero(17, 2)};
+        QVERIFY(EscribirArchivo(ruta, unidas(e)));
+        const qint64 ventana = unidas(e).size() - quitados;
+        QCOMPARE(Factura::LeerHFC(ruta, ventana), alReves(e).mid(0, mostradas).join(QString()));
+    }
+    // Every size of the read, against the entries that lie whole inside it.
+    void registroHFCTodaVentana()
+    {
+        CarpetaPrueba c;
+        const QString ruta = c.en("Quiveral.HFC");
+        const QStringList e = {entradaNumero(15, 0),
+                               entradaNumero(16, 1, QStringLiteral("GARITA\r\n\r\nNORTE")),
+                               entradaNumero(17, 2, QStringLiteral("Q"), QString()), entradaNumero(18, 3)};
+        const QByteArray log = unidas(e);
+        QVERIFY(EscribirArchivo(ruta, log));
+        for (qint64 ventana = 0; ventana <= log.size() + 1; ++ventana) {
+            const qint64 desde = qMax<qint64>(0, log.size() - ventana);
+            QStringList enteras;
+            qint64 inicio = 0;
+            for (const QString& entrada : e) {
+                if (inicio >= desde)
+                    enteras.prepend(entrada);
+                inicio += Cp1252::codificar(entrada).size();
+            }
+            QVERIFY2(Factura::LeerHFC(ruta, ventana) == enteras.join(QString()),
+                     qPrintable(QStringLiteral("the newest %1 bytes").arg(ventana)));
+        }
+    }
+
+    // A log the earlier program began (each invoice at its head) and this
+    // one went on (each at its end) is turned once into the order this
+    // program keeps; the view then lists the same invoices newest first.
+    void registroHFCHeredado_data()
+    {
+        QTest::addColumn<QString>("encabezado");
+        QTest::addColumn<QString>("pie");
+        QTest::addColumn<QList<int>>("numeros");
+        QTest::addColumn<QList<int>>("minutos");
+        const QList<int> seguidos{1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("default texts") << "    Q u i v e r a l"
+                                       << "    GRACIAS" << seguidos << QList<int>{1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("empty lines inside") << "GARITA\r\n\r\n\r\nNORTE"
+                                            << "\r\n\r\nPIE\r\n\r\n\r\n"
+                                            << seguidos << QList<int>{1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("no footer") << "Q"
+                                   << "" << seguidos << QList<int>{1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("one minute: the numbers tell") << "Q"
+                                                      << "PIE" << seguidos << QList<int>{5, 5, 5, 5, 5, 5, 5};
+        QTest::newRow("numbers begun again: the stamps tell")
+            << "Q"
+            << "PIE" << QList<int>{998, 999, 1, 2, 3, 4, 5} << QList<int>{1, 2, 3, 60, 61, 1440, 1500};
+    }
+    void registroHFCHeredado()
+    {
+        QFETCH(QString, encabezado);
+        QFETCH(QString, pie);
+        QFETCH(QList<int>, numeros);
+        QFETCH(QList<int>, minutos);
+        CarpetaPrueba c;
+        const QString ruta = c.en("Quiveral.HFC");
+        QStringList e;
+        for (int i = 0; i < 7; ++i)
+            e << entradaNumero(numeros[i], minutos[i], encabezado, pie);
+        QVERIFY(EscribirArchivo(ruta, escritoAntes(e.mid(0, 5))));
+        QVERIFY(Factura::AgregarHFC(ruta, e[5]));
+        QVERIFY(Factura::AgregarHFC(ruta, e[6]));
+        QVERIFY(Factura::LeerHFC(ruta, 1 << 20) != alReves(e).join(QString()));
+
+        QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::Ordenado);
+        QCOMPARE(LeerArchivo(ruta), unidas(e));
+        QCOMPARE(Factura::LeerHFC(ruta, 1 << 20), alReves(e).join(QString()));
+        // Once: a log in order is left alone, and goes on in order.
+        const auto nodo = nodoDe(ruta);
+        QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::EnOrden);
+        QCOMPARE(nodoDe(ruta), nodo);
+        e << entradaNumero(numeros[6] + 1, minutos[6] + 1, encabezado, pie);
+        QVERIFY(Factura::AgregarHFC(ruta, e[7]));
+        QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::EnOrden);
+        QCOMPARE(LeerArchivo(ruta), unidas(e));
+        QCOMPARE(Factura::LeerHFC(ruta, 1 << 20), alReves(e).join(QString()));
+    }
+
+    // A log of 100,000 earlier invoices (45 MB) and 2 of this program is
+    // turned in pieces, once; the view then shows the newest.
+    void registroHFCHeredadoGrande()
+    {
+        CarpetaPrueba c;
+        const QString ruta = c.en("Quiveral.HFC");
+        QStringList e;
+        for (int i = 1; i <= 100002; ++i)
+            e << entradaNumero(i, i);
+        QVERIFY(EscribirArchivo(ruta, escritoAntes(e.mid(0, 100000)) + unidas(e.mid(100000))));
+        const auto nodo = nodoDe(ruta);
+        QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::Ordenado);
+        QVERIFY(nodoDe(ruta) != nodo);
+        QVERIFY(LeerArchivo(ruta) == unidas(e));
+        const QString vista = *Factura::LeerHFC(ruta, 1 << 20);
+        QVERIFY(vista.startsWith(e[100001] + e[100000] + e[99999]));
+
+        const auto turnado = nodoDe(ruta);
+        QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::EnOrden);
+        QCOMPARE(nodoDe(ruta), turnado);
+        QVERIFY(LeerArchivo(ruta) == unidas(e));
+    }
+
+    // A turn that cannot be written (a full disk, a failing flush or
+    // rename) or whose folder another copy holds leaves the old log
+    // byte-identical, and nothing beside it.
+    void registroHFCHeredadoFallido_data()
+    {
+        QTest::addColumn<int>("caso");
+        QTest::newRow("disk full (file size limit)") << 0;
+        QTest::newRow("write cut short half way") << 1;
+        QTest::newRow("flush fails") << 2;
+        QTest::newRow("rename fails") << 3;
+        QTest::newRow("Recursos held by another copy") << 4;
+    }
+    void registroHFCHeredadoFallido()
+    {
+        QFETCH(int, caso);
+        CarpetaPrueba c;
+        const QString ruta = c.en("Quiveral.HFC");
+        QStringList e;
+        for (int i = 1; i <= 5000; ++i)
+            e << entradaNumero(i, i);
+        const QByteArray viejo = escritoAntes(e);
+        QVERIFY(EscribirArchivo(ruta, viejo));
+        Factura::OrdenHFC orden;
+        if (caso == 0) {
+            LimiteEscritura limite(viejo.size() / 2);
+            orden = Factura::OrdenarHFC(ruta);
+        } else if (caso < 4) {
+            const Archivos::Falla::Tipo tipos[] = {Archivos::Falla::Tipo::Escritura,
+                                                   Archivos::Falla::Tipo::Vaciado,
+                                                   Archivos::Falla::Tipo::Renombre};
+            Archivos::InyectarFalla({tipos[caso - 1], viejo.size() / 2, QStringLiteral("Quiveral.HFC")});
+            orden = Factura::OrdenarHFC(ruta);
+            Archivos::QuitarFalla();
+        } else {
+            Cerrojo::FijarEspera(std::chrono::milliseconds(100));
+            CerrojoAjeno otra(c.ruta());
+            QVERIFY(otra.tomado());
+            orden = Factura::OrdenarHFC(ruta);
+            Cerrojo::FijarEspera(Cerrojo::kEspera);
+        }
+        QCOMPARE(orden, caso == 4 ? Factura::OrdenHFC::Ocupado : Factura::OrdenHFC::Fallido);
+        QVERIFY(LeerArchivo(ruta) == viejo);
+        QStringList quedan = QDir(c.ruta()).entryList(QDir::Files | QDir::Hidden);
+        quedan.removeAll(QStringLiteral("Quiveral.LCK"));
+        QCOMPARE(quedan, QStringList{QStringLiteral("Quiveral.HFC")});
+        // The next try turns it.
+        QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::Ordenado);
+        QVERIFY(LeerArchivo(ruta) == unidas(e));
     }
 
     // A log that cannot be read, or a write that fails, leaves it byte-identical.
