@@ -8,6 +8,7 @@
 #include <QSysInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <unistd.h>
 
 namespace Diario {
@@ -31,6 +32,8 @@ constexpr qsizetype kLargoSuma = 32;
 constexpr qint64 kMaximo = 1 << 20;
 // Nor writes past this point of a record file.
 constexpr qint64 kPosicionMaxima = qint64(1) << 46;
+
+std::atomic<bool> sinDiario{false};
 
 QString rutaDiario(const QString& carpeta)
 {
@@ -243,13 +246,25 @@ bool Operacion::Ejecutar()
     if (escrituras_.isEmpty())
         return true;
     const QString diario = rutaDiario(carpeta_);
+    if (sinDiario.load()) {
+        for (qsizetype i = 0; i < escrituras_.size(); ++i) {
+            const Escritura& e = escrituras_[i];
+            if (!Archivos::EscribirEn(carpeta_ + u'/' + e.nombre, e.posicion, e.nuevos, e.crear)) {
+                fallida_ = e.nombre;
+                deshacerHasta(carpeta_, escrituras_, i);
+                return false;
+            }
+        }
+        return true;
+    }
     const bool excluye = Cerrojo::Excluye(carpeta_);
     // A journal still there could not be put back when the lock was taken:
     // the files are not as it found them, and nothing more goes on them.
     // Where the lock does not exclude it may be another gate's, which that
     // gate puts back itself; it is written over.
-    if (!Recuperar(carpeta_, excluye) || (excluye && Archivos::Tamano(diario).value_or(0) > 0) ||
-        !vaciar(diario) || !Archivos::EscribirEn(diario, 0, Codificar(escrituras_), true)) {
+    if (!Recuperar(carpeta_, excluye) ||
+        (Archivos::Tamano(diario).value_or(0) > 0 && (excluye || !vaciar(diario))) ||
+        !Archivos::EscribirEn(diario, 0, Codificar(escrituras_), true)) {
         fallida_ = kArchivo;
         return false;
     }
@@ -276,6 +291,11 @@ bool Operacion::Ejecutar()
         return false;
     }
     return true;
+}
+
+void SinDiario(bool sin)
+{
+    sinDiario.store(sin);
 }
 
 } // namespace Diario

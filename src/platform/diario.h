@@ -86,6 +86,10 @@ private:
 // when the journal is whole and could not all be put back: it stays.
 bool Recuperar(const QString& carpeta, bool excluye);
 
+// Test seam: operations run without their journal, as before it (for
+// measuring what it costs).
+void SinDiario(bool sin);
+
 // The journal's bytes for these writes, and the writes a journal holds
 // (nothing when it is cut short, damaged or names a file outside its
 // folder). `puerta` names the gate that wrote it.
