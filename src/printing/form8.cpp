@@ -6,21 +6,31 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <limits>
 
 namespace {
 
-QLineEdit* cajaPapel(QWidget* padre, const QString& nombre, const QRect& r)
+// The margin a line edit keeps on each side of its text, given back so that
+// the text starts at the box's edge.
+constexpr int kMargenCaja = 2;
+
+// A box on the preview: the preview's face, no frame, the text from its
+// left edge, so that it fills the columns of its value and no more (placed
+// when the window is shown); tinted to read as a box on the paper.
+QLineEdit* cajaPapel(QWidget* padre, const QString& nombre, const QFont& papel)
 {
     auto* c = new QLineEdit(padre);
     c->setObjectName(nombre);
-    QFont f(QStringLiteral("Courier New"));
-    f.setStyleHint(QFont::TypeWriter);
-    f.setPointSizeF(10);
-    c->setFont(f);
-    c->setGeometry(r);
+    c->setFont(papel);
+    c->setFrame(false);
+    c->setTextMargins(-kMargenCaja, 0, -kMargenCaja, 0);
+    QPalette p = c->palette();
+    p.setColor(QPalette::Base, QColor(0xFF, 0xF4, 0xC2));
+    c->setPalette(p);
     return c;
 }
 
@@ -34,24 +44,24 @@ Form8::Form8(Enlaces enlaces, QWidget* parent)
     PonerTexto(0, QStringLiteral("        Q u i v e r a l\r\n    EXIJA SIEMPRE SU FACTURA\r\n"));
     PonerTexto(2, QStringLiteral("\r\n    GRACIAS POR PREFERIRNOS\r\n"));
 
-    // On the preview's free first line and beside its rate lines, where the
-    // values stand on paper.
-    const QRect previa = TxtEtiqueta[1]->geometry();
-    TxtPrefijo =
-        cajaPapel(this, QStringLiteral("TxtPrefijo"), QRect(previa.x() + 4, previa.y() + 4, 130, 22));
+    // On the preview's free first line and in the gaps of its rate lines,
+    // where the values stand on paper.
+    const QFont papel = TxtEtiqueta[1]->font();
+    TxtPrefijo = cajaPapel(this, QStringLiteral("TxtPrefijo"), papel);
     TxtPrefijo->setMaxLength(15);
     TxtPrefijo->setText(QStringLiteral("No.FACTURA"));
     seleccionarAlEntrar(TxtPrefijo, 25);
-    TxtNumEtiqueta =
-        cajaPapel(this, QStringLiteral("TxtNumEtiqueta"), QRect(previa.x() + 140, previa.y() + 4, 70, 22));
+    TxtNumEtiqueta = cajaPapel(this, QStringLiteral("TxtNumEtiqueta"), papel);
     TxtNumEtiqueta->setMaxLength(6);
     MostrarNumero(QStringLiteral("1"));
     seleccionarAlEntrar(TxtNumEtiqueta, 6);
     for (int i = 0; i < 2; ++i) {
-        TxtImpuesto[i] = cajaPapel(this, QStringLiteral("TxtImpuesto%1").arg(i),
-                                   QRect(previa.x() + 110, previa.bottom() - 54 + 24 * i, 50, 22));
+        TxtImpuesto[i] = cajaPapel(this, QStringLiteral("TxtImpuesto%1").arg(i), papel);
         TxtImpuesto[i]->setText(QStringLiteral("0"));
-        seleccionarAlEntrar(TxtImpuesto[i], 4);
+        TxtImpuesto[i]->setAlignment(Qt::AlignRight); // against its "%"
+        // All of it: a stored rate shows five characters ("19,00"), one
+        // more than can be typed, and what is typed replaces the whole rate.
+        seleccionarAlEntrar(TxtImpuesto[i], std::numeric_limits<int>::max());
         connect(TxtImpuesto[i], &QLineEdit::textChanged, this,
                 [this, i] { CambioDecimal(TxtImpuesto[i], LimiteImpuesto[i]); });
     }
@@ -95,17 +105,21 @@ QString Form8::VistaPrevia() const
 
 void Form8::sobreLaVista(QLineEdit* caja, int linea, int columna, int caracteres)
 {
-    const int ancho = QFontMetrics(caja->font()).horizontalAdvance(QString(caracteres, u'0')) + 8;
-    VentanaFormato::sobreLaVista(caja, linea, columna, ancho, 22);
+    // The line's own height and the value's own columns: the box covers no
+    // other line and none of its line's text.
+    caja->setGeometry(columnasDeLaVista(linea, columna, caracteres));
+    caja->raise();
 }
 
 void Form8::showEvent(QShowEvent* e)
 {
     VentanaFormato::showEvent(e);
+    // "No.FACTURA  nnnnnn": the prefix's 15 columns, two blanks, 6 digits.
     sobreLaVista(TxtPrefijo, 0, 0, 15);
     sobreLaVista(TxtNumEtiqueta, 0, 17, 6);
-    sobreLaVista(TxtImpuesto[0], 13, 12, 5);
-    sobreLaVista(TxtImpuesto[1], 14, 12, 5);
+    // "   IMPUESTO     %": the 5 blanks between the label and "%".
+    sobreLaVista(TxtImpuesto[0], 13, 11, 5);
+    sobreLaVista(TxtImpuesto[1], 14, 11, 5);
 }
 
 bool Form8::eventFilter(QObject* objeto, QEvent* evento)

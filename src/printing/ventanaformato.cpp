@@ -124,14 +124,22 @@ void VentanaFormato::Form_Load()
     PonerTexto(1, VistaPrevia());
 }
 
-void VentanaFormato::sobreLaVista(QWidget* control, int linea, int columna, int ancho, int alto)
+QRect VentanaFormato::columnasDeLaVista(int linea, int columna, int columnas) const
 {
     QPlainTextEdit* vista = TxtEtiqueta[1];
     const QRect r = vista->cursorRect(QTextCursor(vista->document()->findBlockByNumber(linea)));
     const QPoint inicio = vista->viewport()->mapTo(this, r.topLeft());
-    const int columnaPx = QFontMetrics(vista->font()).horizontalAdvance(u'0');
+    const qreal columnaPx = QFontMetricsF(vista->font()).horizontalAdvance(u'0');
+    const int izquierda = inicio.x() + qRound(columna * columnaPx);
+    const int derecha = inicio.x() + qRound((columna + columnas) * columnaPx);
+    return QRect(izquierda, inicio.y(), derecha - izquierda, r.height());
+}
+
+void VentanaFormato::sobreLaVista(QWidget* control, int linea, int columna, int ancho, int alto)
+{
+    const QRect r = columnasDeLaVista(linea, columna, 0);
     const int h = alto > 0 ? alto : r.height();
-    control->setGeometry(inicio.x() + columna * columnaPx - 4, inicio.y() + (r.height() - h) / 2, ancho, h);
+    control->setGeometry(r.x() - 4, r.y() + (r.height() - h) / 2, ancho, h);
     control->raise();
 }
 
@@ -224,7 +232,9 @@ bool VentanaFormato::FiltrarDecimal(QLineEdit* caja, int& limite, int KeyAscii)
         pitar();
         return false;
     }
-    return caja->text().size() < limite;
+    // The key takes the place of the selection: a selection, however long,
+    // can always be typed over.
+    return caja->text().size() - caja->selectedText().size() < limite;
 }
 
 void VentanaFormato::CambioDecimal(QLineEdit* caja, int& limite)

@@ -55,7 +55,8 @@ public:
     void LimpiarSeleccionFormato();
 
     // The key filter of the size and rate boxes: false when the key is
-    // swallowed. `limite` is the box's length limit.
+    // swallowed. `limite` is the box's length limit, a maximum length: the
+    // key takes the place of the selection, so the selection is not counted.
     bool FiltrarDecimal(QLineEdit* caja, int& limite, int KeyAscii);
     // After a change of the size or a rate box: without a decimal mark the
     // limit becomes 2; the caret goes to the end.
@@ -80,6 +81,10 @@ protected:
     // `columna`, `ancho` pixels wide (the line's height when `alto` is 0),
     // centred on the line; needs the preview laid out (the window shown).
     void sobreLaVista(QWidget* control, int linea, int columna, int ancho, int alto = 0);
+    // The rectangle of `columnas` columns of the preview's line `linea` (from
+    // 0) from column `columna`, the line's height, in the window; needs the
+    // preview laid out.
+    QRect columnasDeLaVista(int linea, int columna, int columnas) const;
     void showEvent(QShowEvent* e) override;
     // Selects the first `n` characters whenever the box is entered.
     void seleccionarAlEntrar(QLineEdit* caja, int n);

@@ -15,10 +15,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -153,42 +155,80 @@ private slots:
         QCOMPARE(f.EstadoBoton[14], 0);
     }
 
-    void teclasDeTamano_data()
+    // The key filter of the size box and of the two rate boxes: Backspace
+    // passes; a digit or a decimal mark only while the text, once the key has
+    // replaced the selection, stays within the limit (2, or 4 once a mark is
+    // typed); a second mark is a character like any other. "\b" is Backspace.
+    void teclasDecimales_data()
     {
+        QTest::addColumn<int>("caja"); // -1: size box of Form3; 0, 1: rate box of Form8
         QTest::addColumn<QString>("inicial");
-        QTest::addColumn<bool>("todoSeleccionado");
+        QTest::addColumn<int>("desde"); // the selection; -1: none, the caret at the end
+        QTest::addColumn<int>("largo");
         QTest::addColumn<QString>("teclas");
         QTest::addColumn<QString>("resultado");
         QTest::addColumn<int>("pitidos");
-        QTest::newRow("10,5") << "" << false << "10,5"
-                              << "10,5" << 0;
-        QTest::newRow("tercer dígito") << "" << false << "101"
-                                       << "10" << 0;
-        QTest::newRow("coma tras 10") << "" << false << "10."
-                                      << "10." << 0;
-        QTest::newRow("letra") << "" << false << "1a"
-                               << "1" << 1;
-        QTest::newRow("todo seleccionado") << "10,5" << true << "7"
-                                           << "10,5" << 0;
+        const struct {
+            const char* nombre;
+            const char* inicial;
+            int desde, largo;
+            const char* teclas;
+            const char* resultado;
+            int pitidos;
+        } filas[] = {
+            {"10,5 typed", "", -1, 0, "10,5", "10,5", 0},
+            {"a third digit", "", -1, 0, "101", "10", 0},
+            {"a mark after 10", "", -1, 0, "10.", "10.", 0},
+            {"a letter", "", -1, 0, "1a", "1", 1},
+            {"a full box", "10,5", -1, 0, "7", "10,5", 0},
+            {"all selected, typed over", "10,5", 0, 4, "7", "7", 0},
+            {"all selected, 12,5 typed", "10,5", 0, 4, "12,5", "12,5", 0},
+            {"part selected", "10,5", 0, 2, "8", "8,5", 0},
+            {"the last digit selected", "10,5", 3, 1, "7", "10,7", 0},
+            {"Backspace over all", "10,5", 0, 4, "\b12,5", "12,5", 0},
+            {"Backspace in a full box", "10,5", -1, 0, "\b7", "10,7", 0},
+            {"a second mark", "", -1, 0, "1,2.5", "1,2.", 0},
+            {"a second mark over the selection", "12,5", 3, 1, ",", "12,,", 0},
+        };
+        for (int caja : {-1, 0, 1})
+            for (const auto& f : filas)
+                QTest::addRow("%s, %s",
+                              caja < 0    ? "size"
+                              : caja == 0 ? "IMPUESTO"
+                                          : "IMP.EXTRAS",
+                              f.nombre)
+                    << caja << QString::fromLatin1(f.inicial) << f.desde << f.largo
+                    << QString::fromLatin1(f.teclas) << QString::fromLatin1(f.resultado) << f.pitidos;
     }
-    void teclasDeTamano()
+    void teclasDecimales()
     {
+        QFETCH(int, caja);
         QFETCH(QString, inicial);
-        QFETCH(bool, todoSeleccionado);
+        QFETCH(int, desde);
+        QFETCH(int, largo);
         QFETCH(QString, teclas);
         QFETCH(QString, resultado);
         QFETCH(int, pitidos);
         Garita p;
         p.abrir();
-        QVERIFY(p.conForm3([&](Form3& v) {
-            v.CboDimFuente->setEditText(inicial);
-            enfocar(v.CboDimFuente);
-            if (todoSeleccionado)
-                v.CboDimFuente->lineEdit()->selectAll();
-            for (QChar c : teclas)
-                QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
-            QCOMPARE(v.CboDimFuente->currentText(), resultado);
-        }));
+        const auto teclearEn = [&](QLineEdit* e) {
+            e->setText(inicial);
+            enfocar(e);
+            QApplication::processEvents();
+            if (desde >= 0)
+                e->setSelection(desde, largo);
+            else
+                e->end(false);
+            for (QChar c : teclas) {
+                if (c == u'\b')
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+                else
+                    QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+            }
+            QCOMPARE(e->text(), resultado);
+        };
+        QVERIFY(caja < 0 ? p.conForm3([&](Form3& v) { teclearEn(v.CboDimFuente->lineEdit()); })
+                         : p.conForm8([&](Form8& v) { teclearEn(v.TxtImpuesto[caja]); }));
         QCOMPARE(p.pitidos, pitidos);
     }
 
@@ -239,15 +279,211 @@ private slots:
             QVERIFY(v.ChkCopia->isChecked());
             QVERIFY(!v.ChkPuntos->isChecked());
             QCOMPARE(v.Texto(0), QStringLiteral("CABEZA"));
-            // Entering a rate box selects its first four characters.
+            // Entering a rate box selects the whole rate.
             enfocar(v.TxtImpuesto[0]);
             QApplication::processEvents();
-            QCOMPARE(v.TxtImpuesto[0]->selectedText(), QStringLiteral("19,0"));
+            QCOMPARE(v.TxtImpuesto[0]->selectedText(), QStringLiteral("19,00"));
             QTest::mouseClick(v.PctBoton, Qt::LeftButton);
         }));
         QCOMPARE(LeerArchivo(p.fta()), antes);
         QCOMPARE(f.EstadoBoton[14], 1);
         QCOMPARE(p.sonido.sonidos, QStringList{p.en(QStringLiteral("ELMiR/ELMiR-4.wav"))});
+    }
+
+    // A rate box showing a stored 10.5 is entered with a click: the whole
+    // rate is selected, and "12,5" typed over it is the rate saved and the
+    // one the next invoice prints, with the regional decimal mark.
+    void tasaTecleadaSobreLaSeleccion_data()
+    {
+        QTest::addColumn<QLocale>("regional");
+        QTest::addColumn<int>("caja");
+        for (const QLocale& regional : {QLocale(QLocale::Spanish, QLocale::Spain), QLocale::c()})
+            for (int caja : {0, 1})
+                QTest::addRow("%s, %s", qPrintable(regional.name()), caja == 0 ? "IMPUESTO" : "IMP.EXTRAS")
+                    << regional << caja;
+    }
+    void tasaTecleadaSobreLaSeleccion()
+    {
+        QFETCH(QLocale, regional);
+        QFETCH(int, caja);
+        Garita p;
+        Form1& f = p.abrir();
+        QLocale::setDefault(regional);
+        const QString m = regional.decimalPoint();
+        RegistroFTA r;
+        r.Impresora = QStringLiteral("Oficina");
+        r.Prefijo = QStringLiteral("FAC") + kEsc;
+        r.Numero = 7;
+        r.Impuesto = 10.5f;
+        r.ImpExtras = 10.5f;
+        QVERIFY(FormatosImpresion::GuardarFTA(p.fta(), r));
+        f.CargarArchivoFTA();
+        QVERIFY(p.conForm8([&](Form8& v) {
+            QLineEdit* t = v.TxtImpuesto[caja];
+            QCOMPARE(t->text(), "10" + m + "50");
+            const QPoint punto = t->mapTo(&v, t->rect().center());
+            QCOMPARE(v.childAt(punto), t);
+            QTest::mouseClick(t, Qt::LeftButton, {}, t->mapFrom(&v, punto));
+            QApplication::processEvents();
+            QCOMPARE(QApplication::focusWidget(), t);
+            QCOMPARE(t->selectedText(), "10" + m + "50");
+            teclear(QApplication::focusWidget(), QStringLiteral("12,5"));
+            QCOMPARE(t->text(), QStringLiteral("12,5"));
+            QTest::mouseClick(v.PctBoton, Qt::LeftButton);
+        }));
+        QCOMPARE(p.pitidos, 0);
+        const auto fta = FormatosImpresion::CargarFTA(p.fta());
+        QVERIFY(fta);
+        QCOMPARE(caja == 0 ? fta->Impuesto : fta->ImpExtras, 12.5f);
+        QCOMPARE(caja == 0 ? fta->ImpExtras : fta->Impuesto, 10.5f);
+        if (caja == 0)
+            f.ImprimirFactura(Importe::DesdeEntero(100), QStringLiteral("X"), f.FormatoFTA.Impuesto);
+        else
+            f.ImprimirFacturaExtras({1000000, QStringLiteral("GASEOSA           1      100.00")});
+        QCOMPARE(p.impresora.documentos.size(), 1);
+        const QStringList texto = p.impresora.documentos[0].texto();
+        QCOMPARE(texto.filter(QStringLiteral(" IMPUESTO ")).size(), 1);
+        QVERIFY2(texto.filter(QStringLiteral(" IMPUESTO ")).constFirst().endsWith("(12" + m + "50%)"),
+                 qPrintable(texto.join(u'|')));
+    }
+
+    // The size box entered with Tab has all its text selected; "12,5" typed
+    // over it is the size saved and the size the next ticket or invoice is
+    // printed in.
+    void tamanoTecleadoSobreLaSeleccion_data()
+    {
+        QTest::addColumn<QLocale>("regional");
+        QTest::addColumn<bool>("factura");
+        for (const QLocale& regional : {QLocale(QLocale::Spanish, QLocale::Spain), QLocale::c()})
+            for (bool factura : {false, true})
+                QTest::addRow("%s, %s", qPrintable(regional.name()), factura ? "Form8" : "Form3")
+                    << regional << factura;
+    }
+    void tamanoTecleadoSobreLaSeleccion()
+    {
+        QFETCH(QLocale, regional);
+        QFETCH(bool, factura);
+        Garita p;
+        Form1& f = p.abrir();
+        QLocale::setDefault(regional);
+        const auto accion = [&](VentanaFormato& v) {
+            enfocar(v.CboImpresora);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), v.CboDimFuente);
+            QCOMPARE(v.CboDimFuente->lineEdit()->selectedText(), "10" + regional.decimalPoint() + "5");
+            teclear(QApplication::focusWidget(), QStringLiteral("12,5"));
+            QCOMPARE(v.CboDimFuente->currentText(), QStringLiteral("12,5"));
+            QTest::mouseClick(v.PctBoton, Qt::LeftButton);
+        };
+        QVERIFY(factura ? p.conForm8([&](Form8& v) { accion(v); })
+                        : p.conForm3([&](Form3& v) { accion(v); }));
+        QCOMPARE(p.pitidos, 0);
+        if (factura) {
+            const auto fta = FormatosImpresion::CargarFTA(p.fta());
+            QVERIFY(fta);
+            QCOMPARE(fta->DimFuente, 12.5f);
+            f.ImprimirFactura(Importe::DesdeEntero(100), QStringLiteral("X"), 0);
+        } else {
+            const auto tqe = FormatosImpresion::CargarTQE(p.tqe());
+            QVERIFY(tqe);
+            QCOMPARE(tqe->DimFuente, 12.5f);
+            f.TxtCampo[0]->setText(QStringLiteral("7"));
+            f.ImprimirTiquete();
+        }
+        QCOMPARE(p.impresora.documentos.size(), 1);
+        QCOMPARE(p.impresora.documentos[0].dim, 12.5f);
+    }
+
+    // Nothing on either window covers another box or the text of a preview
+    // line, at the window's own size: the two rate boxes showing "10,50"
+    // and "2,50" in the gaps of their lines, the prefix and number boxes on
+    // the free first line, the " Imprimir " boxes past their lines' text,
+    // every line in sight. Read from the widgets and the preview's layout.
+    void cajasSinSolaparse_data()
+    {
+        QTest::addColumn<bool>("factura");
+        QTest::newRow("Form3") << false;
+        QTest::newRow("Form8") << true;
+    }
+    void cajasSinSolaparse()
+    {
+        QFETCH(bool, factura);
+        Garita p;
+        Form1& f = p.abrir();
+        QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+        RegistroFTA r;
+        r.Impresora = QStringLiteral("Oficina");
+        r.Impuesto = 10.5f;
+        r.ImpExtras = 2.5f;
+        QVERIFY(FormatosImpresion::GuardarFTA(p.fta(), r));
+        f.CargarArchivoFTA();
+        const auto comprobar = [](VentanaFormato& v) {
+            QVERIFY(v.isVisible());
+            QCOMPARE(v.size(), v.maximumSize());
+            QCOMPARE(v.size(), v.minimumSize());
+            const auto enVentana = [&](QWidget* w, const QRect& r) {
+                return QRect(w->mapTo(&v, r.topLeft()), r.size());
+            };
+            QPlainTextEdit* vista = v.TxtEtiqueta[1];
+            QWidget* hoja = vista->viewport();
+            const QRect papel = enVentana(hoja, hoja->rect());
+            // The preview's text: each run of characters other than blanks.
+            QList<QPair<QString, QRect>> textos;
+            static const QRegularExpression palabra(QStringLiteral("[^ ]+"));
+            for (QTextBlock b = vista->document()->begin(); b.isValid(); b = b.next())
+                for (auto it = palabra.globalMatch(b.text()); it.hasNext();) {
+                    const QRegularExpressionMatch m = it.next();
+                    QTextCursor c(b);
+                    c.setPosition(b.position() + int(m.capturedStart()));
+                    const QRect desde = vista->cursorRect(c);
+                    c.setPosition(b.position() + int(m.capturedEnd()));
+                    const QRect hasta = vista->cursorRect(c);
+                    textos.append(
+                        {QStringLiteral("line %1 \"%2\"").arg(b.blockNumber()).arg(m.captured()),
+                         enVentana(hoja, QRect(desde.topLeft(), QPoint(hasta.left() - 1, hasta.bottom())))});
+                }
+            QVERIFY(textos.size() > 15);
+            QStringList fallas;
+            for (const auto& [nombre, r] : std::as_const(textos))
+                if (!papel.contains(r))
+                    fallas << nombre + QStringLiteral(" out of sight");
+            // The boxes: every control shown on the window or in one of its frames.
+            QList<QWidget*> cajas;
+            for (QWidget* w : v.findChildren<QWidget*>())
+                if (w->isVisible() && w != v.LblFondo && w != vista &&
+                    (w->parentWidget() == &v || qobject_cast<QGroupBox*>(w->parentWidget())))
+                    cajas << w;
+            QVERIFY(cajas.size() >= 12);
+            const auto nombre = [](QWidget* w) {
+                return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                 : w->objectName();
+            };
+            for (QWidget* a : std::as_const(cajas)) {
+                const QRect ra = enVentana(a, a->rect());
+                if (ra.intersects(enVentana(vista, vista->rect())) && !papel.contains(ra))
+                    fallas << nombre(a) + QStringLiteral(" off the paper");
+                for (const auto& [linea, r] : std::as_const(textos))
+                    if (ra.intersects(r))
+                        fallas << nombre(a) + QStringLiteral(" hides ") + linea;
+                for (QWidget* b : std::as_const(cajas))
+                    if (b != a && !a->isAncestorOf(b) && !b->isAncestorOf(a) &&
+                        ra.intersects(enVentana(b, b->rect())))
+                        fallas << nombre(a) + QStringLiteral(" overlaps ") + nombre(b);
+                // A text box shows its own text whole.
+                if (auto* e = qobject_cast<QLineEdit*>(a)) {
+                    const QFontMetrics fm(e->font());
+                    if (fm.height() > e->height() || fm.horizontalAdvance(e->text()) > e->width())
+                        fallas << nombre(a) + QStringLiteral(" cuts \"%1\"").arg(e->text());
+                }
+            }
+            QVERIFY2(fallas.isEmpty(), qPrintable(fallas.join(QStringLiteral("; "))));
+        };
+        QVERIFY(factura ? p.conForm8([&](Form8& v) {
+            QCOMPARE(v.TxtImpuesto[0]->text(), QStringLiteral("10,50"));
+            QCOMPARE(v.TxtImpuesto[1]->text(), QStringLiteral("2,50"));
+            comprobar(v);
+        })
+                        : p.conForm3([&](Form3& v) { comprobar(v); }));
     }
 
     // Esc after editing: the files and the flags as they were.
