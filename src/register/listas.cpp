@@ -11,7 +11,6 @@
 
 #include <QFile>
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -129,39 +128,6 @@ private:
     int fecha_ = fechaBytes(previa_);
 };
 
-// Upper case inside Windows-1252, one byte to one byte.
-const std::array<unsigned char, 256>& mayusculas()
-{
-    static const std::array<unsigned char, 256> tabla = [] {
-        std::array<unsigned char, 256> t{};
-        for (int b = 0; b < 256; ++b) {
-            const char c = char(b);
-            const QByteArray u =
-                Cp1252::codificar(Cp1252::mayusculas(Cp1252::decodificar(QByteArrayView(&c, 1))));
-            t[b] = u.size() == 1 ? static_cast<unsigned char>(u[0]) : static_cast<unsigned char>(b);
-        }
-        return t;
-    }();
-    return tabla;
-}
-
-// True when the field, its blanks trimmed, equals `buscado` (upper case), letter case ignored.
-bool igual(const char* p, int ancho, const QByteArray& buscado)
-{
-    int i = 0, f = ancho;
-    while (i < f && p[i] == ' ')
-        ++i;
-    while (f > i && p[f - 1] == ' ')
-        --f;
-    if (f - i != buscado.size())
-        return false;
-    const auto& t = mayusculas();
-    for (int k = i; k < f; ++k)
-        if (t[static_cast<unsigned char>(p[k])] != static_cast<unsigned char>(buscado[k - i]))
-            return false;
-    return true;
-}
-
 // A typed criterion: trimmed, upper-cased, in Windows-1252.
 QByteArray criterio(const QString& texto)
 {
@@ -180,23 +146,23 @@ struct Subcadena {
     {
         if (texto.isEmpty())
             return;
-        const auto& t = mayusculas();
+        const auto& t = Fichas::TablaMayusculas();
         for (int b = 0; b < 256 && nPrimeros < 8; ++b)
-            if (t[b] == static_cast<unsigned char>(texto[0]))
+            if (t[b] == texto[0])
                 primeros[nPrimeros++] = char(b);
     }
     bool vacia() const { return texto.isEmpty(); }
 
     // True when the field (its blanks trimmed or not: the text has none at
-    // its ends) contains the text.
+    // its ends) contains the text; a zero byte in the field is a blank.
     bool en(const char* p, int ancho) const
     {
         const int n = int(texto.size());
         const int posiciones = ancho - n + 1;
         if (posiciones <= 0)
             return false;
-        const auto& t = mayusculas();
-        const auto* b = reinterpret_cast<const unsigned char*>(texto.constData());
+        const auto& t = Fichas::TablaMayusculas();
+        const char* b = texto.constData();
         for (int v = 0; v < nPrimeros; ++v) {
             const char* q = p;
             int quedan = posiciones;
@@ -205,7 +171,7 @@ struct Subcadena {
                 if (!h)
                     break;
                 int k = 1;
-                while (k < n && t[static_cast<unsigned char>(h[k])] == b[k])
+                while (k < n && t[quint8(h[k])] == b[k])
                     ++k;
                 if (k == n)
                     return true;
@@ -277,7 +243,8 @@ struct Filtro {
             return false;
         if (!ficha.isEmpty() && std::memcmp(p + kFicha, ficha.constData(), 4) != 0)
             return false;
-        if (!categoria.isEmpty() && !igual(p + kCategoria, 20, categoria))
+        if (!categoria.isEmpty() &&
+            !Fichas::CampoEsClave(Fichas::TablaMayusculas(), p + kCategoria, categoria))
             return false;
         for (int i = 0; i < 5; ++i)
             if (!campos[i].vacia() && !campos[i].en(p + kCampos + 20 * i, 20))
@@ -345,7 +312,6 @@ bool CargarArchivoACT(const QString& compartida, qint32 ultimaFicha, Monitor mon
     const auto todo = LeerFichas(ruta, ultimaFicha);
     if (!todo)
         return true;
-    lista.reservar(todo->size() / kLongitud);
     const QByteArray hoy = FechaLarga(ahora.date()).toLatin1();
     const qint64 segundos = segundosDelDia(ahora);
     // Monitor 7: now minus N minutes, cut to the minute; 00:00 when that lies before midnight.
@@ -376,7 +342,6 @@ bool CargarMonitorHST(const QString& compartida, qint64 minutos, const QDateTime
         return false;
     lista.vaciar();
     LectorHistorial h(ruta);
-    lista.reservar(h.cuenta());
     const int hoy = clave(ahora.date());
     const qint64 segundos = segundosDelDia(ahora);
     LectorEstampas estampa;
@@ -444,7 +409,6 @@ bool CargarArchivoHST(const QString& compartida, qint32 ultimaFicha, const Crite
 
     if (c.incluirActivas) {
         if (const auto todo = LeerFichas(rutaACT, ultimaFicha)) {
-            lista.reservar(todo->size() / kLongitud);
             for (qint64 i = 0; i < todo->size() / kLongitud; ++i) {
                 const char* p = todo->constData() + i * kLongitud;
                 if (p[kOcupada] == 0 && p[kOcupada + 1] == 0)
@@ -459,7 +423,6 @@ bool CargarArchivoHST(const QString& compartida, qint32 ultimaFicha, const Crite
     const QString rutaHST = Almacen::En(compartida, Almacen::HST);
     if (Existe(rutaHST)) {
         LectorHistorial h(rutaHST);
-        lista.reservar(h.cuenta());
         h.recorrer([&](qint64 n, const char* p) {
             if (n == 1)
                 return false;
@@ -487,15 +450,45 @@ std::optional<RegistroACT> ListaRegistros::registro(qint64 n) const
 
 QByteArrayView ListaRegistros::bytes(qint64 n) const
 {
-    return QByteArrayView(datos_).sliced((n - 1) * kLongitud, kLongitud);
+    return QByteArrayView(bloques_[qsizetype((n - 1) / kPorBloque)])
+        .sliced((n - 1) % kPorBloque * kLongitud, kLongitud);
+}
+
+void ListaRegistros::agregar(QByteArrayView registro)
+{
+    if (cuenta_ % kPorBloque == 0) {
+        bloques_.append(QByteArray());
+        bloques_.last().reserve(kPorBloque * kLongitud);
+    }
+    bloques_.last().append(registro.first(kLongitud));
+    ++cuenta_;
+}
+
+qint64 ListaRegistros::capacidad() const
+{
+    return bloques_.isEmpty() ? 0
+                              : (bloques_.size() - 1) * kPorBloque + bloques_.last().capacity() / kLongitud;
+}
+
+void ListaRegistros::ajustar()
+{
+    if (!bloques_.isEmpty())
+        bloques_.last().squeeze();
+}
+
+void ListaRegistros::vaciar()
+{
+    bloques_ = QList<QByteArray>();
+    cuenta_ = 0;
 }
 
 qint32 ContarCategoria(const ListaRegistros& lista, const QString& categoria)
 {
     const QByteArray buscada = criterio(categoria);
+    const auto& mayus = Fichas::TablaMayusculas();
     qint32 n = 0;
     for (qint32 i = 1; i <= lista.cuenta(); ++i)
-        n += igual(lista.bytes(i).data() + kCategoria, 20, buscada) ? 1 : 0;
+        n += Fichas::CampoEsClave(mayus, lista.bytes(i).data() + kCategoria, buscada) ? 1 : 0;
     return n;
 }
 

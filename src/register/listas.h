@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -17,26 +18,34 @@ namespace Listas {
 // The record list: entries 1..cuenta(), each the 188 bytes of a token-file
 // or history record as they were read (a copy, whatever the file does
 // next). Filled only as a whole: emptied, then appended to.
+//
+// The entries are kept in blocks of a fixed number of records, each block
+// taken when the first entry that needs it comes: the memory follows what
+// the list holds, never the size a file claims, and an entry never moves
+// once written, so a long list is not copied while it grows.
 class ListaRegistros {
 public:
-    qint32 cuenta() const { return qint32(datos_.size() / RegistroACT::kLongitud); }
+    static constexpr qint64 kPorBloque = 2048; // entries of a block (385,024 bytes)
+
+    qint32 cuenta() const { return qint32(cuenta_); }
     // Entry n decoded; nothing outside 1..cuenta().
     std::optional<RegistroACT> registro(qint64 n) const;
     // The bytes of entry n (1..cuenta()).
     QByteArrayView bytes(qint64 n) const;
     // Appends one record's 188 bytes.
-    void agregar(QByteArrayView registro) { datos_.append(registro.first(RegistroACT::kLongitud)); }
-    void agregar(const RegistroACT& r) { datos_.append(r.codificar()); }
-    // Room for `registros` more entries before a scan, so that a long list
-    // is not copied as it grows: memory untouched by entries is only
-    // reserved, never used. `ajustar` gives back the room left over.
-    void reservar(qint64 registros) { datos_.reserve(datos_.size() + registros * RegistroACT::kLongitud); }
-    void ajustar() { datos_.squeeze(); }
+    void agregar(QByteArrayView registro);
+    void agregar(const RegistroACT& r) { agregar(QByteArrayView(r.codificar())); }
+    // Entries the list has room for without taking more memory: no more than
+    // one block past cuenta().
+    qint64 capacidad() const;
+    // Gives back the room left over in the last block once a scan has ended.
+    void ajustar();
     // Empty, with no storage held.
-    void vaciar() { datos_ = QByteArray(); }
+    void vaciar();
 
 private:
-    QByteArray datos_;
+    QList<QByteArray> bloques_; // full but the last
+    qint64 cuenta_ = 0;
 };
 
 // The history read from its newest record backwards, in record-aligned

@@ -101,6 +101,18 @@ Criterios porDefecto()
     return c;
 }
 
+// The peak virtual size of this process in KiB, room reserved included.
+qint64 picoVirtual()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& linea : f.readAll().split('\n'))
+        if (linea.startsWith("VmPeak:"))
+            return linea.mid(7).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
 } // namespace
 
 class TstListas : public QObject {
@@ -460,6 +472,112 @@ private slots:
         QFETCH(int, inicio);
         QFETCH(QString, texto);
         QCOMPARE(TextoPagina(num, inicio), texto);
+    }
+
+    void rellenoConCeros_data()
+    {
+        // The same record with its texts padded by blanks or by zero bytes
+        // (a foreign or damaged file): the list shows a zero byte as a
+        // blank, and the search and the counter take it as one too.
+        QTest::addColumn<QByteArray>("campo1");
+        QTest::addColumn<QByteArray>("categoria");
+        QTest::addColumn<bool>("igual"); // the record is the one looked for
+        const auto t = [](const char* s, int n) {
+            return QByteArray(s, n);
+        };
+        QTest::newRow("blanks") << t("JUAN PEREZ          ", 20) << t("MOTOCICLETA         ", 20) << true;
+        QTest::newRow("zeros after") << t("JUAN PEREZ\0\0\0\0\0\0\0\0\0\0", 20)
+                                     << t("MOTOCICLETA\0\0\0\0\0\0\0\0\0", 20) << true;
+        QTest::newRow("zeros before and after")
+            << t("\0\0JUAN PEREZ\0\0\0\0\0\0\0\0", 20) << t("\0MOTOCICLETA\0\0\0\0\0\0\0\0", 20) << true;
+        QTest::newRow("zero between the words, blanks and zeros mixed")
+            << t("JUAN\0PEREZ \0 \0 \0 \0 ", 20) << t(" \0 MOTOCICLETA \0 \0 \0", 20) << true;
+        QTest::newRow("longer texts, zeros after")
+            << t("JUAN PEREZS\0\0\0\0\0\0\0\0\0", 20) << t("MOTOCICLETAS\0\0\0\0\0\0\0\0", 20) << false;
+    }
+
+    void rellenoConCeros()
+    {
+        QFETCH(QByteArray, campo1);
+        QFETCH(QByteArray, categoria);
+        QFETCH(bool, igual);
+        Compartida s;
+        s.fichas({});
+        QByteArray r = salida("08:00  (13/12/2026)", "09:00  (13/12/2026)", "0007", 2);
+        r.replace(RegistroACT::kPosCampo1, 20, campo1);
+        r.replace(RegistroACT::kPosCategoria, 20, categoria);
+        s.historial({r});
+        const QList<qint32> hallado = igual ? QList<qint32>{2} : QList<qint32>{};
+
+        const auto todos = buscar(s.ruta, 20, porDefecto());
+        QCOMPARE(numeros(*todos), QList<qint32>{2});
+        const RegistroACT mostrado = *todos->registro(1);
+        QCOMPARE(SinBlancos(mostrado.Categoria) == QStringLiteral("MOTOCICLETA"), igual);
+        QCOMPARE(ContarCategoria(*todos, QStringLiteral("motocicleta")), igual ? 1 : 0);
+
+        Criterios c = porDefecto();
+        c.categoria = QStringLiteral("Motocicleta");
+        QCOMPARE(numeros(*buscar(s.ruta, 20, c)), hallado);
+        c = porDefecto();
+        c.campos[0] = QStringLiteral("juan perez");
+        QCOMPARE(numeros(*buscar(s.ruta, 20, c)), QList<qint32>{2});
+        c.campos[0] = QStringLiteral("N P");
+        QCOMPARE(numeros(*buscar(s.ruta, 20, c)), QList<qint32>{2});
+    }
+
+    void historialEnorme()
+    {
+        // A history that claims 40 GB and holds next to nothing (sparse, or
+        // damaged): the monitor and the search read its recent end and take
+        // no room for records they never read.
+        Compartida s;
+        s.fichas({});
+        const qint64 cuenta = (qint64(40) << 30) / RegistroACT::kLongitud;
+        {
+            QFile f(s.hst());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (!f.resize(cuenta * RegistroACT::kLongitud) || f.size() != cuenta * RegistroACT::kLongitud)
+                QSKIP("this file system does not take a sparse file of 40 GB");
+            QVERIFY(f.seek((cuenta - 3) * RegistroACT::kLongitud));
+            QVERIFY(f.write(salida("08:00  (12/12/2026)", "09:00  (12/12/2026)", "0001", 1) +
+                            salida("08:00  (13/12/2026)", "09:00  (13/12/2026)", "0002", 2) +
+                            salida("08:00  (13/12/2026)", "10:00  (13/12/2026)", "0003", 3)) ==
+                    3 * RegistroACT::kLongitud);
+        }
+        const qint64 antes = picoVirtual();
+        QVERIFY(antes > 0);
+        QCOMPARE(numeros(*salidas(s.ruta, 0, a(12, 0))), (QList<qint32>{3, 2}));
+        QCOMPARE(numeros(*buscar(s.ruta, 20, porDefecto())), (QList<qint32>{3, 2}));
+        // Every record reserved would be 40 GB more.
+        QVERIFY2(picoVirtual() - antes < 64 * 1024,
+                 qPrintable(QStringLiteral("peak virtual size grew by %1 KiB").arg(picoVirtual() - antes)));
+        QFile::remove(s.hst());
+    }
+
+    void listaCrece()
+    {
+        // A long list is not moved while it grows, and holds room for no
+        // more than a block past its entries.
+        ListaRegistros l;
+        l.agregar(salida("08:00  (13/12/2026)", "09:00  (13/12/2026)", "0001", 1));
+        const char* primera = l.bytes(1).data();
+        const QByteArray r = salida("08:00  (13/12/2026)", "09:00  (13/12/2026)", "0001", 2);
+        qint64 mayorExceso = 0;
+        for (int i = 0; i < 100000; ++i) {
+            l.agregar(r);
+            mayorExceso = std::max(mayorExceso, l.capacidad() - l.cuenta());
+        }
+        QCOMPARE(l.bytes(1).data(), primera);
+        QVERIFY2(mayorExceso < ListaRegistros::kPorBloque, qPrintable(QString::number(mayorExceso)));
+        QCOMPARE(l.cuenta(), 100001);
+        QCOMPARE(l.registro(1)->Registro, 1);
+        QCOMPARE(l.registro(2049)->Registro, 2);
+        QCOMPARE(l.registro(100001)->Registro, 2);
+        QVERIFY(!l.registro(100002));
+        l.ajustar();
+        QCOMPARE(l.capacidad(), l.cuenta());
+        l.vaciar();
+        QCOMPARE(l.capacidad(), 0);
     }
 
     void contarCategoria()
