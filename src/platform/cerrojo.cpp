@@ -30,11 +30,6 @@ std::atomic<bool> sinCerrojos{false};
 std::atomic<bool> sinMarca{false};
 std::atomic<int> tenidasEnProceso{0};
 
-// What this thread holds of each folder's lock, and the lock files it keeps
-// open between operations (so that taking the lock costs no open). The lock
-// belongs to the open file description: two threads, like two processes,
-// never share it, while one thread may take its own folder again inside an
-// operation.
 // The mark a holder writes at the start of the lock file: a random number
 // drawn once per process, the process id, the count of this acquisition
 // among the process's own (at kCuenta), the host name; spaces, a new line.
@@ -83,6 +78,11 @@ bool marcaAjena(int fd, const Marca& m)
     return n >= 0 && (n != static_cast<ssize_t>(m.size()) || leida != m);
 }
 
+// What this thread holds of each folder's lock, and the lock files it keeps
+// open between operations (so that taking the lock costs no open). The lock
+// belongs to the open file description: two threads, like two processes,
+// never share it, while one thread may take its own folder again inside an
+// operation.
 struct Tenencia {
     int fd = -1; // -1: the folder is used without the lock
     int cuenta = 0;
@@ -189,10 +189,11 @@ int abrir(const QByteArray& ruta)
         ::close(fd);
         return -2;
     }
-    // A FUSE mount keeps the pages of a file open here in its cache, and a
-    // mark read back from there is always this gate's own: its lock file is
-    // read and written past the cache, as a FUSE mount allows at any offset
-    // and length.
+    // On a FUSE mount (bindfs, sshfs) the kernel keeps the pages of a file
+    // that stays open in its cache, and the mark read back from there would
+    // be this gate's own even after another gate wrote over it: there the
+    // lock file is read and written past the cache (FUSE takes such reads
+    // and writes at any offset and length).
     struct statfs fs;
     if (::fstatfs(fd, &fs) == 0 && fs.f_type == FUSE_SUPER_MAGIC)
         if (const int f = ::fcntl(fd, F_GETFL); f >= 0)
@@ -366,8 +367,9 @@ Cerrojo::~Cerrojo()
     --tenidasEnProceso;
     // Another gate held the lock while this one did: it reaches the folder
     // by another path. Said as for a folder that cannot be locked, and
-    // known from now on (`Excluye`); the folder is still locked, since that
-    // keeps out every gate that comes by this path.
+    // known from now on (`Excluye`). The folder is still locked, and still
+    // marked: the lock keeps out every gate that comes by this path, and
+    // the mark lets a gate on the other path find it too.
     if (ajena)
         avisarSinCerrojo(clave_,
                          "otra portería tuvo el bloqueo al mismo tiempo, por otro camino a la carpeta");
