@@ -194,9 +194,19 @@ private slots:
         CerrojoAjeno otra(c.ruta());
         QVERIFY(otra.tomado());
         otra.morir();
+        const QByteArray dejada = LeerArchivo(c.en(Cerrojo::kArchivo));
+        QCOMPARE(dejada.size(), 64);
         Cerrojo::FijarEspera(std::chrono::milliseconds(100));
-        const Cerrojo x(c.ruta());
-        QCOMPARE(x.estado(), Cerrojo::Estado::Tomado);
+        ErrorEstandar err;
+        {
+            const Cerrojo x(c.ruta());
+            QCOMPARE(x.estado(), Cerrojo::Estado::Tomado);
+        }
+        // The dead gate's mark was written over, and is no sign of anything.
+        QVERIFY(LeerArchivo(c.en(Cerrojo::kArchivo)) != dejada);
+        QVERIFY(err.texto().isEmpty());
+        QVERIFY(Cerrojo::TomarAvisos().isEmpty());
+        QVERIFY(Cerrojo::Excluye(c.ruta()));
     }
 
     // The lock file deleted and made again while this process kept the old
