@@ -16,6 +16,9 @@ PACKAGES=(
   cups printer-driver-cups-pdf poppler-utils zbar-tools fonts-liberation
   python3-aiosmtpd openssl gnome-keyring dbus-daemon
   xdg-utils
+  # A FUSE view of a folder that forwards no locks, for the lock's test; it
+  # brings the FUSE mount helper (fuse or fuse3, whichever is there).
+  bindfs
 )
 
 missing=()

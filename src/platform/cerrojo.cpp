@@ -7,13 +7,18 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QSet>
+#include <QSysInfo>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <thread>
 #include <unistd.h>
 
@@ -24,7 +29,56 @@ std::atomic<int> errorInyectado{0};
 std::atomic<int> errorApertura{0};
 std::atomic<bool> sinExclusion{false};
 std::atomic<bool> sinCerrojos{false};
+std::atomic<bool> sinMarca{false};
 std::atomic<int> tenidasEnProceso{0};
+
+// The mark a holder writes at the start of the lock file: a random number
+// drawn once per process, the process id, the count of this acquisition
+// among the process's own (at kCuenta), the host name; spaces, a new line.
+constexpr qsizetype kLargoMarca = 64;
+constexpr qsizetype kCuenta = 28;
+using Marca = std::array<char, kLargoMarca>;
+
+Marca marcaNueva()
+{
+    static const Marca base = [] {
+        QByteArray b =
+            QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0') + ' ' +
+            QByteArray::number(::getpid()).rightJustified(kCuenta - 18) + ' ' + QByteArray(16, '0') + ' ' +
+            QSysInfo::machineHostName().toUtf8();
+        b = b.leftJustified(kLargoMarca - 1, ' ', true) + '\n';
+        Marca m;
+        std::memcpy(m.data(), b.constData(), m.size());
+        return m;
+    }();
+    static std::atomic<quint64> cuenta{0};
+    Marca m = base;
+    quint64 n = ++cuenta;
+    for (qsizetype i = kCuenta + 15; i >= kCuenta; --i, n >>= 4)
+        m[i] = "0123456789abcdef"[n & 15];
+    return m;
+}
+
+bool escribirMarca(int fd, const Marca& m)
+{
+    ssize_t n;
+    do
+        n = ::pwrite(fd, m.data(), m.size(), 0);
+    while (n < 0 && errno == EINTR);
+    return n == static_cast<ssize_t>(m.size());
+}
+
+// True when the lock file, read back, holds anything but the mark `m`; not
+// when it cannot be read (nothing is known then).
+bool marcaAjena(int fd, const Marca& m)
+{
+    Marca leida;
+    ssize_t n;
+    do
+        n = ::pread(fd, leida.data(), leida.size(), 0);
+    while (n < 0 && errno == EINTR);
+    return n >= 0 && (n != static_cast<ssize_t>(m.size()) || leida != m);
+}
 
 // What this thread holds of each folder's lock, and the lock files it keeps
 // open between operations (so that taking the lock costs no open). The lock
@@ -34,6 +88,8 @@ std::atomic<int> tenidasEnProceso{0};
 struct Tenencia {
     int fd = -1; // -1: the folder is used without the lock
     int cuenta = 0;
+    bool marcada = false; // `marca` was written into the lock file
+    Marca marca{};
 };
 thread_local QHash<QString, Tenencia> tenencias;
 thread_local QHash<QString, int> abiertos;
@@ -135,6 +191,15 @@ int abrir(const QByteArray& ruta)
         ::close(fd);
         return -2;
     }
+    // On a FUSE mount (bindfs, sshfs) the kernel keeps the pages of a file
+    // that stays open in its cache, and the mark read back from there would
+    // be this gate's own even after another gate wrote over it: there the
+    // lock file is read and written past the cache (FUSE takes such reads
+    // and writes at any offset and length).
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) == 0 && fs.f_type == FUSE_SUPER_MAGIC)
+        if (const int f = ::fcntl(fd, F_GETFL); f >= 0)
+            ::fcntl(fd, F_SETFL, f | O_DIRECT);
     return fd;
 }
 
@@ -275,7 +340,12 @@ Cerrojo::Cerrojo(const QString& carpeta)
             break;
         }
     }
-    tenencias.insert(clave, Tenencia{fd, 1});
+    Tenencia t{fd, 1};
+    if (estado_ == Estado::Tomado && !sinMarca.load()) {
+        t.marca = marcaNueva();
+        t.marcada = escribirMarca(fd, t.marca);
+    }
+    tenencias.insert(clave, t);
     ++tenidasEnProceso;
     clave_ = clave;
     // Before anything else: an operation another process left half done.
@@ -294,10 +364,19 @@ Cerrojo::~Cerrojo()
     auto it = tenencias.find(clave_);
     if (it == tenencias.end() || --it->cuenta > 0)
         return;
+    const bool ajena = it->fd >= 0 && it->marcada && marcaAjena(it->fd, it->marca);
     if (it->fd >= 0 && bloquear(it->fd, F_UNLCK) != 0)
         olvidar(clave_, it->fd); // closing the description releases its lock all the same
     tenencias.erase(it);
     --tenidasEnProceso;
+    // Another gate held the lock while this one did: it reaches the folder
+    // by another path. Said as for a folder that cannot be locked, and
+    // known from now on (`Excluye`). The folder is still locked, and still
+    // marked: the lock keeps out every gate that comes by this path, and
+    // the mark lets a gate on the other path find it too.
+    if (ajena)
+        avisarSinCerrojo(clave_,
+                         "otra portería tuvo el bloqueo al mismo tiempo, por otro camino a la carpeta");
 }
 
 QString Cerrojo::TextoOcupada(bool compartida, const QString& consecuencia)
@@ -306,14 +385,6 @@ QString Cerrojo::TextoOcupada(bool compartida, const QString& consecuencia)
                        : QStringLiteral("La carpeta Recursos está ocupada por otra copia del programa")) +
            QStringLiteral(" y no respondió a tiempo. ") + consecuencia +
            QStringLiteral(" Vuelva a intentarlo.");
-}
-
-bool Cerrojo::Excluye(const QString& carpeta)
-{
-    const QString clave = claveDe(carpeta);
-    Conocidas& c = conocidas();
-    QMutexLocker l(&c.mutex);
-    return !sinCerrojos.load() && !c.noExcluyen.contains(clave) && !c.avisadas.contains(clave);
 }
 
 int Cerrojo::Tenidas()
@@ -349,6 +420,29 @@ QString Cerrojo::TextoSinBloqueo(const QString& carpeta)
         .arg(QDir::toNativeSeparators(carpeta));
 }
 
+bool Cerrojo::Excluye(const QString& carpeta)
+{
+    if (sinCerrojos.load())
+        return false;
+    const QString clave = claveDe(carpeta);
+    QStringList avisadas;
+    {
+        Conocidas& c = conocidas();
+        QMutexLocker l(&c.mutex);
+        if (c.avisadas.contains(clave))
+            return false;
+        avisadas = c.avisadas.values();
+    }
+    // The folder may have been told under another spelling of its path.
+    const QString real = avisadas.isEmpty() ? QString() : QFileInfo(clave).canonicalFilePath();
+    if (real.isEmpty())
+        return true;
+    for (const QString& a : avisadas)
+        if (QFileInfo(a).canonicalFilePath() == real)
+            return false;
+    return true;
+}
+
 void Cerrojo::Cerrar(const QString& carpeta)
 {
     const QString clave = claveDe(carpeta);
@@ -381,4 +475,9 @@ void Cerrojo::SinExclusion(bool sin)
 void Cerrojo::SinCerrojos(bool sin)
 {
     sinCerrojos.store(sin);
+}
+
+void Cerrojo::SinMarca(bool sin)
+{
+    sinMarca.store(sin);
 }

@@ -10,9 +10,9 @@
 // One advisory lock per folder whose files several processes write: the
 // shared Multimedia folder of the gates, and Recursos of a program folder
 // two copies of the program may share. It is an open-file-description lock
-// (fcntl F_OFD_SETLK) on the empty file "Quiveral.LCK" in that folder; the
-// record files themselves are never locked, so their layout and every
-// reader stay as they are. The kernel drops the lock when its process dies.
+// (fcntl F_OFD_SETLK) on the file "Quiveral.LCK" in that folder; the record
+// files themselves are never locked, so their layout and every reader stay
+// as they are. The kernel drops the lock when its process dies.
 //
 // A writer holds it for one file operation only: read again what its
 // decision rests on, decide, write, release. Never across a question, a
@@ -27,6 +27,23 @@
 // of the lock file in this process must be refused). This is said once per
 // folder and run: on standard error at once, and to the operator through
 // the notices the window shows once the operation is over.
+//
+// The lock proves that it excludes. The holder writes a mark of its own
+// into the lock file as soon as it has the lock (64 bytes at its start: a
+// random number drawn once per process, the process id, a count of the
+// process's acquisitions and the host name, so that no two holders write
+// the same bytes) and reads it back just before it lets go. Whatever the
+// file held before is simply overwritten, so the mark of a gate that died
+// counts for nothing; another mark read back means that another gate held
+// "the lock" at the same time, which the check at the first lock cannot
+// see when that gate reaches the folder by another path (a FUSE view such
+// as bindfs without lock forwarding, or sshfs, locks its own file, not
+// this one). It is said as for a folder that cannot be locked. Such a
+// folder keeps being locked all the same: the lock still keeps out the
+// gates that come by the same path, which are most of them, while the
+// process knows that it does not keep out all (`Excluye`). One write and
+// one read on the lock file kept open, no flush: on a FUSE mount the file
+// is read past the page cache, which would give back this gate's own mark.
 class Cerrojo {
 public:
     // How long a writer waits for the lock before giving up (polled).
@@ -62,10 +79,6 @@ public:
     static inline const QString kTituloOcupada = QStringLiteral("Quiveral - Carpeta Ocupada");
     static QString TextoOcupada(bool compartida, const QString& consecuencia);
 
-    // True while this process has no sign that the folder's lock fails to
-    // keep other gates out.
-    static bool Excluye(const QString& carpeta);
-
     // The folders this thread holds at the moment (locked, or used without
     // the lock inside an operation); nothing may ask, show, print, sound or
     // send while it is not 0. The same over every thread of the process.
@@ -82,6 +95,13 @@ public:
     static inline const QString kTituloSinBloqueo = QStringLiteral("Quiveral - Carpeta Sin Bloqueo");
     static QString TextoSinBloqueo(const QString& carpeta);
 
+    // False once this process has any sign that the lock of `carpeta` does
+    // not keep every other gate out: it was told as a folder that cannot be
+    // locked (for any reason), or a holder read back another gate's mark,
+    // or there is no lock at all (`SinCerrojos`). True otherwise, also for
+    // a folder not locked yet.
+    static bool Excluye(const QString& carpeta);
+
     // Closes the lock file this thread keeps open for `carpeta` between
     // operations (the gates' shared folder moved elsewhere).
     static void Cerrar(const QString& carpeta);
@@ -91,12 +111,14 @@ public:
     // locks would; an error opening the lock file answers (0: none); a mount
     // whose locks do not exclude (the check at the first lock finds the
     // second description let in); and no lock at all, the lock file not even
-    // opened, as gates worked before (for measuring what the lock costs).
+    // opened, as gates worked before (for measuring what the lock costs);
+    // the lock without its mark (for measuring what the mark costs).
     static void FijarEspera(std::chrono::milliseconds espera);
     static void InyectarError(int error);
     static void InyectarErrorApertura(int error);
     static void SinExclusion(bool sin);
     static void SinCerrojos(bool sin);
+    static void SinMarca(bool sin);
 
 private:
     QString clave_; // the folder's key while this object holds a count of its lock

@@ -2,6 +2,7 @@
 #include "cerrojoajeno.h"
 #include "guion.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,6 +58,7 @@ private slots:
         Cerrojo::FijarEspera(Cerrojo::kEspera);
         Cerrojo::InyectarError(0);
         Cerrojo::SinExclusion(false);
+        Cerrojo::SinMarca(false);
         QCOMPARE(Cerrojo::Tenidas(), 0);
     }
 
@@ -78,13 +80,97 @@ private slots:
                 QCOMPARE(Cerrojo::TenidasEnProceso(), 2);
             }
             QCOMPARE(Cerrojo::Tenidas(), 1);
-            // The lock file holds no data.
-            QCOMPARE(QFileInfo(c.en(Cerrojo::kArchivo)).size(), 0);
             CerrojoAjeno otra(c.ruta(), 100);
             QVERIFY(!otra.tomado()); // held here all the while
         }
         CerrojoAjeno otra(c.ruta()); // released with the last holder
         QVERIFY(otra.tomado());
+    }
+
+    // The holder's mark: written once per acquisition (not again by an
+    // operation inside another), never the same bytes twice, and nothing
+    // else in the lock file.
+    void marcaDelTenedor()
+    {
+        CarpetaPrueba c;
+        const QString lck = c.en(Cerrojo::kArchivo);
+        QByteArray primera;
+        {
+            const Cerrojo a(c.ruta());
+            primera = LeerArchivo(lck);
+            QCOMPARE(primera.size(), 64);
+            QVERIFY(primera.contains(' ' + QByteArray::number(QCoreApplication::applicationPid()) + ' '));
+            const Cerrojo b(c.ruta());
+            QCOMPARE(LeerArchivo(lck), primera);
+        }
+        {
+            const Cerrojo a(c.ruta());
+            QCOMPARE(LeerArchivo(lck).size(), 64);
+            QVERIFY(LeerArchivo(lck) != primera);
+        }
+        // Another process's mark, with its own process id.
+        CerrojoAjeno otra(c.ruta());
+        QVERIFY(otra.tomado());
+        QVERIFY(
+            !LeerArchivo(lck).contains(' ' + QByteArray::number(QCoreApplication::applicationPid()) + ' '));
+    }
+
+    // What the lock file holds when the lock is taken (left by a gate that
+    // died, or by an older copy) is overwritten and says nothing; another
+    // mark there when the lock is let go means another gate held it at the
+    // same time: told once as a folder that cannot be locked, and the
+    // folder is still locked (it keeps out the gates on this path).
+    void marcaAjena_data()
+    {
+        QTest::addColumn<QByteArray>("antes");   // in the lock file before the lock is taken
+        QTest::addColumn<QByteArray>("durante"); // written at its start while the lock is held
+        QTest::addColumn<bool>("sinMarca");
+        QTest::addColumn<bool>("ajena");
+        const QByteArray otraMarca =
+            QByteArray("0123456789abcdef          7 0000000000000001 puerta2").leftJustified(63, ' ') + '\n';
+        QTest::newRow("another gate's mark while held") << QByteArray() << otraMarca << false << true;
+        QTest::newRow("a short write of another kind while held")
+            << otraMarca << QByteArray("x") << false << true;
+        QTest::newRow("a dead gate's mark left behind") << otraMarca << QByteArray() << false << false;
+        QTest::newRow("a longer older mark left behind")
+            << QByteArray(200, 'v') << QByteArray() << false << false;
+        QTest::newRow("a short file left behind") << QByteArray("abc") << QByteArray() << false << false;
+        QTest::newRow("mark turned off") << QByteArray() << otraMarca << true << false;
+    }
+    void marcaAjena()
+    {
+        QFETCH(QByteArray, antes);
+        QFETCH(QByteArray, durante);
+        QFETCH(bool, sinMarca);
+        QFETCH(bool, ajena);
+        CarpetaPrueba c;
+        const QString lck = c.en(Cerrojo::kArchivo);
+        if (!antes.isEmpty())
+            QVERIFY(EscribirArchivo(lck, antes));
+        Cerrojo::SinMarca(sinMarca);
+        ErrorEstandar err;
+        for (int i = 0; i < 2; ++i) {
+            const Cerrojo x(c.ruta());
+            QCOMPARE(x.estado(), Cerrojo::Estado::Tomado);
+            CerrojoAjeno otra(c.ruta(), 100);
+            QVERIFY(!otra.tomado());
+            if (!durante.isEmpty()) {
+                QFile f(lck);
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                QCOMPARE(f.write(durante), durante.size());
+            }
+            if (i == 0)
+                QVERIFY(Cerrojo::Excluye(c.ruta())); // nothing known before the lock is let go
+        }
+        Cerrojo::SinMarca(false);
+        const QByteArray dicho = err.texto();
+        const QString real = QFileInfo(c.ruta()).canonicalFilePath();
+        QCOMPARE(dicho.count('\n'), ajena ? 1 : 0);
+        QCOMPARE(dicho.contains(QFile::encodeName(real)), ajena);
+        QCOMPARE(Cerrojo::TomarAvisos(), ajena ? QStringList{real} : QStringList());
+        QCOMPARE(Cerrojo::Excluye(c.ruta()), !ajena);
+        const Cerrojo x(c.ruta());
+        QCOMPARE(x.estado(), Cerrojo::Estado::Tomado);
     }
 
     void otroProcesoLoTiene()
@@ -108,9 +194,19 @@ private slots:
         CerrojoAjeno otra(c.ruta());
         QVERIFY(otra.tomado());
         otra.morir();
+        const QByteArray dejada = LeerArchivo(c.en(Cerrojo::kArchivo));
+        QCOMPARE(dejada.size(), 64);
         Cerrojo::FijarEspera(std::chrono::milliseconds(100));
-        const Cerrojo x(c.ruta());
-        QCOMPARE(x.estado(), Cerrojo::Estado::Tomado);
+        ErrorEstandar err;
+        {
+            const Cerrojo x(c.ruta());
+            QCOMPARE(x.estado(), Cerrojo::Estado::Tomado);
+        }
+        // The dead gate's mark was written over, and is no sign of anything.
+        QVERIFY(LeerArchivo(c.en(Cerrojo::kArchivo)) != dejada);
+        QVERIFY(err.texto().isEmpty());
+        QVERIFY(Cerrojo::TomarAvisos().isEmpty());
+        QVERIFY(Cerrojo::Excluye(c.ruta()));
     }
 
     // The lock file deleted and made again while this process kept the old
@@ -152,6 +248,7 @@ private slots:
         QCOMPARE(dicho.count('\n'), 1);
         QVERIFY(dicho.contains(QFile::encodeName(QFileInfo(c.ruta()).canonicalFilePath())));
         QCOMPARE(Cerrojo::TomarAvisos(), QStringList{QFileInfo(c.ruta()).canonicalFilePath()});
+        QVERIFY(!Cerrojo::Excluye(c.ruta()));
     }
 
     // A mount that takes locks without making them exclude is found at the
@@ -170,6 +267,12 @@ private slots:
         QCOMPARE(err.texto().count('\n'), 1);
         QCOMPARE(Cerrojo::TomarAvisos(), QStringList{QFileInfo(c.ruta()).canonicalFilePath()});
         QVERIFY(Cerrojo::TextoSinBloqueo(c.ruta()).contains(c.ruta()));
+        QVERIFY(!Cerrojo::Excluye(c.ruta()));
+        // Also under another spelling of its path.
+        CarpetaPrueba d;
+        QVERIFY(QFile::link(c.ruta(), d.en(QStringLiteral("enlace"))));
+        QVERIFY(!Cerrojo::Excluye(d.en(QStringLiteral("enlace"))));
+        QVERIFY(Cerrojo::Excluye(d.ruta()));
     }
 
     // The lock file stays open between operations, until its folder is
@@ -198,6 +301,7 @@ private slots:
         QCOMPARE(x.estado(), Cerrojo::Estado::SinCerrojo);
         QVERIFY(!QFileInfo::exists(falta));
         QVERIFY(err.texto().isEmpty());
+        QVERIFY(Cerrojo::Excluye(falta));
     }
 
     // Something else in the lock file's place never holds the open.
@@ -218,6 +322,7 @@ private slots:
         QCOMPARE(x.estado(), Cerrojo::Estado::SinCerrojo);
         QVERIFY(!err.texto().isEmpty());
         QCOMPARE(Cerrojo::TomarAvisos(), QStringList{QFileInfo(c.ruta()).canonicalFilePath()});
+        QVERIFY(!Cerrojo::Excluye(c.ruta()));
     }
 };
 

@@ -2,7 +2,9 @@
 // test of two gates writing the same folders at once. It says "listo",
 // waits for a line on standard input (the start, given to both gates at
 // once), then says "hecho DETAIL" for every operation the program reports
-// as done and "total N" at the end.
+// as done, "aviso I FOLDER" when attempt I found a folder whose lock does
+// not keep the other gate out (the notice the window shows in a box), and
+// "total N" at the end.
 //
 //   puerta_carga OPERATION SHARED_FOLDER PROGRAM_FOLDER ID COUNT
 #include "almacen.h"
@@ -271,6 +273,11 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // A gate has locked its shared folder before (at its start, say), so
+    // the lock file's pages may already sit in a cache of its mount.
+    {
+        const Cerrojo antes(compartida);
+    }
     decir("listo");
     char linea[8];
     if (!std::fgets(linea, sizeof linea, stdin))
@@ -282,6 +289,8 @@ int main(int argc, char** argv)
             ++hechas;
             decir("hecho " + detalle->toUtf8());
         }
+        for (const QString& carpeta : Cerrojo::TomarAvisos())
+            decir("aviso " + QByteArray::number(i) + ' ' + carpeta.toUtf8());
     }
     decir("total " + QByteArray::number(hechas));
     return 0;

@@ -1,5 +1,7 @@
 #include "guion.h"
 
+#include "cerrojo.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +20,8 @@ QMap<QString, QByteArray> Fotografia(const QString& carpeta)
     QDirIterator it(carpeta, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString r = it.next();
+        if (it.fileName() == Cerrojo::kArchivo)
+            continue; // the mark of the lock's last holder, different at each lock
         m.insert(QDir(carpeta).relativeFilePath(r), LeerArchivo(r));
     }
     return m;

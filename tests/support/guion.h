@@ -94,7 +94,8 @@ private:
 
 // Byte helpers for golden-record checks.
 QByteArray LeerArchivo(const QString& ruta);
-// Every file under `carpeta` (hidden ones too), by its relative path.
+// Every file under `carpeta` (hidden ones too), by its relative path; the
+// folder locks' files left out.
 QMap<QString, QByteArray> Fotografia(const QString& carpeta);
 // How many descriptors of this process stand open on the file `ruta`.
 int DescriptoresAbiertos(const QString& ruta);
