@@ -2,7 +2,8 @@
 // together and running free, each doing one operation over and over. Every
 // record a gate was told was stored is there, once; nothing is stored that
 // no gate was told of; no token leaves twice and no code admits more
-// entries than it holds.
+// entries than it holds. Two gates typing the same new key, round after
+// round: one saves it, the other gets the box.
 #include "almacen.h"
 #include "archivoregistros.h"
 #include "ayudantes.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QMap>
 #include <QProcess>
 #include <QSet>
 #include <QTest>
@@ -26,6 +28,7 @@
 namespace {
 
 const QString kEstampa = QStringLiteral("08:15  (13/12/2026)");
+constexpr int kRondas = 200; // keys typed at two gates at once
 
 struct Informe {
     int total = -1;
@@ -147,6 +150,101 @@ private slots:
                 return;
         }
         QFAIL("the two gates never worked at the same time");
+    }
+
+    // Two gates typing the same new key at once, round after round: one
+    // saves it, the other gets the box (refused under the lock, or already
+    // at its look-up when the other gate was quicker), and the key is
+    // inside once, as one member with one first visit.
+    void mismaClaveALaVez_data()
+    {
+        QTest::addColumn<QString>("encuentro"); // where the gates meet in each round
+        QTest::addColumn<int>("bajoCerrojo");   // the fewest rounds refused under the lock
+        // Both looked the key up before either saves: every refusal is the lock's.
+        QTest::newRow("both looked the key up, then both save") << "guardado" << kRondas;
+        QTest::newRow("both press Enter at once, free from there") << "busqueda" << 1;
+    }
+
+    void mismaClaveALaVez()
+    {
+        QFETCH(QString, encuentro);
+        QFETCH(int, bajoCerrojo);
+        preparar();
+        const QString barrera = c_->en(QStringLiteral("Barrera"));
+        QVERIFY(QDir().mkpath(barrera));
+        QProcess p[2];
+        for (int i = 0; i < 2; ++i) {
+            p[i].setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p[i].start(QStringLiteral(QUIVERAL_PUERTA_CLAVE),
+                       {compartida_, barrera, QString::number(i + 1), QString::number(kRondas), encuentro});
+        }
+        QStringList dijo[2]; // per round: what the gate got and the token
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(p[i].waitForFinished(120000));
+            QCOMPARE(p[i].exitCode(), 0);
+            for (const QByteArray& l : p[i].readAllStandardOutput().split('\n')) {
+                if (l.isEmpty())
+                    continue;
+                const QByteArray prefijo = "ronda " + QByteArray::number(dijo[i].size() + 1) + ' ';
+                QVERIFY2(l.startsWith(prefijo), l.constData());
+                dijo[i] << QString::fromUtf8(l.mid(prefijo.size()));
+            }
+            QCOMPARE(dijo[i].size(), kRondas);
+        }
+
+        // Each round: one gate saved its own token, the other was refused
+        // for that token.
+        QMap<QString, QString> guardadas; // token -> key
+        QStringList fallas;
+        int rechazadasBajoCerrojo = 0;
+        for (int i = 1; i <= kRondas; ++i) {
+            const QString r[2] = {dijo[0][i - 1], dijo[1][i - 1]};
+            const int g = r[0].startsWith(QStringLiteral("hecho ")) ? 0 : 1;
+            const QString ficha = TextoFicha(2 * i - 1 + g);
+            const QString otra = r[1 - g];
+            const auto es = [&](const QString& dicho, const char* que) {
+                return dicho == QLatin1StringView(que) + u' ' + ficha;
+            };
+            if (!es(r[g], "hecho") || (!es(otra, "enuso") && !es(otra, "busqueda")))
+                fallas << QStringLiteral("round %1: %2 / %3").arg(i).arg(r[0], r[1]);
+            rechazadasBajoCerrojo += otra.startsWith(QStringLiteral("enuso ")) ? 1 : 0;
+            guardadas.insert(ficha, QStringLiteral("K%1").arg(i));
+        }
+        QVERIFY2(fallas.isEmpty(), qPrintable(QStringLiteral("%1 of %2 rounds, first %3")
+                                                  .arg(fallas.size())
+                                                  .arg(kRondas)
+                                                  .arg(fallas.value(0))));
+        QVERIFY2(rechazadasBajoCerrojo >= bajoCerrojo,
+                 qPrintable(QStringLiteral("%1 refusals under the lock").arg(rechazadasBajoCerrojo)));
+
+        // One member per key, with its first visit at its number + 1.
+        QStringList claves;
+        ArchivoRegistros::recorrer(en(Almacen::USR), RegistroUSR::kLongitud, 1,
+                                   [&](qint64, QByteArrayView r) {
+                                       claves << SinBlancos(RegistroUSR::decodificar(r).Campo1);
+                                       return true;
+                                   });
+        bool dobles = false;
+        QCOMPARE(sinDobles(claves, &dobles).size(), kRondas);
+        QVERIFY(!dobles);
+        const QList<QString> todas = guardadas.values();
+        QCOMPARE(QSet<QString>(claves.begin(), claves.end()), QSet<QString>(todas.begin(), todas.end()));
+        const QList<RegistroACT> nsr = registrosACT(en(Almacen::NSR));
+        QCOMPARE(nsr.size(), kRondas + 1);
+        for (int m = 1; m <= kRondas; ++m) {
+            QCOMPARE(SinBlancos(nsr[m].Campo1), claves[m - 1]);
+            QCOMPARE(nsr[m].Usuario, qint32(m));
+        }
+        // The tokens inside are the ones saved, each naming its key's member.
+        QMap<QString, QString> dentro;
+        for (const RegistroACT& r : registrosACT(en(Almacen::ACT))) {
+            if (r.Ocupada == 0)
+                continue;
+            dentro.insert(SinBlancos(r.Ficha), SinBlancos(r.Campo1));
+            QVERIFY(r.Usuario >= 1 && r.Usuario <= kRondas);
+            QCOMPARE(claves[r.Usuario - 1], SinBlancos(r.Campo1));
+        }
+        QCOMPARE(dentro, guardadas);
     }
 
 private:
