@@ -217,6 +217,20 @@ bool EscribirEn(const QString& ruta, qint64 posicion, QByteArrayView bytes, bool
     return ok;
 }
 
+bool EscribirEnDescriptor(int fd, const QString& ruta, qint64 posicion, QByteArrayView bytes)
+{
+    const qint64 n = permitidos(ruta, bytes.size());
+    for (qint64 hecho = 0; hecho < n;) {
+        const ssize_t w = ::pwrite(fd, bytes.data() + hecho, size_t(n - hecho), off_t(posicion + hecho));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        hecho += w;
+    }
+    return n == bytes.size() && fallaPara(ruta) != Falla::Tipo::Vaciado;
+}
+
 bool Recortar(const QString& ruta, qint64 tamano)
 {
     if (tamano < 0 || !EsRegular(ruta))

@@ -61,6 +61,11 @@ bool EscribirEnAbierto(QFile& f, const QString& ruta, qint64 antes, qint64 posic
 bool EscribirEn(const QString& ruta, qint64 posicion, QByteArrayView bytes, bool crear,
                 std::optional<qint64> siTamano = std::nullopt);
 
+// Writes all of `bytes` at byte `posicion` of a file open on the
+// descriptor `fd` (its path `ruta`, for the fault seam); false when the
+// write or the flush failed (with whatever part was written left in place).
+bool EscribirEnDescriptor(int fd, const QString& ruta, qint64 posicion, QByteArrayView bytes);
+
 // Cuts a regular file to `tamano` bytes (or lengthens it with zeros).
 bool Recortar(const QString& ruta, qint64 tamano);
 

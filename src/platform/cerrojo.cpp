@@ -446,6 +446,8 @@ bool Cerrojo::Excluye(const QString& carpeta)
 void Cerrojo::Cerrar(const QString& carpeta)
 {
     const QString clave = claveDe(carpeta);
+    Diario::Cerrar(carpeta);
+    Diario::Cerrar(clave);
     if (tenencias.contains(clave))
         return; // still in use: it stays open until the next change
     if (const int fd = abiertos.value(clave, -1); fd >= 0)

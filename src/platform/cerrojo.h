@@ -102,7 +102,7 @@ public:
     // a folder not locked yet.
     static bool Excluye(const QString& carpeta);
 
-    // Closes the lock file this thread keeps open for `carpeta` between
+    // Closes the lock file (and the journal) this thread keeps open for `carpeta` between
     // operations (the gates' shared folder moved elsewhere).
     static void Cerrar(const QString& carpeta);
 

@@ -5,10 +5,14 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QHash>
 #include <QSysInfo>
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Diario {
@@ -18,6 +22,7 @@ namespace {
 // Layout of the journal, little-endian:
 //   "QVRLJRN1"                magic
 //   u32                       length of the whole journal, checksum included
+//                             (bytes after it, left by a longer one before, are not part of it)
 //   u16 + bytes               the gate that wrote it
 //   u32                       number of writes, then for each:
 //     u16 + bytes             file name (UTF-8) within the folder
@@ -28,6 +33,10 @@ namespace {
 constexpr char kMagia[] = "QVRLJRN1";
 constexpr qsizetype kLargoMagia = 8;
 constexpr qsizetype kLargoSuma = 32;
+// An empty journal: its first bytes zero (or no file, or a shorter one).
+// The file is never cut, which would cost far more than the operation's
+// own writes on some file systems.
+constexpr qsizetype kCabecera = kLargoMagia + 4;
 // No operation writes more than a few records: a bigger file is not a journal of ours.
 constexpr qint64 kMaximo = 1 << 20;
 // Nor writes past this point of a record file.
@@ -38,6 +47,73 @@ std::atomic<bool> sinDiario{false};
 QString rutaDiario(const QString& carpeta)
 {
     return carpeta + u'/' + kArchivo;
+}
+
+// The journal of each folder this thread uses, kept open between
+// operations (as the lock file is), so that an operation costs it a write
+// and a clear and nothing more.
+struct Abierto {
+    int fd = -1;
+    QByteArray ruta;
+};
+thread_local QHash<QString, Abierto> abiertos;
+
+void cerrar(const QString& carpeta)
+{
+    if (const auto it = abiertos.find(carpeta); it != abiertos.end()) {
+        ::close(it->fd);
+        abiertos.erase(it);
+    }
+}
+
+// The journal of `carpeta`, open; made when missing only with `crear`.
+// -1 when it is not there, is not a regular file or cannot be opened.
+int abrir(const QString& carpeta, bool crear)
+{
+    const QByteArray ruta = QFile::encodeName(rutaDiario(carpeta));
+    if (const auto it = abiertos.constFind(carpeta); it != abiertos.cend()) {
+        // Still the file at its path: one removed or replaced since is not the folder's journal.
+        struct stat abierto, actual;
+        if (::fstat(it->fd, &abierto) == 0 && ::stat(ruta.constData(), &actual) == 0 &&
+            abierto.st_dev == actual.st_dev && abierto.st_ino == actual.st_ino)
+            return it->fd;
+        cerrar(carpeta);
+    }
+    const int fd =
+        ::open(ruta.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (crear ? O_CREAT : 0), 0666);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    abiertos.insert(carpeta, Abierto{fd, ruta});
+    return fd;
+}
+
+// Up to `n` bytes from the start of the open journal.
+std::optional<QByteArray> leer(int fd, qint64 n)
+{
+    QByteArray b(n, Qt::Uninitialized);
+    qint64 hecho = 0;
+    while (hecho < n) {
+        const ssize_t r = ::pread(fd, b.data() + hecho, size_t(n - hecho), off_t(hecho));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return std::nullopt;
+        if (r == 0)
+            break;
+        hecho += r;
+    }
+    b.truncate(hecho);
+    return b;
+}
+
+bool vaciar(int fd, const QString& carpeta)
+{
+    return Archivos::EscribirEnDescriptor(fd, rutaDiario(carpeta), 0, QByteArray(kCabecera, '\0'));
 }
 
 // This gate: the machine and the program folder (the process's current
@@ -144,11 +220,6 @@ bool deshacerHasta(const QString& carpeta, const QList<Escritura>& escrituras, q
     return ok;
 }
 
-bool vaciar(const QString& ruta)
-{
-    return Archivos::NoExiste(ruta) || Archivos::Recortar(ruta, 0);
-}
-
 } // namespace
 
 QByteArray Codificar(const QList<Escritura>& escrituras)
@@ -171,13 +242,15 @@ QByteArray Codificar(const QList<Escritura>& escrituras)
 
 std::optional<Contenido> Decodificar(QByteArrayView bytes)
 {
-    if (bytes.size() < kLargoMagia + 4 + kLargoSuma || bytes.size() > kMaximo ||
-        bytes.first(kLargoMagia) != QByteArrayView(kMagia, kLargoMagia))
+    if (bytes.size() < kCabecera || bytes.first(kLargoMagia) != QByteArrayView(kMagia, kLargoMagia))
         return std::nullopt;
-    Lector l{bytes.first(bytes.size() - kLargoSuma)};
-    l.p = kLargoMagia;
-    if (l.tomar<quint32>() != quint32(bytes.size()) ||
-        QCryptographicHash::hash(l.b, QCryptographicHash::Sha256) != bytes.last(kLargoSuma))
+    const qint64 largo = qFromLittleEndian<quint32>(bytes.data() + kLargoMagia);
+    if (largo < kCabecera + kLargoSuma || largo > kMaximo || largo > bytes.size())
+        return std::nullopt;
+    bytes = bytes.first(largo);
+    Lector l{bytes.first(largo - kLargoSuma)};
+    l.p = kCabecera;
+    if (QCryptographicHash::hash(l.b, QCryptographicHash::Sha256) != bytes.last(kLargoSuma))
         return std::nullopt;
     Contenido c;
     c.puerta = l.bytes(l.tomar<quint16>());
@@ -199,21 +272,52 @@ std::optional<Contenido> Decodificar(QByteArrayView bytes)
     return c;
 }
 
-bool Recuperar(const QString& carpeta, bool excluye)
+namespace {
+
+enum class Hallado {
+    Vacio,   // no journal, or one put back (or cut short) and emptied now
+    Ajeno,   // another gate's, left where the lock does not exclude
+    Fallido, // a whole journal that could not all be put back: it stays
+};
+
+Hallado recuperar(const QString& carpeta, bool excluye)
 {
-    const QString ruta = rutaDiario(carpeta);
-    const auto tamano = Archivos::Tamano(ruta);
-    if (!tamano || *tamano == 0)
-        return true;
-    const auto bytes = *tamano > kMaximo ? std::optional<QByteArray>() : Archivos::LeerInicio(ruta, kMaximo);
+    if (Archivos::NoExiste(rutaDiario(carpeta)))
+        return Hallado::Vacio;
+    const int fd = abrir(carpeta, false);
+    const auto cabecera = fd < 0 ? std::nullopt : leer(fd, kCabecera);
+    if (!cabecera)
+        return Hallado::Fallido;
+    if (std::all_of(cabecera->cbegin(), cabecera->cend(), [](char c) { return c == 0; }))
+        return Hallado::Vacio;
+    const auto bytes = leer(fd, kMaximo);
     const auto c = bytes ? Decodificar(*bytes) : std::nullopt;
     if (!c) // cut short or not one of ours: no data write followed it
-        return vaciar(ruta);
+        return vaciar(fd, carpeta) ? Hallado::Vacio : Hallado::Fallido;
     if (!excluye && c->puerta != estaPuerta())
-        return true;
-    if (!deshacerHasta(carpeta, c->escrituras, c->escrituras.size()))
-        return false;
-    return vaciar(ruta);
+        return Hallado::Ajeno;
+    if (!deshacerHasta(carpeta, c->escrituras, c->escrituras.size()) || !vaciar(fd, carpeta))
+        return Hallado::Fallido;
+    return Hallado::Vacio;
+}
+
+} // namespace
+
+bool Recuperar(const QString& carpeta, bool excluye)
+{
+    return recuperar(carpeta, excluye) != Hallado::Fallido;
+}
+
+bool Vacio(const QString& carpeta)
+{
+    const auto b = Archivos::LeerInicio(rutaDiario(carpeta), kCabecera);
+    return Archivos::NoExiste(rutaDiario(carpeta)) ||
+           (b && std::all_of(b->cbegin(), b->cend(), [](char c) { return c == 0; }));
+}
+
+void Cerrar(const QString& carpeta)
+{
+    cerrar(carpeta);
 }
 
 Operacion::Operacion(const QString& carpeta, const QString& nombre) : carpeta_(carpeta), nombre_(nombre) {}
@@ -257,14 +361,15 @@ bool Operacion::Ejecutar()
         }
         return true;
     }
-    const bool excluye = Cerrojo::Excluye(carpeta_);
     // A journal still there could not be put back when the lock was taken:
     // the files are not as it found them, and nothing more goes on them.
     // Where the lock does not exclude it may be another gate's, which that
     // gate puts back itself; it is written over.
-    if (!Recuperar(carpeta_, excluye) ||
-        (Archivos::Tamano(diario).value_or(0) > 0 && (excluye || !vaciar(diario))) ||
-        !Archivos::EscribirEn(diario, 0, Codificar(escrituras_), true)) {
+    const Hallado h = recuperar(carpeta_, Cerrojo::Excluye(carpeta_));
+    const int fd = h == Hallado::Fallido ? -1 : abrir(carpeta_, true);
+    if (fd < 0 || !Archivos::EscribirEnDescriptor(fd, diario, 0, Codificar(escrituras_))) {
+        if (fd >= 0)
+            vaciar(fd, carpeta_); // a journal cut short: nothing was written after it
         fallida_ = kArchivo;
         return false;
     }
@@ -278,16 +383,16 @@ bool Operacion::Ejecutar()
                                   alarga ? std::optional<qint64>(e.tamano) : std::nullopt)) {
             fallida_ = e.nombre;
             if (deshacerHasta(carpeta_, escrituras_, i))
-                vaciar(diario);
+                vaciar(fd, carpeta_);
             return false;
         }
         Caida::Paso(nombre_, e.nombre);
     }
-    if (!vaciar(diario)) {
+    if (!vaciar(fd, carpeta_)) {
         // A journal left whole would undo this operation at the next lock.
         fallida_ = kArchivo;
         if (deshacerHasta(carpeta_, escrituras_, escrituras_.size()))
-            vaciar(diario);
+            vaciar(fd, carpeta_);
         return false;
     }
     return true;

@@ -17,7 +17,7 @@
 // file's length, and the bytes the write covers). Before the first write
 // all of that goes into the folder's journal "Quiveral.JRN", whole and
 // checkable (its length and a checksum). Then the writes are made, and the
-// journal is emptied after the last one. A write that fails puts back every
+// journal is emptied after the last one (its first bytes cleared). A write that fails puts back every
 // write made before it, and the journal is emptied.
 //
 // A process that ends between two writes leaves a whole journal behind:
@@ -90,9 +90,16 @@ bool Recuperar(const QString& carpeta, bool excluye);
 // measuring what it costs).
 void SinDiario(bool sin);
 
+// True when the folder holds no journal (none at all, or an emptied one).
+bool Vacio(const QString& carpeta);
+
+// Closes the journal this thread keeps open for `carpeta` between
+// operations (the gates' shared folder moved elsewhere).
+void Cerrar(const QString& carpeta);
+
 // The journal's bytes for these writes, and the writes a journal holds
 // (nothing when it is cut short, damaged or names a file outside its
-// folder). `puerta` names the gate that wrote it.
+// folder; bytes after its stated length are not part of it). `puerta` names the gate that wrote it.
 QByteArray Codificar(const QList<Escritura>& escrituras);
 struct Contenido {
     QByteArray puerta;

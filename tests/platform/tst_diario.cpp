@@ -55,7 +55,7 @@ private slots:
         QCOMPARE(LeerArchivo(f.en(kA)), QByteArray("aaaaXXXX"));
         QCOMPARE(LeerArchivo(f.en(kB)), QByteArray("bbbbYYYY"));
         QCOMPARE(LeerArchivo(f.en(kC)), QByteArray(4, '\0') + "ZZZZ");
-        QCOMPARE(LeerArchivo(f.diario()), QByteArray()); // emptied after the last write
+        QVERIFY(Diario::Vacio(f.c.ruta())); // emptied after the last write
     }
 
     // A disk that refuses any one write, or the journal: every file as it was.
@@ -87,7 +87,7 @@ private slots:
         QVERIFY(!hecho);
         QCOMPARE(op.Fallida(), fallida);
         QCOMPARE(f.archivos(), antes);
-        QVERIFY(!QFile::exists(f.diario()) || LeerArchivo(f.diario()).isEmpty());
+        QVERIFY(!Diario::Decodificar(LeerArchivo(f.diario()))); // nothing left to put back
     }
 
     // A journal cut short was being written when the process ended: no data
@@ -105,7 +105,7 @@ private slots:
             QVERIFY(EscribirArchivo(f.diario(), diario.left(n)));
             QVERIFY(Diario::Recuperar(f.c.ruta(), true));
             QVERIFY2(f.archivos() == despues, qPrintable(QString::number(n)));
-            QCOMPARE(LeerArchivo(f.diario()), QByteArray());
+            QVERIFY(Diario::Vacio(f.c.ruta()));
         }
         // A byte changed anywhere: not a journal.
         for (qsizetype n = 0; n < diario.size(); n += 7) {
@@ -118,7 +118,7 @@ private slots:
         QVERIFY(EscribirArchivo(f.diario(), diario));
         QVERIFY(Diario::Recuperar(f.c.ruta(), true));
         QCOMPARE(f.archivos(), antes);
-        QCOMPARE(LeerArchivo(f.diario()), QByteArray());
+        QVERIFY(Diario::Vacio(f.c.ruta()));
         // Once put back, a second pass finds nothing to do.
         QVERIFY(EscribirArchivo(f.diario(), diario));
         QVERIFY(Diario::Recuperar(f.c.ruta(), true));
@@ -138,7 +138,7 @@ private slots:
             QVERIFY(c);
             QCOMPARE(f.archivos(), antes);
         }
-        QCOMPARE(LeerArchivo(f.diario()), QByteArray());
+        QVERIFY(Diario::Vacio(f.c.ruta()));
     }
 
     // Putting back touches only what the operation wrote: a record changed
@@ -233,7 +233,7 @@ private slots:
         QVERIFY(QFile::remove(f.en(kA)));
         QVERIFY(QDir().mkdir(f.en(kA))); // a folder where the record file was: unreadable
         QVERIFY(!Diario::Recuperar(f.c.ruta(), true));
-        QVERIFY(!LeerArchivo(f.diario()).isEmpty());
+        QVERIFY(!Diario::Vacio(f.c.ruta()));
         const auto antes = f.archivos();
         Diario::Operacion otra(f.c.ruta(), QStringLiteral("otra"));
         QVERIFY(otra.Registro(kB, 5, "QQQQ"));

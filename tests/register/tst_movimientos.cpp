@@ -17,6 +17,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QTest>
+#include <QtEndian>
 #include <cerrno>
 
 using namespace Movimientos;
@@ -516,7 +517,7 @@ private slots:
         QCOMPARE(r.usuario, 0);
         for (auto it = antes.cbegin(); it != antes.cend(); ++it)
             QVERIFY2(LeerArchivo(s.en(it.key())) == it.value(), qPrintable(it.key()));
-        QCOMPARE(LeerArchivo(s.en(Diario::kArchivo)), QByteArray());
+        QVERIFY(!Diario::Decodificar(LeerArchivo(s.en(Diario::kArchivo)))); // nothing left to put back
     }
 
     // The same for an exit: the history, the member's points, the points
@@ -548,7 +549,7 @@ private slots:
         QCOMPARE(int(r.estado), estado);
         QCOMPARE(r.archivo, archivo);
         QCOMPARE(registros(s), antes);
-        QCOMPARE(LeerArchivo(s.en(Diario::kArchivo)), QByteArray());
+        QVERIFY(!Diario::Decodificar(LeerArchivo(s.en(Diario::kArchivo)))); // nothing left to put back
         QVERIFY(QFile::exists(foto)); // the entry photo goes only with a registered exit
     }
 
@@ -697,11 +698,11 @@ private slots:
         const auto antes = registros(s);
         const QString paso = operacion + QStringLiteral(": ") + archivo;
         QCOMPARE(puerta(operacion, s, opciones + QStringList{"--paso", paso}), Caida::kCodigo);
-        QVERIFY(!LeerArchivo(s.en(Diario::kArchivo)).isEmpty()); // ended with its journal whole
+        QVERIFY(!Diario::Vacio(s.ruta)); // ended with its journal whole
         if (archivo != Diario::kArchivo)
             QVERIFY(registros(s) != antes); // and after a write
         otraPuerta(s);
-        QCOMPARE(LeerArchivo(s.en(Diario::kArchivo)), QByteArray());
+        QVERIFY(Diario::Vacio(s.ruta));
         QCOMPARE(puerta(operacion, s, opciones), 0);
         const auto despues = registros(s);
         for (const QString& n : esperado.keys())
@@ -723,15 +724,17 @@ private slots:
         QCOMPARE(puertaCaida(QStringLiteral("salida"), s.ruta, {"--paso", "salida: Quiveral.CDB"}),
                  Caida::kCodigo);
         const auto caido = registros(s);
+        // The journal is as long as it says; a longer one of the entry may lie behind it.
         const QByteArray diario = LeerArchivo(s.en(Diario::kArchivo));
-        QVERIFY(!diario.isEmpty());
-        for (qsizetype n = 0; n < diario.size(); ++n) {
+        QVERIFY(diario.size() > 12);
+        const qsizetype largo = qFromLittleEndian<quint32>(diario.constData() + 8);
+        for (qsizetype n = 0; n < largo; ++n) {
             QVERIFY(EscribirArchivo(s.en(Diario::kArchivo), diario.left(n)));
             {
                 const Cerrojo c(s.ruta);
             }
             QVERIFY2(registros(s) == caido, qPrintable(QString::number(n)));
-            QCOMPARE(LeerArchivo(s.en(Diario::kArchivo)), QByteArray());
+            QVERIFY(Diario::Vacio(s.ruta));
         }
         QVERIFY(EscribirArchivo(s.en(Diario::kArchivo), diario));
         {
