@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <utility>
@@ -92,6 +93,47 @@ void entrarYVolver(Garita& p, Form1& f, const QString& ficha)
     tecla(f.CboTarifa[1], Qt::Key_Insert);
     teclear(f.TxtCampo[0], ficha);
     tecla(f.TxtCampo[0], Qt::Key_Return);
+}
+
+// An entry as the operator types it: the token, Enter, the key, Enter,
+// Ctrl+digit for the category, Insert, and "Sí" to the question.
+void entrarConTeclas(Garita& p, Form1& f, const QString& ficha, const QString& clave, Qt::Key categoria,
+                     const QString& nombreCategoria)
+{
+    teclear(f.TxtCampo[0], ficha);
+    tecla(f.TxtCampo[0], Qt::Key_Return);
+    teclear(f.TxtCampo[1], clave);
+    tecla(f.TxtCampo[1], Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), categoria, Qt::ControlModifier);
+    QCOMPARE(f.CboTarifa[1]->currentText().trimmed(), nombreCategoria);
+    p.dialogos.responder({Respuesta::Si});
+    tecla(QApplication::focusWidget(), Qt::Key_Insert);
+}
+
+// The exit of a token called up by its number: Delete, or a click on
+// RETIRAR where it stands in the window, and `respuesta` to the question.
+void salirConTeclas(Garita& p, Form1& f, const QString& ficha, bool clic, Respuesta respuesta)
+{
+    teclear(f.TxtCampo[0], ficha);
+    tecla(f.TxtCampo[0], Qt::Key_Return);
+    QVERIFY(!f.PctBoton[6]->isHidden());
+    p.dialogos.responder({respuesta});
+    if (clic)
+        QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {},
+                          f.PctBoton[6]->mapTo(&f, f.PctBoton[6]->rect().center()));
+    else
+        tecla(QApplication::focusWidget(), Qt::Key_Delete);
+}
+
+// The amount of an invoice's TOTAL line in hundredths, read from its digits.
+std::optional<qint64> totalFactura(const ImpresoraGrabadora::Documento& d)
+{
+    const QStringList total = d.texto().filter(QRegularExpression(QStringLiteral("^\\s*TOTAL ")));
+    if (total.size() != 1)
+        return std::nullopt;
+    QString cifras = total[0].mid(total[0].indexOf(u'$') + 1);
+    cifras.remove(QRegularExpression(QStringLiteral("\\D")));
+    return cifras.isEmpty() ? std::nullopt : std::optional<qint64>(cifras.toLongLong());
 }
 
 } // namespace
@@ -190,6 +232,113 @@ private slots:
                  QSize(320, 240));
         QVERIFY(f.PctBoton[6]->isHidden());
         QVERIFY(f.TmrHoraFecha->isActive());
+    }
+
+    // A car that turns back: its token goes out at once and comes in again
+    // in the same minute with the same key, and leaves. Each visit is a visit
+    // of its own: its history record and photo, its points credited on top of
+    // the other's, and the invoice printed for the charge that the history
+    // holds. The question of the second exit answered "No" first leaves
+    // everything as it was.
+    void vueltaEnElMismoMinuto_data()
+    {
+        QTest::addColumn<qint64>("segundos");    // from the entries to the second exit
+        QTest::addColumn<int>("teclaCategoria"); // Ctrl+digit: the second visit's category
+        QTest::addColumn<QString>("categoria");
+        QTest::addColumn<qint64>("cobro"); // of the second visit, in pesos
+        QTest::addColumn<int>("ganados");  // points of the second visit
+        QTest::addColumn<bool>("clic");    // RETIRAR clicked, not Delete
+        QTest::addColumn<bool>("negar");   // the second exit's question answered No first
+        QTest::newRow("second exit in the same minute")
+            << qint64(0) << int(Qt::Key_0) << "LAVADO AUTOMOVIL" << qint64(50000) << 0 << false << false;
+        QTest::newRow("second exit hours later")
+            << qint64(3 * 3600) << int(Qt::Key_1) << "AUTOMOVIL" << qint64(18000) << 12 << true << false;
+        QTest::newRow("second exit refused once, then hours later")
+            << qint64(3 * 3600) << int(Qt::Key_1) << "AUTOMOVIL" << qint64(18000) << 12 << false << true;
+    }
+    void vueltaEnElMismoMinuto()
+    {
+        QFETCH(qint64, segundos);
+        QFETCH(int, teclaCategoria);
+        QFETCH(QString, categoria);
+        QFETCH(qint64, cobro);
+        QFETCH(int, ganados);
+        QFETCH(bool, clic);
+        QFETCH(bool, negar);
+        Garita p;
+        p.camara = patron();
+        p.conRecibos();
+        QVERIFY(QDir().mkpath(p.en(QStringLiteral("Recursos"))));
+        RegistroFTA formato;
+        formato.Impresora = QStringLiteral("Recibos");
+        QVERIFY(FormatosImpresion::GuardarFTA(FormatosImpresion::RutaFTA(p.programa()), formato));
+        Form1& f = p.abrir();
+        f.EstadoBoton[14] = 1;
+        RegistroUSR u;
+        u.Campo1 = QStringLiteral("KEY1");
+        u.Puntos = 40;
+        QVERIFY(EscribirRegistro(p.archivo(Almacen::USR), 1, u));
+        const QString hst = p.archivo(Almacen::HST);
+        const auto fotoHST = [&](int n) {
+            return p.compartida() + QStringLiteral("/Imágenes HST/%1.jpg").arg(n, 6, 10, QLatin1Char('0'));
+        };
+
+        // In as a motorcycle by mistake, out at once.
+        entrarConTeclas(p, f, QStringLiteral("5"), QStringLiteral("key1"), Qt::Key_2,
+                        QStringLiteral("MOTOCICLETA"));
+        QCOMPARE(LeerRegistro<RegistroACT>(p.archivo(Almacen::ACT), 5)->Usuario, 1);
+        salirConTeclas(p, f, QStringLiteral("5"), false, Respuesta::Si);
+        QCOMPARE(*ContarRegistros<RegistroACT>(hst), qint64(2));
+        QCOMPARE(LeerRegistro<RegistroUSR>(p.archivo(Almacen::USR), 1)->Puntos, 40);
+        const QByteArray primeraFoto = LeerArchivo(fotoHST(2));
+        QVERIFY(!leerJpeg(fotoHST(2)).isNull());
+
+        // In again in the same minute, with the same key and token.
+        entrarConTeclas(p, f, QStringLiteral("5"), QStringLiteral("key1"), Qt::Key(teclaCategoria),
+                        categoria);
+        const RegistroACT dentro = *LeerRegistro<RegistroACT>(p.archivo(Almacen::ACT), 5);
+        QCOMPARE(dentro.Ocupada, qint16(-1));
+        QCOMPARE(dentro.HoraEntrada, LeerRegistro<RegistroACT>(hst, 2)->HoraEntrada);
+        QCOMPARE(dentro.Usuario, 1);
+        p.reloj.avanzar(segundos);
+
+        if (negar) {
+            const auto antes = Fotografia(p.programa());
+            salirConTeclas(p, f, QStringLiteral("5"), clic, Respuesta::No);
+            QCOMPARE(Fotografia(p.programa()), antes);
+            QCOMPARE(p.impresora.documentos.size(), 1);
+            QVERIFY(f.PctBoton[6]->isHidden());
+        }
+        salirConTeclas(p, f, QStringLiteral("5"), clic, Respuesta::Si);
+        QList<Caja> cajas{kConfirmarEntrada, kConfirmarSalida, kConfirmarEntrada, kConfirmarSalida};
+        if (negar)
+            cajas.append(kConfirmarSalida);
+        QCOMPARE(p.dialogos.cajas, cajas);
+        QCOMPARE(p.dialogos.inesperadas, 0);
+
+        // Two visits in the history, each with its own photo.
+        QCOMPARE(*ContarRegistros<RegistroACT>(hst), qint64(3));
+        const RegistroACT primera = *LeerRegistro<RegistroACT>(hst, 2);
+        const RegistroACT segunda = *LeerRegistro<RegistroACT>(hst, 3);
+        QCOMPARE(primera.Categoria.trimmed(), QStringLiteral("MOTOCICLETA"));
+        QCOMPARE(segunda.Categoria.trimmed(), categoria);
+        QCOMPARE(segunda.Registro, 3);
+        QCOMPARE(segunda.HoraEntrada, dentro.HoraEntrada);
+        QCOMPARE(segunda.Valor, cobro * 10000);
+        QCOMPARE(LeerArchivo(fotoHST(2)), primeraFoto);
+        QVERIFY(!leerJpeg(fotoHST(3)).isNull());
+        // The token closed with the second visit's exit.
+        const RegistroACT fuera = *LeerRegistro<RegistroACT>(p.archivo(Almacen::ACT), 5);
+        QCOMPARE(fuera.Ocupada, qint16(0));
+        QCOMPARE(fuera.HoraSalida, segunda.HoraSalida);
+        // The member holds the points of both visits, as the history says.
+        QCOMPARE(primera.Usuario, 40);
+        QCOMPARE(segunda.Usuario, 40 + ganados);
+        QCOMPARE(LeerRegistro<RegistroUSR>(p.archivo(Almacen::USR), 1)->Puntos, 40 + ganados);
+        // One invoice per exit, each for the charge its history record holds.
+        QCOMPARE(p.impresora.documentos.size(), 2);
+        QCOMPARE(totalFactura(p.impresora.documentos[0]), std::optional<qint64>(primera.Valor / 100));
+        QCOMPARE(totalFactura(p.impresora.documentos[1]), std::optional<qint64>(segunda.Valor / 100));
     }
 
     // What happens while a confirmation box is open: the timers and the other
