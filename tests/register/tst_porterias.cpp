@@ -8,6 +8,7 @@
 #include "archivoregistros.h"
 #include "ayudantes.h"
 #include "bloqueo.h"
+#include "dospuertas.h"
 #include "etiquetas.h"
 #include "formatos.h"
 #include "formatos_impresion.h"
@@ -65,24 +66,13 @@ class TstPorterias : public QObject {
     // Runs the operation in two processes at once and gives what each said.
     std::pair<Informe, Informe> correr(const QString& operacion, int n)
     {
-        QProcess p[2];
-        for (int i = 0; i < 2; ++i) {
-            p[i].setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            p[i].start(QStringLiteral(QUIVERAL_PUERTA_CARGA),
-                       {operacion, compartida_, programa_, QString::number(i + 1), QString::number(n)});
-        }
-        for (QProcess& x : p)
-            if (!x.waitForStarted() || !x.waitForReadyRead(20000) || x.readLine().trimmed() != "listo")
-                qFatal("the gate program did not start");
-        for (QProcess& x : p)
-            x.write("ya\n");
-        for (QProcess& x : p)
-            x.waitForBytesWritten();
+        std::array<QStringList, 2> argumentos;
+        for (int i = 0; i < 2; ++i)
+            argumentos[i] = {operacion, compartida_, programa_, QString::number(i + 1), QString::number(n)};
+        const auto salidas = CorrerDosPuertas(argumentos);
         Informe r[2];
         for (int i = 0; i < 2; ++i) {
-            if (!p[i].waitForFinished(120000) || p[i].exitCode() != 0)
-                qFatal("the gate program failed");
-            for (const QByteArray& l : p[i].readAllStandardOutput().split('\n')) {
+            for (const QByteArray& l : salidas[i].salida.split('\n')) {
                 if (l.startsWith("hecho "))
                     r[i].detalles << QString::fromUtf8(l.mid(6));
                 else if (l.startsWith("total "))
