@@ -63,6 +63,18 @@ void llenarEntrada(Form1& f, const QString& ficha, const QString& placa, const Q
 }
 
 // F8, HISTORIAL DÍA and Esc, as the operator does them.
+// F8 opens the function menu and Esc closes it, with nothing chosen.
+void menuYEscape(Form1& f)
+{
+    QTimer::singleShot(0, &f, [&f] {
+        if (Form5* m = f.menuFunciones())
+            QTest::keyClick(m->LstMenu, Qt::Key_Escape);
+    });
+    QApplication::setActiveWindow(&f);
+    f.TxtCampo[0]->setFocus();
+    tecla(Qt::Key_F8);
+}
+
 void historialDelMenu(Form1& f)
 {
     QTimer::singleShot(0, &f, [&f] {
@@ -470,13 +482,7 @@ private slots:
         QCOMPARE(LeerArchivo(leida), entregada);
         QVERIFY(p.dialogos.cajas.isEmpty());
 
-        QTimer::singleShot(0, &f, [&f] {
-            if (Form5* m = f.menuFunciones())
-                QTest::keyClick(m->LstMenu, Qt::Key_Escape);
-        });
-        QApplication::setActiveWindow(&f);
-        f.TxtCampo[0]->setFocus();
-        tecla(Qt::Key_F8);
+        menuYEscape(f);
         QVERIFY(!QFile::exists(p.en(QStringLiteral("Recursos/Quiveral.HTML"))));
     }
 
@@ -565,13 +571,7 @@ private slots:
         QVERIFY(escrita.endsWith("</html>\r\n"));
 
         // F8 and Esc: the menu opens and closes.
-        QTimer::singleShot(0, &f, [&f] {
-            if (Form5* m = f.menuFunciones())
-                QTest::keyClick(m->LstMenu, Qt::Key_Escape);
-        });
-        QApplication::setActiveWindow(&f);
-        f.TxtCampo[0]->setFocus();
-        tecla(Qt::Key_F8);
+        menuYEscape(f);
         QVERIFY(!f.menuFunciones());
         QCOMPARE(LeerArchivo(pagina), abierta ? QByteArray() : escrita);
         QCOMPARE(QFile::exists(pagina), !abierta);
