@@ -324,11 +324,28 @@ Operacion::Operacion(const QString& carpeta, const QString& nombre) : carpeta_(c
 
 bool Operacion::Registro(const QString& nombre, qint64 numero, const QByteArray& bytes, bool crear)
 {
-    if (numero < 1 || bytes.isEmpty() || numero > kPosicionMaxima / bytes.size() || !nombreValido(nombre) ||
+    if (numero < 1 || bytes.isEmpty() || numero > kPosicionMaxima / bytes.size())
+        return false;
+    return Escribir(nombre, (numero - 1) * bytes.size(), bytes, crear);
+}
+
+bool Operacion::Anexar(const QString& nombre, const QByteArray& bytes, bool crear)
+{
+    const QString ruta = carpeta_ + u'/' + nombre;
+    if (Archivos::NoExiste(ruta))
+        return Escribir(nombre, 0, bytes, crear);
+    const auto tamano = Archivos::Tamano(ruta);
+    return tamano && Escribir(nombre, *tamano, bytes, crear);
+}
+
+bool Operacion::Escribir(const QString& nombre, qint64 posicion, const QByteArray& bytes, bool crear)
+{
+    if (posicion < 0 || bytes.isEmpty() || posicion > kPosicionMaxima - bytes.size() ||
+        !nombreValido(nombre) ||
         std::any_of(escrituras_.cbegin(), escrituras_.cend(),
                     [&](const Escritura& e) { return e.nombre == nombre; }))
         return false;
-    Escritura e{nombre, (numero - 1) * bytes.size(), bytes, crear, -1, {}};
+    Escritura e{nombre, posicion, bytes, crear, -1, {}};
     const QString ruta = carpeta_ + u'/' + nombre;
     if (!Archivos::NoExiste(ruta)) {
         const auto tamano = Archivos::Tamano(ruta);

@@ -58,6 +58,11 @@ public:
     // there but cannot be read, is not there and may not be made, or is
     // already written by this operation: then the operation must not run.
     bool Registro(const QString& nombre, qint64 numero, const QByteArray& bytes, bool crear = true);
+    // Plans a write of `bytes` at byte `posicion` of the file `nombre`, and
+    // one of `bytes` at the file's end as it is now (a log), with the same
+    // answers as `Registro`.
+    bool Escribir(const QString& nombre, qint64 posicion, const QByteArray& bytes, bool crear = true);
+    bool Anexar(const QString& nombre, const QByteArray& bytes, bool crear = true);
 
     // The writes planned so far, in their order; `Olvidar` drops those from
     // `desde` on (a step that could not plan all of its writes).
