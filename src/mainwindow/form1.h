@@ -441,6 +441,7 @@ public:
     // gate (`compartida`) or by another copy of the program in this program
     // folder; `consecuencia` says what was not done.
     void AvisarCarpetaOcupada(const QString& consecuencia, bool compartida = true);
+    bool CarpetaLista();
     QString EstampaEntrada;    // stamp of the last entry saved
     QImage FotoCamara;         // the last camera snapshot
     qint32 NumRegistroCFR = 0; // multi-use code in use, 0 when none

@@ -6,6 +6,7 @@
 #include "cerrojo.h"
 #include "conexion.h"
 #include "cp1252.h"
+#include "diario.h"
 #include "entrada.h"
 #include "etiquetas.h"
 #include "form1.h"
@@ -241,6 +242,11 @@ void Form1::CargarServidorINI()
     if (!RutaCompartida.isEmpty() && p.RutaCompartida != RutaCompartida)
         Cerrojo::Cerrar(RutaCompartida);
     RutaCompartida = p.RutaCompartida;
+    // Before anything is read from them: an operation that a gate (this one
+    // too, before it was started again) left half done is put back.
+    for (const QString& carpeta :
+         {Ruta(QStringLiteral("Recursos")), Ruta(QStringLiteral("Multimedia")), RutaCompartida})
+        Diario::Listo(carpeta, Cerrojo::kEspera);
 }
 
 bool Form1::Conectado() const

@@ -727,6 +727,11 @@ void Form1::CargarFichaACT()
         TmrConexion->setInterval(kProbarYa);
         return;
     }
+    if (carga.estado == Fichas::Carga::Estado::CarpetaOcupada) {
+        AvisarCarpetaOcupada(QStringLiteral("La ficha ") + TextoFicha(*numero) +
+                             QStringLiteral(" no ha sido cargada."));
+        return;
+    }
     FichaActual = carga.registro;
 
     if (carga.estado == Fichas::Carga::Estado::Libre) {
@@ -820,6 +825,11 @@ bool Form1::BuscarUsuarioUSR()
         s_.dialogos->mostrar({Usuarios::kTituloEnUso, Usuarios::TextoEnUso(b.ficha), Icono::Critico,
                               Botones::Aceptar, Respuesta::Aceptar});
         LimpiarCampos();
+        return false;
+    case R::Ocupada:
+        // The key is looked up again when the operator presses Enter anew.
+        TxtCampo[1]->setReadOnly(false);
+        AvisarCarpetaOcupada(QStringLiteral("La búsqueda de la clave no ha sido hecha."));
         return false;
     case R::SinClave:
     case R::SinLectura:

@@ -179,7 +179,9 @@ void Form1::GuardarFicha()
     }
     if (!TxtCampo[1]->isReadOnly()) {
         BuscarUsuarioUSR();
-        if (!TxtCampo[0]->isReadOnly())
+        // Refused (the key inside: the form cleared), or not made (the folder busy).
+        if (!TxtCampo[0]->isReadOnly() ||
+            (!TxtCampo[1]->isReadOnly() && !SinBlancos(TxtCampo[1]->text()).isEmpty()))
             return;
     }
     const Movimientos::DatosEntrada datos = entradaMostrada(*this);
@@ -193,6 +195,11 @@ void Form1::GuardarFicha()
     }
     if (carga.estado == Fichas::Carga::Estado::Ocupada) {
         terminarEntrada(*this);
+        return;
+    }
+    if (carga.estado == Fichas::Carga::Estado::CarpetaOcupada) {
+        AvisarCarpetaOcupada(QStringLiteral("La entrada de la ficha ") + TextoFicha(datos.ficha) +
+                             QStringLiteral(" no ha sido registrada."));
         return;
     }
 

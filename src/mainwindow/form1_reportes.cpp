@@ -2,8 +2,10 @@
 // list, the day-history and work-shift report, the new-member and points pages.
 #include "archivoregistros.h"
 #include "ayudantes.h"
+#include "cerrojo.h"
 #include "cobro.h"
 #include "dialogos.h"
+#include "diario.h"
 #include "form1.h"
 #include "form2.h"
 #include "formatos.h"
@@ -169,6 +171,16 @@ ReporteEstado::Impreso impresoEn(const std::unique_ptr<Hoja>& hoja)
 
 } // namespace
 
+// False, with the box said, while an operation another gate left half done
+// may still be put back in the shared folder: no report is made from it.
+bool Form1::CarpetaLista()
+{
+    if (Diario::Listo(RutaCompartida, Cerrojo::kEspera))
+        return true;
+    AvisarCarpetaOcupada(QStringLiteral("El reporte no ha sido hecho."));
+    return false;
+}
+
 void Form1::ImprimirEstado(bool FormatoTiquete, bool ImprimirDetalle)
 {
     if (NumRegistros < 1) {
@@ -226,7 +238,7 @@ void Form1::ImprimirEstado(bool FormatoTiquete, bool ImprimirDetalle)
 void Form1::ImprimirHistorial(bool FormatoTiquete, bool ImprimirDetalle)
 {
     const QString ruta = RutaCompartida + QStringLiteral("/Quiveral.HST");
-    if (!Existe(ruta))
+    if (!Existe(ruta) || !CarpetaLista())
         return;
     ReportePagina::Archivo pagina(Ruta(QStringLiteral("Recursos/Quiveral.HTML")));
     if (!AbrirPaginaReporte(pagina))
@@ -257,7 +269,7 @@ void Form1::ImprimirHistorial(bool FormatoTiquete, bool ImprimirDetalle)
 void Form1::ImprimirDocumentoID(const QString& archivo)
 {
     const QString ruta = RutaCompartida + u'/' + archivo;
-    if (!Existe(ruta))
+    if (!Existe(ruta) || !CarpetaLista())
         return;
     ReportePagina::Archivo pagina(Ruta(QStringLiteral("Recursos/Quiveral.HTML")));
     if (!AbrirPaginaReporte(pagina))

@@ -1,5 +1,6 @@
 #include "archivos.h"
 
+#include <QFileInfo>
 #include <QMutex>
 #include <QSaveFile>
 #include <cerrno>
@@ -13,6 +14,7 @@ namespace {
 
 QMutex mutexFalla;
 std::optional<Falla> falla;
+std::function<void(Suceso, const QString&)> traza;
 
 // The fault that applies to this path, if any.
 std::optional<Falla::Tipo> fallaPara(const QString& ruta)
@@ -35,15 +37,115 @@ qint64 permitidos(const QString& ruta, qint64 n)
     return p;
 }
 
+// What stands at the path itself: a symbolic link there is not followed.
 std::optional<struct stat> estado(const QString& ruta)
 {
     struct stat st;
-    if (ruta.isEmpty() || ::stat(QFile::encodeName(ruta).constData(), &st) != 0)
+    if (ruta.isEmpty() || ::lstat(QFile::encodeName(ruta).constData(), &st) != 0)
         return std::nullopt;
     return st;
 }
 
+// The permission bits a file made in `carpeta` takes: those of the
+// folder's record files, when it has any, so that every gate (every user)
+// that may write the records may write the new file too.
+std::optional<mode_t> permisosDeCarpeta(const QByteArray& carpeta)
+{
+    static const char* const kReferencias[] = {"Quiveral.ACT", "Quiveral.HST", "Quiveral.USR", "Quiveral.EMP",
+                                               "Quiveral.XTR"};
+    for (const char* r : kReferencias) {
+        struct stat st;
+        if (::lstat((carpeta + '/' + r).constData(), &st) == 0 && S_ISREG(st.st_mode))
+            return st.st_mode & 0666;
+    }
+    return std::nullopt;
+}
+
+QFileDevice::Permissions PermisosQt(mode_t modo)
+{
+    QFileDevice::Permissions p;
+    const std::pair<mode_t, QFileDevice::Permission> kBits[] = {
+        {S_IRUSR, QFileDevice::ReadOwner}, {S_IWUSR, QFileDevice::WriteOwner},
+        {S_IRGRP, QFileDevice::ReadGroup}, {S_IWGRP, QFileDevice::WriteGroup},
+        {S_IROTH, QFileDevice::ReadOther}, {S_IWOTH, QFileDevice::WriteOther}};
+    for (const auto& [bit, permiso] : kBits)
+        if (modo & bit)
+            p |= permiso;
+    // Qt's "user" bits are the owner's as this process sees them.
+    if (modo & S_IRUSR)
+        p |= QFileDevice::ReadUser;
+    if (modo & S_IWUSR)
+        p |= QFileDevice::WriteUser;
+    return p;
+}
+
+void suceso(Suceso s, const QString& ruta)
+{
+    QMutexLocker l(&mutexFalla);
+    if (traza)
+        traza(s, ruta);
+}
+
 } // namespace
+
+int AbrirDescriptor(const QString& ruta, bool escritura, bool crear)
+{
+    if (ruta.isEmpty())
+        return -1;
+    const QByteArray r = QFile::encodeName(ruta);
+    // O_NOFOLLOW: a link at the name is refused (ELOOP), never followed;
+    // O_NONBLOCK: a FIFO or device in the file's place never holds the open.
+    const int flags = (escritura ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
+    int fd = ::open(r.constData(), flags);
+    if (fd < 0 && errno == ENOENT && escritura && crear) {
+        fd = ::open(r.constData(), flags | O_CREAT | O_EXCL, 0666);
+        if (fd < 0 && errno == EEXIST)
+            fd = ::open(r.constData(), flags); // made by another gate just now
+        else if (fd >= 0) {
+            const qsizetype barra = r.lastIndexOf('/');
+            if (const auto modo = permisosDeCarpeta(barra < 0 ? QByteArray(".") : r.left(barra)))
+                ::fchmod(fd, *modo);
+        }
+    }
+    if (fd < 0) {
+        // Whatever stands at the name and is no regular file says so the
+        // same way (a folder answers EISDIR, a FIFO with no reader ENXIO).
+        const int e = errno;
+        struct stat st;
+        errno = ::lstat(r.constData(), &st) == 0 && !S_ISREG(st.st_mode)
+                    ? (S_ISLNK(st.st_mode) ? ELOOP : EINVAL)
+                    : e;
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+bool Sincronizar(int fd, const QString& ruta)
+{
+    suceso(Suceso::Sincronizado, ruta);
+    int r;
+    do
+        r = ::fdatasync(fd);
+    while (r != 0 && errno == EINTR);
+    return r == 0 && fallaPara(ruta) != Falla::Tipo::Vaciado;
+}
+
+bool SincronizarCarpeta(const QString& carpeta)
+{
+    const int fd = ::open(QFile::encodeName(carpeta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    suceso(Suceso::Sincronizado, carpeta);
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL; // some file systems take no folder sync
+    ::close(fd);
+    return ok;
+}
 
 bool EsRegular(const QString& ruta)
 {
@@ -59,21 +161,10 @@ bool NoExiste(const QString& ruta)
 
 bool Abrir(QFile& f, const QString& ruta, QIODevice::OpenMode modo, bool crear)
 {
-    if (ruta.isEmpty())
-        return false;
     const bool escritura = modo & QIODevice::WriteOnly;
-    int flags = (escritura ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    if (escritura && crear)
-        flags |= O_CREAT;
-    // O_NONBLOCK: a FIFO or device in the file's place never holds the open.
-    const int fd = ::open(QFile::encodeName(ruta).constData(), flags, 0666);
+    const int fd = AbrirDescriptor(ruta, escritura, crear);
     if (fd < 0)
         return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
     const int fl = ::fcntl(fd, F_GETFL);
     if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
         ::close(fd);
@@ -120,6 +211,7 @@ std::optional<QByteArray> LeerInicio(const QString& ruta, qint64 maximo)
 
 bool Escribir(QFileDevice& f, const QString& ruta, QByteArrayView bytes)
 {
+    suceso(Suceso::Escrito, ruta);
     const qint64 n = permitidos(ruta, bytes.size());
     qint64 hecho = 0;
     while (hecho < n) {
@@ -139,10 +231,15 @@ bool Vaciar(QFileDevice& f, const QString& ruta)
 
 bool HacerEscribible(const QString& ruta)
 {
-    if (!EsRegular(ruta))
+    const auto st = estado(ruta);
+    if (!st || !S_ISREG(st->st_mode))
         return false;
-    QFile f(ruta);
-    return f.setPermissions(f.permissions() | QFile::WriteOwner | QFile::ReadOwner);
+    if ((st->st_mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR))
+        return true;
+    // fchmodat does not follow a link put at the name meanwhile; the file is
+    // owned by whoever made it, so only its owner can change it anyway.
+    return ::fchmodat(AT_FDCWD, QFile::encodeName(ruta).constData(),
+                      (st->st_mode & 07777) | S_IRUSR | S_IWUSR, 0) == 0;
 }
 
 qint64 LeerExacto(QFile& f, char* destino, qint64 n)
@@ -176,7 +273,8 @@ std::optional<QByteArray> LeerEn(const QString& ruta, qint64 posicion, qint64 n)
     return b;
 }
 
-bool EscribirEnAbierto(QFile& f, const QString& ruta, qint64 antes, qint64 posicion, QByteArrayView bytes)
+bool EscribirEnAbierto(QFile& f, const QString& ruta, qint64 antes, qint64 posicion, QByteArrayView bytes,
+                       bool sincronizar)
 {
     QByteArray viejo;
     if (posicion < antes) {
@@ -184,7 +282,8 @@ bool EscribirEnAbierto(QFile& f, const QString& ruta, qint64 antes, qint64 posic
         if (!f.seek(posicion) || LeerExacto(f, viejo.data(), viejo.size()) != viejo.size())
             return false;
     }
-    if (f.seek(posicion) && Escribir(f, ruta, bytes) && Vaciar(f, ruta))
+    if (f.seek(posicion) && Escribir(f, ruta, bytes) && Vaciar(f, ruta) &&
+        (!sincronizar || Sincronizar(f.handle(), ruta)))
         return true;
     if (!viejo.isEmpty() && f.seek(posicion))
         f.write(viejo);
@@ -194,7 +293,7 @@ bool EscribirEnAbierto(QFile& f, const QString& ruta, qint64 antes, qint64 posic
 }
 
 bool EscribirEn(const QString& ruta, qint64 posicion, QByteArrayView bytes, bool crear,
-                std::optional<qint64> siTamano)
+                std::optional<qint64> siTamano, bool sincronizar)
 {
     if (posicion < 0)
         return false;
@@ -209,16 +308,21 @@ bool EscribirEn(const QString& ruta, qint64 posicion, QByteArrayView bytes, bool
     if (!Abrir(f, ruta, QIODevice::ReadWrite, crear))
         return false;
     const qint64 antes = f.size();
-    const bool ok = (!siTamano || *siTamano < 0 || *siTamano == antes) &&
-                    EscribirEnAbierto(f, ruta, antes, posicion, bytes);
+    bool ok = (!siTamano || *siTamano < 0 || *siTamano == antes) &&
+              EscribirEnAbierto(f, ruta, antes, posicion, bytes, sincronizar);
     f.close();
+    // A file made now is in its folder only once the folder is synced too.
+    if (ok && !existia && sincronizar)
+        ok = SincronizarCarpeta(QFileInfo(ruta).absolutePath());
     if (!ok && !existia)
         QFile::remove(ruta);
     return ok;
 }
 
-bool EscribirEnDescriptor(int fd, const QString& ruta, qint64 posicion, QByteArrayView bytes)
+bool EscribirEnDescriptor(int fd, const QString& ruta, qint64 posicion, QByteArrayView bytes,
+                          bool sincronizar)
 {
+    suceso(Suceso::Escrito, ruta);
     const qint64 n = permitidos(ruta, bytes.size());
     for (qint64 hecho = 0; hecho < n;) {
         const ssize_t w = ::pwrite(fd, bytes.data() + hecho, size_t(n - hecho), off_t(posicion + hecho));
@@ -228,15 +332,20 @@ bool EscribirEnDescriptor(int fd, const QString& ruta, qint64 posicion, QByteArr
             return false;
         hecho += w;
     }
-    return n == bytes.size() && fallaPara(ruta) != Falla::Tipo::Vaciado;
+    return n == bytes.size() && fallaPara(ruta) != Falla::Tipo::Vaciado &&
+           (!sincronizar || Sincronizar(fd, ruta));
 }
 
-bool Recortar(const QString& ruta, qint64 tamano)
+bool Recortar(const QString& ruta, qint64 tamano, bool sincronizar)
 {
     if (tamano < 0 || !EsRegular(ruta))
         return false;
     HacerEscribible(ruta);
-    return QFile::resize(ruta, tamano);
+    QFile f;
+    if (!Abrir(f, ruta, QIODevice::ReadWrite))
+        return false;
+    suceso(Suceso::Escrito, ruta);
+    return f.resize(tamano) && (!sincronizar || Sincronizar(f.handle(), ruta));
 }
 
 bool Reemplazar(const QString& ruta, QByteArrayView contenido,
@@ -249,8 +358,12 @@ bool Reemplazar(const QString& ruta, QByteArrayView contenido,
 bool Reemplazar(const QString& ruta, const std::function<bool(const EscribirPieza&)>& escribir,
                 std::optional<QFileDevice::Permissions> permisos)
 {
+    // A link at the name is not followed (the copy would go where it points).
     if (ruta.isEmpty() || (!NoExiste(ruta) && !EsRegular(ruta)))
         return false;
+    if (!permisos && NoExiste(ruta))
+        if (const auto modo = permisosDeCarpeta(QFile::encodeName(QFileInfo(ruta).absolutePath())))
+            permisos = PermisosQt(*modo);
     QSaveFile f(ruta);
     if (!f.open(QIODevice::WriteOnly))
         return false;
@@ -283,6 +396,12 @@ void QuitarFalla()
 {
     QMutexLocker l(&mutexFalla);
     falla.reset();
+}
+
+void Trazar(std::function<void(Suceso, const QString&)> t)
+{
+    QMutexLocker l(&mutexFalla);
+    traza = std::move(t);
 }
 
 } // namespace Archivos

@@ -14,7 +14,10 @@
 // byte-identical. Tests inject write faults through one seam (`Falla`).
 namespace Archivos {
 
-// True when the path names a regular file (a symbolic link is followed).
+// True when the path names a regular file. A symbolic link is never
+// followed, here or by any other call of this layer: a link at a file's
+// name (put there by anyone who may write the folder, such as a shared
+// one) counts as something that is not a regular file.
 bool EsRegular(const QString& ruta);
 
 // True when nothing at all is at the path (no file, folder or other node).
@@ -23,7 +26,22 @@ bool NoExiste(const QString& ruta);
 // Opens a regular file without ever blocking. `modo` is ReadOnly or
 // ReadWrite; a missing file is created only when `crear` is true. False
 // when the path holds anything but a regular file, or the open fails.
+// A file made here takes the permission bits of the record files of its
+// folder (Quiveral.ACT and the like) when the folder has any, not the
+// process's umask: in a folder that an administrator opened to the users
+// of several gates, every one of them can write what another one made.
 bool Abrir(QFile& f, const QString& ruta, QIODevice::OpenMode modo, bool crear = false);
+// The same as a descriptor (O_NONBLOCK still set); -1 with errno when the
+// path holds a link (ELOOP), anything else that is not a regular file
+// (EINVAL) or the open fails.
+int AbrirDescriptor(const QString& ruta, bool escritura, bool crear);
+
+// Syncs what was written to the file open on `fd` (its data, and its size)
+// down to the disk, or to the server of a network share; false when that
+// failed (also through the fault seam's Vaciado). And a folder, once a file
+// was made in it.
+bool Sincronizar(int fd, const QString& ruta);
+bool SincronizarCarpeta(const QString& carpeta);
 
 // The size of a regular file; nothing for anything else.
 std::optional<qint64> Tamano(const QString& ruta);
@@ -51,23 +69,28 @@ std::optional<QByteArray> LeerEn(const QString& ruta, qint64 posicion, qint64 n)
 // Writes `bytes` at byte `posicion` of an open file that held `antes`
 // bytes, whole or not at all: on failure the bytes that were there go back
 // and the file is cut back to `antes` bytes.
-bool EscribirEnAbierto(QFile& f, const QString& ruta, qint64 antes, qint64 posicion, QByteArrayView bytes);
+// With `sincronizar` the write is synced too before it counts as made.
+bool EscribirEnAbierto(QFile& f, const QString& ruta, qint64 antes, qint64 posicion, QByteArrayView bytes,
+                       bool sincronizar = false);
 
 // Writes `bytes` at byte `posicion` of a regular file, whole or not at all
 // (a file this write made is removed again). A missing file is made only
 // when `crear` is true; writing past the end leaves zero bytes between.
 // With `siTamano` the write is made only while the file holds that many
 // bytes (-1: while it is not there). The file is made writable first.
+// With `sincronizar` the write (and a file made by it, in its folder) is
+// synced before it counts as made.
 bool EscribirEn(const QString& ruta, qint64 posicion, QByteArrayView bytes, bool crear,
-                std::optional<qint64> siTamano = std::nullopt);
+                std::optional<qint64> siTamano = std::nullopt, bool sincronizar = false);
 
 // Writes all of `bytes` at byte `posicion` of a file open on the
 // descriptor `fd` (its path `ruta`, for the fault seam); false when the
 // write or the flush failed (with whatever part was written left in place).
-bool EscribirEnDescriptor(int fd, const QString& ruta, qint64 posicion, QByteArrayView bytes);
+bool EscribirEnDescriptor(int fd, const QString& ruta, qint64 posicion, QByteArrayView bytes,
+                          bool sincronizar = false);
 
 // Cuts a regular file to `tamano` bytes (or lengthens it with zeros).
-bool Recortar(const QString& ruta, qint64 tamano);
+bool Recortar(const QString& ruta, qint64 tamano, bool sincronizar = false);
 
 // Replaces the whole file with `contenido`: written beside it, flushed and
 // checked, then renamed over it. On any failure the old file stays exactly
@@ -96,5 +119,10 @@ struct Falla {
 };
 void InyectarFalla(const Falla& falla);
 void QuitarFalla();
+
+// The trace seam: while set, `traza` hears of every write (Escrito) and
+// every sync (Sincronizado) this layer makes, with the path, in order.
+enum class Suceso { Escrito, Sincronizado };
+void Trazar(std::function<void(Suceso, const QString&)> traza);
 
 } // namespace Archivos

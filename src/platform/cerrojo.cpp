@@ -1,5 +1,6 @@
 #include "cerrojo.h"
 
+#include "archivos.h"
 #include "diario.h"
 
 #include <QDir>
@@ -37,9 +38,14 @@ std::atomic<int> tenidasEnProceso{0};
 // among the process's own (at kCuenta), the host name; spaces, a new line.
 constexpr qsizetype kLargoMarca = 64;
 constexpr qsizetype kCuenta = 28;
+// Second to last: 'X' when the holder knows that the folder's lock does not
+// keep every gate out, so that every gate that takes the lock after it is
+// told too, whatever path it comes by.
+constexpr qsizetype kSenal = kLargoMarca - 2;
+constexpr char kNoExcluye = 'X';
 using Marca = std::array<char, kLargoMarca>;
 
-Marca marcaNueva()
+Marca marcaNueva(bool noExcluye)
 {
     static const Marca base = [] {
         QByteArray b =
@@ -56,7 +62,24 @@ Marca marcaNueva()
     quint64 n = ++cuenta;
     for (qsizetype i = kCuenta + 15; i >= kCuenta; --i, n >>= 4)
         m[i] = "0123456789abcdef"[n & 15];
+    m[kSenal] = noExcluye ? kNoExcluye : ' ';
     return m;
+}
+
+// A mark another process wrote (its random number is not this one's) with
+// the sign that its writer found the lock not excluding.
+bool senalAjena(int fd)
+{
+    Marca leida;
+    ssize_t n;
+    do
+        n = ::pread(fd, leida.data(), leida.size(), 0);
+    while (n < 0 && errno == EINTR);
+    if (n != static_cast<ssize_t>(leida.size()) || leida[kLargoMarca - 1] != '\n' ||
+        leida[kSenal] != kNoExcluye)
+        return false;
+    const Marca propia = marcaNueva(false);
+    return !std::equal(leida.begin(), leida.begin() + 16, propia.begin());
 }
 
 bool escribirMarca(int fd, const Marca& m)
@@ -92,7 +115,15 @@ struct Tenencia {
     Marca marca{};
 };
 thread_local QHash<QString, Tenencia> tenencias;
-thread_local QHash<QString, int> abiertos;
+// Closed with the thread (their locks, if any, go with them).
+struct Abiertos : QHash<QString, int> {
+    ~Abiertos()
+    {
+        for (const int fd : std::as_const(*this))
+            ::close(fd);
+    }
+};
+thread_local Abiertos abiertos;
 
 // What the process knows of its folders: those whose lock was found to
 // exclude, those whose mount lets a second lock in (used without the lock
@@ -175,22 +206,18 @@ int bloquear(int fd, short tipo)
     return bloquearSinSeam(fd, tipo);
 }
 
-// The lock file of a folder, opened without blocking; -1 and errno when it
-// cannot be, -2 when something else stands in its place.
+// The lock file of a folder, opened without blocking and without
+// following a link at its name; -1 and errno when it cannot be (ELOOP for
+// a link, EINVAL for anything else that is not a regular file).
 int abrir(const QByteArray& ruta)
 {
     if (const int e = errorApertura.load()) {
         errno = e;
         return -1;
     }
-    const int fd = ::open(ruta.constData(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    const int fd = Archivos::AbrirDescriptor(QFile::decodeName(ruta), true, true);
     if (fd < 0)
         return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -2;
-    }
     // On a FUSE mount (bindfs, sshfs) the kernel keeps the pages of a file
     // that stays open in its cache, and the mark read back from there would
     // be this gate's own even after another gate wrote over it: there the
@@ -203,12 +230,22 @@ int abrir(const QByteArray& ruta)
     return fd;
 }
 
+// An open that fails for good (the lock file is not a file, or the folder
+// may not hold it): the folder is used without the lock for the run. Any
+// other failure (an I/O error while a share reconnects) may pass: the
+// operation waits as for a busy folder, and the next one tries again.
+bool fallaDuradera(int e)
+{
+    return e == ELOOP || e == EINVAL || e == EACCES || e == EPERM || e == EROFS || e == ENOTDIR ||
+           e == ENAMETOOLONG;
+}
+
 // True while the open lock file is still the one at its path: a lock file
 // deleted or replaced since it was opened locks nobody out.
 bool vigente(int fd, const QByteArray& ruta)
 {
     struct stat abierto, actual;
-    return ::fstat(fd, &abierto) == 0 && ::stat(ruta.constData(), &actual) == 0 &&
+    return ::fstat(fd, &abierto) == 0 && ::lstat(ruta.constData(), &actual) == 0 &&
            abierto.st_dev == actual.st_dev && abierto.st_ino == actual.st_ino;
 }
 
@@ -226,12 +263,12 @@ bool excluye(const QString& clave, const QByteArray& ruta)
     Conocidas& c = conocidas();
     {
         QMutexLocker l(&c.mutex);
-        if (c.excluyen.contains(clave))
-            return true;
+        if (c.excluyen.contains(clave) || c.noExcluyen.contains(clave))
+            return c.excluyen.contains(clave);
     }
     bool entra = sinExclusion.load();
     if (!entra) {
-        const int otro = ::open(ruta.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        const int otro = ::open(ruta.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
         if (otro < 0)
             return true; // nothing to compare with: the lock counts as taken
         const int e = bloquearSinSeam(otro, F_WRLCK);
@@ -243,16 +280,9 @@ bool excluye(const QString& clave, const QByteArray& ruta)
     return !entra;
 }
 
-bool noExcluye(const QString& clave)
-{
-    Conocidas& c = conocidas();
-    QMutexLocker l(&c.mutex);
-    return c.noExcluyen.contains(clave);
-}
-
 } // namespace
 
-Cerrojo::Cerrojo(const QString& carpeta)
+Cerrojo::Cerrojo(const QString& carpeta, std::optional<std::chrono::milliseconds> espera)
 {
     if (sinCerrojos.load())
         return;
@@ -270,86 +300,113 @@ Cerrojo::Cerrojo(const QString& carpeta)
 
     const QByteArray ruta = QFile::encodeName(clave + u'/' + kArchivo);
     using Reloj = std::chrono::steady_clock;
-    const auto limite = Reloj::now() + std::chrono::milliseconds(esperaMs.load());
+    const auto limite = Reloj::now() + espera.value_or(std::chrono::milliseconds(esperaMs.load()));
     // From 50 us up to about 20 ms: a gate waiting on a network share makes
     // a hundred or so lock calls in its 2 s, not thousands.
     constexpr auto kPausaMaxima = std::chrono::microseconds(20000);
     auto pausa = std::chrono::microseconds(50);
-    int fd = noExcluye(clave) ? -1 : abiertos.value(clave, -1);
+    // False once the wait is over: the folder is busy.
+    const auto esperar = [&] {
+        const auto ahora = Reloj::now();
+        if (ahora >= limite)
+            return false;
+        std::this_thread::sleep_for(
+            std::min(pausa, std::chrono::duration_cast<std::chrono::microseconds>(limite - ahora)));
+        pausa = std::min(pausa * 2, kPausaMaxima);
+        return true;
+    };
+    int fd = abiertos.value(clave, -1);
     bool reabierto = false;
-    estado_ = Estado::SinCerrojo;
-    while (!noExcluye(clave)) {
+    for (;;) {
+        estado_ = Estado::SinCerrojo;
         if (fd < 0) {
             fd = abrir(ruta);
-            if (fd == -2) {
-                avisarSinCerrojo(clave, "Quiveral.LCK no es un archivo");
-                fd = -1;
-                break;
-            }
             if (fd < 0) {
+                const int e = errno;
                 // A folder that is not there: the operation finds its files
                 // missing and answers as it always does.
-                if (errno != ENOENT)
-                    avisarSinCerrojo(clave, std::strerror(errno));
-                break;
+                if (e != ENOENT && fallaDuradera(e))
+                    avisarSinCerrojo(clave, e == ELOOP || e == EINVAL ? "Quiveral.LCK no es un archivo"
+                                                                      : std::strerror(e));
+                else if (e != ENOENT) {
+                    // Tried again at the next operation; this one waits.
+                    std::fprintf(stderr, "Quiveral: no se pudo abrir el bloqueo de la carpeta \"%s\" (%s).\n",
+                                 QFile::encodeName(clave).constData(), std::strerror(e));
+                    if (esperar())
+                        continue;
+                    estado_ = Estado::Ocupado;
+                    return;
+                }
+            } else {
+                abiertos.insert(clave, fd);
             }
-            abiertos.insert(clave, fd);
         }
-        const int e = bloquear(fd, F_WRLCK);
-        if (e == 0) {
-            if (!vigente(fd, ruta)) {
+        if (fd >= 0) {
+            const int e = bloquear(fd, F_WRLCK);
+            if (e == 0 && !vigente(fd, ruta)) {
                 bloquear(fd, F_UNLCK);
                 olvidar(clave, fd);
                 fd = -1;
                 continue;
             }
-            if (excluye(clave, ruta)) {
+            if (e == 0) {
+                // A mount whose locks let a second holder in: said, and
+                // the lock and its mark are kept all the same (they still
+                // tell every gate that comes after).
+                if (!excluye(clave, ruta))
+                    avisarSinCerrojo(clave, "el bloqueo no excluye a otros");
                 estado_ = Estado::Tomado;
-                break;
-            }
-            avisarSinCerrojo(clave, "el bloqueo no excluye a otros");
-            olvidar(clave, fd); // closing the description drops its lock
-            fd = -1;
-            break;
-        }
-        if (sinSoporte(e)) {
-            avisarSinCerrojo(clave, std::strerror(e));
-            olvidar(clave, fd);
-            fd = -1;
-            break;
-        }
-        if (e == EAGAIN || e == EACCES) {
-            const auto ahora = Reloj::now();
-            if (ahora >= limite) {
+            } else if (sinSoporte(e)) {
+                avisarSinCerrojo(clave, std::strerror(e));
+                olvidar(clave, fd);
+                fd = -1;
+            } else if (e == EAGAIN || e == EACCES) {
+                if (esperar())
+                    continue;
                 estado_ = Estado::Ocupado;
                 return;
+            } else if (e == EINTR) {
+                continue;
+            } else {
+                // Anything else (a handle gone stale on a share that went
+                // away and came back): the lock file is opened afresh, once.
+                olvidar(clave, fd);
+                fd = -1;
+                if (!std::exchange(reabierto, true))
+                    continue;
+                avisarSinCerrojo(clave, std::strerror(e));
             }
-            std::this_thread::sleep_for(
-                std::min(pausa, std::chrono::duration_cast<std::chrono::microseconds>(limite - ahora)));
-            pausa = std::min(pausa * 2, kPausaMaxima);
-            continue;
         }
-        if (e == EINTR)
-            continue;
-        // Anything else (a handle gone stale on a share that went away and
-        // came back): the lock file is opened afresh, once.
-        olvidar(clave, fd);
-        fd = -1;
-        if (std::exchange(reabierto, true)) {
-            avisarSinCerrojo(clave, std::strerror(e));
-            break;
+        Tenencia t{estado_ == Estado::Tomado ? fd : -1, 1};
+        if (estado_ == Estado::Tomado && !sinMarca.load()) {
+            // Another gate found that this lock does not keep every gate
+            // out: this one is told too.
+            if (senalAjena(fd))
+                avisarSinCerrojo(clave, "otra portería halló que el bloqueo no excluye a todas");
+            t.marca = marcaNueva(!Excluye(clave));
+            t.marcada = escribirMarca(fd, t.marca);
+        }
+        tenencias.insert(clave, t);
+        ++tenidasEnProceso;
+        // Before anything else: an operation that another process left half
+        // done is put back; one that may still be running makes the folder
+        // busy, as a lock held elsewhere does.
+        if (Diario::Recuperar(clave, estado_ == Estado::Tomado && Excluye(clave)) !=
+            Diario::Estado::Ocupado) {
+            clave_ = clave;
+            return;
+        }
+        tenencias.remove(clave);
+        --tenidasEnProceso;
+        if (estado_ == Estado::Tomado && bloquear(fd, F_UNLCK) != 0) {
+            olvidar(clave, fd);
+            fd = -1;
+        }
+        if (!esperar()) {
+            estado_ = Estado::Ocupado;
+            return;
         }
     }
-    Tenencia t{fd, 1};
-    if (estado_ == Estado::Tomado && !sinMarca.load()) {
-        t.marca = marcaNueva();
-        t.marcada = escribirMarca(fd, t.marca);
-    }
-    tenencias.insert(clave, t);
-    ++tenidasEnProceso;
-    clave_ = clave;
-    // Before anything else: an operation another process left half done.
-    Diario::Recuperar(clave, estado_ == Estado::Tomado && Excluye(clave));
 }
 
 Cerrojo Cerrojo::DeArchivo(const QString& archivo)

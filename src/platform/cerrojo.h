@@ -21,12 +21,17 @@
 // Within one process the lock is re-entrant: an operation may call another
 // that locks the same folder. A folder that cannot be locked is used
 // without the lock, as gates always did: its mount refuses locks (ENOLCK,
-// EOPNOTSUPP, EINVAL), the lock file cannot be opened, something else
-// stands at its name, or the mount takes locks without making them exclude
-// (found when the folder is first locked: a second open file description
-// of the lock file in this process must be refused). This is said once per
-// folder and run: on standard error at once, and to the operator through
-// the notices the window shows once the operation is over.
+// EOPNOTSUPP, EINVAL), or the lock file cannot be made or opened for good
+// (no right to, a read-only folder), or something else stands at its name
+// (a link there is never followed). An open that fails otherwise (an I/O
+// error while a share reconnects) is said on standard error and waited out
+// like a busy lock: this operation may end busy, and the next one tries
+// again. A mount that takes locks without making them exclude (found when
+// the folder is first locked: a second open file description of the lock
+// file in this process must be refused) is locked and marked all the
+// same. Each is said once per folder and run: on standard error at once,
+// and to the operator through the notices the window shows once the
+// operation is over.
 //
 // The lock proves that it excludes. The holder writes a mark of its own
 // into the lock file as soon as it has the lock (64 bytes at its start: a
@@ -41,9 +46,20 @@
 // this one). It is said as for a folder that cannot be locked. Such a
 // folder keeps being locked all the same: the lock still keeps out the
 // gates that come by the same path, which are most of them, while the
-// process knows that it does not keep out all (`Excluye`). One write and
-// one read on the lock file kept open, no flush: on a FUSE mount the file
-// is read past the page cache, which would give back this gate's own mark.
+// process knows that it does not keep out all (`Excluye`). From then on
+// its mark carries a sign of that, and a holder that finds another
+// process's signed mark in the file as it takes the lock is told too: so
+// every gate on the folder is told, whichever gate found it out and by
+// whichever path each one comes. One read and one write on the lock file
+// kept open as the lock is taken, one read as it is let go, no flush: on a
+// FUSE mount the file is read past the page cache, which would give back
+// this gate's own mark. Lock forwarding through a FUSE view (bindfs
+// --enable-lock-forwarding) cannot be trusted either: a lock taken
+// through the view was seen to keep nobody out.
+//
+// Whether the lock excludes or not, no gate ever undoes an operation that
+// another gate is still running (see diario.h): the lock keeps the gates'
+// writes in order, the journals keep each operation whole.
 class Cerrojo {
 public:
     // How long a writer waits for the lock before giving up (polled).
@@ -56,8 +72,11 @@ public:
         Ocupado,    // another process held it for the whole wait: write nothing
     };
 
-    // Takes the lock of `carpeta`, waiting at most the current wait.
-    explicit Cerrojo(const QString& carpeta);
+    // Takes the lock of `carpeta`, waiting at most `espera` (by default the
+    // current wait). Once had, the folder's journals are dealt with
+    // (Diario::Recuperar): while one may belong to an operation that another
+    // gate is still running, the folder counts as busy.
+    explicit Cerrojo(const QString& carpeta, std::optional<std::chrono::milliseconds> espera = std::nullopt);
     // The lock of the folder that holds `archivo`.
     static Cerrojo DeArchivo(const QString& archivo);
     ~Cerrojo();

@@ -5,12 +5,16 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QHash>
-#include <QSysInfo>
+#include <QMutex>
+#include <QRandomGenerator>
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,110 +23,44 @@ namespace Diario {
 
 namespace {
 
-// Layout of the journal, little-endian:
-//   "QVRLJRN1"                magic
-//   u32                       length of the whole journal, checksum included
+// Layout of a journal file, little-endian:
+//   at 0, 64 bytes, written when the file is made and never changed:
+//     "QVRLDUE1"              magic
+//     16 bytes                the machine's boot identity
+//     u64, u32, u64           process-id namespace, process id, start time
+//     12 bytes                zero
+//     8 bytes                 the first 8 bytes of the SHA-256 of the 56 before
+//   at 64, the journal (an empty one: its first 12 bytes zero):
+//     "QVRLJRN2"              magic
+//     u32                     length of the journal, checksum included
 //                             (bytes after it, left by a longer one before, are not part of it)
-//   u16 + bytes               the gate that wrote it
-//   u32                       number of writes, then for each:
-//     u16 + bytes             file name (UTF-8) within the folder
-//     i64, i64                position, the file's length before (-1: not there)
-//     u32 + bytes             the bytes the write covers, as they were
-//     u32 + bytes             the bytes written
-//   32 bytes                  SHA-256 of everything before it
-constexpr char kMagia[] = "QVRLJRN1";
+//     u64                     a count of this thread's operations (no two journals alike)
+//     u32                     number of writes, then for each:
+//       u16 + bytes           file name (UTF-8) within the folder
+//       i64, i64              position, the file's length before (-1: not there)
+//       u32 + bytes           the bytes the write covers, as they were
+//       u32 + bytes           the bytes written
+//     32 bytes                SHA-256 of the journal before it
+constexpr char kMagiaDueno[] = "QVRLDUE1";
+constexpr char kMagia[] = "QVRLJRN2";
 constexpr qsizetype kLargoMagia = 8;
+constexpr qsizetype kLargoDueno = 64;
 constexpr qsizetype kLargoSuma = 32;
-// An empty journal: its first bytes zero (or no file, or a shorter one).
-// The file is never cut, which would cost far more than the operation's
-// own writes on some file systems.
 constexpr qsizetype kCabecera = kLargoMagia + 4;
-// No operation writes more than a few records: a bigger file is not a journal of ours.
+// No operation writes more than a few records: a bigger journal is not one of ours.
 constexpr qint64 kMaximo = 1 << 20;
-// Nor writes past this point of a record file.
-constexpr qint64 kPosicionMaxima = qint64(1) << 46;
+// Records are numbered by a signed 32-bit count; a text log stays below 1 TiB.
+constexpr qint64 kRegistros = (qint64(1) << 31) - 1;
+constexpr qint64 kFinLog = qint64(1) << 40;
 
 std::atomic<bool> sinDiario{false};
+std::atomic<bool> sinSincronizar{false};
+std::atomic<bool> otraMaquina{false};
+std::atomic<qint64> abandonoMs{kAbandono.count()};
 
-QString rutaDiario(const QString& carpeta)
+bool sincronizar()
 {
-    return carpeta + u'/' + kArchivo;
-}
-
-// The journal of each folder this thread uses, kept open between
-// operations (as the lock file is), so that an operation costs it a write
-// and a clear and nothing more.
-struct Abierto {
-    int fd = -1;
-    QByteArray ruta;
-};
-thread_local QHash<QString, Abierto> abiertos;
-
-void cerrar(const QString& carpeta)
-{
-    if (const auto it = abiertos.find(carpeta); it != abiertos.end()) {
-        ::close(it->fd);
-        abiertos.erase(it);
-    }
-}
-
-// The journal of `carpeta`, open; made when missing only with `crear`.
-// -1 when it is not there, is not a regular file or cannot be opened.
-int abrir(const QString& carpeta, bool crear)
-{
-    const QByteArray ruta = QFile::encodeName(rutaDiario(carpeta));
-    if (const auto it = abiertos.constFind(carpeta); it != abiertos.cend()) {
-        // Still the file at its path: one removed or replaced since is not the folder's journal.
-        struct stat abierto, actual;
-        if (::fstat(it->fd, &abierto) == 0 && ::stat(ruta.constData(), &actual) == 0 &&
-            abierto.st_dev == actual.st_dev && abierto.st_ino == actual.st_ino)
-            return it->fd;
-        cerrar(carpeta);
-    }
-    const int fd =
-        ::open(ruta.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (crear ? O_CREAT : 0), 0666);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    abiertos.insert(carpeta, Abierto{fd, ruta});
-    return fd;
-}
-
-// Up to `n` bytes from the start of the open journal.
-std::optional<QByteArray> leer(int fd, qint64 n)
-{
-    QByteArray b(n, Qt::Uninitialized);
-    qint64 hecho = 0;
-    while (hecho < n) {
-        const ssize_t r = ::pread(fd, b.data() + hecho, size_t(n - hecho), off_t(hecho));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            return std::nullopt;
-        if (r == 0)
-            break;
-        hecho += r;
-    }
-    b.truncate(hecho);
-    return b;
-}
-
-bool vaciar(int fd, const QString& carpeta)
-{
-    return Archivos::EscribirEnDescriptor(fd, rutaDiario(carpeta), 0, QByteArray(kCabecera, '\0'));
-}
-
-// This gate: the machine and the program folder (the process's current
-// folder), the same after the program is started again.
-const QByteArray& estaPuerta()
-{
-    static const QByteArray puerta =
-        QSysInfo::machineHostName().toUtf8() + '\n' + QFile::encodeName(QDir::currentPath());
-    return puerta;
+    return !sinSincronizar.load();
 }
 
 template <class T> void poner(QByteArray& b, T valor)
@@ -172,19 +110,223 @@ struct Lector {
     }
 };
 
-// A name the journal may write to: a plain file of the folder itself.
-bool nombreValido(const QString& n)
+QByteArray leerArchivoTexto(const char* ruta, qsizetype maximo)
 {
-    return !n.isEmpty() && n != u"." && n != u".." && n != kArchivo &&
-           std::none_of(n.cbegin(), n.cend(),
-                        [](QChar c) { return c == u'/' || c == u'\\' || c.unicode() < 32; });
+    QFile f(QString::fromLatin1(ruta));
+    return f.open(QIODevice::ReadOnly) ? f.read(maximo) : QByteArray();
+}
+
+// The start time of a process, in clock ticks since the machine started
+// (field 22 of /proc/PID/stat); 0 when it is not running.
+quint64 inicioDe(qint64 pid)
+{
+    const QByteArray stat =
+        leerArchivoTexto(QByteArray("/proc/" + QByteArray::number(pid) + "/stat").constData(), 4096);
+    // The command name, in parentheses, may hold blanks: count from its end.
+    const qsizetype cierre = stat.lastIndexOf(')');
+    if (cierre < 0)
+        return 0;
+    const QList<QByteArray> campos = stat.mid(cierre + 2).split(' ');
+    return campos.size() > 19 ? campos[19].toULongLong() : 0;
+}
+
+const Dueno& esteProceso()
+{
+    static const Dueno d = [] {
+        Dueno d;
+        const QByteArray uuid = leerArchivoTexto("/proc/sys/kernel/random/boot_id", 64).trimmed();
+        d.maquina = QByteArray::fromHex(uuid).leftJustified(16, '\0', true);
+        if (uuid.size() < 32 || otraMaquina.load()) {
+            // Unknown (or taken for another machine): a machine of its own,
+            // so no other process is ever taken for one of this machine.
+            d.maquina.resize(16);
+            QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(d.maquina.data()), 4);
+        }
+        struct stat st;
+        d.espacio = ::stat("/proc/self/ns/pid", &st) == 0 ? quint64(st.st_ino) : 0;
+        d.pid = quint32(::getpid());
+        d.inicio = inicioDe(::getpid());
+        return d;
+    }();
+    return d;
+}
+
+QByteArray codificarDueno(const Dueno& d)
+{
+    QByteArray b(kMagiaDueno, kLargoMagia);
+    b += d.maquina.leftJustified(16, '\0', true);
+    poner<quint64>(b, d.espacio);
+    poner<quint32>(b, d.pid);
+    poner<quint64>(b, d.inicio);
+    b += QByteArray(12, '\0');
+    b += QCryptographicHash::hash(b, QCryptographicHash::Sha256).left(8);
+    return b;
+}
+
+std::optional<Dueno> decodificarDueno(QByteArrayView b)
+{
+    if (b.size() < kLargoDueno || b.first(kLargoMagia) != QByteArrayView(kMagiaDueno, kLargoMagia) ||
+        QCryptographicHash::hash(b.first(56), QCryptographicHash::Sha256).left(8) != b.sliced(56, 8))
+        return std::nullopt;
+    Lector l{b.first(56)};
+    l.p = kLargoMagia;
+    Dueno d;
+    d.maquina = l.bytes(16);
+    d.espacio = l.tomar<quint64>();
+    d.pid = l.tomar<quint32>();
+    d.inicio = l.tomar<quint64>();
+    return d;
+}
+
+// On this machine, in this process-id namespace: whether the writer still runs.
+bool mismaMaquina(const Dueno& d)
+{
+    const Dueno& yo = esteProceso();
+    return d.maquina == yo.maquina && d.espacio == yo.espacio && d.espacio != 0;
+}
+
+bool vivo(const Dueno& d)
+{
+    if (d.pid == 0 || (::kill(pid_t(d.pid), 0) != 0 && errno == ESRCH))
+        return false;
+    const quint64 inicio = inicioDe(d.pid);
+    return inicio == 0 ? ::kill(pid_t(d.pid), 0) == 0 : inicio == d.inicio;
+}
+
+// A write a journal may name: a file of `kPermitidos`, a whole record at a
+// record's place, or anything at the end of a text log below kFinLog.
+bool escrituraValida(const QString& nombre, qint64 posicion, qint64 largo)
+{
+    const qint64 longitud = Longitud(nombre);
+    if (longitud < 0 || posicion < 0 || largo <= 0)
+        return false;
+    if (longitud == 0)
+        return largo <= kMaximo && posicion <= kFinLog - largo;
+    return largo == longitud && posicion % longitud == 0 && posicion / longitud < kRegistros;
+}
+
+QString rutaEn(const QString& carpeta, const QString& nombre)
+{
+    return carpeta + u'/' + nombre;
+}
+
+// The journal of this thread in each folder it writes, kept open between
+// operations (as the lock file is), so that an operation costs it a write,
+// a clear and their syncs; closed (and removed when empty) with the thread.
+struct Propio {
+    int fd = -1;
+    QString ruta;
+};
+struct Propios {
+    QString nombre; // this thread's journal file name
+    quint64 serie = 0;
+    QHash<QString, Propio> abiertos;
+    ~Propios()
+    {
+        for (auto it = abiertos.cbegin(); it != abiertos.cend(); ++it)
+            cerrarPropio(*it);
+    }
+    static void cerrarPropio(const Propio& p)
+    {
+        QByteArray cabecera(kCabecera, '\0');
+        if (::pread(p.fd, cabecera.data(), kCabecera, kLargoDueno) == kCabecera &&
+            std::all_of(cabecera.cbegin(), cabecera.cend(), [](char c) { return c == 0; })) {
+            // Removed only while it is still the file at its name.
+            struct stat abierto, actual;
+            if (::fstat(p.fd, &abierto) == 0 &&
+                ::lstat(QFile::encodeName(p.ruta).constData(), &actual) == 0 &&
+                abierto.st_dev == actual.st_dev && abierto.st_ino == actual.st_ino)
+                ::unlink(QFile::encodeName(p.ruta).constData());
+        }
+        ::close(p.fd);
+    }
+};
+thread_local Propios propios;
+
+const QString& nombrePropio()
+{
+    if (propios.nombre.isEmpty())
+        propios.nombre = QStringLiteral("Quiveral.%1.JRN")
+                             .arg(QString::number(QRandomGenerator::system()->generate64(), 16)
+                                      .rightJustified(16, u'0')
+                                      .toUpper());
+    return propios.nombre;
+}
+
+void cerrar(const QString& carpeta)
+{
+    if (const auto it = propios.abiertos.find(carpeta); it != propios.abiertos.end()) {
+        Propios::cerrarPropio(*it);
+        propios.abiertos.erase(it);
+    }
+}
+
+// This thread's journal in `carpeta`, open and still the file at its name;
+// made (with its owner written and synced) when missing. -1 when it cannot be.
+int abrirPropio(const QString& carpeta)
+{
+    const QString ruta = rutaEn(carpeta, nombrePropio());
+    const QByteArray r = QFile::encodeName(ruta);
+    if (const auto it = propios.abiertos.constFind(carpeta); it != propios.abiertos.cend()) {
+        struct stat abierto, actual;
+        if (::fstat(it->fd, &abierto) == 0 && ::lstat(r.constData(), &actual) == 0 &&
+            abierto.st_dev == actual.st_dev && abierto.st_ino == actual.st_ino)
+            return it->fd;
+        ::close(it->fd);
+        propios.abiertos.erase(it);
+    }
+    const bool existia = !Archivos::NoExiste(ruta);
+    const int fd = Archivos::AbrirDescriptor(ruta, true, true);
+    if (fd < 0)
+        return -1;
+    if (!existia &&
+        (!Archivos::EscribirEnDescriptor(
+             fd, ruta, 0, codificarDueno(esteProceso()) + QByteArray(kCabecera, '\0'), sincronizar()) ||
+         (sincronizar() && !Archivos::SincronizarCarpeta(carpeta)))) {
+        ::close(fd);
+        ::unlink(r.constData());
+        return -1;
+    }
+    propios.abiertos.insert(carpeta, Propio{fd, ruta});
+    return fd;
+}
+
+// Up to `n` bytes at `desde` of an open file.
+std::optional<QByteArray> leer(int fd, qint64 desde, qint64 n)
+{
+    QByteArray b(n, Qt::Uninitialized);
+    qint64 hecho = 0;
+    while (hecho < n) {
+        const ssize_t r = ::pread(fd, b.data() + hecho, size_t(n - hecho), off_t(desde + hecho));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return std::nullopt;
+        if (r == 0)
+            break;
+        hecho += r;
+    }
+    b.truncate(hecho);
+    return b;
+}
+
+bool vaciar(int fd, const QString& ruta)
+{
+    return Archivos::EscribirEnDescriptor(fd, ruta, kLargoDueno, QByteArray(kCabecera, '\0'), sincronizar());
+}
+
+bool cabeceraVacia(QByteArrayView b)
+{
+    return b.size() < kLargoDueno + kCabecera ||
+           std::all_of(b.begin() + kLargoDueno, b.begin() + kLargoDueno + kCabecera,
+                       [](char c) { return c == 0; });
 }
 
 // Puts back one write, touching only what it wrote. False when the file
 // could not be put back.
 bool deshacer(const QString& carpeta, const Escritura& e)
 {
-    const QString ruta = carpeta + u'/' + e.nombre;
+    const QString ruta = rutaEn(carpeta, e.nombre);
     const qint64 fin = e.posicion + e.nuevos.size();
     if (Archivos::NoExiste(ruta))
         return true; // nothing there: a file the write would have made is not there either
@@ -197,10 +339,11 @@ bool deshacer(const QString& carpeta, const Escritura& e)
         if (*tamano > fin || *tamano < std::max<qint64>(e.tamano, 0))
             return true;
         if (e.tamano < 0)
-            return QFile::remove(ruta);
-        if (!e.viejos.isEmpty() && !Archivos::EscribirEn(ruta, e.posicion, e.viejos, false))
+            return QFile::remove(ruta) && (!sincronizar() || Archivos::SincronizarCarpeta(carpeta));
+        if (!e.viejos.isEmpty() &&
+            !Archivos::EscribirEn(ruta, e.posicion, e.viejos, false, {}, sincronizar()))
             return false;
-        return Archivos::Recortar(ruta, e.tamano);
+        return Archivos::Recortar(ruta, e.tamano, sincronizar());
     }
     // Within the file: the record goes back while it holds what was written.
     const auto ahora = Archivos::LeerEn(ruta, e.posicion, e.nuevos.size());
@@ -208,7 +351,7 @@ bool deshacer(const QString& carpeta, const Escritura& e)
         return false;
     if (*ahora != e.nuevos)
         return true;
-    return Archivos::EscribirEn(ruta, e.posicion, e.viejos, false);
+    return Archivos::EscribirEn(ruta, e.posicion, e.viejos, false, {}, sincronizar());
 }
 
 // Puts back writes [0, hasta) in the reverse order.
@@ -220,13 +363,175 @@ bool deshacerHasta(const QString& carpeta, const QList<Escritura>& escrituras, q
     return ok;
 }
 
+// What this process found of other machines' whole journals: the bytes'
+// checksum and when they were first found so.
+struct Visto {
+    QByteArray suma;
+    std::chrono::steady_clock::time_point desde;
+};
+QMutex mutexVistos;
+QHash<QString, Visto> vistos;
+
+// True once another machine's journal (at `ruta`, holding `bytes`) has been
+// found unchanged for the whole wait; each change starts the wait again.
+bool abandonado(const QString& ruta, QByteArrayView bytes)
+{
+    const QByteArray suma = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    const auto ahora = std::chrono::steady_clock::now();
+    QMutexLocker l(&mutexVistos);
+    auto it = vistos.find(ruta);
+    if (it == vistos.end() || it->suma != suma) {
+        vistos.insert(ruta, Visto{suma, ahora});
+        return false;
+    }
+    return ahora - it->desde >= std::chrono::milliseconds(abandonoMs.load());
+}
+
+void olvidarVisto(const QString& ruta)
+{
+    QMutexLocker l(&mutexVistos);
+    vistos.remove(ruta);
+}
+
+// The journal files of a folder (names only), this thread's own among them.
+QStringList diarios(const QString& carpeta)
+{
+    QStringList nombres;
+    DIR* d = ::opendir(QFile::encodeName(carpeta).constData());
+    if (!d)
+        return nombres;
+    while (const dirent* e = ::readdir(d)) {
+        const QString n = QFile::decodeName(e->d_name);
+        if (EsNombreDeDiario(n))
+            nombres.append(n);
+    }
+    ::closedir(d);
+    return nombres;
+}
+
+enum class Hallado { Vacio, Ocupado, Fallido };
+
+// Deals with one journal file of the folder: `propio` this thread's.
+Hallado tratar(const QString& carpeta, const QString& nombre, bool propio, bool excluye)
+{
+    const QString ruta = rutaEn(carpeta, nombre);
+    int fd = -1;
+    bool cerrarAlFin = false;
+    if (propio) {
+        fd = abrirPropio(carpeta);
+    } else {
+        fd = Archivos::AbrirDescriptor(ruta, true, false);
+        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+            fd = Archivos::AbrirDescriptor(ruta, false, false); // read it; emptying it will fail
+        if (fd < 0 && errno == ENOENT)
+            return Hallado::Vacio; // gone meanwhile
+        cerrarAlFin = fd >= 0;
+    }
+    struct Cierre {
+        int fd;
+        bool cerrar;
+        ~Cierre()
+        {
+            if (cerrar)
+                ::close(fd);
+        }
+    } cierre{fd, cerrarAlFin};
+    if (fd < 0)
+        // Something at a journal's name that is no file of ours (a link, a
+        // folder): nothing to put back from it, and nothing written through it.
+        return Hallado::Vacio;
+    const auto cabeza = leer(fd, 0, kLargoDueno + kCabecera);
+    if (!cabeza)
+        return Hallado::Fallido;
+    const auto dueno = decodificarDueno(*cabeza);
+    if (cabeceraVacia(*cabeza)) {
+        // An emptied journal of a gate that is gone is removed, where the
+        // lock keeps every gate out (no gate is about to write into it).
+        if (!propio && excluye && dueno && mismaMaquina(*dueno) && !vivo(*dueno))
+            ::unlink(QFile::encodeName(ruta).constData());
+        if (!propio)
+            olvidarVisto(ruta);
+        return Hallado::Vacio;
+    }
+    const auto bytes = leer(fd, 0, kLargoDueno + kMaximo);
+    const auto c = bytes ? Decodificar(*bytes) : std::nullopt;
+    if (!c) {
+        // Cut short or not one of ours: no data write followed it. Only
+        // this thread's own is emptied, and one of a gate of this machine
+        // that is gone removed; another may be being written right now.
+        if (propio)
+            return vaciar(fd, ruta) ? Hallado::Vacio : Hallado::Fallido;
+        if (dueno && mismaMaquina(*dueno) && !vivo(*dueno))
+            ::unlink(QFile::encodeName(ruta).constData());
+        return Hallado::Vacio;
+    }
+    if (!propio) {
+        if (c->dueno && mismaMaquina(*c->dueno)) {
+            if (vivo(*c->dueno))
+                return Hallado::Ocupado; // between two writes, or stopped there
+        } else if (!abandonado(ruta, *bytes)) {
+            return Hallado::Ocupado;
+        }
+    }
+    if (!deshacerHasta(carpeta, c->escrituras, c->escrituras.size()) || !vaciar(fd, ruta))
+        return Hallado::Fallido;
+    if (!propio) {
+        olvidarVisto(ruta);
+        ::unlink(QFile::encodeName(ruta).constData());
+    }
+    return Hallado::Vacio;
+}
+
+// The folders where this thread last found a whole journal that could not
+// be put back, and its name: no operation goes on them until it is.
+thread_local QHash<QString, QString> fallidos;
+
+QString claveDe(const QString& carpeta)
+{
+    return QDir::cleanPath(QDir(carpeta).absolutePath());
+}
+
+Estado recuperar(const QString& carpeta, bool excluye)
+{
+    const QString propio = nombrePropio();
+    Estado estado = Estado::Limpio;
+    QString fallido;
+    for (const QString& n : diarios(carpeta)) {
+        switch (tratar(carpeta, n, n == propio, excluye)) {
+        case Hallado::Vacio:
+            break;
+        case Hallado::Ocupado:
+            if (estado == Estado::Limpio)
+                estado = Estado::Ocupado;
+            break;
+        case Hallado::Fallido:
+            estado = Estado::Fallido;
+            fallido = n;
+            break;
+        }
+    }
+    if (fallido.isEmpty())
+        fallidos.remove(claveDe(carpeta));
+    else
+        fallidos.insert(claveDe(carpeta), fallido);
+    return estado;
+}
+
 } // namespace
 
-QByteArray Codificar(const QList<Escritura>& escrituras)
+bool EsNombreDeDiario(QStringView n)
+{
+    if (n.size() != 29 || !n.startsWith(u"Quiveral.") || !n.endsWith(u".JRN"))
+        return false;
+    return std::all_of(n.begin() + 9, n.begin() + 25,
+                       [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'); });
+}
+
+QByteArray Codificar(const Dueno& dueno, const QList<Escritura>& escrituras, quint64 serie)
 {
     QByteArray b(kMagia, kLargoMagia);
     poner<quint32>(b, 0); // the length, set below
-    ponerBytes16(b, estaPuerta());
+    poner<quint64>(b, serie);
     poner<quint32>(b, quint32(escrituras.size()));
     for (const Escritura& e : escrituras) {
         ponerBytes16(b, e.nombre.toUtf8());
@@ -237,23 +542,27 @@ QByteArray Codificar(const QList<Escritura>& escrituras)
     }
     qToLittleEndian<quint32>(quint32(b.size() + kLargoSuma), b.data() + kLargoMagia);
     b += QCryptographicHash::hash(b, QCryptographicHash::Sha256);
-    return b;
+    return codificarDueno(dueno) + b;
 }
 
 std::optional<Contenido> Decodificar(QByteArrayView bytes)
 {
-    if (bytes.size() < kCabecera || bytes.first(kLargoMagia) != QByteArrayView(kMagia, kLargoMagia))
+    if (bytes.size() < kLargoDueno + kCabecera)
+        return std::nullopt;
+    Contenido c;
+    c.dueno = decodificarDueno(bytes.first(kLargoDueno));
+    bytes = bytes.sliced(kLargoDueno);
+    if (bytes.first(kLargoMagia) != QByteArrayView(kMagia, kLargoMagia))
         return std::nullopt;
     const qint64 largo = qFromLittleEndian<quint32>(bytes.data() + kLargoMagia);
-    if (largo < kCabecera + kLargoSuma || largo > kMaximo || largo > bytes.size())
+    if (largo < kCabecera + 12 + kLargoSuma || largo > kMaximo || largo > bytes.size())
         return std::nullopt;
     bytes = bytes.first(largo);
     Lector l{bytes.first(largo - kLargoSuma)};
     l.p = kCabecera;
     if (QCryptographicHash::hash(l.b, QCryptographicHash::Sha256) != bytes.last(kLargoSuma))
         return std::nullopt;
-    Contenido c;
-    c.puerta = l.bytes(l.tomar<quint16>());
+    l.tomar<quint64>(); // the operation's count
     const quint32 cuenta = l.tomar<quint32>();
     for (quint32 i = 0; l.ok && i < cuenta; ++i) {
         Escritura e;
@@ -262,8 +571,8 @@ std::optional<Contenido> Decodificar(QByteArrayView bytes)
         e.tamano = l.tomar<qint64>();
         e.viejos = l.bytes(l.tomar<quint32>());
         e.nuevos = l.bytes(l.tomar<quint32>());
-        if (!nombreValido(e.nombre) || e.posicion < 0 || e.posicion > kPosicionMaxima || e.tamano < -1 ||
-            e.tamano > kPosicionMaxima || e.viejos.size() > e.nuevos.size())
+        if (!l.ok || !escrituraValida(e.nombre, e.posicion, e.nuevos.size()) || e.tamano < -1 ||
+            e.tamano > e.posicion + kMaximo + kFinLog || e.viejos.size() > e.nuevos.size())
             return std::nullopt;
         c.escrituras.append(e);
     }
@@ -272,47 +581,38 @@ std::optional<Contenido> Decodificar(QByteArrayView bytes)
     return c;
 }
 
-namespace {
-
-enum class Hallado {
-    Vacio,   // no journal, or one put back (or cut short) and emptied now
-    Ajeno,   // another gate's, left where the lock does not exclude
-    Fallido, // a whole journal that could not all be put back: it stays
-};
-
-Hallado recuperar(const QString& carpeta, bool excluye)
+Dueno EsteProceso()
 {
-    if (Archivos::NoExiste(rutaDiario(carpeta)))
-        return Hallado::Vacio;
-    const int fd = abrir(carpeta, false);
-    const auto cabecera = fd < 0 ? std::nullopt : leer(fd, kCabecera);
-    if (!cabecera)
-        return Hallado::Fallido;
-    if (std::all_of(cabecera->cbegin(), cabecera->cend(), [](char c) { return c == 0; }))
-        return Hallado::Vacio;
-    const auto bytes = leer(fd, kMaximo);
-    const auto c = bytes ? Decodificar(*bytes) : std::nullopt;
-    if (!c) // cut short or not one of ours: no data write followed it
-        return vaciar(fd, carpeta) ? Hallado::Vacio : Hallado::Fallido;
-    if (!excluye && c->puerta != estaPuerta())
-        return Hallado::Ajeno;
-    if (!deshacerHasta(carpeta, c->escrituras, c->escrituras.size()) || !vaciar(fd, carpeta))
-        return Hallado::Fallido;
-    return Hallado::Vacio;
+    return esteProceso();
 }
 
-} // namespace
-
-bool Recuperar(const QString& carpeta, bool excluye)
+Estado Recuperar(const QString& carpeta, bool excluye)
 {
-    return recuperar(carpeta, excluye) != Hallado::Fallido;
+    if (sinDiario.load())
+        return Estado::Limpio;
+    return recuperar(carpeta, excluye);
 }
 
 bool Vacio(const QString& carpeta)
 {
-    const auto b = Archivos::LeerInicio(rutaDiario(carpeta), kCabecera);
-    return Archivos::NoExiste(rutaDiario(carpeta)) ||
-           (b && std::all_of(b->cbegin(), b->cend(), [](char c) { return c == 0; }));
+    for (const QString& n : diarios(carpeta)) {
+        const auto b = Archivos::LeerInicio(rutaEn(carpeta, n), kLargoDueno + kCabecera);
+        if (b && !cabeceraVacia(*b))
+            return false;
+    }
+    return true;
+}
+
+bool Listo(const QString& carpeta, std::chrono::milliseconds espera)
+{
+    if (sinDiario.load() || Vacio(carpeta))
+        return true;
+    return Cerrojo(carpeta, espera).seguir();
+}
+
+QString NombrePropio()
+{
+    return nombrePropio();
 }
 
 void Cerrar(const QString& carpeta)
@@ -324,14 +624,14 @@ Operacion::Operacion(const QString& carpeta, const QString& nombre) : carpeta_(c
 
 bool Operacion::Registro(const QString& nombre, qint64 numero, const QByteArray& bytes, bool crear)
 {
-    if (numero < 1 || bytes.isEmpty() || numero > kPosicionMaxima / bytes.size())
+    if (numero < 1 || bytes.isEmpty() || numero > kRegistros)
         return false;
     return Escribir(nombre, (numero - 1) * bytes.size(), bytes, crear);
 }
 
 bool Operacion::Anexar(const QString& nombre, const QByteArray& bytes, bool crear)
 {
-    const QString ruta = carpeta_ + u'/' + nombre;
+    const QString ruta = rutaEn(carpeta_, nombre);
     if (Archivos::NoExiste(ruta))
         return Escribir(nombre, 0, bytes, crear);
     const auto tamano = Archivos::Tamano(ruta);
@@ -340,13 +640,12 @@ bool Operacion::Anexar(const QString& nombre, const QByteArray& bytes, bool crea
 
 bool Operacion::Escribir(const QString& nombre, qint64 posicion, const QByteArray& bytes, bool crear)
 {
-    if (posicion < 0 || bytes.isEmpty() || posicion > kPosicionMaxima - bytes.size() ||
-        !nombreValido(nombre) ||
+    if (!escrituraValida(nombre, posicion, bytes.size()) ||
         std::any_of(escrituras_.cbegin(), escrituras_.cend(),
                     [&](const Escritura& e) { return e.nombre == nombre; }))
         return false;
     Escritura e{nombre, posicion, bytes, crear, -1, {}};
-    const QString ruta = carpeta_ + u'/' + nombre;
+    const QString ruta = rutaEn(carpeta_, nombre);
     if (!Archivos::NoExiste(ruta)) {
         const auto tamano = Archivos::Tamano(ruta);
         const auto viejos = tamano ? Archivos::LeerEn(ruta, e.posicion, bytes.size()) : std::nullopt;
@@ -366,50 +665,70 @@ bool Operacion::Ejecutar()
     fallida_.clear();
     if (escrituras_.isEmpty())
         return true;
-    const QString diario = rutaDiario(carpeta_);
-    if (sinDiario.load()) {
-        for (qsizetype i = 0; i < escrituras_.size(); ++i) {
-            const Escritura& e = escrituras_[i];
-            if (!Archivos::EscribirEn(carpeta_ + u'/' + e.nombre, e.posicion, e.nuevos, e.crear)) {
-                fallida_ = e.nombre;
-                deshacerHasta(carpeta_, escrituras_, i);
-                return false;
-            }
-        }
-        return true;
-    }
-    // A journal still there could not be put back when the lock was taken:
-    // the files are not as it found them, and nothing more goes on them.
-    // Where the lock does not exclude it may be another gate's, which that
-    // gate puts back itself; it is written over.
-    const Hallado h = recuperar(carpeta_, Cerrojo::Excluye(carpeta_));
-    const int fd = h == Hallado::Fallido ? -1 : abrir(carpeta_, true);
-    if (fd < 0 || !Archivos::EscribirEnDescriptor(fd, diario, 0, Codificar(escrituras_))) {
-        if (fd >= 0)
-            vaciar(fd, carpeta_); // a journal cut short: nothing was written after it
-        fallida_ = kArchivo;
-        return false;
-    }
-    Caida::Paso(nombre_, kArchivo);
-    for (qsizetype i = 0; i < escrituras_.size(); ++i) {
-        const Escritura& e = escrituras_[i];
+    const bool sinc = sincronizar();
+    const auto escribir = [&](const Escritura& e) {
         // A write that lengthens the file goes where it was planned only
         // while nobody has lengthened it since.
         const bool alarga = e.posicion + e.nuevos.size() > e.tamano;
-        if (!Archivos::EscribirEn(carpeta_ + u'/' + e.nombre, e.posicion, e.nuevos, e.crear,
-                                  alarga ? std::optional<qint64>(e.tamano) : std::nullopt)) {
-            fallida_ = e.nombre;
+        return Archivos::EscribirEn(rutaEn(carpeta_, e.nombre), e.posicion, e.nuevos, e.crear,
+                                    alarga ? std::optional<qint64>(e.tamano) : std::nullopt, sinc);
+    };
+    if (sinDiario.load()) {
+        for (qsizetype i = 0; i < escrituras_.size(); ++i)
+            if (!escribir(escrituras_[i])) {
+                fallida_ = escrituras_[i].nombre;
+                deshacerHasta(carpeta_, escrituras_, i);
+                return false;
+            }
+        return true;
+    }
+    const QString nombre = nombrePropio();
+    const QString diario = rutaEn(carpeta_, nombre);
+    // A whole journal that could not be put back when the lock was taken,
+    // or this thread's own still whole (its emptying failed last time) and
+    // not put back now: the files are not as it found them, and nothing
+    // more goes on them.
+    if (const QString f = fallidos.value(claveDe(carpeta_)); !f.isEmpty()) {
+        fallida_ = f;
+        return false;
+    }
+    if (tratar(carpeta_, nombre, true, false) != Hallado::Vacio) {
+        fallida_ = nombre;
+        return false;
+    }
+    const int fd = abrirPropio(carpeta_);
+    const QByteArray bytes = Codificar(esteProceso(), escrituras_, ++propios.serie);
+    const QByteArray journal = bytes.sliced(kLargoDueno);
+    if (fd < 0 || !Archivos::EscribirEnDescriptor(fd, diario, kLargoDueno, journal, sinc)) {
+        if (fd >= 0)
+            vaciar(fd, diario); // a journal cut short: nothing was written after it
+        fallida_ = nombre;
+        return false;
+    }
+    Caida::Paso(nombre_, Caida::kDiario);
+    for (qsizetype i = 0; i < escrituras_.size(); ++i) {
+        if (!escribir(escrituras_[i])) {
+            fallida_ = escrituras_[i].nombre;
             if (deshacerHasta(carpeta_, escrituras_, i))
-                vaciar(fd, carpeta_);
+                vaciar(fd, diario);
             return false;
         }
-        Caida::Paso(nombre_, e.nombre);
+        Caida::Paso(nombre_, escrituras_[i].nombre);
     }
-    if (!vaciar(fd, carpeta_)) {
+    // Still this operation's journal: another gate that took this one for
+    // stopped (another machine's, unchanged for the whole wait) has put it
+    // back and emptied it. What this one wrote since is put back too.
+    const auto leido = leer(fd, kLargoDueno, journal.size());
+    if (!leido || *leido != journal) {
+        fallida_ = nombre;
+        deshacerHasta(carpeta_, escrituras_, escrituras_.size());
+        return false;
+    }
+    if (!vaciar(fd, diario)) {
         // A journal left whole would undo this operation at the next lock.
-        fallida_ = kArchivo;
+        fallida_ = nombre;
         if (deshacerHasta(carpeta_, escrituras_, escrituras_.size()))
-            vaciar(fd, carpeta_);
+            vaciar(fd, diario);
         return false;
     }
     return true;
@@ -420,29 +739,52 @@ void SinDiario(bool sin)
     sinDiario.store(sin);
 }
 
+void SinSincronizar(bool sin)
+{
+    sinSincronizar.store(sin);
+}
+
+void OtraMaquina(bool otra)
+{
+    otraMaquina.store(otra);
+}
+
+void FijarAbandono(std::chrono::milliseconds abandono)
+{
+    abandonoMs.store(abandono.count());
+}
+
 } // namespace Diario
 
 namespace Caida {
 
 namespace {
 
-QString& nombrado()
+struct Nombrado {
+    QString paso;
+    bool detener = false;
+};
+Nombrado& nombrado()
 {
-    static QString paso;
-    return paso;
+    static Nombrado n;
+    return n;
 }
 
 } // namespace
 
-void Fijar(const QString& paso)
+void Fijar(const QString& paso, bool detener)
 {
-    nombrado() = paso;
+    nombrado() = Nombrado{paso, detener};
 }
 
 void Paso(const QString& operacion, const QString& archivo)
 {
-    if (!nombrado().isEmpty() && nombrado() == operacion + QStringLiteral(": ") + archivo)
+    const Nombrado& n = nombrado();
+    if (n.paso.isEmpty() || n.paso != operacion + QStringLiteral(": ") + archivo)
+        return;
+    if (!n.detener)
         ::_exit(kCodigo);
+    ::raise(SIGSTOP);
 }
 
 } // namespace Caida

@@ -4,39 +4,85 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 // An operation of several writes on the record files of one folder (an
 // entry: token, codes, member, first visit; an exit: history, member's
-// points, points log, token, code), whole or not at all, even when the
-// process ends half way.
+// points, points log, token, code; an invoice: its number and its log
+// entry), whole or not at all, even when the process or the machine stops
+// half way.
 //
 // Under the folder's lock the operation plans its writes: each is read
 // where it will write, so that it is known what puts the file back (the
 // file's length, and the bytes the write covers). Before the first write
-// all of that goes into the folder's journal "Quiveral.JRN", whole and
-// checkable (its length and a checksum). Then the writes are made, and the
-// journal is emptied after the last one (its first bytes cleared). A write that fails puts back every
-// write made before it, and the journal is emptied.
+// all of that goes into a journal, whole and checkable (its length and a
+// checksum), and the journal is synced to the disk. Then the writes are
+// made, each synced; then the journal is emptied (its head cleared), and
+// the emptying synced, before the operation counts as done. A write that
+// fails puts back every write made before it, and the journal is emptied.
+// So after a power cut, a kill or a closed session, the disk holds either
+// the whole operation or a whole journal that puts it back.
 //
-// A process that ends between two writes leaves a whole journal behind:
-// whoever next takes the folder's lock (Cerrojo; any gate, or the same gate
-// started again) puts the files back as the journal says before doing
-// anything else, and empties it. A journal cut short was being written when
-// the process ended, before any data write: it is emptied. So after a crash
-// the files are as if the operation had never begun. Nothing is ever decided
-// from the records themselves.
+// Each thread of each gate writes a journal of its own: "Quiveral.<16 hex
+// digits, drawn at random>.JRN" in the folder, so that no gate ever writes
+// over another's. Its first 64 bytes say who writes it: the machine (its
+// boot identity, which two machines never share, not even clones of one
+// disk, and which changes at every start of the machine), the process-id
+// namespace, the process id and the process's start time.
+//
+// A whole journal is put back (the files as the journal says, then the
+// journal emptied) only when it cannot belong to an operation still
+// running:
+//  - this thread's own: at once;
+//  - one written on this machine by a process that is gone: at once;
+//  - one written on this machine by a process still running: never (it is
+//    between two writes of an operation, or stopped there);
+//  - one written on another machine (or on this one before it was started
+//    again): only when it is found again, unchanged, `kAbandono` after it
+//    was first found. An operation keeps its journal for milliseconds.
+// Until then the folder counts as busy: the lock is not granted (Cerrojo),
+// nothing is written and nothing is read for a decision. So a crash costs
+// the other gates a few seconds at most, and a running operation is never
+// undone, whether or not the folder's lock keeps the gates apart.
 //
 // Putting back touches only what the operation wrote: a record is put back
 // only while it holds the operation's bytes, and a file is cut back only
-// while it still ends where the operation's write left it (another gate
-// that takes no lock may have appended after it). Where the folder's lock
-// does not exclude other gates, a journal is put back only by the gate that
-// wrote it (the same program folder on the same machine).
+// while it still ends within what the operation's write left. A journal may
+// name only the record files that operations write (`kPermitidos`), at
+// positions those files can have; any other journal is not one of ours and
+// nothing is done from it. Nothing is ever decided from the records
+// themselves.
 namespace Diario {
 
-inline const QString kArchivo = QStringLiteral("Quiveral.JRN");
+// The files a journal may name, and the length of their records (0: a text
+// log, written only at its end).
+struct Permitido {
+    QStringView nombre;
+    qint64 longitud;
+};
+inline constexpr Permitido kPermitidos[] = {
+    {u"Quiveral.ACT", 188}, {u"Quiveral.HST", 188},   {u"Quiveral.NSR", 188},
+    {u"Quiveral.CRD", 188}, {u"Quiveral.USR", 124},   {u"Quiveral.CDB", 54},
+    {u"Quiveral.CFR", 93},  {u"Quiveral.FTA", 10146}, {u"Quiveral.HFC", 0},
+};
+// The record length of a file a journal may name; -1 for any other name.
+constexpr qint64 Longitud(QStringView nombre)
+{
+    for (const Permitido& p : kPermitidos)
+        if (p.nombre == nombre)
+            return p.longitud;
+    return -1;
+}
+
+// How long another machine's whole journal must stay unchanged before it is
+// taken for the journal of a gate that stopped.
+inline constexpr std::chrono::milliseconds kAbandono{5000};
+
+// The journal files: "Quiveral." + 16 hex digits + ".JRN".
+bool EsNombreDeDiario(QStringView nombre);
 
 // One write: `nuevos` at byte `posicion` of the file `nombre` of the folder.
 struct Escritura {
@@ -55,8 +101,9 @@ public:
 
     // Plans a write of record `numero` (from 1) of a file of records of
     // `bytes.size()` bytes, reading what it covers. False when the file is
-    // there but cannot be read, is not there and may not be made, or is
-    // already written by this operation: then the operation must not run.
+    // there but cannot be read, is not there and may not be made, is no
+    // file a journal may name (or not at that place), or is already written
+    // by this operation: then the operation must not run.
     bool Registro(const QString& nombre, qint64 numero, const QByteArray& bytes, bool crear = true);
     // Plans a write of `bytes` at byte `posicion` of the file `nombre`, and
     // one of `bytes` at the file's end as it is now (a log), with the same
@@ -70,11 +117,14 @@ public:
     void Olvidar(qsizetype desde) { escrituras_.resize(std::min(desde, escrituras_.size())); }
 
     // Runs the operation (call it under the folder's lock): the journal,
-    // then each write in its order, then the journal emptied. True when all
-    // of it was written. False when nothing of it stays: the journal could
-    // not be written (or an earlier one could not be put back), or a write
-    // failed and everything before it was put back; `Fallida` then names
-    // the file whose write failed (empty: the journal's).
+    // synced; each write in its order, synced; the journal emptied, synced.
+    // True when all of it was written. False when nothing of it stays: the
+    // journal could not be written (or an earlier one of this thread could
+    // not be put back), or a write failed and everything before it was put
+    // back, or another gate put the operation back meanwhile (taking it for
+    // a stopped one) and this one put back what it wrote after; `Fallida`
+    // then names the file whose write failed (the journal's own name for
+    // the journal).
     bool Ejecutar();
     const QString& Fallida() const { return fallida_; }
 
@@ -85,32 +135,64 @@ private:
     QString fallida_;
 };
 
-// Puts back what the folder's journal says and empties it; done by the
-// folder's lock each time it is taken. `excluye`: the lock keeps every
-// other gate out (else only this gate's own journal is put back). False
-// when the journal is whole and could not all be put back: it stays.
-bool Recuperar(const QString& carpeta, bool excluye);
+enum class Estado {
+    Limpio,  // no whole journal left: the records may be read and written
+    Ocupado, // another gate's journal that may still be running: wait
+    Fallido, // a whole journal that could not all be put back: it stays
+};
 
-// Test seam: operations run without their journal, as before it (for
-// measuring what it costs).
-void SinDiario(bool sin);
+// Deals with the whole journals of the folder as said above; done by the
+// folder's lock each time it is taken (Cerrojo). `excluye`: the lock keeps
+// every other gate out (emptied journals of gates that are gone are then
+// removed too).
+Estado Recuperar(const QString& carpeta, bool excluye);
 
-// True when the folder holds no journal (none at all, or an emptied one).
+// For a reader about to decide from the records of a folder (a gate's
+// start, the token loaded for an exit, a look-up, the monitors and
+// reports): false while a whole journal may still be put back (the records
+// are not to be trusted; the reader says the folder is busy or waits for
+// its next turn). With no journal this costs one listing of the folder and
+// a small read of each journal's head; with one, the folder's lock is taken
+// (waiting at most `espera`), which deals with it.
+bool Listo(const QString& carpeta, std::chrono::milliseconds espera);
+
+// True when the folder holds no whole journal.
 bool Vacio(const QString& carpeta);
 
-// Closes the journal this thread keeps open for `carpeta` between
-// operations (the gates' shared folder moved elsewhere).
+// This thread's journal in `carpeta` (its file name), and closing it: an
+// emptied journal is removed as it is closed, and so at the end of the
+// thread or of the program.
+QString NombrePropio();
 void Cerrar(const QString& carpeta);
 
-// The journal's bytes for these writes, and the writes a journal holds
-// (nothing when it is cut short, damaged or names a file outside its
-// folder; bytes after its stated length are not part of it). `puerta` names the gate that wrote it.
-QByteArray Codificar(const QList<Escritura>& escrituras);
+// Who writes a journal, as its first 64 bytes say.
+struct Dueno {
+    QByteArray maquina;  // the machine's boot identity (16 bytes)
+    quint64 espacio = 0; // the process-id namespace
+    quint32 pid = 0;
+    quint64 inicio = 0; // the process's start, in clock ticks since the machine's
+};
+Dueno EsteProceso();
+
+// The bytes of a whole journal file of `dueno` for these writes, and what a
+// journal file holds (nothing when it is cut short, damaged, names a file a
+// journal may not name, or is empty; bytes after its stated length are not
+// part of it).
+QByteArray Codificar(const Dueno& dueno, const QList<Escritura>& escrituras, quint64 serie = 0);
 struct Contenido {
-    QByteArray puerta;
+    std::optional<Dueno> dueno; // nothing: its first 64 bytes are damaged
     QList<Escritura> escrituras;
 };
 std::optional<Contenido> Decodificar(QByteArrayView bytes);
+
+// Test seams: operations run without their journal, as before it (for
+// measuring what it costs); journals and writes not synced (the same); this
+// process taken for one on another machine; the time another machine's
+// journal must stay unchanged (the default is kAbandono).
+void SinDiario(bool sin);
+void SinSincronizar(bool sin);
+void OtraMaquina(bool otra);
+void FijarAbandono(std::chrono::milliseconds abandono);
 
 } // namespace Diario
 
@@ -118,17 +200,19 @@ namespace Caida {
 
 // A test's helper process names a step, and the operation that reaches it
 // ends the process there at once (exit code kCodigo), with nothing flushed
-// or undone, as a power cut or a kill would. The program names no step, so
-// there it does nothing. The steps of a journalled operation are
-// "<operation>: Quiveral.JRN" once its journal is written, and
-// "<operation>: <file>" after the write of each file.
+// or undone, as a kill would. The program names no step, so there it does
+// nothing. The steps of a journalled operation are "<operation>:
+// Quiveral.JRN" once its journal is written, and "<operation>: <file>"
+// after the write of each file.
 inline constexpr int kCodigo = 86;
+inline const QString kDiario = QStringLiteral("Quiveral.JRN");
 
-// The step at which the process ends; empty: none.
-void Fijar(const QString& paso);
+// The step at which the process ends; empty: none. With `detener` the
+// process stops there (SIGSTOP) instead, to be let go on by the test.
+void Fijar(const QString& paso, bool detener = false);
 
-// A step between two writes, "<operacion>: <archivo>": ends the process
-// when it is the one named.
+// A step between two writes, "<operacion>: <archivo>": ends (or stops) the
+// process when it is the one named.
 void Paso(const QString& operacion, const QString& archivo);
 
 } // namespace Caida

@@ -3,7 +3,9 @@
 #include "almacen.h"
 #include "archivoregistros.h"
 #include "ayudantes.h"
+#include "cerrojo.h"
 #include "cp1252.h"
+#include "diario.h"
 #include "formatos.h"
 
 namespace Fichas {
@@ -14,6 +16,10 @@ Carga LeerFicha(const QString& compartida, int numero)
     const QString ruta = Almacen::En(compartida, Almacen::ACT);
     if (!Existe(ruta) || numero < 1)
         return c;
+    if (!Diario::Listo(compartida, Cerrojo::kEspera)) {
+        c.estado = Carga::Estado::CarpetaOcupada;
+        return c;
+    }
     const auto r = LeerRegistro<RegistroACT>(ruta, numero);
     if (!r)
         return c;

@@ -12,16 +12,19 @@ namespace Fichas {
 
 struct Carga {
     enum class Estado {
-        SinArchivo, // the shared token file cannot be read: the gate is not connected
-        Libre,      // free token: a new entry can be prepared
-        Ocupada,    // token inside: shown for its exit
+        SinArchivo,     // the shared token file cannot be read: the gate is not connected
+        Libre,          // free token: a new entry can be prepared
+        Ocupada,        // token inside: shown for its exit
+        CarpetaOcupada, // another gate's operation may still be half done there: nothing read
     };
     Estado estado = Estado::SinArchivo;
     RegistroACT registro; // the record as stored (also for a free token)
 };
 
 // Reads token `numero` of `compartida`/Quiveral.ACT. Never creates the file;
-// a record past the end of a short file reads as a free token.
+// a record past the end of a short file reads as a free token. An
+// operation another gate left half done is dealt with first (its journal):
+// the token is never read from it.
 Carga LeerFicha(const QString& compartida, int numero);
 
 // The search for a key already carried by a token inside.

@@ -6,6 +6,7 @@
 #include "ayudantes.h"
 #include "cerrojo.h"
 #include "cp1252.h"
+#include "diario.h"
 #include "fichas.h"
 #include "formatos.h"
 
@@ -91,6 +92,11 @@ Busqueda BuscarUsuarioUSR(const QString& compartida, const QString& clave, qint3
     const QString buscada = Fichas::NormalizarClave(clave);
     if (buscada.isEmpty())
         return b;
+    // Never decided from an operation another gate left half done.
+    if (!Diario::Listo(compartida, Cerrojo::kEspera)) {
+        b.resultado = Busqueda::Resultado::Ocupada;
+        return b;
+    }
 
     const Fichas::Uso uso = Fichas::BuscarClaveEnUso(compartida, buscada, ultimaFicha);
     if (uso.estado == Fichas::Uso::Estado::EnUso) {

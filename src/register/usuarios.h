@@ -18,6 +18,7 @@ struct Busqueda {
         Nuevo,      // no member holds the key: it becomes member `usuario` at the save
         Encontrado, // member `usuario` holds the key; `datos` is its record
         SinLectura, // the token or member file cannot be read: the entry goes on without a member
+        Ocupada,    // another gate's operation may still be half done in the folder: nothing read
     };
     Resultado resultado = Resultado::SinClave;
     qint32 usuario = 0; // UsuarioActual

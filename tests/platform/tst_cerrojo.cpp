@@ -252,7 +252,8 @@ private slots:
     }
 
     // A mount that takes locks without making them exclude is found at the
-    // first lock and used without it from then on, said once.
+    // first lock, said once, and still locked and marked: the mark now
+    // carries the sign that tells every gate that takes the lock after.
     void cerrojoQueNoExcluye()
     {
         CarpetaPrueba c;
@@ -260,19 +261,84 @@ private slots:
         ErrorEstandar err;
         for (int i = 0; i < 2; ++i) {
             const Cerrojo x(c.ruta());
-            QCOMPARE(x.estado(), Cerrojo::Estado::SinCerrojo);
-            CerrojoAjeno otra(c.ruta(), 100);
-            QVERIFY(otra.tomado()); // nothing held by this process
+            QCOMPARE(x.estado(), Cerrojo::Estado::Tomado);
         }
+        Cerrojo::SinExclusion(false);
         QCOMPARE(err.texto().count('\n'), 1);
         QCOMPARE(Cerrojo::TomarAvisos(), QStringList{QFileInfo(c.ruta()).canonicalFilePath()});
         QVERIFY(Cerrojo::TextoSinBloqueo(c.ruta()).contains(c.ruta()));
         QVERIFY(!Cerrojo::Excluye(c.ruta()));
+        QCOMPARE(LeerArchivo(c.en(Cerrojo::kArchivo)).at(62), 'X');
         // Also under another spelling of its path.
         CarpetaPrueba d;
         QVERIFY(QFile::link(c.ruta(), d.en(QStringLiteral("enlace"))));
         QVERIFY(!Cerrojo::Excluye(d.en(QStringLiteral("enlace"))));
         QVERIFY(Cerrojo::Excluye(d.ruta()));
+    }
+
+    // Another gate's mark with that sign, found as the lock is taken: this
+    // gate is told too (it may reach the folder by a path whose lock
+    // excludes, and would never see the marks collide). Its own mark
+    // without the sign, or an unsigned mark of another gate, says nothing.
+    void senalDeOtraPuerta_data()
+    {
+        QTest::addColumn<QByteArray>("marca");
+        QTest::addColumn<bool>("avisa");
+        const QByteArray base = QByteArray("0123456789abcdef 4242").leftJustified(62, ' ');
+        QTest::newRow("signed") << base + "X\n" << true;
+        QTest::newRow("unsigned") << base + " \n" << false;
+        QTest::newRow("not a mark") << QByteArray(64, 'X') << false;
+    }
+    void senalDeOtraPuerta()
+    {
+        QFETCH(QByteArray, marca);
+        QFETCH(bool, avisa);
+        CarpetaPrueba c;
+        QVERIFY(EscribirArchivo(c.en(Cerrojo::kArchivo), marca));
+        ErrorEstandar err;
+        {
+            const Cerrojo x(c.ruta());
+            QCOMPARE(x.estado(), Cerrojo::Estado::Tomado);
+        }
+        QCOMPARE(!Cerrojo::TomarAvisos().isEmpty(), avisa);
+        QCOMPARE(Cerrojo::Excluye(c.ruta()), !avisa);
+        QCOMPARE(LeerArchivo(c.en(Cerrojo::kArchivo)).at(62), avisa ? 'X' : ' ');
+    }
+
+    // An open of the lock file that fails once (an I/O error while a share
+    // reconnects) makes that operation busy, said on standard error; the
+    // next one locks again, and nothing counts the folder as unlockable.
+    void aperturaFallidaUnaVez()
+    {
+        CarpetaPrueba c;
+        ErrorEstandar err;
+        Cerrojo::FijarEspera(std::chrono::milliseconds(50));
+        Cerrojo::InyectarErrorApertura(EIO);
+        const Cerrojo::Estado fallido = Cerrojo(c.ruta()).estado();
+        Cerrojo::InyectarErrorApertura(0);
+        Cerrojo::FijarEspera(Cerrojo::kEspera);
+        QCOMPARE(fallido, Cerrojo::Estado::Ocupado);
+        QVERIFY(!err.texto().isEmpty());
+        QVERIFY(Cerrojo::TomarAvisos().isEmpty());
+        QVERIFY(Cerrojo::Excluye(c.ruta()));
+        const Cerrojo x(c.ruta());
+        QCOMPARE(x.estado(), Cerrojo::Estado::Tomado);
+    }
+
+    // A link at the lock file's name is never followed: the file it points
+    // to keeps its bytes, and the folder is told as one that cannot be locked.
+    void enlace()
+    {
+        CarpetaPrueba c, fuera;
+        QVERIFY(EscribirArchivo(fuera.en(QStringLiteral("victima")), "intacto"));
+        QVERIFY(QFile::link(fuera.en(QStringLiteral("victima")), c.en(Cerrojo::kArchivo)));
+        ErrorEstandar err;
+        {
+            const Cerrojo x(c.ruta());
+            QCOMPARE(x.estado(), Cerrojo::Estado::SinCerrojo);
+        }
+        QCOMPARE(LeerArchivo(fuera.en(QStringLiteral("victima"))), QByteArray("intacto"));
+        QCOMPARE(Cerrojo::TomarAvisos(), QStringList{QFileInfo(c.ruta()).canonicalFilePath()});
     }
 
     // The lock file stays open between operations, until its folder is

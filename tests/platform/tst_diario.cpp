@@ -3,27 +3,58 @@
 #include "diario.h"
 #include "guion.h"
 
-#include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
+#include <QThread>
+#include <sys/stat.h>
+#include <thread>
 
 namespace {
 
-const QString kA = QStringLiteral("Quiveral.AAA");
-const QString kB = QStringLiteral("Quiveral.BBB");
-const QString kC = QStringLiteral("Quiveral.CCC");
+// Three record files of 188-byte records: A holds two records (rewritten in
+// place), B one (appended to), C is not there (made).
+const QString kA = QStringLiteral("Quiveral.ACT");
+const QString kB = QStringLiteral("Quiveral.HST");
+const QString kC = QStringLiteral("Quiveral.CRD");
+constexpr qsizetype kL = 188;
 
-// A folder of three record files of 4-byte records: A holds two records
-// (rewritten in place), B one (appended to), C is not there (made).
+QByteArray R(char c)
+{
+    return QByteArray(kL, c);
+}
+
+// The journal of another gate: a name that is not this thread's.
+const QString kAjeno = QStringLiteral("Quiveral.00000000000000AA.JRN");
+
+// A process of this machine that is gone.
+Diario::Dueno Muerto()
+{
+    QProcess p;
+    p.start(QStringLiteral("true"), {});
+    p.waitForFinished();
+    Diario::Dueno d = Diario::EsteProceso();
+    d.pid = quint32(p.processId());
+    d.inicio = 1;
+    return d;
+}
+
+Diario::Dueno OtraMaquina()
+{
+    Diario::Dueno d = Diario::EsteProceso();
+    d.maquina = QByteArray(16, '\x5a');
+    return d;
+}
+
 struct Carpeta {
     CarpetaPrueba c;
     Carpeta()
     {
-        EscribirArchivo(en(kA), "aaaaAAAA");
-        EscribirArchivo(en(kB), "bbbb");
+        EscribirArchivo(en(kA), R('a') + R('A'));
+        EscribirArchivo(en(kB), R('b'));
     }
     QString en(const QString& n) const { return c.en(n); }
-    QString diario() const { return en(Diario::kArchivo); }
+    QString propio() const { return en(Diario::NombrePropio()); }
     QMap<QString, QByteArray> archivos() const
     {
         QMap<QString, QByteArray> m;
@@ -35,7 +66,7 @@ struct Carpeta {
     Diario::Operacion operacion() const
     {
         Diario::Operacion op(c.ruta(), QStringLiteral("prueba"));
-        if (!op.Registro(kA, 2, "XXXX") || !op.Registro(kB, 2, "YYYY") || !op.Registro(kC, 2, "ZZZZ"))
+        if (!op.Registro(kA, 2, R('X')) || !op.Registro(kB, 2, R('Y')) || !op.Registro(kC, 2, R('Z')))
             qFatal("the writes could not be planned");
         return op;
     }
@@ -52,10 +83,11 @@ private slots:
         Carpeta f;
         Diario::Operacion op = f.operacion();
         QVERIFY(op.Ejecutar());
-        QCOMPARE(LeerArchivo(f.en(kA)), QByteArray("aaaaXXXX"));
-        QCOMPARE(LeerArchivo(f.en(kB)), QByteArray("bbbbYYYY"));
-        QCOMPARE(LeerArchivo(f.en(kC)), QByteArray(4, '\0') + "ZZZZ");
+        QCOMPARE(LeerArchivo(f.en(kA)), R('a') + R('X'));
+        QCOMPARE(LeerArchivo(f.en(kB)), R('b') + R('Y'));
+        QCOMPARE(LeerArchivo(f.en(kC)), QByteArray(kL, '\0') + R('Z'));
         QVERIFY(Diario::Vacio(f.c.ruta())); // emptied after the last write
+        QVERIFY(Diario::EsNombreDeDiario(Diario::NombrePropio()));
     }
 
     // A disk that refuses any one write, or the journal: every file as it was.
@@ -64,12 +96,10 @@ private slots:
         QTest::addColumn<QString>("archivo");
         QTest::addColumn<int>("tipo");
         QTest::addColumn<int>("bytes");
-        QTest::addColumn<QString>("fallida");
-        for (const QString& n : {kA, kB, kC, Diario::kArchivo}) {
-            QTest::addRow("%s cut short", qPrintable(n))
-                << n << int(Archivos::Falla::Tipo::Escritura) << 2 << n;
-            QTest::addRow("%s not flushed", qPrintable(n))
-                << n << int(Archivos::Falla::Tipo::Vaciado) << 0 << n;
+        for (const QString& n : {kA, kB, kC, QStringLiteral(".JRN")}) {
+            QTest::addRow("%s cut short", qPrintable(n)) << n << int(Archivos::Falla::Tipo::Escritura) << 2;
+            QTest::addRow("%s not flushed or synced", qPrintable(n))
+                << n << int(Archivos::Falla::Tipo::Vaciado) << 0;
         }
     }
     void falla()
@@ -77,22 +107,48 @@ private slots:
         QFETCH(QString, archivo);
         QFETCH(int, tipo);
         QFETCH(int, bytes);
-        QFETCH(QString, fallida);
         Carpeta f;
         const auto antes = f.archivos();
-        Diario::Operacion op = f.operacion();
+        Diario::Operacion otra = f.operacion();
         Archivos::InyectarFalla({Archivos::Falla::Tipo(tipo), bytes, archivo});
-        const bool hecho = op.Ejecutar();
+        const bool hecho = otra.Ejecutar();
         Archivos::QuitarFalla();
         QVERIFY(!hecho);
-        QCOMPARE(op.Fallida(), fallida);
+        QCOMPARE(otra.Fallida(), archivo == u".JRN" ? Diario::NombrePropio() : archivo);
         QCOMPARE(f.archivos(), antes);
-        QVERIFY(!Diario::Decodificar(LeerArchivo(f.diario()))); // nothing left to put back
+        QVERIFY(Diario::Vacio(f.c.ruta())); // nothing left to put back
     }
 
-    // A journal cut short was being written when the process ended: no data
-    // write followed it, so it is emptied and nothing is touched. A whole
-    // journal puts back every write it names.
+    // Writes, syncs and the journal in their order: the journal synced
+    // before the first data write, every data file synced before the
+    // journal is emptied, and the emptying synced before the operation ends.
+    void ordenDeSincronizacion()
+    {
+        Carpeta f;
+        Diario::Operacion op = f.operacion();
+        Diario::Operacion previa(f.c.ruta(), QStringLiteral("previa"));
+        QVERIFY(previa.Registro(kA, 1, R('p')));
+        QVERIFY(previa.Ejecutar()); // the journal made
+        QStringList traza;
+        Archivos::Trazar([&](Archivos::Suceso s, const QString& ruta) {
+            const QString n = QFileInfo(ruta).fileName();
+            traza << (s == Archivos::Suceso::Escrito ? QStringLiteral("w ") : QStringLiteral("s ")) +
+                         (Diario::EsNombreDeDiario(n) ? QStringLiteral("J") : n);
+        });
+        QVERIFY(op.Ejecutar());
+        Archivos::Trazar({});
+        const QString carpeta = QFileInfo(f.c.ruta()).fileName();
+        const QStringList esperado = {"w J",          "s J",     "w " + kA, "s " + kA,
+                                      "w " + kB,      "s " + kB, "w " + kC, "s " + kC,
+                                      "s " + carpeta, // C was made: its folder synced
+                                      "w J",          "s J"};
+        QCOMPARE(traza, esperado);
+    }
+
+    // A journal cut short was being written when its process ended: no data
+    // write followed it, so nothing is touched. A whole one of a process of
+    // this machine that is gone puts back every write it names, at once,
+    // and goes.
     void diarioCortado()
     {
         Carpeta f;
@@ -100,45 +156,91 @@ private slots:
         Diario::Operacion op = f.operacion();
         QVERIFY(op.Ejecutar());
         const auto despues = f.archivos();
-        const QByteArray diario = Diario::Codificar(op.Escrituras());
-        for (qsizetype n = 0; n < diario.size(); ++n) {
-            QVERIFY(EscribirArchivo(f.diario(), diario.left(n)));
-            QVERIFY(Diario::Recuperar(f.c.ruta(), true));
+        const QByteArray diario = Diario::Codificar(Muerto(), op.Escrituras());
+        for (qsizetype n = 0; n < diario.size(); n += (n < 80 ? 1 : 5)) {
+            QVERIFY(EscribirArchivo(f.en(kAjeno), diario.left(n)));
+            QCOMPARE(Diario::Recuperar(f.c.ruta(), true), Diario::Estado::Limpio);
             QVERIFY2(f.archivos() == despues, qPrintable(QString::number(n)));
-            QVERIFY(Diario::Vacio(f.c.ruta()));
         }
-        // A byte changed anywhere: not a journal.
-        for (qsizetype n = 0; n < diario.size(); n += 7) {
+        // A byte changed anywhere past the owner's block: not a journal.
+        for (qsizetype n = 64; n < diario.size(); n += 7) {
             QByteArray roto = diario;
             roto[n] = char(roto[n] ^ 0x20);
-            QVERIFY(EscribirArchivo(f.diario(), roto));
-            QVERIFY(Diario::Recuperar(f.c.ruta(), true));
+            QVERIFY(EscribirArchivo(f.en(kAjeno), roto));
+            QCOMPARE(Diario::Recuperar(f.c.ruta(), true), Diario::Estado::Limpio);
             QCOMPARE(f.archivos(), despues);
         }
-        QVERIFY(EscribirArchivo(f.diario(), diario));
-        QVERIFY(Diario::Recuperar(f.c.ruta(), true));
+        QVERIFY(EscribirArchivo(f.en(kAjeno), diario));
+        QCOMPARE(Diario::Recuperar(f.c.ruta(), true), Diario::Estado::Limpio);
         QCOMPARE(f.archivos(), antes);
-        QVERIFY(Diario::Vacio(f.c.ruta()));
-        // Once put back, a second pass finds nothing to do.
-        QVERIFY(EscribirArchivo(f.diario(), diario));
-        QVERIFY(Diario::Recuperar(f.c.ruta(), true));
-        QCOMPARE(f.archivos(), antes);
+        QVERIFY(!QFile::exists(f.en(kAjeno))); // put back and removed
     }
 
-    // Taking the folder's lock puts a whole journal back before anything else.
-    void alTomarElCerrojo()
+    // Whose journal it is decides when it is put back.
+    void dueno_data()
     {
+        QTest::addColumn<int>("quien");
+        QTest::addColumn<bool>("alMomento");
+        QTest::newRow("this thread's own") << 0 << true;
+        QTest::newRow("a process of this machine that is gone") << 1 << true;
+        QTest::newRow("a process of this machine still running") << 2 << false;
+        QTest::newRow("another machine") << 3 << false;
+        QTest::newRow("damaged owner") << 4 << false;
+    }
+    void dueno()
+    {
+        QFETCH(int, quien);
+        QFETCH(bool, alMomento);
+        Diario::FijarAbandono(std::chrono::milliseconds(300));
         Carpeta f;
         const auto antes = f.archivos();
         Diario::Operacion op = f.operacion();
         QVERIFY(op.Ejecutar());
-        QVERIFY(EscribirArchivo(f.diario(), Diario::Codificar(op.Escrituras())));
+        const auto despues = f.archivos();
+        const Diario::Dueno d = quien == 1 ? Muerto() : quien == 3 ? OtraMaquina() : Diario::EsteProceso();
+        QByteArray diario = Diario::Codificar(d, op.Escrituras());
+        if (quien == 4)
+            diario[20] = char(diario[20] ^ 1);
+        const QString ruta = quien == 0 ? f.propio() : f.en(kAjeno);
+        QVERIFY(EscribirArchivo(ruta, diario));
         {
+            // The lock is not granted while the journal may be running.
+            Cerrojo::FijarEspera(std::chrono::milliseconds(50));
             const Cerrojo c(f.c.ruta());
-            QVERIFY(c);
-            QCOMPARE(f.archivos(), antes);
+            Cerrojo::FijarEspera(Cerrojo::kEspera);
+            QCOMPARE(c.seguir(), alMomento);
+            QCOMPARE(f.archivos(), alMomento ? antes : despues);
+            QCOMPARE(Diario::Listo(f.c.ruta(), std::chrono::milliseconds(0)), alMomento);
         }
-        QVERIFY(Diario::Vacio(f.c.ruta()));
+        if (alMomento)
+            return;
+        QThread::msleep(350);
+        const bool tomado = Cerrojo(f.c.ruta(), std::chrono::milliseconds(0)).seguir();
+        Diario::FijarAbandono(Diario::kAbandono);
+        // A process of this machine that still runs is never taken for stopped.
+        QCOMPARE(tomado, quien != 2);
+        QCOMPARE(f.archivos(), quien == 2 ? despues : antes);
+    }
+
+    // Another machine's journal that changes is not abandoned: each change
+    // starts the wait again.
+    void cambiaEntreTanto()
+    {
+        Diario::FijarAbandono(std::chrono::milliseconds(300));
+        Carpeta f;
+        Diario::Operacion op = f.operacion();
+        QVERIFY(op.Ejecutar());
+        const auto despues = f.archivos();
+        QVERIFY(EscribirArchivo(f.en(kAjeno), Diario::Codificar(OtraMaquina(), op.Escrituras(), 1)));
+        QCOMPARE(Diario::Recuperar(f.c.ruta(), true), Diario::Estado::Ocupado);
+        QThread::msleep(200);
+        QVERIFY(EscribirArchivo(f.en(kAjeno), Diario::Codificar(OtraMaquina(), op.Escrituras(), 2)));
+        QThread::msleep(200);
+        QCOMPARE(Diario::Recuperar(f.c.ruta(), true), Diario::Estado::Ocupado);
+        QCOMPARE(f.archivos(), despues);
+        QThread::msleep(350);
+        QCOMPARE(Diario::Recuperar(f.c.ruta(), true), Diario::Estado::Limpio);
+        Diario::FijarAbandono(Diario::kAbandono);
     }
 
     // Putting back touches only what the operation wrote: a record changed
@@ -148,11 +250,11 @@ private slots:
         Carpeta f;
         Diario::Operacion op = f.operacion();
         QVERIFY(op.Ejecutar());
-        QVERIFY(EscribirArchivo(f.en(kA), "aaaaWWWW"));     // rewritten by another gate
-        QVERIFY(EscribirArchivo(f.en(kB), "bbbbYYYYcccc")); // appended to by another gate
+        QVERIFY(EscribirArchivo(f.en(kA), R('a') + R('W')));          // rewritten by another gate
+        QVERIFY(EscribirArchivo(f.en(kB), R('b') + R('Y') + R('c'))); // appended to by another gate
         const auto ajenos = f.archivos();
-        QVERIFY(EscribirArchivo(f.diario(), Diario::Codificar(op.Escrituras())));
-        QVERIFY(Diario::Recuperar(f.c.ruta(), true));
+        QVERIFY(EscribirArchivo(f.propio(), Diario::Codificar(Diario::EsteProceso(), op.Escrituras())));
+        QCOMPARE(Diario::Recuperar(f.c.ruta(), true), Diario::Estado::Limpio);
         QCOMPARE(LeerArchivo(f.en(kA)), ajenos[kA]);
         QCOMPARE(LeerArchivo(f.en(kB)), ajenos[kB]);
         QVERIFY(!QFile::exists(f.en(kC))); // C still as this operation left it: made by it, removed
@@ -165,61 +267,44 @@ private slots:
         Carpeta f;
         const auto antes = f.archivos();
         Diario::Operacion op = f.operacion();
-        QVERIFY(EscribirArchivo(f.en(kB), "bbbbOTRA"));
+        QVERIFY(EscribirArchivo(f.en(kB), R('b') + R('O')));
         QVERIFY(!op.Ejecutar());
         QCOMPARE(op.Fallida(), kB);
         auto esperado = antes;
-        esperado[kB] = "bbbbOTRA";
+        esperado[kB] = R('b') + R('O');
         QCOMPARE(f.archivos(), esperado);
     }
 
-    // Where the lock does not keep other gates out, a journal is put back
-    // only by the gate that wrote it.
-    void sinExclusion()
-    {
-        Carpeta f;
-        const auto antes = f.archivos();
-        Diario::Operacion op = f.operacion();
-        QVERIFY(op.Ejecutar());
-        const auto despues = f.archivos();
-        QByteArray ajeno = Diario::Codificar(op.Escrituras());
-        auto c = Diario::Decodificar(ajeno);
-        QVERIFY(c);
-        QVERIFY(!c->puerta.isEmpty());
-        // The same journal as written by another gate: its gate is part of the checksum.
-        const qsizetype p = ajeno.indexOf(c->puerta);
-        ajeno.replace(p, c->puerta.size(), QByteArray(c->puerta.size(), 'x'));
-        ajeno.chop(32);
-        ajeno += QCryptographicHash::hash(ajeno, QCryptographicHash::Sha256);
-        QVERIFY(Diario::Decodificar(ajeno));
-        QVERIFY(EscribirArchivo(f.diario(), ajeno));
-        QVERIFY(Diario::Recuperar(f.c.ruta(), false));
-        QCOMPARE(f.archivos(), despues);
-        QCOMPARE(LeerArchivo(f.diario()), ajeno);
-        QVERIFY(EscribirArchivo(f.diario(), Diario::Codificar(op.Escrituras())));
-        QVERIFY(Diario::Recuperar(f.c.ruta(), false));
-        QCOMPARE(f.archivos(), antes);
-    }
-
-    // A journal that would write outside its folder is not one of ours.
+    // A journal may name only the record files operations write, at a
+    // record's place; anything else is not a journal of ours.
     void nombresAjenos_data()
     {
         QTest::addColumn<QString>("nombre");
-        QTest::newRow("parent") << "..";
-        QTest::newRow("path") << "../Quiveral.AAA";
-        QTest::newRow("absolute") << "/tmp/x";
-        QTest::newRow("backslash") << "a\\b";
-        QTest::newRow("empty") << "";
-        QTest::newRow("the journal") << "Quiveral.JRN";
+        QTest::addColumn<qint64>("posicion");
+        QTest::addColumn<int>("largo");
+        QTest::newRow("parent") << ".." << 0LL << 188;
+        QTest::newRow("path") << "../Quiveral.ACT" << 0LL << 188;
+        QTest::newRow("absolute") << "/tmp/x" << 0LL << 188;
+        QTest::newRow("backslash") << "a\\b" << 0LL << 188;
+        QTest::newRow("empty") << "" << 0LL << 188;
+        QTest::newRow("a link or any other file") << "evil" << 0LL << 188;
+        QTest::newRow("the lock file") << "Quiveral.LCK" << 0LL << 64;
+        QTest::newRow("a journal") << "Quiveral.00000000000000AA.JRN" << 0LL << 188;
+        QTest::newRow("not a whole record") << "Quiveral.ACT" << 0LL << 100;
+        QTest::newRow("between two records") << "Quiveral.ACT" << 94LL << 188;
+        QTest::newRow("past 2^31 records") << "Quiveral.HST" << (qint64(1) << 31) * 188 << 188;
+        QTest::newRow("past ext4's largest file") << "Quiveral.HFC" << (qint64(1) << 46) << 10;
     }
     void nombresAjenos()
     {
         QFETCH(QString, nombre);
-        Diario::Escritura e{nombre, 0, "XXXX", true, 4, "aaaa"};
-        QVERIFY(!Diario::Decodificar(Diario::Codificar({e})));
+        QFETCH(qint64, posicion);
+        QFETCH(int, largo);
+        Diario::Escritura e{nombre, posicion, QByteArray(largo, 'X'), true, 4, "aaaa"};
+        QVERIFY(!Diario::Decodificar(Diario::Codificar(Diario::EsteProceso(), {e})));
         Carpeta f;
         Diario::Operacion op(f.c.ruta(), QStringLiteral("prueba"));
-        QVERIFY(!op.Registro(nombre, 1, "XXXX"));
+        QVERIFY(!op.Escribir(nombre, posicion, QByteArray(largo, 'X')));
     }
 
     // A journal that cannot be put back stays, and no operation goes on
@@ -229,17 +314,85 @@ private slots:
         Carpeta f;
         Diario::Operacion op = f.operacion();
         QVERIFY(op.Ejecutar());
-        QVERIFY(EscribirArchivo(f.diario(), Diario::Codificar(op.Escrituras())));
+        QVERIFY(EscribirArchivo(f.en(kAjeno), Diario::Codificar(Muerto(), op.Escrituras())));
         QVERIFY(QFile::remove(f.en(kA)));
         QVERIFY(QDir().mkdir(f.en(kA))); // a folder where the record file was: unreadable
-        QVERIFY(!Diario::Recuperar(f.c.ruta(), true));
+        QCOMPARE(Diario::Recuperar(f.c.ruta(), true), Diario::Estado::Fallido);
         QVERIFY(!Diario::Vacio(f.c.ruta()));
         const auto antes = f.archivos();
         Diario::Operacion otra(f.c.ruta(), QStringLiteral("otra"));
-        QVERIFY(otra.Registro(kB, 5, "QQQQ"));
+        QVERIFY(otra.Registro(kB, 5, R('Q')));
         QVERIFY(!otra.Ejecutar());
-        QCOMPARE(otra.Fallida(), Diario::kArchivo);
+        QCOMPARE(otra.Fallida(), kAjeno);
         QCOMPARE(f.archivos(), antes);
+    }
+
+    // Links in the folder are never followed: not at the journal's name,
+    // not at a record file's name.
+    void enlaces_data()
+    {
+        QTest::addColumn<QString>("enlace");
+        QTest::newRow("the journal") << "journal";
+        QTest::newRow("a record file") << kA;
+    }
+    void enlaces()
+    {
+        QFETCH(QString, enlace);
+        Carpeta f;
+        CarpetaPrueba fuera;
+        const QString victima = fuera.en(QStringLiteral("victima"));
+        QVERIFY(EscribirArchivo(victima, R('v') + R('v')));
+        const QString nombre = enlace == u"journal" ? Diario::NombrePropio() : enlace;
+        QFile::remove(f.en(nombre));
+        QVERIFY(QFile::link(victima, f.en(nombre)));
+        Diario::Operacion op(f.c.ruta(), QStringLiteral("prueba"));
+        const bool planeada = op.Registro(kA, 2, R('X')) && op.Registro(kB, 2, R('Y'));
+        QVERIFY(!planeada || !op.Ejecutar());
+        if (planeada)
+            QCOMPARE(op.Fallida(), nombre);
+        QCOMPARE(LeerArchivo(victima), R('v') + R('v'));
+        QCOMPARE(LeerArchivo(f.en(kB)), R('b'));
+    }
+
+    // A file a gate makes in the folder takes the permission bits of the
+    // folder's record files, not the process's umask.
+    void permisos()
+    {
+        Carpeta f;
+        QVERIFY(::chmod(QFile::encodeName(f.en(kA)).constData(), 0666) == 0);
+        const mode_t viejo = ::umask(022);
+        const bool hecho = f.operacion().Ejecutar();
+        ::umask(viejo);
+        QVERIFY(hecho);
+        struct stat st;
+        QVERIFY(::stat(QFile::encodeName(f.en(kC)).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 0777, 0666u);
+        QVERIFY(::stat(QFile::encodeName(f.propio()).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 0777, 0666u);
+    }
+
+    // An emptied journal goes with its thread; the thread's descriptors too.
+    void alTerminarElHilo()
+    {
+        Carpeta f;
+        QString nombre;
+        int fds = -1;
+        int lck = -1;
+        std::thread hilo([&] {
+            {
+                const Cerrojo c(f.c.ruta());
+                Diario::Operacion op = f.operacion();
+                op.Ejecutar();
+            }
+            nombre = Diario::NombrePropio();
+            fds = DescriptoresAbiertos(f.en(nombre));
+            lck = DescriptoresAbiertos(f.en(Cerrojo::kArchivo));
+        });
+        hilo.join(); // its thread-local objects gone
+        QCOMPARE(fds, 1);
+        QCOMPARE(lck, 1);
+        QVERIFY(!QFile::exists(f.en(nombre)));
+        QCOMPARE(DescriptoresAbiertos(f.en(Cerrojo::kArchivo)), 0);
     }
 };
 

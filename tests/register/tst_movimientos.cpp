@@ -120,6 +120,17 @@ QMap<QString, QByteArray> registros(const Compartida& s)
 
 } // namespace
 
+// The journal's rows: the fault seam reaches any journal by its ending,
+// and the box names this thread's journal.
+QString enFalla(const QString& archivo)
+{
+    return archivo == Caida::kDiario ? QStringLiteral(".JRN") : archivo;
+}
+QString nombrado(const QString& archivo)
+{
+    return archivo == Caida::kDiario ? Diario::NombrePropio() : archivo;
+}
+
 class TstMovimientos : public QObject {
     Q_OBJECT
 
@@ -484,7 +495,7 @@ private slots:
         QTest::addColumn<QString>("archivo");
         QTest::addColumn<bool>("escaneado"); // a scanned multi-use code, else one issued now
         for (const QString& n :
-             {Almacen::USR, Almacen::NSR, Almacen::ACT, Almacen::CDB, Almacen::CFR, Diario::kArchivo}) {
+             {Almacen::USR, Almacen::NSR, Almacen::ACT, Almacen::CDB, Almacen::CFR, Caida::kDiario}) {
             QTest::addRow("%s, scanned code", qPrintable(n)) << n << true;
             QTest::addRow("%s, code issued", qPrintable(n)) << n << false;
         }
@@ -509,15 +520,15 @@ private slots:
         DatosEntrada d = entrada42();
         d.campos[0] = QStringLiteral("NUEVA"); // a new member, number 8
         d.usuario = 8;
-        Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 5, archivo});
+        Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 5, enFalla(archivo)});
         const ResultadoEntrada r = RegistrarEntrada(s.ruta, d, kEstampaEntrada, &c);
         Archivos::QuitarFalla();
         QCOMPARE(r.estado, Estado::NoEscrito);
-        QCOMPARE(r.archivo, archivo);
+        QCOMPARE(r.archivo, nombrado(archivo));
         QCOMPARE(r.usuario, 0);
         for (auto it = antes.cbegin(); it != antes.cend(); ++it)
             QVERIFY2(LeerArchivo(s.en(it.key())) == it.value(), qPrintable(it.key()));
-        QVERIFY(!Diario::Decodificar(LeerArchivo(s.en(Diario::kArchivo)))); // nothing left to put back
+        QVERIFY(Diario::Vacio(s.ruta)); // nothing left to put back
     }
 
     // The same for an exit: the history, the member's points, the points
@@ -527,7 +538,7 @@ private slots:
         QTest::addColumn<QString>("archivo");
         QTest::addColumn<int>("estado");
         QTest::newRow("history") << Almacen::HST << int(Estado::SinHistorial);
-        for (const QString& n : {Almacen::USR, Almacen::CRD, Almacen::ACT, Almacen::CDB, Diario::kArchivo})
+        for (const QString& n : {Almacen::USR, Almacen::CRD, Almacen::ACT, Almacen::CDB, Caida::kDiario})
             QTest::newRow(qPrintable(n)) << n << int(Estado::NoEscrito);
     }
     void salidaDeshecha()
@@ -543,14 +554,14 @@ private slots:
         const auto antes = registros(s);
         DatosSalida d = salida(42, kEstampaSalida, QStringLiteral("02"));
         d.puntosGanados = 12;
-        Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 5, archivo});
+        Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 5, enFalla(archivo)});
         const ResultadoSalida r = RegistrarSalida(s.ruta, d);
         Archivos::QuitarFalla();
         QCOMPARE(int(r.estado), estado);
-        QCOMPARE(r.archivo, archivo);
+        QCOMPARE(r.archivo, nombrado(archivo));
         QCOMPARE(registros(s), antes);
-        QVERIFY(!Diario::Decodificar(LeerArchivo(s.en(Diario::kArchivo)))); // nothing left to put back
-        QVERIFY(QFile::exists(foto)); // the entry photo goes only with a registered exit
+        QVERIFY(Diario::Vacio(s.ruta)); // nothing left to put back
+        QVERIFY(QFile::exists(foto));   // the entry photo goes only with a registered exit
     }
 
     // A member number past the end of the member file credits nobody and
@@ -646,16 +657,16 @@ private slots:
         const QStringList codigo{QStringLiteral("--codigo"), QStringLiteral("AB12CD34EF56")};
         const QString hoy = QStringLiteral("13/12/2026");
         for (const QString& a :
-             {Diario::kArchivo, Almacen::USR, Almacen::NSR, Almacen::ACT, Almacen::CDB, Almacen::CFR})
+             {Caida::kDiario, Almacen::USR, Almacen::NSR, Almacen::ACT, Almacen::CDB, Almacen::CFR})
             QTest::addRow("entry, %s", qPrintable(a)) << "entrada" << codigo << a << hoy;
         for (const QString& a :
-             {Diario::kArchivo, Almacen::HST, Almacen::USR, Almacen::CRD, Almacen::ACT, Almacen::CDB})
+             {Caida::kDiario, Almacen::HST, Almacen::USR, Almacen::CRD, Almacen::ACT, Almacen::CDB})
             QTest::addRow("exit, %s", qPrintable(a)) << "salida" << QStringList{} << a << hoy;
         QTest::addRow("exit, history; the other gate's clock two days behind")
             << "salida" << QStringList{} << Almacen::HST << QStringLiteral("11/12/2026");
         QTest::addRow("exit, points log; the other gate's clock two days behind")
             << "salida" << QStringList{} << Almacen::CRD << QStringLiteral("11/12/2026");
-        for (const QString& a : {Diario::kArchivo, Almacen::USR, Almacen::CRD})
+        for (const QString& a : {Caida::kDiario, Almacen::USR, Almacen::CRD})
             QTest::addRow("credit, %s", qPrintable(a)) << "puntos" << QStringList{} << a << hoy;
     }
     void caidaEnCadaPaso()
@@ -699,7 +710,7 @@ private slots:
         const QString paso = operacion + QStringLiteral(": ") + archivo;
         QCOMPARE(puerta(operacion, s, opciones + QStringList{"--paso", paso}), Caida::kCodigo);
         QVERIFY(!Diario::Vacio(s.ruta)); // ended with its journal whole
-        if (archivo != Diario::kArchivo)
+        if (archivo != Caida::kDiario)
             QVERIFY(registros(s) != antes); // and after a write
         otraPuerta(s);
         QVERIFY(Diario::Vacio(s.ruta));
@@ -725,18 +736,21 @@ private slots:
                  Caida::kCodigo);
         const auto caido = registros(s);
         // The journal is as long as it says; a longer one of the entry may lie behind it.
-        const QByteArray diario = LeerArchivo(s.en(Diario::kArchivo));
-        QVERIFY(diario.size() > 12);
-        const qsizetype largo = qFromLittleEndian<quint32>(diario.constData() + 8);
+        const QStringList diarios = QDir(s.ruta).entryList({QStringLiteral("Quiveral.*.JRN")}, QDir::Files);
+        QCOMPARE(diarios.size(), 1);
+        const QString ruta = s.en(diarios[0]);
+        const QByteArray diario = LeerArchivo(ruta);
+        QVERIFY(diario.size() > 64 + 12);
+        const qsizetype largo = 64 + qFromLittleEndian<quint32>(diario.constData() + 64 + 8);
         for (qsizetype n = 0; n < largo; ++n) {
-            QVERIFY(EscribirArchivo(s.en(Diario::kArchivo), diario.left(n)));
+            QVERIFY(EscribirArchivo(ruta, diario.left(n)));
             {
                 const Cerrojo c(s.ruta);
             }
             QVERIFY2(registros(s) == caido, qPrintable(QString::number(n)));
             QVERIFY(Diario::Vacio(s.ruta));
         }
-        QVERIFY(EscribirArchivo(s.en(Diario::kArchivo), diario));
+        QVERIFY(EscribirArchivo(ruta, diario));
         {
             const Cerrojo c(s.ruta);
         }

@@ -23,7 +23,7 @@ QMap<QString, QByteArray> Fotografia(const QString& carpeta)
         const QString r = it.next();
         if (it.fileName() == Cerrojo::kArchivo)
             continue; // the mark of the lock's last holder, different at each lock
-        if (it.fileName() == Diario::kArchivo && !Diario::Decodificar(LeerArchivo(r)))
+        if (Diario::EsNombreDeDiario(it.fileName()) && !Diario::Decodificar(LeerArchivo(r)))
             continue; // a journal emptied (or cut short) puts nothing back: as if not there
         m.insert(QDir(carpeta).relativeFilePath(r), LeerArchivo(r));
     }
