@@ -12,7 +12,8 @@
 // token of the gate's range, new codes, the issued-code file (Quiveral.CDB,
 // record number = token number) and the multi-use code file (Quiveral.CFR,
 // a blank code is a free slot). Codes are compared with the blanks removed
-// and without letter case. Each look-up reads its file in a few large
+// and without letter case; a zero byte in a stored code reads as the blank
+// the screen shows. Each look-up reads its file in a few large
 // record-aligned blocks; "today" is passed in by the caller.
 namespace Codigos {
 

@@ -195,12 +195,25 @@ private slots:
         QCOMPARE(c.cfr(), bytes);
     }
 
+    // A slot whose code shows blank is free: blanks, or zero bytes (a
+    // foreign or damaged file), which the screen shows as blanks.
+    void ranuraLibreReutilizada_data()
+    {
+        QTest::addColumn<QByteArray>("libre"); // slot 2 as stored
+        const QByteArray resto = cfr("", "Y", 0, "", 1).mid(50);
+        QTest::newRow("blank code") << cfr("", "Y", 0, "", 1);
+        QTest::newRow("code of zero bytes") << QByteArray(50, '\0') + resto;
+        QTest::newRow("code of blanks and zero bytes")
+            << QByteArray(20, '\0') + QByteArray(10, ' ') + QByteArray(20, '\0') + resto;
+        QTest::newRow("all zero bytes") << QByteArray(93, '\0');
+    }
     void ranuraLibreReutilizada()
     {
+        QFETCH(QByteArray, libre);
         Compartida c;
         const QByteArray uno = cfr("AAAAAAAAAAAA", "X", 0, "", 4);
         const QByteArray tres = cfr("CCCCCCCCCCCC", "Z", 1, "08:15  (10/03/2025)", 2);
-        QVERIFY(EscribirArchivo(c.archivo(Almacen::CFR), uno + cfr("", "Y", 0, "", 1) + tres));
+        QVERIFY(EscribirArchivo(c.archivo(Almacen::CFR), uno + libre + tres));
         const RegistroCFR r = Codigos::RegistroNuevo(kCodigo, "ABC123", 0, "", 3);
         QCOMPARE(Codigos::NuevoCodigoCFR(c.ruta(), r), std::optional<qint64>(2));
         QCOMPARE(c.cfr(), uno + cfr("A1B2C3D4E5F6", "ABC123", 0, "", 2) + tres);
@@ -245,6 +258,53 @@ private slots:
         // A scan of the used-up code never counts down the slot's next owner.
         QCOMPARE(Codigos::UsarCodigoCFR(c.ruta(), 2, kCodigo), Codigos::Uso::Cambiado);
         QCOMPARE(c.cfr(), otro + cfr("", "ABC123", 0, "", 1));
+    }
+
+    // A code stored padded with zero bytes in place of blanks (a foreign or
+    // damaged file) is the code the screen shows: the issued code finds its
+    // token, the multi-use code is found and counted down, and an expired
+    // days code is freed. What is written back holds blanks, not zero bytes.
+    void codigoRellenoConCeros_data()
+    {
+        QTest::addColumn<QByteArray>("campo"); // the 50 bytes of the stored code
+        const auto b = [](const char* s, int n) {
+            return QByteArray(s, n);
+        };
+        QTest::newRow("blanks") << t("A1B2C3D4E5F6", 50);
+        QTest::newRow("zeros after") << QByteArray("a1b2c3d4e5f6") + QByteArray(38, '\0');
+        QTest::newRow("zeros before and after")
+            << QByteArray(3, '\0') + "A1B2C3D4E5F6" + QByteArray(35, '\0');
+        QTest::newRow("blanks and zeros mixed")
+            << b(" \0 ", 3) + "A1B2C3D4E5F6" + b("\0 \0", 3) + QByteArray(32, ' ');
+    }
+    void codigoRellenoConCeros()
+    {
+        QFETCH(QByteArray, campo);
+        Compartida c;
+        QVERIFY(Almacen::CrearArchivoCDB(c.ruta()));
+        QVERIFY(
+            ArchivoRegistros::escribir(c.archivo(Almacen::CDB), RegistroCDB::kLongitud, 42, campo + "0042"));
+        c.fichas(QString(41, u'0') + u'1');
+        QCOMPARE(Codigos::BuscarCodigoCDB(c.ruta(), kCodigo, 1000), std::optional<QString>("0042"));
+
+        const QByteArray primero = cfr("ZZZZZZZZZZZZ", "Q", 0, "", 5);
+        const QByteArray entradas = campo + cfr("", "ABC123", 0, "", 2).mid(50);
+        const QByteArray vencido = campo + cfr("", "ABC123", 1, "08:15  (10/03/2025)", 0).mid(50);
+        QVERIFY(EscribirArchivo(c.archivo(Almacen::CFR), primero + entradas));
+        const QDate hoy(2025, 3, 10);
+        const Codigos::Hallazgo h = Codigos::BuscarCodigoCFR(c.ruta(), kCodigo, hoy);
+        QCOMPARE(h.estado, Codigos::Hallazgo::Estado::Valido);
+        QCOMPARE(h.numero, qint64(2));
+        QCOMPARE(h.mostrar, qint64(2));
+        QCOMPARE(Codigos::UsarCodigoCFR(c.ruta(), 2, kCodigo), Codigos::Uso::Escrito);
+        // The code stays as stored, its zero bytes written as blanks.
+        QCOMPARE(c.cfr(),
+                 primero + QByteArray(campo).replace('\0', ' ') + cfr("", "ABC123", 0, "", 1).mid(50));
+
+        QVERIFY(EscribirArchivo(c.archivo(Almacen::CFR), primero + vencido));
+        QCOMPARE(Codigos::BuscarCodigoCFR(c.ruta(), kCodigo, hoy.addDays(1)).estado,
+                 Codigos::Hallazgo::Estado::Vencido);
+        QCOMPARE(c.cfr(), primero + t("", 50) + vencido.mid(50));
     }
 
     void ranuraCambiadaEntreEscaneoYEntrada_data()
