@@ -135,16 +135,6 @@ bool PlanearCodigoCDB(Diario::Operacion& op, const QString& compartida, qint64 f
            op.Registro(Almacen::CDB, ficha, RegistroEmitido(codigo, textoFicha).codificar(), false);
 }
 
-bool GuardarCodigoCDB(const QString& compartida, qint64 ficha, const QString& codigo,
-                      const QString& textoFicha)
-{
-    const QString ruta = Almacen::En(compartida, Almacen::CDB);
-    if (ficha < 1 || !Existe(ruta))
-        return false;
-    const Cerrojo cerrojo(compartida);
-    return cerrojo && EscribirRegistro(ruta, ficha, RegistroEmitido(codigo, textoFicha), false);
-}
-
 std::optional<QString> BuscarCodigoCDB(const QString& compartida, const QString& codigo, qint32 ultimaFicha)
 {
     const QString ruta = Almacen::En(compartida, Almacen::CDB);
@@ -238,16 +228,6 @@ Uso PlanearUsoCFR(Diario::Operacion& op, const QString& compartida, qint64 numer
     return op.Registro(Almacen::CFR, numero, r.codificar(), false) ? Uso::Escrito : Uso::NoEscrito;
 }
 
-Uso UsarCodigoCFR(const QString& compartida, qint64 numero, const QString& codigo)
-{
-    const Cerrojo cerrojo(compartida);
-    if (!cerrojo)
-        return Uso::NoEscrito;
-    Diario::Operacion op(compartida, QStringLiteral("código"));
-    const Uso u = PlanearUsoCFR(op, compartida, numero, codigo);
-    return u != Uso::Escrito || op.Ejecutar() ? u : Uso::NoEscrito;
-}
-
 RegistroCFR RegistroNuevo(const QString& codigo, const QString& campo1, int modo, const QString& horaEntrada,
                           qint64 cuenta)
 {
@@ -282,18 +262,6 @@ std::optional<qint64> PlanearCodigoCFR(Diario::Operacion& op, const QString& com
     }
     const qint64 n = libre > 0 ? libre : cuenta + 1;
     if (!op.Registro(Almacen::CFR, n, r.codificar()))
-        return std::nullopt;
-    return n;
-}
-
-std::optional<qint64> NuevoCodigoCFR(const QString& compartida, const RegistroCFR& r)
-{
-    const Cerrojo cerrojo(compartida);
-    if (!cerrojo)
-        return std::nullopt;
-    Diario::Operacion op(compartida, QStringLiteral("código"));
-    const auto n = PlanearCodigoCFR(op, compartida, r);
-    if (!n || !op.Ejecutar())
         return std::nullopt;
     return n;
 }

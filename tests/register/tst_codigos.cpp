@@ -1,6 +1,8 @@
 #include "almacen.h"
 #include "archivoregistros.h"
+#include "cerrojo.h"
 #include "codigos.h"
+#include "diario.h"
 #include "formatos.h"
 #include "guion.h"
 
@@ -8,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <functional>
 
 Q_DECLARE_METATYPE(Codigos::FichaLibre::Estado)
 
@@ -50,6 +53,45 @@ struct Compartida {
 };
 
 const QString kCodigo = QStringLiteral("A1B2C3D4E5F6");
+
+// The codes are written as an entry writes them: planned into an operation
+// under the shared folder's lock, then run.
+bool correr(const QString& compartida, const std::function<bool(Diario::Operacion&)>& planear)
+{
+    const Cerrojo cerrojo(compartida);
+    Diario::Operacion op(compartida, QStringLiteral("entrada"));
+    return cerrojo && planear(op) && op.Ejecutar();
+}
+
+bool guardarCDB(const QString& compartida, qint64 ficha, const QString& textoFicha)
+{
+    return correr(compartida, [&](Diario::Operacion& op) {
+        return Codigos::PlanearCodigoCDB(op, compartida, ficha, kCodigo, textoFicha);
+    });
+}
+
+// The slot written, or nothing.
+std::optional<qint64> nuevoCFR(const QString& compartida, const RegistroCFR& r)
+{
+    std::optional<qint64> n;
+    const bool hecho = correr(compartida, [&](Diario::Operacion& op) {
+        n = Codigos::PlanearCodigoCFR(op, compartida, r);
+        return n.has_value();
+    });
+    return hecho ? n : std::nullopt;
+}
+
+// A scanned code counted down by an entry: NoEscrito when the count-down was
+// planned but not written.
+Codigos::Uso usarCFR(const QString& compartida, qint64 numero)
+{
+    auto u = Codigos::Uso::NoEscrito;
+    const bool hecho = correr(compartida, [&](Diario::Operacion& op) {
+        u = Codigos::PlanearUsoCFR(op, compartida, numero, kCodigo);
+        return u == Codigos::Uso::Escrito;
+    });
+    return u == Codigos::Uso::Escrito && !hecho ? Codigos::Uso::NoEscrito : u;
+}
 
 } // namespace
 
@@ -135,12 +177,12 @@ private slots:
         Compartida c;
         const QString cdb = c.archivo(Almacen::CDB);
         // No issued-code file: nothing is written, nothing is created.
-        QVERIFY(!Codigos::GuardarCodigoCDB(c.ruta(), 42, kCodigo, "0042"));
+        QVERIFY(!guardarCDB(c.ruta(), 42, "0042"));
         QVERIFY(!QFile::exists(cdb));
 
         QVERIFY(Almacen::CrearArchivoCDB(c.ruta()));
         const QByteArray antes = LeerArchivo(cdb);
-        QVERIFY(Codigos::GuardarCodigoCDB(c.ruta(), 42, kCodigo, "0042"));
+        QVERIFY(guardarCDB(c.ruta(), 42, "0042"));
         const QByteArray despues = LeerArchivo(cdb);
         QCOMPARE(despues.size(), antes.size());
         QCOMPARE(despues.mid(2214, 54), t("A1B2C3D4E5F6", 50) + "0042");
@@ -157,14 +199,14 @@ private slots:
         c.fichas(QString(42, u'0'));
         QCOMPARE(Codigos::BuscarCodigoCDB(c.ruta(), kCodigo, 1000), std::nullopt);
         // A stale record before a live one of the same code.
-        QVERIFY(Codigos::GuardarCodigoCDB(c.ruta(), 7, kCodigo, "0007"));
+        QVERIFY(guardarCDB(c.ruta(), 7, "0007"));
         c.fichas(QString(41, u'0') + u'1');
         QCOMPARE(Codigos::BuscarCodigoCDB(c.ruta(), kCodigo, 1000), std::optional<QString>("0042"));
 
         // A folder in the file's place is never written.
         Compartida d;
         QVERIFY(QDir().mkpath(d.archivo(Almacen::CDB)));
-        QVERIFY(!Codigos::GuardarCodigoCDB(d.ruta(), 42, kCodigo, "0042"));
+        QVERIFY(!guardarCDB(d.ruta(), 42, "0042"));
         QCOMPARE(Codigos::BuscarCodigoCDB(d.ruta(), kCodigo, 1000), std::nullopt);
     }
 
@@ -191,7 +233,7 @@ private slots:
             Codigos::RegistroNuevo(QStringLiteral(" A1B2C3D4E5F6 "), QStringLiteral("ABC123  "), modo,
                                    QStringLiteral("08:15  (10/03/2025) "), cuenta);
         // The file is created with its first record.
-        QCOMPARE(Codigos::NuevoCodigoCFR(c.ruta(), r), std::optional<qint64>(1));
+        QCOMPARE(nuevoCFR(c.ruta(), r), std::optional<qint64>(1));
         QCOMPARE(c.cfr(), bytes);
     }
 
@@ -215,10 +257,10 @@ private slots:
         const QByteArray tres = cfr("CCCCCCCCCCCC", "Z", 1, "08:15  (10/03/2025)", 2);
         QVERIFY(EscribirArchivo(c.archivo(Almacen::CFR), uno + libre + tres));
         const RegistroCFR r = Codigos::RegistroNuevo(kCodigo, "ABC123", 0, "", 3);
-        QCOMPARE(Codigos::NuevoCodigoCFR(c.ruta(), r), std::optional<qint64>(2));
+        QCOMPARE(nuevoCFR(c.ruta(), r), std::optional<qint64>(2));
         QCOMPARE(c.cfr(), uno + cfr("A1B2C3D4E5F6", "ABC123", 0, "", 2) + tres);
         // No free slot left: appended.
-        QCOMPARE(Codigos::NuevoCodigoCFR(c.ruta(), r), std::optional<qint64>(4));
+        QCOMPARE(nuevoCFR(c.ruta(), r), std::optional<qint64>(4));
         QCOMPARE(c.cfr().size(), 4 * 93);
     }
 
@@ -227,9 +269,8 @@ private slots:
         // A folder in the file's place: nothing written, nothing reported as written.
         Compartida c;
         QVERIFY(QDir().mkpath(c.archivo(Almacen::CFR)));
-        QCOMPARE(Codigos::NuevoCodigoCFR(c.ruta(), Codigos::RegistroNuevo(kCodigo, "ABC123", 0, "", 3)),
-                 std::nullopt);
-        QCOMPARE(Codigos::UsarCodigoCFR(c.ruta(), 1, kCodigo), Codigos::Uso::NoEscrito);
+        QCOMPARE(nuevoCFR(c.ruta(), Codigos::RegistroNuevo(kCodigo, "ABC123", 0, "", 3)), std::nullopt);
+        QCOMPARE(usarCFR(c.ruta(), 1), Codigos::Uso::NoEscrito);
         QCOMPARE(Codigos::BuscarCodigoCFR(c.ruta(), kCodigo, QDate(2025, 3, 10)).estado,
                  Codigos::Hallazgo::Estado::NoHallado);
     }
@@ -246,17 +287,17 @@ private slots:
         QCOMPARE(h.numero, qint64(2));
         QCOMPARE(h.mostrar, qint64(2));
         QCOMPARE(h.registro.Campo1.trimmed(), QStringLiteral("ABC123"));
-        QCOMPARE(Codigos::UsarCodigoCFR(c.ruta(), 2, kCodigo), Codigos::Uso::Escrito);
+        QCOMPARE(usarCFR(c.ruta(), 2), Codigos::Uso::Escrito);
         QCOMPARE(c.cfr(), otro + cfr("A1B2C3D4E5F6", "ABC123", 0, "", 1));
 
         QCOMPARE(Codigos::BuscarCodigoCFR(c.ruta(), kCodigo, hoy).mostrar, qint64(1));
-        QCOMPARE(Codigos::UsarCodigoCFR(c.ruta(), 2, kCodigo), Codigos::Uso::Escrito);
+        QCOMPARE(usarCFR(c.ruta(), 2), Codigos::Uso::Escrito);
         // Used up: only the code is blanked.
         QCOMPARE(c.cfr(), otro + cfr("", "ABC123", 0, "", 1));
         QCOMPARE(Codigos::BuscarCodigoCFR(c.ruta(), kCodigo, hoy).estado,
                  Codigos::Hallazgo::Estado::NoHallado);
         // A scan of the used-up code never counts down the slot's next owner.
-        QCOMPARE(Codigos::UsarCodigoCFR(c.ruta(), 2, kCodigo), Codigos::Uso::Cambiado);
+        QCOMPARE(usarCFR(c.ruta(), 2), Codigos::Uso::Cambiado);
         QCOMPARE(c.cfr(), otro + cfr("", "ABC123", 0, "", 1));
     }
 
@@ -296,7 +337,7 @@ private slots:
         QCOMPARE(h.estado, Codigos::Hallazgo::Estado::Valido);
         QCOMPARE(h.numero, qint64(2));
         QCOMPARE(h.mostrar, qint64(2));
-        QCOMPARE(Codigos::UsarCodigoCFR(c.ruta(), 2, kCodigo), Codigos::Uso::Escrito);
+        QCOMPARE(usarCFR(c.ruta(), 2), Codigos::Uso::Escrito);
         // The code stays as stored, its zero bytes written as blanks.
         QCOMPARE(c.cfr(),
                  primero + QByteArray(campo).replace('\0', ' ') + cfr("", "ABC123", 0, "", 1).mid(50));
@@ -327,7 +368,7 @@ private slots:
         Compartida c;
         const QByteArray primero = cfr("ZZZZZZZZZZZZ", "Q", 0, "", 5);
         QVERIFY(EscribirArchivo(c.archivo(Almacen::CFR), primero + hallada));
-        QCOMPARE(int(Codigos::UsarCodigoCFR(c.ruta(), 2, kCodigo)), uso);
+        QCOMPARE(int(usarCFR(c.ruta(), 2)), uso);
         if (uso == int(Codigos::Uso::Escrito))
             QCOMPARE(c.cfr(), primero + cfr("", "ABC123", 0, "", 1)); // counted down as found: used up
         else
@@ -384,7 +425,7 @@ private slots:
             QCOMPARE(h.numero, qint64(n));
         }
         // The partial tail is not a slot: a new code goes at count + 1.
-        QCOMPARE(Codigos::NuevoCodigoCFR(c.ruta(), Codigos::RegistroNuevo(kCodigo, "", 0, "", 2)),
+        QCOMPARE(nuevoCFR(c.ruta(), Codigos::RegistroNuevo(kCodigo, "", 0, "", 2)),
                  std::optional<qint64>(2001));
         QCOMPARE(c.cfr().size(), 2001 * 93);
     }
