@@ -3,11 +3,11 @@
 // costs an exit.
 //
 // (a) One exit (history record, member credited with its log record, token
-//     closed, issued code blanked), one history append and one points
-//     credit, each run whole and then without one of its parts, in
-//     alternating batches: without the lock (no lock file opened at all),
-//     without the journal, without the lock's mark. Each exit is the visit
-//     of a token of its own. Also the bare lock taken and released.
+//     closed, issued code blanked) and one entry (a known member's record,
+//     the token taken), each run whole and then without one of its parts,
+//     in alternating batches: without the lock (no lock file opened at
+//     all), without the journal, without the lock's mark. Each exit is the
+//     visit of a token of its own. Also the bare lock taken and released.
 // (b) One exit on a history of 1,000 records and on one of 1,000,000, all
 //     written today by other tokens, in alternating batches: an exit reads
 //     nothing of the history, so its cost must not depend on its size.
@@ -21,7 +21,6 @@
 #include "formatos.h"
 #include "guion.h"
 #include "movimientos.h"
-#include "usuarios.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,6 +110,25 @@ struct Salidas {
     void salir() { Movimientos::RegistrarSalida(compartida, d); }
 };
 
+// The entries of one shared folder: member 1 ("SOCIO") coming in on one
+// token, again and again.
+struct Entradas {
+    QString compartida;
+    Movimientos::DatosEntrada d;
+
+    explicit Entradas(const QString& c) : compartida(c)
+    {
+        d.ficha = 1;
+        d.campos[0] = QStringLiteral("SOCIO");
+        d.categoria = QStringLiteral("CARRO");
+        d.porteria = QStringLiteral("01");
+        d.usuario = 1;
+    }
+    // Not timed: the token left free again.
+    void liberar() { EscribirRegistro(Almacen::En(compartida, Almacen::ACT), d.ficha, RegistroACT{}); }
+    void entrar() { Movimientos::RegistrarEntrada(compartida, d, kEntrada); }
+};
+
 void todoPuesto()
 {
     Cerrojo::SinCerrojos(false);
@@ -121,8 +139,8 @@ void todoPuesto()
 } // namespace
 
 const char kUso[] = "use: bench_cerrojo [-r RUNS]\n"
-                    "  (a) what the shared folder's lock, its journal and the lock's mark add to an exit,\n"
-                    "  a history append and a points credit, and the bare lock; (b) an exit on a history\n"
+                    "  (a) what the shared folder's lock, its journal and the lock's mark add to an exit\n"
+                    "  and an entry, and the bare lock; (b) an exit on a history\n"
                     "  of 1,000 and of 1,000,000 records. RUNS per case and round (default 2000), 5 rounds.\n"
                     "  Its folders (about 190 MB) go under TMPDIR.\n";
 
@@ -132,23 +150,16 @@ int main(int argc, char** argv)
     CarpetaPrueba carpeta;
     const QString compartida = prepararCompartida(carpeta, QStringLiteral("Multimedia"), 1);
     Salidas salidas(compartida);
-    RegistroACT visita;
-    visita.Ocupada = -1;
-    visita.Campo1 = QStringLiteral("SOCIO");
+    Entradas entradas(prepararCompartida(carpeta, QStringLiteral("Entradas"), 1));
 
     const std::vector<Caso> casos{
         {"exit", [&] { salidas.entrar(); },
          [&] {
              salidas.salir();
          }},
-        {"history append", [] {},
+        {"entry", [&] { entradas.liberar(); },
          [&] {
-             Movimientos::GuardarRegistroHST(compartida, visita, 10000);
-         }},
-        {"points credit", [] {},
-         [&] {
-             RegistroACT v = visita;
-             Usuarios::SumarPuntosUSR(compartida, 1, 4, false, v);
+             entradas.entrar();
          }},
         {"lock taken and released alone", [] {}, [&] { const Cerrojo c(compartida); }, true},
     };

@@ -41,30 +41,20 @@ std::optional<qint64> recorrer(const QString& ruta, int longitud, qint64 limite,
     return cuenta;
 }
 
-// The code field of a record with the blanks removed at both ends.
-QByteArrayView campoCodigo(QByteArrayView registro)
+// A code as compared: the code-page bytes of the code with the blanks
+// removed, in capitals (empty: no code, or a free slot).
+QByteArray normalizar(const QString& codigo)
 {
-    QByteArrayView c = registro.first(kAnchoCodigo);
-    while (!c.isEmpty() && c.front() == ' ')
-        c = c.sliced(1);
-    while (!c.isEmpty() && c.back() == ' ')
-        c.chop(1);
-    return c;
+    return Cp1252::codificar(Fichas::NormalizarClave(codigo));
 }
 
-// A code as compared: blanks removed, upper case.
-QString normalizar(const QString& codigo)
+// True when the record's code field holds `buscado` (normalised), compared
+// as raw bytes the way a key is: blanks around it and letter case do not
+// count, and a zero byte is the blank the screen shows. An empty `buscado`
+// finds a blank field.
+bool mismoCodigo(QByteArrayView registro, const QByteArray& buscado)
 {
-    return Cp1252::mayusculas(SinBlancos(codigo));
-}
-
-// True when the record's code is `buscado` (normalised, not empty); the raw
-// bytes are decoded only when their length fits.
-bool mismoCodigo(QByteArrayView registro, const QString& buscado)
-{
-    const QByteArrayView c = campoCodigo(registro);
-    return c.size() == Cp1252::codificar(buscado).size() &&
-           Cp1252::mayusculas(Cp1252::decodificar(c)) == buscado;
+    return Fichas::CampoEsClave(Fichas::TablaMayusculas(), registro.data(), buscado, kAnchoCodigo);
 }
 
 bool ocupada(QByteArrayView registroACT)
@@ -145,20 +135,10 @@ bool PlanearCodigoCDB(Diario::Operacion& op, const QString& compartida, qint64 f
            op.Registro(Almacen::CDB, ficha, RegistroEmitido(codigo, textoFicha).codificar(), false);
 }
 
-bool GuardarCodigoCDB(const QString& compartida, qint64 ficha, const QString& codigo,
-                      const QString& textoFicha)
-{
-    const QString ruta = Almacen::En(compartida, Almacen::CDB);
-    if (ficha < 1 || !Existe(ruta))
-        return false;
-    const Cerrojo cerrojo(compartida);
-    return cerrojo && EscribirRegistro(ruta, ficha, RegistroEmitido(codigo, textoFicha), false);
-}
-
 std::optional<QString> BuscarCodigoCDB(const QString& compartida, const QString& codigo, qint32 ultimaFicha)
 {
     const QString ruta = Almacen::En(compartida, Almacen::CDB);
-    const QString buscado = normalizar(codigo);
+    const QByteArray buscado = normalizar(codigo);
     if (buscado.isEmpty() || !Existe(ruta))
         return std::nullopt;
     std::optional<QString> hallado;
@@ -193,7 +173,7 @@ Hallazgo BuscarCodigoCFR(const QString& compartida, const QString& codigo, const
 {
     Hallazgo h;
     const QString ruta = Almacen::En(compartida, Almacen::CFR);
-    const QString buscado = normalizar(codigo);
+    const QByteArray buscado = normalizar(codigo);
     if (buscado.isEmpty() || !Existe(ruta))
         return h;
     const auto cuenta = recorrer(ruta, RegistroCFR::kLongitud, -1, [&](qint64 n, QByteArrayView b) {
@@ -230,7 +210,7 @@ Hallazgo BuscarCodigoCFR(const QString& compartida, const QString& codigo, const
 Uso PlanearUsoCFR(Diario::Operacion& op, const QString& compartida, qint64 numero, const QString& codigo)
 {
     const QString ruta = Almacen::En(compartida, Almacen::CFR);
-    const QString buscado = normalizar(codigo);
+    const QByteArray buscado = normalizar(codigo);
     if (!Existe(ruta))
         return Uso::NoEscrito;
     const auto b = ArchivoRegistros::leer(ruta, RegistroCFR::kLongitud, numero);
@@ -246,16 +226,6 @@ Uso PlanearUsoCFR(Diario::Operacion& op, const QString& compartida, qint64 numer
     else
         r.Codigo.clear();
     return op.Registro(Almacen::CFR, numero, r.codificar(), false) ? Uso::Escrito : Uso::NoEscrito;
-}
-
-Uso UsarCodigoCFR(const QString& compartida, qint64 numero, const QString& codigo)
-{
-    const Cerrojo cerrojo(compartida);
-    if (!cerrojo)
-        return Uso::NoEscrito;
-    Diario::Operacion op(compartida, QStringLiteral("código"));
-    const Uso u = PlanearUsoCFR(op, compartida, numero, codigo);
-    return u != Uso::Escrito || op.Ejecutar() ? u : Uso::NoEscrito;
 }
 
 RegistroCFR RegistroNuevo(const QString& codigo, const QString& campo1, int modo, const QString& horaEntrada,
@@ -281,7 +251,7 @@ std::optional<qint64> PlanearCodigoCFR(Diario::Operacion& op, const QString& com
     qint64 cuenta = 0;
     if (!Archivos::NoExiste(ruta)) {
         const auto c = recorrer(ruta, RegistroCFR::kLongitud, -1, [&](qint64 n, QByteArrayView b) {
-            if (!campoCodigo(b).isEmpty())
+            if (!mismoCodigo(b, {}))
                 return false;
             libre = n;
             return true;
@@ -292,18 +262,6 @@ std::optional<qint64> PlanearCodigoCFR(Diario::Operacion& op, const QString& com
     }
     const qint64 n = libre > 0 ? libre : cuenta + 1;
     if (!op.Registro(Almacen::CFR, n, r.codificar()))
-        return std::nullopt;
-    return n;
-}
-
-std::optional<qint64> NuevoCodigoCFR(const QString& compartida, const RegistroCFR& r)
-{
-    const Cerrojo cerrojo(compartida);
-    if (!cerrojo)
-        return std::nullopt;
-    Diario::Operacion op(compartida, QStringLiteral("código"));
-    const auto n = PlanearCodigoCFR(op, compartida, r);
-    if (!n || !op.Ejecutar())
         return std::nullopt;
     return n;
 }

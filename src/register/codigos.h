@@ -12,7 +12,8 @@
 // token of the gate's range, new codes, the issued-code file (Quiveral.CDB,
 // record number = token number) and the multi-use code file (Quiveral.CFR,
 // a blank code is a free slot). Codes are compared with the blanks removed
-// and without letter case. Each look-up reads its file in a few large
+// and without letter case; a zero byte in a stored code reads as the blank
+// the screen shows. Each look-up reads its file in a few large
 // record-aligned blocks; "today" is passed in by the caller.
 namespace Codigos {
 
@@ -58,11 +59,6 @@ RegistroCDB RegistroEmitido(const QString& codigo, const QString& textoFicha);
 bool PlanearCodigoCDB(Diario::Operacion& op, const QString& compartida, qint64 ficha, const QString& codigo,
                       const QString& textoFicha);
 
-// Writes the issued-code record on its own, under the lock. False when
-// nothing was written.
-bool GuardarCodigoCDB(const QString& compartida, qint64 ficha, const QString& codigo,
-                      const QString& textoFicha);
-
 // The token whose issued code this is (its trimmed Ficha), looking through
 // records 1 to `ultimaFicha`. A match whose token is not inside any more is
 // a stale code and counts as no match.
@@ -99,25 +95,21 @@ enum class Uso {
     NoEscrito, // the file could not be read or written
 };
 
-// A scanned code used for an entry: the slot is read again and counted down
-// as found (an entries code with more than one left loses one, else its
+// A scanned code used for an entry, planned into the entry's operation
+// (under the lock; Escrito: planned): the slot is read again and counted
+// down as found (an entries code with more than one left loses one, else its
 // Codigo is blanked). A slot that no longer holds the code is not written.
-// `PlanearUsoCFR` plans the count-down into an entry's operation (under the
-// lock; Escrito: planned); `UsarCodigoCFR` writes it on its own.
 Uso PlanearUsoCFR(Diario::Operacion& op, const QString& compartida, qint64 numero, const QString& codigo);
-Uso UsarCodigoCFR(const QString& compartida, qint64 numero, const QString& codigo);
 
 // The record of a new multi-use code: `modo` 0 counts entries, 1 days;
 // Fecha is the entry stamp for a days code; Restantes = cuenta - 1.
 RegistroCFR RegistroNuevo(const QString& codigo, const QString& campo1, int modo, const QString& horaEntrada,
                           qint64 cuenta);
 
-// Stores a new multi-use code in the first free slot, or appends it; the file
-// is created when missing. Gives the slot written, or nothing (nothing
-// written). `PlanearCodigoCFR` plans it into an entry's operation (under
-// the lock).
+// A new multi-use code planned into an entry's operation (under the lock):
+// in the first free slot, or appended; the file is made when missing. Gives
+// the slot, or nothing (nothing planned).
 std::optional<qint64> PlanearCodigoCFR(Diario::Operacion& op, const QString& compartida,
                                        const RegistroCFR& r);
-std::optional<qint64> NuevoCodigoCFR(const QString& compartida, const RegistroCFR& r);
 
 } // namespace Codigos

@@ -45,22 +45,23 @@ QString NormalizarClave(const QString& clave);
 // (as a text field reads it).
 const std::array<char, 256>& TablaMayusculas();
 
-// True when a stored 20-byte key field, trimmed of blanks and in capitals,
-// equals `buscada`: the code-page bytes of a key as NormalizarClave gives it.
+// True when a stored key field of `ancho` bytes (20 for a key, 50 for a
+// code), trimmed of blanks and in capitals, equals `buscada`: the code-page
+// bytes of a key as NormalizarClave gives it (an empty one: a blank field).
 // Reads the raw bytes, so a scan need not decode the records it passes over.
-inline bool CampoEsClave(const std::array<char, 256>& mayus, const char* campo, QByteArrayView buscada)
+inline bool CampoEsClave(const std::array<char, 256>& mayus, const char* campo, QByteArrayView buscada,
+                         qsizetype ancho = 20)
 {
-    constexpr qsizetype kAncho = 20;
     const qsizetype largo = buscada.size();
     const char c0 = mayus[quint8(campo[0])];
     if (c0 != ' ') {
         // No blank in front: the key fills the field's first `largo` bytes
         // and blanks the rest. Its last byte is looked at first, since keys
         // often share their first letters.
-        if (largo == 0 || largo > kAncho || c0 != buscada[0] || buscada[largo - 1] == ' ' ||
+        if (largo == 0 || largo > ancho || c0 != buscada[0] || buscada[largo - 1] == ' ' ||
             mayus[quint8(campo[largo - 1])] != buscada[largo - 1])
             return false;
-        for (qsizetype k = largo; k < kAncho; ++k)
+        for (qsizetype k = largo; k < ancho; ++k)
             if (mayus[quint8(campo[k])] != ' ')
                 return false;
         for (qsizetype k = 1; k < largo - 1; ++k)
@@ -68,7 +69,7 @@ inline bool CampoEsClave(const std::array<char, 256>& mayus, const char* campo, 
                 return false;
         return true;
     }
-    qsizetype i = 0, j = kAncho;
+    qsizetype i = 0, j = ancho;
     while (i < j && mayus[quint8(campo[i])] == ' ')
         ++i;
     while (j > i && mayus[quint8(campo[j - 1])] == ' ')

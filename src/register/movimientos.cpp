@@ -286,24 +286,6 @@ RegistroACT RegistroHST(const RegistroACT& cerrado, qint64 numero, qint64 valor)
     return r;
 }
 
-std::optional<Historial> GuardarRegistroHST(const QString& compartida, const RegistroACT& cerrado,
-                                            qint64 valor)
-{
-    const QString ruta = Almacen::En(compartida, Almacen::HST);
-    const Cerrojo cerrojo(compartida);
-    if (!cerrojo || !Existe(ruta))
-        return std::nullopt;
-    // Counted under the lock: the record is written at this very number.
-    const auto cuenta = ContarRegistros<RegistroACT>(ruta);
-    if (!cuenta || *cuenta >= std::numeric_limits<qint32>::max())
-        return std::nullopt;
-    const Historial h{*cuenta + 1, RegistroHST(cerrado, *cuenta + 1, valor)};
-    Diario::Operacion op(compartida, QStringLiteral("historial"));
-    if (!op.Registro(Almacen::HST, h.numero, h.registro.codificar(), false) || !op.Ejecutar())
-        return std::nullopt;
-    return h;
-}
-
 bool SalidaVencida(const QString& estampaSalida, const QDateTime& ahora)
 {
     const auto salida = LeerEstampa(estampaSalida);

@@ -141,17 +141,6 @@ Detalle CerrarCarpetaDetalle(const QString& compartida, const QString& clave, qi
 // in use, carrying the charge, whose Registro is the number it is written at.
 RegistroACT RegistroHST(const RegistroACT& cerrado, qint64 numero, qint64 valor);
 
-// Appends the history record of an exit as an operation of its own, under
-// the shared folder's lock, at the record count + 1 taken there. Gives the
-// record number and the record, or nothing when the history file is
-// missing, unreadable or unwritable.
-struct Historial {
-    qint64 numero = 0;
-    RegistroACT registro;
-};
-std::optional<Historial> GuardarRegistroHST(const QString& compartida, const RegistroACT& cerrado,
-                                            qint64 valor);
-
 // The 60-second rule: true when the current moment, taken to the minute, is
 // more than 60 seconds after the shown exit stamp (or the stamp is unreadable).
 bool SalidaVencida(const QString& estampaSalida, const QDateTime& ahora);

@@ -4,7 +4,6 @@
 #include "archivoregistros.h"
 #include "archivos.h"
 #include "ayudantes.h"
-#include "cerrojo.h"
 #include "cp1252.h"
 #include "diario.h"
 #include "fichas.h"
@@ -210,19 +209,6 @@ Guardado PlanearUsuarioUSR(Diario::Operacion& op, const QString& compartida, qin
     return g;
 }
 
-Guardado GuardarUsuarioUSR(const QString& compartida, qint32 usuario, const RegistroUSR& datos,
-                           const RegistroACT& ficha)
-{
-    if (SinBlancos(datos.Campo1).isEmpty())
-        return {};
-    const Cerrojo cerrojo(compartida);
-    Diario::Operacion op(compartida, QStringLiteral("miembro"));
-    Guardado g = cerrojo ? PlanearUsuarioUSR(op, compartida, usuario, datos, ficha) : Guardado{};
-    if (!cerrojo || g.estado != Guardado::Estado::Escrito || !op.Ejecutar())
-        return Guardado{Guardado::Estado::NoEscrito};
-    return g;
-}
-
 void CopiarFotosUSR(const QString& compartida, qint32 usuario, bool primeraVisita,
                     const QString& rutaFotoEntrada)
 {
@@ -288,32 +274,6 @@ bool PlanearAbono(Diario::Operacion& op, const QString& compartida, qint32 usuar
         return true;
     op.Olvidar(antes);
     return false;
-}
-
-Credito SumarPuntosUSR(const QString& compartida, qint32 usuario, qint32 ganados, bool reiniciados,
-                       RegistroACT& ficha)
-{
-    Credito c;
-    if (usuario <= 0)
-        return c;
-    c.estado = Credito::Estado::NoEscrito;
-    const Cerrojo cerrojo(compartida);
-    if (!cerrojo)
-        return c;
-    const auto a = LeerAbono(compartida, usuario, ganados, reiniciados);
-    if (!a)
-        return c;
-    if (!a->miembro) {
-        c.estado = Credito::Estado::Nada;
-        return c;
-    }
-    Diario::Operacion op(compartida, QStringLiteral("puntos"));
-    if (!PlanearAbono(op, compartida, usuario, *a, ficha) || !op.Ejecutar())
-        return c;
-    ficha.Usuario = a->total;
-    c.estado = Credito::Estado::Acreditado;
-    c.total = a->total;
-    return c;
 }
 
 } // namespace Usuarios

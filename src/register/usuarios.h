@@ -77,10 +77,6 @@ struct Guardado {
 Guardado PlanearUsuarioUSR(Diario::Operacion& op, const QString& compartida, qint32 usuario,
                            const RegistroUSR& datos, const RegistroACT& ficha);
 
-// The same as an operation of its own: under the lock, both records or neither.
-Guardado GuardarUsuarioUSR(const QString& compartida, qint32 usuario, const RegistroUSR& datos,
-                           const RegistroACT& ficha);
-
 // The entry photo as the member's latest photo, and as its first-visit photo
 // when its first-visit record was written with this entry. Nothing without
 // a photo.
@@ -116,20 +112,5 @@ std::optional<Abono> LeerAbono(const QString& compartida, qint32 usuario, qint32
 // member file or the log cannot be read.
 bool PlanearAbono(Diario::Operacion& op, const QString& compartida, qint32 usuario, const Abono& a,
                   const RegistroACT& visita);
-
-// Credits an exit as an operation of its own, under the shared folder's
-// lock: LeerAbono and PlanearAbono, the member and its log record written
-// both or neither; `ficha.Usuario` becomes the total when credited.
-struct Credito {
-    enum class Estado {
-        Nada,       // nobody to credit: usuario <= 0, or past the end of the member file
-        Acreditado, // member and log written: `total` is the new total
-        NoEscrito,  // neither was written
-    };
-    Estado estado = Estado::Nada;
-    qint32 total = 0;
-};
-Credito SumarPuntosUSR(const QString& compartida, qint32 usuario, qint32 ganados, bool reiniciados,
-                       RegistroACT& ficha);
 
 } // namespace Usuarios

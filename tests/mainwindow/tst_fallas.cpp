@@ -15,7 +15,6 @@
 #include "registroextras.h"
 #include "registrouso.h"
 #include "tarifas.h"
-#include "usuarios.h"
 #include "ventanatexto.h"
 
 #include <QApplication>
@@ -41,6 +40,31 @@ namespace {
 
 const QDateTime kAhora(QDate(2026, 12, 13), QTime(8, 15));
 
+// The visit of member 2 inside on token 4, for the exit.
+RegistroACT visita()
+{
+    RegistroACT r;
+    r.Ocupada = -1;
+    r.HoraEntrada = QStringLiteral("07:15  (13/12/2026)");
+    r.Ficha = QStringLiteral("0004");
+    r.Campo1 = QStringLiteral("DENTRO");
+    r.Registro = 4;
+    r.Usuario = 2;
+    return r;
+}
+
+// An entry on token 3 with key `clave`, the look-up having given member `usuario`.
+bool entrar(const QString& mm, const QString& clave, qint32 usuario, const QString& campo2 = {})
+{
+    Movimientos::DatosEntrada d;
+    d.ficha = 3;
+    d.campos[0] = clave;
+    d.campos[1] = campo2;
+    d.usuario = usuario;
+    return Movimientos::RegistrarEntrada(mm, d, QStringLiteral("08:15  (13/12/2026)")).estado ==
+           Movimientos::Estado::Hecho;
+}
+
 // Every file under the folder with its bytes.
 // A gate folder with every file the writers below touch.
 struct Fixture {
@@ -57,6 +81,8 @@ struct Fixture {
                 return false;
         RegistroUSR u;
         u.Campo1 = QStringLiteral("VIEJO");
+        RegistroUSR dentro;
+        dentro.Campo1 = QStringLiteral("DENTRO");
         RegistroEXT bloqueo = Bloqueo::RegistroBloqueo(false, Bloqueo::kMascaraVacia);
         bloqueo.Fecha = CampoEXT::deTexto(QStringLiteral("1234")); // kept in the clear by an older gate
         return Tarifas::CrearArchivosTarifas(en(QStringLiteral("Recursos"))) &&
@@ -66,6 +92,8 @@ struct Fixture {
                RegistroExtras::CrearSiVacio(ext(), bloqueo) && Almacen::CrearArchivoACT(mm()) &&
                Almacen::CrearArchivoHST(mm()) && Almacen::CrearArchivoNSR(mm()) &&
                Almacen::CrearArchivoCRD(mm()) && EscribirRegistro(Almacen::En(mm(), Almacen::USR), 1, u) &&
+               EscribirRegistro(Almacen::En(mm(), Almacen::USR), 2, dentro) &&
+               EscribirRegistro(Almacen::En(mm(), Almacen::ACT), 4, visita()) &&
                Documentos::Escribir(en(QStringLiteral("Quiveral Licencia.TXT")),
                                     {QStringLiteral("licencia")}) &&
                escribirLanzador(
@@ -76,17 +104,6 @@ struct Fixture {
 };
 
 using Escritor = std::function<bool(const Fixture&)>; // true: the writer reported success
-
-RegistroACT visita()
-{
-    RegistroACT r;
-    r.Ocupada = -1;
-    r.Ficha = QStringLiteral("0003");
-    r.Campo1 = QStringLiteral("NUEVO");
-    r.Registro = 3;
-    r.Usuario = 2;
-    return r;
-}
 
 const QMap<QString, Escritor>& escritores()
 {
@@ -162,30 +179,27 @@ const QMap<QString, Escritor>& escritores()
          }},
         {QStringLiteral("token entry"),
          [](const Fixture& f) {
-             Movimientos::DatosEntrada d;
-             d.ficha = 3;
-             d.campos[0] = QStringLiteral("NUEVO");
-             return Movimientos::RegistrarEntrada(f.mm(), d, QStringLiteral("08:15  (13/12/2026)")).estado ==
-                    Movimientos::Estado::Hecho;
+             return entrar(f.mm(), QStringLiteral("NUEVO"), 0);
          }},
-        {QStringLiteral("history record"),
+        // The history record, the member's points and their log record, the token closed.
+        {QStringLiteral("token exit"),
          [](const Fixture& f) {
-             return Movimientos::GuardarRegistroHST(f.mm(), visita(), 10000).has_value();
+             Movimientos::DatosSalida d;
+             d.ficha = 4;
+             d.cargada = visita();
+             d.estampaSalida = QStringLiteral("08:15  (13/12/2026)");
+             d.valor = 10000;
+             d.puntosGanados = 2;
+             return Movimientos::RegistrarSalida(f.mm(), d).estado == Movimientos::Estado::Hecho;
          }},
+        // The look-up's number taken by another key meanwhile: appended.
         {QStringLiteral("new member"),
          [](const Fixture& f) {
-             RegistroUSR u;
-             u.Campo1 = QStringLiteral("NUEVO");
-             return Usuarios::GuardarUsuarioUSR(f.mm(), 2, u, visita()).estado ==
-                    Usuarios::Guardado::Estado::Escrito;
+             return entrar(f.mm(), QStringLiteral("NUEVO"), 2);
          }},
         {QStringLiteral("returning member"),
          [](const Fixture& f) {
-             RegistroUSR u;
-             u.Campo1 = QStringLiteral("VIEJO");
-             u.Campo2 = QStringLiteral("ROJO"); // this entry's data
-             return Usuarios::GuardarUsuarioUSR(f.mm(), 1, u, visita()).estado ==
-                    Usuarios::Guardado::Estado::Escrito;
+             return entrar(f.mm(), QStringLiteral("VIEJO"), 1, QStringLiteral("ROJO")); // this entry's data
          }},
     };
     return m;
@@ -197,7 +211,7 @@ bool reemplazaTodo(const QString& escritor)
     static const QStringList enSuSitio{QStringLiteral("usage log, running time"),
                                        QStringLiteral("lock record"),
                                        QStringLiteral("token entry"),
-                                       QStringLiteral("history record"),
+                                       QStringLiteral("token exit"),
                                        QStringLiteral("new member"),
                                        QStringLiteral("returning member")};
     return !enSuSitio.contains(escritor);

@@ -1,11 +1,11 @@
-// One gate making one entry, exit or points credit on a shared folder, for
+// One gate making one entry or exit on a shared folder, for
 // the tests of a crash between two writes: with a step named, the process
 // ends at that step (exit code Caida::kCodigo), as a power cut would;
 // without one, it is a gate (or the gate started again) doing the operation.
 //
-//   puerta_caida entrada|salida|puntos SHARED_FOLDER [options]
+//   puerta_caida entrada|salida SHARED_FOLDER [options]
 //     --ficha N     the token (42)
-//     --clave K     the key of the entry, or whose member is credited (ABC123)
+//     --clave K     the key of the entry (ABC123)
 //     --fecha D     the date of the stamps, dd/MM/yyyy (13/12/2026)
 //     --codigo C    the entry issues code C for 3 entries
 //     --paso STEP   the step to end at
@@ -72,14 +72,6 @@ int main(int argc, char** argv)
         d.puntosGanados = 12;
         const auto r = Movimientos::RegistrarSalida(compartida, d);
         return r.estado == Movimientos::Estado::Hecho ? 0 : 1;
-    }
-    if (operacion == u"puntos") {
-        // A credit of 4 points to the member of the key, logged with the token's visit.
-        RegistroACT visita = Fichas::LeerFicha(compartida, n).registro;
-        visita.Registro = 99;
-        const qint32 usuario = Usuarios::BuscarUsuarioUSR(compartida, k, 0).usuario;
-        const auto c = Usuarios::SumarPuntosUSR(compartida, usuario, 4, false, visita);
-        return c.estado == Usuarios::Credito::Estado::Acreditado ? 0 : 1;
     }
     return 2;
 }

@@ -8,11 +8,13 @@
 //
 //   puerta_carga OPERATION SHARED_FOLDER PROGRAM_FOLDER ID COUNT
 #include "almacen.h"
+#include "archivoregistros.h"
 #include "bloqueo.h"
 #include "cerrojo.h"
 #include "codigos.h"
 #include "etiquetas.h"
 #include "fichas.h"
+#include "formatos.h"
 #include "formatos_impresion.h"
 #include "movimientos.h"
 #include "registroextras.h"
@@ -47,6 +49,32 @@ Movimientos::DatosEntrada entrada(qint64 ficha, const QString& clave, const QStr
     return d;
 }
 
+// An entry as the operator makes it: the key looked up, then the entry saved.
+Movimientos::ResultadoEntrada entrar(const QString& compartida, qint64 ficha, const QString& clave,
+                                     const QString& porteria, const QString& estampa = kEstampa,
+                                     const Movimientos::CodigosEntrada* codigos = nullptr)
+{
+    Movimientos::DatosEntrada d = entrada(ficha, clave, porteria);
+    d.usuario = Usuarios::BuscarUsuarioUSR(compartida, clave, 1000).usuario;
+    return Movimientos::RegistrarEntrada(compartida, d, estampa, codigos);
+}
+
+// The exit of a token as the gate loads it.
+Movimientos::DatosSalida salida(const QString& compartida, qint64 ficha, const QString& porteria)
+{
+    Movimientos::DatosSalida d;
+    d.ficha = ficha;
+    d.cargada = Fichas::LeerFicha(compartida, static_cast<int>(ficha)).registro;
+    d.estampaSalida = QStringLiteral("17:45  (13/12/2026)");
+    d.porteria = porteria;
+    return d;
+}
+
+bool hecha(const Movimientos::Resultado& r)
+{
+    return r.estado == Movimientos::Estado::Hecho;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -64,21 +92,34 @@ int main(int argc, char** argv)
     std::function<std::optional<QString>(int)> paso;
     bool hastaAgotar = false; // go on until the operation has nothing left to do
     bool agotado = false;
+    // A token of this gate's own range for step i: the other gate never uses it.
+    const auto propia = [&](int i) {
+        return qint64(id.toInt() - 1) * 500 + i;
+    };
     if (operacion == u"historial") {
+        // A visit entered and exited: its history record.
         paso = [&](int i) -> std::optional<QString> {
-            RegistroACT r;
-            r.Campo1 = QStringLiteral("P%1-%2").arg(id).arg(i);
-            if (!Movimientos::GuardarRegistroHST(compartida, r, i))
+            const QString clave = QStringLiteral("P%1-%2").arg(id).arg(i);
+            if (!hecha(entrar(compartida, propia(i), clave, porteria)))
                 return std::nullopt;
-            return r.Campo1;
+            Movimientos::DatosSalida d = salida(compartida, propia(i), porteria);
+            d.valor = i;
+            if (!hecha(Movimientos::RegistrarSalida(compartida, d)))
+                return std::nullopt;
+            return clave;
         };
     } else if (operacion == u"codigos") {
+        // An entry that issues a new multi-use code.
         paso = [&](int i) -> std::optional<QString> {
-            const QString codigo = QStringLiteral("P%1%2").arg(id).arg(i, 10, 10, QLatin1Char('0'));
-            if (!Codigos::NuevoCodigoCFR(
-                    compartida, Codigos::RegistroNuevo(codigo, QStringLiteral("X"), 0, QString(), 5)))
+            Movimientos::CodigosEntrada c;
+            c.codigo = QStringLiteral("P%1%2").arg(id).arg(i, 10, 10, QLatin1Char('0'));
+            c.guardarCFR = true;
+            c.cuenta = 5;
+            const auto r = entrar(compartida, propia(i), QStringLiteral("P%1-%2").arg(id).arg(i), porteria,
+                                  kEstampa, &c);
+            if (!hecha(r) || !r.codigoCFR)
                 return std::nullopt;
-            return codigo;
+            return c.codigo;
         };
     } else if (operacion == u"cuentaatras") {
         hastaAgotar = true;
@@ -124,26 +165,18 @@ int main(int argc, char** argv)
         // same way, the gate that starts first stays ahead and exits them all.
         paso = [&](int i) -> std::optional<QString> {
             const int ficha = id == u"2" ? n + 1 - i : i;
-            Movimientos::DatosSalida d;
-            d.ficha = ficha;
-            d.cargada = Fichas::LeerFicha(compartida, ficha).registro; // as the gate loads it
-            d.estampaSalida = QStringLiteral("17:45  (13/12/2026)");
-            d.porteria = porteria;
+            Movimientos::DatosSalida d = salida(compartida, ficha, porteria);
             d.valor = 10000;
-            if (Movimientos::RegistrarSalida(compartida, d).estado != Movimientos::Estado::Hecho)
+            if (!hecha(Movimientos::RegistrarSalida(compartida, d)))
                 return std::nullopt;
             return QString::number(ficha);
         };
     } else if (operacion == u"miembros") {
+        // The entry of a new key: a new member with its first visit.
         paso = [&](int i) -> std::optional<QString> {
             const QString clave = QStringLiteral("P%1K%2").arg(id).arg(i);
-            const Usuarios::Busqueda b = Usuarios::BuscarUsuarioUSR(compartida, clave, 1000);
-            RegistroUSR datos;
-            datos.Campo1 = clave;
-            RegistroACT ficha;
-            ficha.Campo1 = clave;
-            const Usuarios::Guardado g = Usuarios::GuardarUsuarioUSR(compartida, b.usuario, datos, ficha);
-            if (g.estado != Usuarios::Guardado::Estado::Escrito)
+            const auto r = entrar(compartida, propia(i), clave, porteria);
+            if (!hecha(r) || r.usuario == 0)
                 return std::nullopt;
             return clave;
         };
@@ -154,36 +187,37 @@ int main(int argc, char** argv)
         // it holds that second visit, earning i points for its member.
         const QString segunda = QStringLiteral("09:15  (13/12/2026)");
         const auto salir = [&](qint64 ficha, int puntos, const QString& desde) {
-            Movimientos::DatosSalida d;
-            d.ficha = ficha;
-            d.cargada = Fichas::LeerFicha(compartida, static_cast<int>(ficha)).registro;
+            Movimientos::DatosSalida d = salida(compartida, ficha, porteria);
             if (d.cargada.Ocupada == 0 || SinBlancos(d.cargada.HoraEntrada) != SinBlancos(desde))
                 return false;
-            d.estampaSalida = QStringLiteral("17:45  (13/12/2026)");
-            d.porteria = porteria;
             d.puntosGanados = puntos;
-            return Movimientos::RegistrarSalida(compartida, d).estado == Movimientos::Estado::Hecho;
+            return hecha(Movimientos::RegistrarSalida(compartida, d));
         };
         paso = [&, segunda, salir](int i) -> std::optional<QString> {
             const QString clave = QStringLiteral("P%1N%2").arg(id).arg(i);
-            const qint64 ficha = (id.toInt() - 1) * 500 + i;
-            const auto entrar = [&](const QString& estampa) {
-                Movimientos::DatosEntrada d = entrada(ficha, clave, porteria);
-                d.usuario = Usuarios::BuscarUsuarioUSR(compartida, clave, 1000).usuario;
-                return Movimientos::RegistrarEntrada(compartida, d, estampa).estado ==
-                       Movimientos::Estado::Hecho;
-            };
-            if (!entrar(kEstampa) || !salir(ficha, i, kEstampa) || !entrar(segunda))
+            const qint64 ficha = propia(i);
+            if (!hecha(entrar(compartida, ficha, clave, porteria)) || !salir(ficha, i, kEstampa) ||
+                !hecha(entrar(compartida, ficha, clave, porteria, segunda)))
                 return std::nullopt;
             salir((2 - id.toInt()) * 500 + i, i, segunda);
             return clave;
         };
     } else if (operacion == u"puntos") {
+        // The exit of a visit of member 1 (entered earlier: put inside by
+        // hand on a token of this gate's own range), earning 4 points.
         paso = [&](int i) -> std::optional<QString> {
             RegistroACT visita;
+            visita.Ocupada = -1;
+            visita.HoraEntrada = kEstampa;
+            visita.Ficha = TextoFicha(propia(i));
             visita.Campo1 = QStringLiteral("P%1-%2").arg(id).arg(i);
-            if (Usuarios::SumarPuntosUSR(compartida, 1, 4, false, visita).estado !=
-                Usuarios::Credito::Estado::Acreditado)
+            visita.Registro = static_cast<qint32>(propia(i));
+            visita.Usuario = 1;
+            if (!EscribirRegistro(Almacen::En(compartida, Almacen::ACT), propia(i), visita))
+                return std::nullopt;
+            Movimientos::DatosSalida d = salida(compartida, propia(i), porteria);
+            d.puntosGanados = 4;
+            if (!hecha(Movimientos::RegistrarSalida(compartida, d)))
                 return std::nullopt;
             return visita.Campo1;
         };

@@ -1,6 +1,8 @@
 #include "almacen.h"
 #include "archivoregistros.h"
+#include "cerrojo.h"
 #include "codigos.h"
+#include "diario.h"
 #include "formatos.h"
 #include "guion.h"
 
@@ -8,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <functional>
 
 Q_DECLARE_METATYPE(Codigos::FichaLibre::Estado)
 
@@ -50,6 +53,45 @@ struct Compartida {
 };
 
 const QString kCodigo = QStringLiteral("A1B2C3D4E5F6");
+
+// The codes are written as an entry writes them: planned into an operation
+// under the shared folder's lock, then run.
+bool correr(const QString& compartida, const std::function<bool(Diario::Operacion&)>& planear)
+{
+    const Cerrojo cerrojo(compartida);
+    Diario::Operacion op(compartida, QStringLiteral("entrada"));
+    return cerrojo && planear(op) && op.Ejecutar();
+}
+
+bool guardarCDB(const QString& compartida, qint64 ficha, const QString& textoFicha)
+{
+    return correr(compartida, [&](Diario::Operacion& op) {
+        return Codigos::PlanearCodigoCDB(op, compartida, ficha, kCodigo, textoFicha);
+    });
+}
+
+// The slot written, or nothing.
+std::optional<qint64> nuevoCFR(const QString& compartida, const RegistroCFR& r)
+{
+    std::optional<qint64> n;
+    const bool hecho = correr(compartida, [&](Diario::Operacion& op) {
+        n = Codigos::PlanearCodigoCFR(op, compartida, r);
+        return n.has_value();
+    });
+    return hecho ? n : std::nullopt;
+}
+
+// A scanned code counted down by an entry: NoEscrito when the count-down was
+// planned but not written.
+Codigos::Uso usarCFR(const QString& compartida, qint64 numero)
+{
+    auto u = Codigos::Uso::NoEscrito;
+    const bool hecho = correr(compartida, [&](Diario::Operacion& op) {
+        u = Codigos::PlanearUsoCFR(op, compartida, numero, kCodigo);
+        return u == Codigos::Uso::Escrito;
+    });
+    return u == Codigos::Uso::Escrito && !hecho ? Codigos::Uso::NoEscrito : u;
+}
 
 } // namespace
 
@@ -135,12 +177,12 @@ private slots:
         Compartida c;
         const QString cdb = c.archivo(Almacen::CDB);
         // No issued-code file: nothing is written, nothing is created.
-        QVERIFY(!Codigos::GuardarCodigoCDB(c.ruta(), 42, kCodigo, "0042"));
+        QVERIFY(!guardarCDB(c.ruta(), 42, "0042"));
         QVERIFY(!QFile::exists(cdb));
 
         QVERIFY(Almacen::CrearArchivoCDB(c.ruta()));
         const QByteArray antes = LeerArchivo(cdb);
-        QVERIFY(Codigos::GuardarCodigoCDB(c.ruta(), 42, kCodigo, "0042"));
+        QVERIFY(guardarCDB(c.ruta(), 42, "0042"));
         const QByteArray despues = LeerArchivo(cdb);
         QCOMPARE(despues.size(), antes.size());
         QCOMPARE(despues.mid(2214, 54), t("A1B2C3D4E5F6", 50) + "0042");
@@ -157,14 +199,14 @@ private slots:
         c.fichas(QString(42, u'0'));
         QCOMPARE(Codigos::BuscarCodigoCDB(c.ruta(), kCodigo, 1000), std::nullopt);
         // A stale record before a live one of the same code.
-        QVERIFY(Codigos::GuardarCodigoCDB(c.ruta(), 7, kCodigo, "0007"));
+        QVERIFY(guardarCDB(c.ruta(), 7, "0007"));
         c.fichas(QString(41, u'0') + u'1');
         QCOMPARE(Codigos::BuscarCodigoCDB(c.ruta(), kCodigo, 1000), std::optional<QString>("0042"));
 
         // A folder in the file's place is never written.
         Compartida d;
         QVERIFY(QDir().mkpath(d.archivo(Almacen::CDB)));
-        QVERIFY(!Codigos::GuardarCodigoCDB(d.ruta(), 42, kCodigo, "0042"));
+        QVERIFY(!guardarCDB(d.ruta(), 42, "0042"));
         QCOMPARE(Codigos::BuscarCodigoCDB(d.ruta(), kCodigo, 1000), std::nullopt);
     }
 
@@ -191,21 +233,34 @@ private slots:
             Codigos::RegistroNuevo(QStringLiteral(" A1B2C3D4E5F6 "), QStringLiteral("ABC123  "), modo,
                                    QStringLiteral("08:15  (10/03/2025) "), cuenta);
         // The file is created with its first record.
-        QCOMPARE(Codigos::NuevoCodigoCFR(c.ruta(), r), std::optional<qint64>(1));
+        QCOMPARE(nuevoCFR(c.ruta(), r), std::optional<qint64>(1));
         QCOMPARE(c.cfr(), bytes);
     }
 
+    // A slot whose code shows blank is free: blanks, or zero bytes (a
+    // foreign or damaged file), which the screen shows as blanks.
+    void ranuraLibreReutilizada_data()
+    {
+        QTest::addColumn<QByteArray>("libre"); // slot 2 as stored
+        const QByteArray resto = cfr("", "Y", 0, "", 1).mid(50);
+        QTest::newRow("blank code") << cfr("", "Y", 0, "", 1);
+        QTest::newRow("code of zero bytes") << QByteArray(50, '\0') + resto;
+        QTest::newRow("code of blanks and zero bytes")
+            << QByteArray(20, '\0') + QByteArray(10, ' ') + QByteArray(20, '\0') + resto;
+        QTest::newRow("all zero bytes") << QByteArray(93, '\0');
+    }
     void ranuraLibreReutilizada()
     {
+        QFETCH(QByteArray, libre);
         Compartida c;
         const QByteArray uno = cfr("AAAAAAAAAAAA", "X", 0, "", 4);
         const QByteArray tres = cfr("CCCCCCCCCCCC", "Z", 1, "08:15  (10/03/2025)", 2);
-        QVERIFY(EscribirArchivo(c.archivo(Almacen::CFR), uno + cfr("", "Y", 0, "", 1) + tres));
+        QVERIFY(EscribirArchivo(c.archivo(Almacen::CFR), uno + libre + tres));
         const RegistroCFR r = Codigos::RegistroNuevo(kCodigo, "ABC123", 0, "", 3);
-        QCOMPARE(Codigos::NuevoCodigoCFR(c.ruta(), r), std::optional<qint64>(2));
+        QCOMPARE(nuevoCFR(c.ruta(), r), std::optional<qint64>(2));
         QCOMPARE(c.cfr(), uno + cfr("A1B2C3D4E5F6", "ABC123", 0, "", 2) + tres);
         // No free slot left: appended.
-        QCOMPARE(Codigos::NuevoCodigoCFR(c.ruta(), r), std::optional<qint64>(4));
+        QCOMPARE(nuevoCFR(c.ruta(), r), std::optional<qint64>(4));
         QCOMPARE(c.cfr().size(), 4 * 93);
     }
 
@@ -214,9 +269,8 @@ private slots:
         // A folder in the file's place: nothing written, nothing reported as written.
         Compartida c;
         QVERIFY(QDir().mkpath(c.archivo(Almacen::CFR)));
-        QCOMPARE(Codigos::NuevoCodigoCFR(c.ruta(), Codigos::RegistroNuevo(kCodigo, "ABC123", 0, "", 3)),
-                 std::nullopt);
-        QCOMPARE(Codigos::UsarCodigoCFR(c.ruta(), 1, kCodigo), Codigos::Uso::NoEscrito);
+        QCOMPARE(nuevoCFR(c.ruta(), Codigos::RegistroNuevo(kCodigo, "ABC123", 0, "", 3)), std::nullopt);
+        QCOMPARE(usarCFR(c.ruta(), 1), Codigos::Uso::NoEscrito);
         QCOMPARE(Codigos::BuscarCodigoCFR(c.ruta(), kCodigo, QDate(2025, 3, 10)).estado,
                  Codigos::Hallazgo::Estado::NoHallado);
     }
@@ -233,18 +287,65 @@ private slots:
         QCOMPARE(h.numero, qint64(2));
         QCOMPARE(h.mostrar, qint64(2));
         QCOMPARE(h.registro.Campo1.trimmed(), QStringLiteral("ABC123"));
-        QCOMPARE(Codigos::UsarCodigoCFR(c.ruta(), 2, kCodigo), Codigos::Uso::Escrito);
+        QCOMPARE(usarCFR(c.ruta(), 2), Codigos::Uso::Escrito);
         QCOMPARE(c.cfr(), otro + cfr("A1B2C3D4E5F6", "ABC123", 0, "", 1));
 
         QCOMPARE(Codigos::BuscarCodigoCFR(c.ruta(), kCodigo, hoy).mostrar, qint64(1));
-        QCOMPARE(Codigos::UsarCodigoCFR(c.ruta(), 2, kCodigo), Codigos::Uso::Escrito);
+        QCOMPARE(usarCFR(c.ruta(), 2), Codigos::Uso::Escrito);
         // Used up: only the code is blanked.
         QCOMPARE(c.cfr(), otro + cfr("", "ABC123", 0, "", 1));
         QCOMPARE(Codigos::BuscarCodigoCFR(c.ruta(), kCodigo, hoy).estado,
                  Codigos::Hallazgo::Estado::NoHallado);
         // A scan of the used-up code never counts down the slot's next owner.
-        QCOMPARE(Codigos::UsarCodigoCFR(c.ruta(), 2, kCodigo), Codigos::Uso::Cambiado);
+        QCOMPARE(usarCFR(c.ruta(), 2), Codigos::Uso::Cambiado);
         QCOMPARE(c.cfr(), otro + cfr("", "ABC123", 0, "", 1));
+    }
+
+    // A code stored padded with zero bytes in place of blanks (a foreign or
+    // damaged file) is the code the screen shows: the issued code finds its
+    // token, the multi-use code is found and counted down, and an expired
+    // days code is freed. What is written back holds blanks, not zero bytes.
+    void codigoRellenoConCeros_data()
+    {
+        QTest::addColumn<QByteArray>("campo"); // the 50 bytes of the stored code
+        const auto b = [](const char* s, int n) {
+            return QByteArray(s, n);
+        };
+        QTest::newRow("blanks") << t("A1B2C3D4E5F6", 50);
+        QTest::newRow("zeros after") << QByteArray("a1b2c3d4e5f6") + QByteArray(38, '\0');
+        QTest::newRow("zeros before and after")
+            << QByteArray(3, '\0') + "A1B2C3D4E5F6" + QByteArray(35, '\0');
+        QTest::newRow("blanks and zeros mixed")
+            << b(" \0 ", 3) + "A1B2C3D4E5F6" + b("\0 \0", 3) + QByteArray(32, ' ');
+    }
+    void codigoRellenoConCeros()
+    {
+        QFETCH(QByteArray, campo);
+        Compartida c;
+        QVERIFY(Almacen::CrearArchivoCDB(c.ruta()));
+        QVERIFY(
+            ArchivoRegistros::escribir(c.archivo(Almacen::CDB), RegistroCDB::kLongitud, 42, campo + "0042"));
+        c.fichas(QString(41, u'0') + u'1');
+        QCOMPARE(Codigos::BuscarCodigoCDB(c.ruta(), kCodigo, 1000), std::optional<QString>("0042"));
+
+        const QByteArray primero = cfr("ZZZZZZZZZZZZ", "Q", 0, "", 5);
+        const QByteArray entradas = campo + cfr("", "ABC123", 0, "", 2).mid(50);
+        const QByteArray vencido = campo + cfr("", "ABC123", 1, "08:15  (10/03/2025)", 0).mid(50);
+        QVERIFY(EscribirArchivo(c.archivo(Almacen::CFR), primero + entradas));
+        const QDate hoy(2025, 3, 10);
+        const Codigos::Hallazgo h = Codigos::BuscarCodigoCFR(c.ruta(), kCodigo, hoy);
+        QCOMPARE(h.estado, Codigos::Hallazgo::Estado::Valido);
+        QCOMPARE(h.numero, qint64(2));
+        QCOMPARE(h.mostrar, qint64(2));
+        QCOMPARE(usarCFR(c.ruta(), 2), Codigos::Uso::Escrito);
+        // The code stays as stored, its zero bytes written as blanks.
+        QCOMPARE(c.cfr(),
+                 primero + QByteArray(campo).replace('\0', ' ') + cfr("", "ABC123", 0, "", 1).mid(50));
+
+        QVERIFY(EscribirArchivo(c.archivo(Almacen::CFR), primero + vencido));
+        QCOMPARE(Codigos::BuscarCodigoCFR(c.ruta(), kCodigo, hoy.addDays(1)).estado,
+                 Codigos::Hallazgo::Estado::Vencido);
+        QCOMPARE(c.cfr(), primero + t("", 50) + vencido.mid(50));
     }
 
     void ranuraCambiadaEntreEscaneoYEntrada_data()
@@ -267,7 +368,7 @@ private slots:
         Compartida c;
         const QByteArray primero = cfr("ZZZZZZZZZZZZ", "Q", 0, "", 5);
         QVERIFY(EscribirArchivo(c.archivo(Almacen::CFR), primero + hallada));
-        QCOMPARE(int(Codigos::UsarCodigoCFR(c.ruta(), 2, kCodigo)), uso);
+        QCOMPARE(int(usarCFR(c.ruta(), 2)), uso);
         if (uso == int(Codigos::Uso::Escrito))
             QCOMPARE(c.cfr(), primero + cfr("", "ABC123", 0, "", 1)); // counted down as found: used up
         else
@@ -324,7 +425,7 @@ private slots:
             QCOMPARE(h.numero, qint64(n));
         }
         // The partial tail is not a slot: a new code goes at count + 1.
-        QCOMPARE(Codigos::NuevoCodigoCFR(c.ruta(), Codigos::RegistroNuevo(kCodigo, "", 0, "", 2)),
+        QCOMPARE(nuevoCFR(c.ruta(), Codigos::RegistroNuevo(kCodigo, "", 0, "", 2)),
                  std::optional<qint64>(2001));
         QCOMPARE(c.cfr().size(), 2001 * 93);
     }

@@ -199,6 +199,8 @@ private slots:
         QCOMPARE(int(r.estado), estado);
         if (falta != Almacen::ACT)
             QCOMPARE(LeerArchivo(s.en(Almacen::ACT)), act); // the visit stays inside
+        if (falta == Almacen::HST)
+            QVERIFY(!QFile::exists(s.en(Almacen::HST))); // never made by an exit
     }
 
     void numeroDeFichaInvalido()
@@ -642,8 +644,9 @@ private slots:
         QCOMPARE(RegistrarEntrada(s.ruta, d, kEstampaEntrada).estado, Estado::Hecho);
     }
 
-    // A gate ended at any step of an entry, an exit or a credit (a power
-    // cut, a kill); then another gate enters a token and exits another one;
+    // A gate ended at any step of an entry or an exit (the exit's credit
+    // included: the member's points and their log record) by a power
+    // cut or a kill; then another gate enters a token and exits another one;
     // then the first gate, started again, does its operation once more. The
     // files end as if the crashed attempt had never begun: byte for byte
     // what the same operations leave without the crash, nothing lost and
@@ -666,8 +669,6 @@ private slots:
             << "salida" << QStringList{} << Almacen::HST << QStringLiteral("11/12/2026");
         QTest::addRow("exit, points log; the other gate's clock two days behind")
             << "salida" << QStringList{} << Almacen::CRD << QStringLiteral("11/12/2026");
-        for (const QString& a : {Caida::kDiario, Almacen::USR, Almacen::CRD})
-            QTest::addRow("credit, %s", qPrintable(a)) << "puntos" << QStringList{} << a << hoy;
     }
     void caidaEnCadaPaso()
     {
@@ -680,7 +681,7 @@ private slots:
         };
         const QStringList otraFecha{QStringLiteral("--fecha"), fechaOtra};
         // No member yet; token 8 inside, for the other gate to exit; for an
-        // exit or a credit, token 42 inside with member 2, who has 120 points.
+        // exit, token 42 inside with member 2, who has 120 points.
         const auto preparar = [&](Compartida& s) {
             QVERIFY(QFile::remove(s.en(Almacen::USR)));
             QVERIFY(Almacen::CrearArchivoNSR(s.ruta));
@@ -771,7 +772,6 @@ private slots:
         QCOMPARE(RegistrarEntrada(s.ruta, entrada42(), kEstampaEntrada).estado, Estado::CarpetaOcupada);
         DatosSalida d = salida(43, kEstampaSalida, QStringLiteral("02"));
         QCOMPARE(RegistrarSalida(s.ruta, d).estado, Estado::CarpetaOcupada);
-        QVERIFY(!GuardarRegistroHST(s.ruta, RegistroACT::decodificar(kSalida42), 0));
         Cerrojo::FijarEspera(Cerrojo::kEspera);
         QCOMPARE(LeerArchivo(s.en(Almacen::ACT)), act);
         QCOMPARE(LeerArchivo(s.en(Almacen::HST)), hst);
@@ -790,30 +790,29 @@ private slots:
         QCOMPARE(s.ficha(42), kSalida42);
     }
 
+    // An exit's history record is numbered where it is appended, and
+    // carries the charge and the member's new total.
     void historialNumeradoPorSuPosicion()
     {
         Compartida s; // the history holds its blank first record
         QVERIFY(AgregarRegistro(s.en(Almacen::HST), RegistroACT{}).has_value()); // k = 2
-        RegistroACT cerrado = RegistroACT::decodificar(kSalida42);
-        cerrado.Usuario = 132;
-        const auto h = GuardarRegistroHST(s.ruta, cerrado, 86205);
-        QVERIFY(h);
-        QCOMPARE(h->numero, 3);
+        QVERIFY(EscribirRegistro(s.en(Almacen::ACT), 42, RegistroACT::decodificar(kEntrada42)));
+        RegistroUSR u = *LeerRegistro<RegistroUSR>(s.en(Almacen::USR), 7);
+        u.Puntos = 120;
+        QVERIFY(EscribirRegistro(s.en(Almacen::USR), 7, u));
+        DatosSalida d = salida(42, kEstampaSalida, QStringLiteral("02"));
+        d.valor = 86205;
+        d.puntosGanados = 12;
+        const ResultadoSalida h = RegistrarSalida(s.ruta, d);
+        QCOMPARE(h.estado, Estado::Hecho);
+        QCOMPARE(h.numeroHST, 3);
         const QByteArray esperado = QByteArray("\xFF\xFF", 2) + kSalida42.mid(2, 170 - 2) + le(3, 4) +
                                     le(86205, 8) + le(0, 2) + le(132, 4);
         const QByteArray hst = LeerArchivo(s.en(Almacen::HST));
         QCOMPARE(hst.size(), 3 * 188);
         QCOMPARE(hst.mid(2 * 188), esperado);
-        QCOMPARE(h->registro.codificar(), esperado);
-        QCOMPARE(RutaFotoHST(s.ruta, h->numero), s.en(QStringLiteral("Imágenes HST/000003.jpg")));
-    }
-
-    void historialQueFalta()
-    {
-        Compartida s;
-        QFile::remove(s.en(Almacen::HST));
-        QVERIFY(!GuardarRegistroHST(s.ruta, RegistroACT::decodificar(kSalida42), 0));
-        QVERIFY(!QFile::exists(s.en(Almacen::HST)));
+        QCOMPARE(h.registro.codificar(), esperado);
+        QCOMPARE(RutaFotoHST(s.ruta, h.numeroHST), s.en(QStringLiteral("Imágenes HST/000003.jpg")));
     }
 
     // The exit blanks only its own token's issued code, and never makes the code file.

@@ -1,6 +1,8 @@
 #include "almacen.h"
 #include "archivoregistros.h"
 #include "archivos.h"
+#include "cerrojo.h"
+#include "diario.h"
 #include "guion.h"
 #include "usuarios.h"
 
@@ -34,6 +36,46 @@ RegistroACT visitaDe(const QString& clave)
     r.Ficha = QStringLiteral("0042");
     r.Campo1 = clave;
     return r;
+}
+
+// The member of an entry, settled as the entry settles it: planned into an
+// operation under the shared folder's lock, then run.
+Usuarios::Guardado guardar(const QString& compartida, qint32 usuario, const RegistroUSR& datos,
+                           const RegistroACT& ficha)
+{
+    const Cerrojo cerrojo(compartida);
+    Diario::Operacion op(compartida, QStringLiteral("entrada"));
+    Usuarios::Guardado g = Usuarios::PlanearUsuarioUSR(op, compartida, usuario, datos, ficha);
+    if (!cerrojo || (g.estado == Usuarios::Guardado::Estado::Escrito && !op.Ejecutar()))
+        return Usuarios::Guardado{Usuarios::Guardado::Estado::NoEscrito};
+    return g;
+}
+
+enum class Credito {
+    Nada,       // nobody to credit: no member, or a number past the end of the member file
+    Acreditado, // the member and its points-log record written
+    NoEscrito,  // neither written
+};
+
+// The credit of an exit's points to member `usuario`, made as the exit
+// makes it: read and planned under the shared folder's lock, then run. The
+// visit's history record `visita` carries the member's new total, and the
+// points log gets it.
+Credito acreditar(const QString& compartida, qint32 usuario, qint32 ganados, bool reiniciados,
+                  RegistroACT& visita)
+{
+    const Cerrojo cerrojo(compartida);
+    const auto a = cerrojo ? Usuarios::LeerAbono(compartida, usuario, ganados, reiniciados) : std::nullopt;
+    if (!a)
+        return Credito::NoEscrito;
+    if (usuario > 0)
+        visita.Usuario = a->total;
+    Diario::Operacion op(compartida, QStringLiteral("salida"));
+    if (!Usuarios::PlanearAbono(op, compartida, usuario, *a, visita))
+        return Credito::NoEscrito;
+    if (op.Escrituras().isEmpty())
+        return Credito::Nada;
+    return op.Ejecutar() ? Credito::Acreditado : Credito::NoEscrito;
 }
 
 } // namespace
@@ -190,7 +232,7 @@ private slots:
         datos.Categoria = QStringLiteral("MOTO");
         datos.Puntos = 0x01020304;
 
-        const Usuarios::Guardado g = Usuarios::GuardarUsuarioUSR(m_, 11, datos, entrada);
+        const Usuarios::Guardado g = guardar(m_, 11, datos, entrada);
         QCOMPARE(g.estado, Usuarios::Guardado::Estado::Escrito);
         QCOMPARE(g.usuario, 11);
         QVERIFY(g.nuevo && g.primeraVisita);
@@ -226,8 +268,7 @@ private slots:
 
         // The points stay as stored: only an exit changes them, and another
         // gate may have credited the member since the look-up.
-        const Usuarios::Guardado g =
-            Usuarios::GuardarUsuarioUSR(m_, 7, miembro(QStringLiteral("CLAVE7"), 99), RegistroACT{});
+        const Usuarios::Guardado g = guardar(m_, 7, miembro(QStringLiteral("CLAVE7"), 99), RegistroACT{});
         QCOMPARE(g.usuario, 7);
         QVERIFY(!g.nuevo && !g.primeraVisita);
         Usuarios::CopiarFotosUSR(m_, g.usuario, g.primeraVisita, foto);
@@ -238,7 +279,7 @@ private slots:
         QCOMPARE(LeerArchivo(Usuarios::RutaFotoUSR(m_, 7)), QByteArray("nueva"));
 
         // No photo taken: the record is written all the same.
-        Usuarios::GuardarUsuarioUSR(m_, 7, miembro(QStringLiteral("CLAVE7"), 5), RegistroACT{});
+        guardar(m_, 7, miembro(QStringLiteral("CLAVE7"), 5), RegistroACT{});
         Usuarios::CopiarFotosUSR(m_, 7, false, QString());
         QCOMPARE(LeerRegistro<RegistroUSR>(en(Almacen::USR), 7)->Puntos, 70);
         QCOMPARE(LeerArchivo(Usuarios::RutaFotoUSR(m_, 7)), QByteArray("nueva"));
@@ -269,8 +310,7 @@ private slots:
         RegistroACT visita = visitaDe(QStringLiteral("CLAVE3"));
         visita.HoraEntrada = QStringLiteral("09:00  (14/12/2026)");
 
-        const Usuarios::Guardado g =
-            Usuarios::GuardarUsuarioUSR(m_, 3, miembro(QStringLiteral("CLAVE3"), 0), visita);
+        const Usuarios::Guardado g = guardar(m_, 3, miembro(QStringLiteral("CLAVE3"), 0), visita);
         QCOMPARE(g.usuario, 3);
         QVERIFY(!g.nuevo);
         QCOMPARE(g.primeraVisita, escrita);
@@ -288,8 +328,7 @@ private slots:
     {
         miembros(2);
         const QByteArray usr = LeerArchivo(en(Almacen::USR));
-        const Usuarios::Guardado g =
-            Usuarios::GuardarUsuarioUSR(m_, 3, miembro(QStringLiteral("  "), 1), RegistroACT{});
+        const Usuarios::Guardado g = guardar(m_, 3, miembro(QStringLiteral("  "), 1), RegistroACT{});
         QCOMPARE(g.estado, Usuarios::Guardado::Estado::Nada);
         QCOMPARE(LeerArchivo(en(Almacen::USR)), usr);
         QCOMPARE(LeerArchivo(en(Almacen::NSR)).size(), 188);
@@ -298,7 +337,7 @@ private slots:
     void primerMiembro()
     {
         // Missing member file: the key becomes member 1, NSR record 2.
-        Usuarios::GuardarUsuarioUSR(m_, 1, miembro(QStringLiteral("A"), 0), visitaDe(QStringLiteral("A")));
+        guardar(m_, 1, miembro(QStringLiteral("A"), 0), visitaDe(QStringLiteral("A")));
         QCOMPARE(*ContarRegistros<RegistroUSR>(en(Almacen::USR)), qint64(1));
         QCOMPARE(LeerArchivo(en(Almacen::NSR)).size(), 2 * 188);
     }
@@ -320,14 +359,13 @@ private slots:
         entrada.Ficha = QStringLiteral("0009");
         entrada.Campo1 = QStringLiteral("NUEVA");
         entrada.Usuario = 3;
-        Usuarios::GuardarUsuarioUSR(m_, 3, miembro(QStringLiteral("NUEVA"), 0), entrada);
+        guardar(m_, 3, miembro(QStringLiteral("NUEVA"), 0), entrada);
         QCOMPARE(LeerArchivo(en(Almacen::NSR)), QByteArray(3 * 188, '\0') + entrada.codificar());
         QVERIFY(!QFile::exists(en(Almacen::CRD)));
 
         RegistroACT visita = entrada;
         visita.Registro = 5;
-        QCOMPARE(Usuarios::SumarPuntosUSR(m_, 2, 5, false, visita).estado,
-                 Usuarios::Credito::Estado::Acreditado);
+        QCOMPARE(acreditar(m_, 2, 5, false, visita), Credito::Acreditado);
         QCOMPARE(LeerArchivo(en(Almacen::CRD)), visita.codificar());
         QCOMPARE(Usuarios::CargarPuntosUSR(m_, 2), 25);
     }
@@ -366,9 +404,8 @@ private slots:
         visita.Ocupada = -1;
         visita.Registro = 17;
         visita.Usuario = usuario;
-        const Usuarios::Credito c = Usuarios::SumarPuntosUSR(m_, usuario, ganados, reiniciados, visita);
-        QCOMPARE(c.estado,
-                 registrado ? Usuarios::Credito::Estado::Acreditado : Usuarios::Credito::Estado::Nada);
+        QCOMPARE(acreditar(m_, usuario, ganados, reiniciados, visita),
+                 registrado ? Credito::Acreditado : Credito::Nada);
 
         const QByteArray despues = LeerArchivo(en(Almacen::USR));
         QCOMPARE(despues.size(), usr.size()); // never a blank member
@@ -381,7 +418,6 @@ private slots:
         const QByteArray crd = LeerArchivo(en(Almacen::CRD));
         QCOMPARE(crd.size(), registrado ? 188 : 0);
         if (registrado) {
-            QCOMPARE(c.total, total);
             QCOMPARE(visita.Usuario, total);
             QCOMPARE(crd, visita.codificar());
         }
@@ -404,9 +440,9 @@ private slots:
         const QByteArray crd = LeerArchivo(en(Almacen::CRD));
         Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 10, archivo});
         RegistroACT visita;
-        const Usuarios::Credito c = Usuarios::SumarPuntosUSR(m_, 3, 14, false, visita);
+        const Credito c = acreditar(m_, 3, 14, false, visita);
         Archivos::QuitarFalla();
-        QCOMPARE(c.estado, Usuarios::Credito::Estado::NoEscrito);
+        QCOMPARE(c, Credito::NoEscrito);
         QCOMPARE(LeerArchivo(en(Almacen::USR)), usr);
         QCOMPARE(LeerArchivo(en(Almacen::CRD)), crd);
     }
