@@ -2,6 +2,7 @@
 // typed (the real X clipboard and selection, an input method) is taken only
 // as typing would take it.
 #include "entrada_prueba.h"
+#include "form2.h"
 #include "portapapeles.h"
 
 #include <QComboBox>
@@ -179,6 +180,35 @@ private slots:
         QCOMPARE(conPegado.first, queda);
         QCOMPARE(conPegado.second, pitidos);
         QCOMPARE(conPegado, tecleado);
+    }
+
+    // The search window's token box takes digits only: a middle click with
+    // the X selection, or Ctrl+V, types through that rule.
+    void busqueda_data()
+    {
+        QTest::addColumn<bool>("clic");
+        QTest::newRow("middle click") << true;
+        QTest::newRow("Ctrl+V") << false;
+    }
+    void busqueda()
+    {
+        QFETCH(bool, clic);
+        QVERIFY(PonerEnX(QStringLiteral("1a2"), clic ? QClipboard::Selection : QClipboard::Clipboard));
+        Garita p;
+        Form1& f = p.abrir();
+        f.TmrConexion->setInterval(Form1::kConectado);
+        QTest::mouseClick(f.PctBoton[4], Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+        QVERIFY(f.Busqueda);
+        QLineEdit* ficha = f.Busqueda->TxtCampo[4];
+        QApplication::setActiveWindow(f.Busqueda);
+        ficha->setFocus();
+        p.pitidos = 0;
+        if (clic)
+            QTest::mouseClick(ficha, Qt::MiddleButton, {}, ficha->rect().center());
+        else
+            Pegar(ficha, TeclaPegar::CtrlV);
+        QCOMPARE(ficha->text(), QStringLiteral("12"));
+        QCOMPARE(p.pitidos, 1);
     }
 };
 
