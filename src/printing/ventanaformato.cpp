@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace {
@@ -58,8 +59,15 @@ VentanaFormato::VentanaFormato(Enlaces enlaces, const QString& textoAyuda, QWidg
         TxtEtiqueta[i]->setObjectName(QStringLiteral("TxtEtiqueta%1").arg(i));
         TxtEtiqueta[i]->setFont(papel);
         TxtEtiqueta[i]->setLineWrapMode(QPlainTextEdit::NoWrap);
-        // Tab moves on, as in every other box: a header or footer holds no tabs typed.
+        // Tab moves on, as in every other box; a tab pasted, dropped or read
+        // from the file goes too, so a header or footer never holds one.
         TxtEtiqueta[i]->setTabChangesFocus(true);
+        connect(TxtEtiqueta[i], &QPlainTextEdit::textChanged, this, [caja = TxtEtiqueta[i]] {
+            QTextDocument* d = caja->document();
+            for (QTextCursor c = d->find(QStringLiteral("\t")); !c.isNull();
+                 c = d->find(QStringLiteral("\t"), c))
+                c.removeSelectedText();
+        });
         TxtEtiqueta[i]->setGeometry(10, y, 300, alturas[i]);
         y += alturas[i] + 6;
     }

@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 
 namespace {
 
@@ -223,7 +224,7 @@ private slots:
     }
 
     // Tab from a rate box goes round the window and past the header box,
-    // which keeps its text; no tab is saved with the header.
+    // which keeps its text; no tab, typed or pasted, is saved with the header.
     void tabulador()
     {
         Garita p;
@@ -240,10 +241,16 @@ private slots:
             QVERIFY(pasoPorCabecera);
             QVERIFY(QApplication::focusWidget() != v.TxtEtiqueta[0]);
             QCOMPARE(v.Texto(0), antes);
+            // A pasted tab does not stay either.
+            QVERIFY(PonerEnX(QStringLiteral("A\tB")));
+            enfocar(v.TxtEtiqueta[0]);
+            v.TxtEtiqueta[0]->moveCursor(QTextCursor::End);
+            Pegar(v.TxtEtiqueta[0], TeclaPegar::CtrlV);
+            QCOMPARE(v.Texto(0), antes + QStringLiteral("AB"));
             QTest::mouseClick(v.PctBoton, Qt::LeftButton);
         }));
         QVERIFY(!f.FormatoFTA.Encabezado.contains(u'\t'));
-        QCOMPARE(SinBlancosDerecha(f.FormatoFTA.Encabezado), antes);
+        QCOMPARE(SinBlancosDerecha(f.FormatoFTA.Encabezado), antes + QStringLiteral("AB"));
     }
 };
 
