@@ -12,7 +12,7 @@ PACKAGES=(
   qtkeychain-qt6-dev libcurl4-openssl-dev
   libgl-dev linux-libc-dev
   libjpeg-turbo-progs libjpeg-dev libpng-dev
-  xvfb xauth
+  xvfb xauth xclip
   cups printer-driver-cups-pdf poppler-utils zbar-tools fonts-liberation
   python3-aiosmtpd openssl gnome-keyring dbus-daemon
   xdg-utils

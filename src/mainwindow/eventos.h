@@ -3,6 +3,7 @@
 // Small event hooks for the window's controls.
 
 #include "entrada.h"
+#include "pegado.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -51,24 +52,29 @@ inline void alPasar(QWidget* w, std::function<void()> f)
 
 // A text box whose every typed character goes through a key handler first:
 // a refused key beeps, keys that type nothing (arrows, Home, Delete) edit as
-// usual, and a chord with Ctrl or Alt held never puts anything in. What a
-// paste does is the box's own.
+// usual, and a chord with Ctrl or Alt held never puts anything in. A paste,
+// a drop or an input method's text is typed through the same handler, one
+// character at a time.
 class CajaFiltrada : public QLineEdit {
 public:
-    using QLineEdit::QLineEdit;
+    explicit CajaFiltrada(QWidget* padre) : QLineEdit(padre)
+    {
+        Teclado::FiltrarEntradas(
+            this,
+            [this](int codigo) {
+                teclear(codigo);
+                return codigo != 0;
+            },
+            [this] { rechazar(); });
+    }
 
 protected:
-    virtual void pegarPortapapeles() = 0;
     // KeyAscii; 0 swallows the key.
     virtual void teclear(int& codigo) = 0;
     virtual void rechazar() = 0;
 
     void keyPressEvent(QKeyEvent* e) override
     {
-        if (e->matches(QKeySequence::Paste)) {
-            pegarPortapapeles();
-            return;
-        }
         int codigo = Entrada::CodigoCaracter(e->key(), e->modifiers(), e->text());
         if (codigo < 0) {
             rechazar();

@@ -16,9 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QComboBox>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,8 +55,8 @@ QPixmap fotoAjustada(const QString& ruta, QSize caja)
 }
 
 // A text box whose every typed, pasted or composed character goes through
-// the window's key handler: the toolkit's own editing shortcuts, context
-// menu and drops never put a character into it behind the handler's back.
+// the window's key handler (CajaFiltrada); the toolkit's own context menu
+// and drops are off.
 class CajaEntrada final : public CajaFiltrada {
 public:
     explicit CajaEntrada(QWidget* padre) : CajaFiltrada(padre)
@@ -68,43 +66,26 @@ public:
         setDragEnabled(false);
     }
 
-    std::function<void(int&)> alTeclear;             // KeyAscii; 0 swallows the key
-    std::function<Entrada::Tecla(int)> filtroPegado; // the same rule for a pasted text
+    std::function<void(int&)> alTeclear; // KeyAscii; 0 swallows the key
     std::function<void()> alPitar;
     std::function<void()> alClic;
     std::function<void()> alMover;
     std::function<void()> alEnfocar;
 
 protected:
-    void pegarPortapapeles() override { pegar(QClipboard::Clipboard); }
     void teclear(int& codigo) override
     {
         if (alTeclear)
             alTeclear(codigo);
     }
-    void rechazar() override { pitar(); }
-
-    void inputMethodEvent(QInputMethodEvent* e) override
+    void rechazar() override
     {
-        if (e->commitString().isEmpty() || !filtroPegado) {
-            QLineEdit::inputMethodEvent(e);
-            return;
-        }
-        bool pito = false;
-        QInputMethodEvent filtrado(e->preeditString(), e->attributes());
-        filtrado.setCommitString(Entrada::FiltrarPegado(e->commitString(), filtroPegado, &pito),
-                                 e->replacementStart(), e->replacementLength());
-        if (pito)
-            pitar();
-        QLineEdit::inputMethodEvent(&filtrado);
+        if (alPitar)
+            alPitar();
     }
 
     void mouseReleaseEvent(QMouseEvent* e) override
     {
-        if (e->button() == Qt::MiddleButton) {
-            pegar(QClipboard::Selection);
-            return;
-        }
         QLineEdit::mouseReleaseEvent(e);
         if (e->button() == Qt::LeftButton && alClic)
             alClic();
@@ -128,26 +109,6 @@ protected:
         QLineEdit::focusInEvent(e);
         if (alEnfocar)
             alEnfocar();
-    }
-
-private:
-    void pitar()
-    {
-        if (alPitar)
-            alPitar();
-    }
-
-    void pegar(QClipboard::Mode modo)
-    {
-        if (isReadOnly() || !filtroPegado)
-            return;
-        bool pito = false;
-        const QString texto =
-            Entrada::FiltrarPegado(QGuiApplication::clipboard()->text(modo), filtroPegado, &pito);
-        if (pito)
-            pitar();
-        if (!texto.isEmpty())
-            insert(texto);
     }
 };
 
@@ -229,9 +190,6 @@ void Form1::crearControlesEntrada()
         c->alTeclear = [this, i](int& k) {
             TxtCampo_KeyPress(i, k);
         };
-        c->filtroPegado = [i](int k) {
-            return Entrada::FiltroCampo(i, k);
-        };
         c->alClic = [this, i] {
             TxtCampo_Click(i);
         };
@@ -263,7 +221,6 @@ void Form1::crearControlesEntrada()
     usos->alTeclear = [this](int& k) {
         TxtMaxEntrada_KeyPress(k);
     };
-    usos->filtroPegado = Entrada::FiltroEfectivo;
     usos->alEnfocar = [this] {
         TxtMaxEntrada_GotFocus();
     };
@@ -328,7 +285,6 @@ void Form1::crearControlesEntrada()
     efectivo->alTeclear = [this](int& k) {
         TxtEfectivo_KeyPress(k);
     };
-    efectivo->filtroPegado = Entrada::FiltroEfectivo;
     efectivo->hide();
     TxtEfectivo = efectivo;
     LblCambio = etiqueta(QStringLiteral("LblCambio"), QRect(620, 270, 170, 28));

@@ -142,8 +142,8 @@ bool Form1::CopiarFactura(bool Nuevo)
         RegistroFTA r = leerComunes<RegistroFTA>(*form8_);
         r.Prefijo = FormatosImpresion::PrefijoAlmacenado(form8_->TxtPrefijo->text());
         r.Numero = FormatosImpresion::NumeroDeTexto(form8_->TxtNumEtiqueta->text());
-        r.Impuesto = static_cast<float>(NumeroInicial(form8_->TxtImpuesto[0]->text(), true));
-        r.ImpExtras = static_cast<float>(NumeroInicial(form8_->TxtImpuesto[1]->text(), true));
+        r.Impuesto = static_cast<float>(form8_->Tasa(0));
+        r.ImpExtras = static_cast<float>(form8_->Tasa(1));
         r.Copia = booleano(form8_->ChkCopia);
         r.Puntos = booleano(form8_->ChkPuntos);
         // The number stored is the file's, read again under the lock, unless

@@ -105,6 +105,14 @@ void Form1::crearControlesListas()
     };
     new FiltroEventos(CboMinutos, teclas);
     new FiltroEventos(CboMinutos->lineEdit(), teclas);
+    // Pasted, dropped or composed minutes are typed through the same handler.
+    Teclado::FiltrarEntradas(
+        CboMinutos->lineEdit(),
+        [this](int codigo) {
+            CboMinutos_KeyPress(codigo);
+            return codigo != 0;
+        },
+        [this] { Pitar(); }, CboMinutos);
 
     ImgContador = new QLabel(central);
     ImgContador->setObjectName(QStringLiteral("ImgContador"));

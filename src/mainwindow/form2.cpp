@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
@@ -37,8 +36,8 @@ void colorear(QWidget* w, QRgb color)
     w->setAutoFillBackground(true);
 }
 
-// A criterion box: every typed or pasted character goes through the
-// window's key handler first.
+// A criterion box: every typed, pasted or composed character goes through
+// the window's key handler first (CajaFiltrada).
 class CajaBusqueda final : public CajaFiltrada {
 public:
     CajaBusqueda(QWidget* padre, std::function<void(int&)> alTeclear, std::function<void()> alPitar)
@@ -49,22 +48,6 @@ public:
     }
 
 protected:
-    // A paste is typed character by character through the same rule.
-    void pegarPortapapeles() override
-    {
-        QString tomado;
-        for (QChar c : QApplication::clipboard()->text()) {
-            int k = Cp1252::representable(c) ? Cp1252::codificar(QString(c)).at(0) & 0xFF : -1;
-            if (k < 0 || c == u'\r' || c == u'\n') {
-                alPitar_();
-                continue;
-            }
-            alTeclear_(k);
-            if (k != 0)
-                tomado += c;
-        }
-        insert(tomado);
-    }
     void teclear(int& codigo) override { alTeclear_(codigo); }
     void rechazar() override { alPitar_(); }
 

@@ -1,6 +1,7 @@
 #include "form8.h"
 
 #include "impresora.h"
+#include "teclado.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -64,8 +65,11 @@ Form8::Form8(Enlaces enlaces, QWidget* parent)
         seleccionarAlEntrar(TxtImpuesto[i], std::numeric_limits<int>::max());
         connect(TxtImpuesto[i], &QLineEdit::textChanged, this,
                 [this, i] { CambioDecimal(TxtImpuesto[i], LimiteImpuesto[i]); });
+        filtrarEntradas(TxtImpuesto[i],
+                        [this, i](int k) { return FiltrarDecimal(TxtImpuesto[i], LimiteImpuesto[i], k); });
     }
     TxtNumEtiqueta->installEventFilter(this);
+    filtrarEntradas(TxtNumEtiqueta, [this](int k) { return TxtNumEtiqueta_KeyPress(k); });
 
     ChkCopia = new QCheckBox(QStringLiteral("Imprimir Copia"), FraCheck[0]);
     ChkCopia->setObjectName(QStringLiteral("ChkCopia"));
@@ -117,9 +121,25 @@ void Form8::showEvent(QShowEvent* e)
     // "No.FACTURA  nnnnnn": the prefix's 15 columns, two blanks, 6 digits.
     sobreLaVista(TxtPrefijo, 0, 0, 15);
     sobreLaVista(TxtNumEtiqueta, 0, 17, 6);
-    // "   IMPUESTO     %": the 5 blanks between the label and "%".
+    // "   IMPUESTO     %": the 5 blanks between the label and "%". A rate shown
+    // with two decimals from 10 up ("19,00") fills all five, so it meets the
+    // label: the line has no sixth column for a blank.
     sobreLaVista(TxtImpuesto[0], 13, 11, 5);
     sobreLaVista(TxtImpuesto[1], 14, 11, 5);
+}
+
+double Form8::Tasa(int Index) const
+{
+    return Teclado::TasaDeTexto(TxtImpuesto[Index]->text());
+}
+
+bool Form8::TxtNumEtiqueta_KeyPress(int KeyAscii)
+{
+    if (KeyAscii == 8 || (KeyAscii >= '0' && KeyAscii <= '9'))
+        return true;
+    if (KeyAscii != 13)
+        pitar();
+    return false;
 }
 
 bool Form8::eventFilter(QObject* objeto, QEvent* evento)
@@ -130,14 +150,8 @@ bool Form8::eventFilter(QObject* objeto, QEvent* evento)
             for (int i = 0; i < 2; ++i)
                 if (objeto == TxtImpuesto[i] && !FiltrarDecimal(TxtImpuesto[i], LimiteImpuesto[i], k))
                     return true;
-            if (objeto == TxtNumEtiqueta && k != 8) {
-                if (k == 13)
-                    return true;
-                if (k < '0' || k > '9') {
-                    pitar();
-                    return true;
-                }
-            }
+            if (objeto == TxtNumEtiqueta && !TxtNumEtiqueta_KeyPress(k))
+                return true;
         }
     }
     return VentanaFormato::eventFilter(objeto, evento);

@@ -24,6 +24,11 @@ public:
     // keeps the file's number unless the operator typed in the box.
     void MostrarNumero(const QString& numero);
     bool NumeroCambiado() const;
+    // The rate box `Index` holds: 0 when its number lies outside 0 to 99.99.
+    double Tasa(int Index) const;
+    // The number box's key filter, Enter and Backspace included: true when
+    // the key goes in.
+    bool TxtNumEtiqueta_KeyPress(int KeyAscii);
 
 protected:
     QString VistaPrevia() const override;

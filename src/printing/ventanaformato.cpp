@@ -1,7 +1,9 @@
 #include "ventanaformato.h"
 
 #include "impresora.h"
+#include "pegado.h"
 #include "registros.h"
+#include "teclado.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace {
@@ -30,11 +33,6 @@ QFont letraPapel()
     f.setFixedPitch(true);
     f.setPointSizeF(10);
     return f;
-}
-
-bool esDigito(int k)
-{
-    return k >= '0' && k <= '9';
 }
 
 } // namespace
@@ -61,6 +59,15 @@ VentanaFormato::VentanaFormato(Enlaces enlaces, const QString& textoAyuda, QWidg
         TxtEtiqueta[i]->setObjectName(QStringLiteral("TxtEtiqueta%1").arg(i));
         TxtEtiqueta[i]->setFont(papel);
         TxtEtiqueta[i]->setLineWrapMode(QPlainTextEdit::NoWrap);
+        // Tab moves on, as in every other box; a tab pasted, dropped or read
+        // from the file goes too, so a header or footer never holds one.
+        TxtEtiqueta[i]->setTabChangesFocus(true);
+        connect(TxtEtiqueta[i], &QPlainTextEdit::textChanged, this, [caja = TxtEtiqueta[i]] {
+            QTextDocument* d = caja->document();
+            for (QTextCursor c = d->find(QStringLiteral("\t")); !c.isNull();
+                 c = d->find(QStringLiteral("\t"), c))
+                c.removeSelectedText();
+        });
         TxtEtiqueta[i]->setGeometry(10, y, 300, alturas[i]);
         y += alturas[i] + 6;
     }
@@ -105,6 +112,9 @@ VentanaFormato::VentanaFormato(Enlaces enlaces, const QString& textoAyuda, QWidg
     CboDimFuente->lineEdit()->installEventFilter(this);
     connect(CboDimFuente, &QComboBox::editTextChanged, this,
             [this] { CambioDecimal(CboDimFuente->lineEdit(), LimiteDimFuente); });
+    filtrarEntradas(
+        CboDimFuente->lineEdit(),
+        [this](int k) { return FiltrarDecimal(CboDimFuente->lineEdit(), LimiteDimFuente, k); }, CboDimFuente);
 
     PctSeleccion = new QLabel(this);
     PctSeleccion->setObjectName(QStringLiteral("PctSeleccion"));
@@ -224,17 +234,17 @@ bool VentanaFormato::FiltrarDecimal(QLineEdit* caja, int& limite, int KeyAscii)
 {
     if (KeyAscii == kEnter)
         return false;
-    if (KeyAscii == kRetroceso)
-        return true;
-    if (KeyAscii == ',' || KeyAscii == '.')
-        limite = 4;
-    else if (!esDigito(KeyAscii)) {
+    const Teclado::Tecla t =
+        Teclado::FiltroDecimal(KeyAscii, caja->text().size(), caja->selectedText().size(), limite);
+    if (t == Teclado::Tecla::Pitar)
         pitar();
-        return false;
-    }
-    // The key takes the place of the selection: a selection, however long,
-    // can always be typed over.
-    return caja->text().size() - caja->selectedText().size() < limite;
+    return t == Teclado::Tecla::Aceptar;
+}
+
+void VentanaFormato::filtrarEntradas(QLineEdit* caja, std::function<bool(int)> tecla, QWidget* foco)
+{
+    Teclado::FiltrarEntradas(
+        caja, std::move(tecla), [this] { pitar(); }, foco);
 }
 
 void VentanaFormato::CambioDecimal(QLineEdit* caja, int& limite)

@@ -88,6 +88,10 @@ protected:
     void showEvent(QShowEvent* e) override;
     // Selects the first `n` characters whenever the box is entered.
     void seleccionarAlEntrar(QLineEdit* caja, int n);
+    // Pastes, drops and input-method text typed into a filtered box through
+    // its key filter `tecla` (true: the character goes in); `foco` as for
+    // Teclado::FiltrarEntradas.
+    void filtrarEntradas(QLineEdit* caja, std::function<bool(int)> tecla, QWidget* foco = nullptr);
     // A click on the check box moves the focus to the save button.
     void alGuardarTrasClic(QCheckBox* c);
     void pitar();

@@ -1,5 +1,7 @@
 #include "form4.h"
 
+#include "pegado.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -110,6 +112,14 @@ Form4::Form4(Enlaces enlaces, QList<ArticuloVenta>& articulos, QWidget* parent)
         });
         CboCantidad[r]->installEventFilter(this);
         CboCantidad[r]->lineEdit()->installEventFilter(this);
+        // Pasted, dropped or composed quantities are typed through the same handler.
+        Teclado::FiltrarEntradas(
+            CboCantidad[r]->lineEdit(), [this, r](int k) { return CboCantidad_KeyPress(r, k); },
+            [this] {
+                if (enlaces_.Pitar)
+                    enlaces_.Pitar();
+            },
+            CboCantidad[r]);
     }
     const int abajo = kArriba + kFilas * kFila + 2 * marco + 10;
     TxtTotal[kTotal]->setGeometry(340, abajo, 110, 26);

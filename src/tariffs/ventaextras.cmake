@@ -10,4 +10,4 @@ target_link_libraries(quiveral_ventaextras PUBLIC quiveral_extras quiveral_commo
 add_library(quiveral_ventaextras_gui STATIC
     ${CMAKE_CURRENT_LIST_DIR}/form4.cpp ${CMAKE_CURRENT_LIST_DIR}/form4.h
 )
-target_link_libraries(quiveral_ventaextras_gui PUBLIC quiveral_ventaextras Qt6::Widgets)
+target_link_libraries(quiveral_ventaextras_gui PUBLIC quiveral_ventaextras quiveral_common_gui Qt6::Widgets)

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -220,6 +221,25 @@ private slots:
             QVERIFY(!v.isVisible());
         }));
         QCOMPARE(RegistroExtras::LeerVentas(p.ext(), false).value(0).Cantidad, 26);
+    }
+
+    // A paste (Shift+Insert) is typed through the same rule: over the
+    // selected "1", digits up to three, the letter beeps, the rest dropped.
+    void cantidadPegada()
+    {
+        Garita p;
+        Form1& f = p.abrir();
+        f.TablaXTR = {"CAFE = 5000"};
+        QVERIFY(p.conForm4([&](Form4& v) {
+            marcar(v.LstArticulo, 0);
+            QCOMPARE(QApplication::focusWidget(), v.CboCantidad[0]);
+            QApplication::clipboard()->setText(QStringLiteral("12a345"));
+            p.pitidos = 0;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert, Qt::ShiftModifier);
+            QCOMPARE(v.CboCantidad[0]->currentText(), QStringLiteral("123"));
+            QCOMPARE(p.pitidos, 1);
+            QCOMPARE(f.Articulos[0].Cantidad, 123);
+        }));
     }
 
     // A line total past 999999999 is refused: the box gets the kept quantity

@@ -9,7 +9,7 @@
 #include "form3.h"
 #include "form8.h"
 #include "formatos.h"
-#include "puerta.h"
+#include "formatos_prueba.h"
 #include "textos.h"
 
 #include <QApplication>
@@ -33,79 +33,6 @@ Q_DECLARE_METATYPE(Archivos::Falla::Tipo)
 namespace {
 
 const QString kEsc = QString(QChar(27));
-
-struct Garita : Puerta {
-    Form1& abrir()
-    {
-        QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Colombia));
-        impresora.lista = {{QStringLiteral("Oficina"), QStringLiteral("Laser del pasillo")},
-                           {QStringLiteral("Termica_58mm"), QStringLiteral("Recibos")}};
-        impresora.porDefecto = QStringLiteral("Oficina");
-        Form1& f = crear();
-        if (!f.Form_Load())
-            qFatal("start-up failed");
-        for (QTimer* t : {f.TmrConexion, f.TmrHorario, f.TmrHoraFecha, f.TmrMonitor})
-            t->stop();
-        for (const char* s : {"ELMiR/ELMiR-3.wav", "ELMiR/ELMiR-4.wav", "Sonidos/Quiveral-5.wav"})
-            EscribirArchivo(en(QString::fromLatin1(s)), "RIFF");
-        dialogos.cajas.clear();
-        dialogos.inesperadas = 0;
-        sonido.sonidos.clear();
-        f.show();
-        QApplication::setActiveWindow(&f);
-        return f;
-    }
-    QString tqe() const { return en(QStringLiteral("Recursos/Quiveral.TQE")); }
-    QString fta() const { return en(QStringLiteral("Recursos/Quiveral.FTA")); }
-    QString hfc() const { return en(QStringLiteral("Recursos/Quiveral.HFC")); }
-
-    // Shows the window and runs `accion` in it while it is open; the window
-    // is closed with Esc afterwards if the action left it open.
-    template <class V>
-    bool conVentana(void (Form1::*mostrar)(), V* (Form1::*ventana)() const,
-                    const std::function<void(V&)>& accion)
-    {
-        bool abierta = false;
-        QTimer::singleShot(0, ventana_(), [&] {
-            V* v = (ventana_()->*ventana)();
-            if (!v) {
-                if (QWidget* w = QApplication::activeModalWidget())
-                    w->close();
-                return;
-            }
-            abierta = true;
-            QApplication::setActiveWindow(v);
-            accion(*v);
-            if (v->isVisible())
-                QTest::keyClick(v, Qt::Key_Escape);
-        });
-        (ventana_()->*mostrar)();
-        return abierta;
-    }
-    bool conForm3(const std::function<void(Form3&)>& a)
-    {
-        return conVentana<Form3>(&Form1::MostrarForm3, &Form1::formatoTiquete, a);
-    }
-    bool conForm8(const std::function<void(Form8&)>& a)
-    {
-        return conVentana<Form8>(&Form1::MostrarForm8, &Form1::formatoFactura, a);
-    }
-
-private:
-    Form1* ventana_() { return ventana.get(); }
-};
-
-void teclear(QWidget* w, const QString& texto)
-{
-    for (const QChar c : texto)
-        QTest::keyClick(w, c.toLatin1());
-}
-
-void enfocar(QWidget* w)
-{
-    w->setFocus();
-    QApplication::processEvents();
-}
 
 QString bytesATexto(const QByteArray& b)
 {
@@ -249,6 +176,36 @@ private slots:
         }));
         QCOMPARE(f.FormatoTQE.DimFuente, 105.0f);
         QCOMPARE(LeerArchivo(p.tqe()).mid(100, 4), QByteArray("\x00\x00\xD2\x42", 4));
+    }
+
+    // A rate outside 0 to 99.99 is never saved: one left in the file by an
+    // earlier paste, saved unchanged, and three digits left when the mark of
+    // "99,9" is deleted, are both saved as no tax.
+    void tasaFueraDeRango()
+    {
+        Garita p;
+        Form1& f = p.abrir();
+        RegistroFTA r;
+        r.Impresora = QStringLiteral("Oficina");
+        r.Prefijo = QStringLiteral("FAC") + kEsc;
+        r.Numero = 7;
+        r.Impuesto = 123456789.0f;
+        r.ImpExtras = 16.5f;
+        QVERIFY(FormatosImpresion::GuardarFTA(p.fta(), r));
+        f.CargarArchivoFTA();
+        QVERIFY(p.conForm8([&](Form8& v) {
+            QLineEdit* extras = v.TxtImpuesto[1];
+            enfocar(extras);
+            extras->selectAll();
+            teclear(QApplication::focusWidget(), QStringLiteral("99,9"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+            QCOMPARE(extras->text(), QStringLiteral("999"));
+            QTest::mouseClick(v.PctBoton, Qt::LeftButton);
+        }));
+        QCOMPARE(f.FormatoFTA.Impuesto, 0.0f);
+        QCOMPARE(f.FormatoFTA.ImpExtras, 0.0f);
+        QCOMPARE(f.FormatoFTA.Numero, 7);
     }
 
     // Stored values shown, kept and saved again.

@@ -1,0 +1,216 @@
+// Text that reaches the token-number box and the cash box without being
+// typed (the real X clipboard and selection, an input method) is taken only
+// as typing would take it.
+#include "entrada_prueba.h"
+#include "form2.h"
+#include "portapapeles.h"
+
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+enum Caja { Ficha, Efectivo };
+
+// The box ready for the operator: the token number at rest, or the cash box
+// of token 7 shown for its exit ("0", its first character selected).
+QLineEdit* preparar(Garita& p, Form1& f, int caja)
+{
+    if (caja == Ficha)
+        return f.TxtCampo[0];
+    p.adentro(7, 25, QStringLiteral("XYZ"));
+    teclear(f.TxtCampo[0], QStringLiteral("7"));
+    enter(f.TxtCampo[0]);
+    f.TmrHoraFecha_Timer();
+    return f.TxtEfectivo;
+}
+
+struct Resultado {
+    QString texto;
+    QString cambio; // the change shown for the cash
+    int pitidos;
+};
+
+Resultado trabajar(int caja, const std::function<void(QLineEdit*)>& escribir)
+{
+    Garita p;
+    Form1& f = p.abrir();
+    QLineEdit* e = preparar(p, f, caja);
+    if (!e->isVisible())
+        qFatal("the box is not shown");
+    p.pitidos = 0;
+    escribir(e);
+    f.TmrHoraFecha_Timer();
+    return {e->text(), f.LblCambio->text(), p.pitidos};
+}
+
+} // namespace
+
+class TstPegadoEntrada : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Pasted by either key: the text, the change and the beeps of the same
+    // characters typed.
+    void pegarConTecla_data()
+    {
+        QTest::addColumn<int>("caja");
+        QTest::addColumn<TeclaPegar>("tecla");
+        QTest::addColumn<QString>("pegado");
+        QTest::addColumn<QString>("queda");
+        const struct {
+            const char* pegado;
+            const char* ficha;
+            const char* efectivo; // typed over the selected "0"
+        } filas[] = {
+            {"123456789", "1234", "12345678"},
+            {"-7", "7", "7"},
+            {"abc", "", "0"},
+            {"12,5", "125", "12,5"},
+        };
+        for (int caja : {Ficha, Efectivo})
+            for (TeclaPegar tecla : {TeclaPegar::CtrlV, TeclaPegar::ShiftInsert})
+                for (const auto& f : filas)
+                    QTest::addRow("%s, %s, %s", caja == Ficha ? "token number" : "cash", NombreTecla(tecla),
+                                  f.pegado)
+                        << caja << tecla << QString::fromLatin1(f.pegado)
+                        << QString::fromLatin1(caja == Ficha ? f.ficha : f.efectivo);
+    }
+    void pegarConTecla()
+    {
+        QFETCH(int, caja);
+        QFETCH(TeclaPegar, tecla);
+        QFETCH(QString, pegado);
+        QFETCH(QString, queda);
+        QVERIFY(PonerEnX(pegado));
+        const Resultado conPegado = trabajar(caja, [&](QLineEdit* e) { Pegar(e, tecla); });
+        const Resultado tecleado = trabajar(caja, [&](QLineEdit* e) { teclear(e, pegado); });
+        QCOMPARE(conPegado.texto, queda);
+        QCOMPARE(conPegado.texto, tecleado.texto);
+        QCOMPARE(conPegado.cambio, tecleado.cambio);
+        QCOMPARE(conPegado.pitidos, tecleado.pitidos);
+    }
+
+    // A middle click pastes the X selection, an input method commits its
+    // text: both typed through the box's rule.
+    void otrasVias_data()
+    {
+        QTest::addColumn<bool>("clic"); // else an input method
+        QTest::addColumn<int>("caja");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("queda");
+        QTest::addColumn<int>("pitidos");
+        QTest::newRow("middle click, token number") << true << int(Ficha) << "4a2,5"
+                                                    << "425" << 2;
+        QTest::newRow("middle click, cash") << true << int(Efectivo) << "-1.5e3"
+                                            << "1.53" << 2;
+        QTest::newRow("input method, token number") << false << int(Ficha) << "4a2"
+                                                    << "42" << 1;
+        QTest::newRow("input method, cash") << false << int(Efectivo) << "20\n00"
+                                            << "2000" << 1;
+    }
+    void otrasVias()
+    {
+        QFETCH(bool, clic);
+        QFETCH(int, caja);
+        QFETCH(QString, texto);
+        QFETCH(QString, queda);
+        QFETCH(int, pitidos);
+        if (clic)
+            QVERIFY(PonerEnX(texto, QClipboard::Selection));
+        const Resultado r = trabajar(caja, [&](QLineEdit* e) {
+            e->clear();
+            if (clic) {
+                QTest::mouseClick(e, Qt::MiddleButton, {}, e->rect().center());
+            } else {
+                QInputMethodEvent metodo;
+                metodo.setCommitString(texto);
+                QApplication::sendEvent(e, &metodo);
+            }
+        });
+        QCOMPARE(r.texto, queda);
+        QCOMPARE(r.pitidos, pitidos);
+    }
+
+    // The monitor's minutes box: a paste by key over the whole text, or a
+    // middle click into the emptied box, gives what typing gives.
+    void minutos_data()
+    {
+        QTest::addColumn<bool>("clic");
+        QTest::addColumn<QString>("pegado");
+        QTest::addColumn<QString>("queda");
+        QTest::addColumn<int>("pitidos");
+        QTest::newRow("Shift+Insert") << false << "4a567"
+                                      << "456" << 1;
+        QTest::newRow("middle click") << true << "-90"
+                                      << "90" << 1;
+    }
+    void minutos()
+    {
+        QFETCH(bool, clic);
+        QFETCH(QString, pegado);
+        QFETCH(QString, queda);
+        QFETCH(int, pitidos);
+        QVERIFY(PonerEnX(pegado, clic ? QClipboard::Selection : QClipboard::Clipboard));
+        const auto trabajarMinutos = [&](const std::function<void(QComboBox*)>& escribir) {
+            Garita p;
+            Form1& f = p.abrir();
+            f.TxtCampo[0]->setFocus();
+            QTest::keyClick(f.TxtCampo[0], Qt::Key_F1, Qt::ShiftModifier); // the F1 monitor on
+            if (!f.CboMinutos->isEnabled())
+                qFatal("no monitor on");
+            f.CboMinutos->setFocus();
+            if (clic)
+                f.CboMinutos->clearEditText();
+            else
+                f.CboMinutos->lineEdit()->selectAll();
+            p.pitidos = 0;
+            escribir(f.CboMinutos);
+            return std::pair{f.CboMinutos->currentText(), p.pitidos};
+        };
+        const auto conPegado = trabajarMinutos([&](QComboBox* c) {
+            if (clic)
+                QTest::mouseClick(c->lineEdit(), Qt::MiddleButton, {}, c->lineEdit()->rect().center());
+            else
+                Pegar(c, TeclaPegar::ShiftInsert);
+        });
+        const auto tecleado = trabajarMinutos([&](QComboBox* c) { teclear(c, pegado); });
+        QCOMPARE(conPegado.first, queda);
+        QCOMPARE(conPegado.second, pitidos);
+        QCOMPARE(conPegado, tecleado);
+    }
+
+    // The search window's token box takes digits only: a middle click with
+    // the X selection, or Ctrl+V, types through that rule.
+    void busqueda_data()
+    {
+        QTest::addColumn<bool>("clic");
+        QTest::newRow("middle click") << true;
+        QTest::newRow("Ctrl+V") << false;
+    }
+    void busqueda()
+    {
+        QFETCH(bool, clic);
+        QVERIFY(PonerEnX(QStringLiteral("1a2"), clic ? QClipboard::Selection : QClipboard::Clipboard));
+        Garita p;
+        Form1& f = p.abrir();
+        f.TmrConexion->setInterval(Form1::kConectado);
+        QTest::mouseClick(f.PctBoton[4], Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+        QVERIFY(f.Busqueda);
+        QLineEdit* ficha = f.Busqueda->TxtCampo[4];
+        QApplication::setActiveWindow(f.Busqueda);
+        ficha->setFocus();
+        p.pitidos = 0;
+        if (clic)
+            QTest::mouseClick(ficha, Qt::MiddleButton, {}, ficha->rect().center());
+        else
+            Pegar(ficha, TeclaPegar::CtrlV);
+        QCOMPARE(ficha->text(), QStringLiteral("12"));
+        QCOMPARE(p.pitidos, 1);
+    }
+};
+
+QTEST_MAIN(TstPegadoEntrada)
+#include "tst_pegadoentrada.moc"
