@@ -4,6 +4,7 @@
 #include "archivoregistros.h"
 #include "archivos.h"
 #include "ayudantes.h"
+#include "cerrojo.h"
 #include "cp1252.h"
 #include "diario.h"
 #include "fichas.h"
