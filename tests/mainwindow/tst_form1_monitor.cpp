@@ -85,9 +85,10 @@ private slots:
         const std::vector<double> esperas = sonda->esperas();
         sonda.reset();
 
-        QVERIFY(esperas.size() >= 45);
+        QVERIFY(!esperas.empty());
         const double peor = *std::max_element(esperas.begin(), esperas.end());
         QVERIFY2(peor <= 2.0, qPrintable(QStringLiteral("an answer waited %1 s").arg(peor)));
+        QVERIFY(esperas.size() >= 45); // every 0.5 s
         // The monitor still shows today's exit.
         QTRY_VERIFY(!f.MonitorHSTEnCurso());
         QCOMPARE(lista(f), QList<qint32>{hoy});
