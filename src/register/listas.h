@@ -130,8 +130,9 @@ public:
     // going is dropped). False when the history is missing: nothing is
     // started.
     bool empezar(const QString& compartida, qint64 minutos, const QDateTime& ahora);
-    // Reads on for about `presupuesto` (never less than one block); true
-    // when the scan has ended. A read that fails ends it.
+    // Reads on for about `presupuesto` (never less than one block read or
+    // one run passed); true when the scan has ended. A read that fails ends
+    // it with what it found.
     bool avanzar(std::chrono::nanoseconds presupuesto);
     bool enCurso() const { return escaneo_ != nullptr; }
     // The list of the scan that has ended; the scan is over.
