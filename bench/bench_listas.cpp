@@ -129,7 +129,11 @@ bool listasEnVentana(qint64 n, int veces)
     f.EstadoBoton[9] = 1;
     f.CboMinutos->setEnabled(true);
     f.CboMinutos->setEditText(QStringLiteral("0 Min. AFUERA"));
-    const Medida monitor = medirMemoria(f, veces, [&] { f.TmrMonitor_Timer(); });
+    const Medida monitor = medirMemoria(f, veces, [&] {
+        f.TmrMonitor_Timer();
+        while (f.MonitorHSTEnCurso()) // the scan's later steps
+            QCoreApplication::processEvents();
+    });
     const qint32 salidas = f.NumRegistros;
 
     std::printf("  through the window (%d found, %d listed):\n", hallados, salidas);

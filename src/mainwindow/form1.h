@@ -553,10 +553,18 @@ public:
     QString EstampaEntradaMostrada() const;
     // The list entry n (from 1), or nothing past the list's end.
     std::optional<RegistroACT> EntradaLista(qint64 n) const;
+    // How long one step of the "ULTIMOS EN SALIR" scan may hold the window;
+    // the scan goes on at the next turn of the event loop.
+    std::chrono::milliseconds PasoMonitorHST{30};
+    // A scan of "ULTIMOS EN SALIR" is still reading: its list comes later.
+    bool MonitorHSTEnCurso() const { return monitorSalidas_.enCurso(); }
 
 private:
     void crearControlesListas();
-    QTimer* tmrContador_ = nullptr; // clears the category count
+    void seguirMonitorHST(bool dibujar);
+    Listas::MonitorSalidas monitorSalidas_;
+    QTimer* tmrMonitorHST_ = nullptr; // the next step of its scan
+    QTimer* tmrContador_ = nullptr;   // clears the category count
     struct Miniatura {
         qint64 tamano = -1;
         QDateTime modificado;

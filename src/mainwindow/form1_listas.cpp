@@ -126,6 +126,20 @@ void Form1::crearControlesListas()
     LblInfo[4] = new QLabel(central);
     LblInfo[4]->setObjectName(QStringLiteral("LblInfo4"));
     LblInfo[4]->setGeometry(90, 646, 60, 16);
+    tmrMonitorHST_ = new QTimer(this);
+    tmrMonitorHST_->setSingleShot(true);
+    tmrMonitorHST_->setInterval(0);
+    connect(tmrMonitorHST_, &QTimer::timeout, this, [this] {
+        if (!monitorSalidas_.enCurso())
+            return;
+        // Only while the monitor would still refresh: F3 on, no search, no
+        // token shown for its exit.
+        if (terminado() || EstadoBoton[9] != 1 || EstadoBoton[4] == 1 || !PctBoton[6]->isHidden()) {
+            monitorSalidas_.cancelar();
+            return;
+        }
+        seguirMonitorHST(true);
+    });
     tmrContador_ = new QTimer(this);
     tmrContador_->setSingleShot(true);
     tmrContador_->setInterval(2000);
@@ -136,6 +150,7 @@ void Form1::crearControlesListas()
 
 void Form1::LiberarMemoria()
 {
+    monitorSalidas_.cancelar();
     ListaRegistros.vaciar();
     NumRegistros = 0;
 }
@@ -176,6 +191,7 @@ void recargar(Form1& f)
 
 void Form1::CargarArchivoACT()
 {
+    monitorSalidas_.cancelar();
     Listas::Monitor m = Listas::Monitor::Salida;
     if (EstadoBoton[7] == 0 && EstadoBoton[8] == 0 && EstadoBoton[9] == 0)
         m = Listas::Monitor::Ninguno;
@@ -191,12 +207,27 @@ void Form1::CargarArchivoACT()
 
 void Form1::CargarMonitorHST()
 {
-    if (!Listas::CargarMonitorHST(RutaCompartida, Listas::MinutosMonitor(CboMinutos->currentText()),
-                                  s_.reloj->ahora(), ListaRegistros)) {
+    if (!monitorSalidas_.empezar(RutaCompartida, Listas::MinutosMonitor(CboMinutos->currentText()),
+                                 s_.reloj->ahora())) {
         TmrConexion->setInterval(kProbarYa);
         return;
     }
+    seguirMonitorHST(false);
+}
+
+// One step of the history scan. The list is taken when the scan has ended,
+// and drawn here when that is at a later step than the one its caller drew
+// after.
+void Form1::seguirMonitorHST(bool dibujar)
+{
+    if (!monitorSalidas_.avanzar(PasoMonitorHST)) {
+        tmrMonitorHST_->start();
+        return;
+    }
+    ListaRegistros = monitorSalidas_.tomar();
     contar(*this);
+    if (dibujar)
+        ImprimirIndice();
 }
 
 void Form1::TmrMonitor_Timer()
@@ -413,6 +444,7 @@ void Form1::CargarArchivoHST()
 {
     if (!Busqueda)
         return;
+    monitorSalidas_.cancelar();
     if (!Listas::CargarArchivoHST(RutaCompartida, UltimaFicha, Busqueda->Criterios(), ListaRegistros)) {
         TmrConexion->setInterval(kProbarYa);
         return;

@@ -11,6 +11,8 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -334,28 +336,236 @@ bool CargarArchivoACT(const QString& compartida, qint32 ultimaFicha, Monitor mon
     return true;
 }
 
-bool CargarMonitorHST(const QString& compartida, qint64 minutos, const QDateTime& ahora,
-                      ListaRegistros& lista)
+namespace {
+
+constexpr qint64 kPorBloqueMonitor = 2048; // records of a block the monitor reads (385,024 bytes)
+// A run of unreadable stamps shorter than this is read again at each scan:
+// cheaper than keeping it.
+constexpr qint64 kMinimoTramo = 1024;
+constexpr qsizetype kMaximoTramos = 256;
+
+bool salidaIlegible(const char* p)
 {
+    return fechaBytes(p + kSalida + 8) < 0 || horaBytes(p + kSalida) < 0;
+}
+
+// The lowest record r such that records r..n all lie in a hole of the file
+// (bytes never written, read as zeros); n + 1 when record n holds data or
+// the file system cannot tell.
+qint64 inicioHueco(int fd, qint64 n)
+{
+    const auto vacio = [&](qint64 r) {
+        const off_t d = ::lseek(fd, off_t((r - 1) * kLongitud), SEEK_DATA);
+        if (d < 0)
+            return errno == ENXIO; // no data from there on
+        return qint64(d) >= n * kLongitud;
+    };
+    if (!vacio(n))
+        return n + 1;
+    qint64 bajo = 1, alto = n; // vacio(alto) holds; it holds for every record above one where it does
+    while (bajo < alto) {
+        const qint64 medio = bajo + (alto - bajo) / 2;
+        if (vacio(medio))
+            alto = medio;
+        else
+            bajo = medio + 1;
+    }
+    return alto;
+}
+
+} // namespace
+
+struct MonitorSalidas::Escaneo {
+    int fd = -1;
+    qint64 siguiente = 0; // the next record to read, counting down; 0: no more
+    qint64 corrida = 0;   // top record of the run of unreadable stamps the scan is in; 0: none
+    bool alPrincipio = true;
+    bool terminado = false;
+    int hoy = 0;
+    qint64 segundos = 0, minutos = 0;
+    LectorEstampas estampa;
+    ListaRegistros lista;
+    QByteArray bloque;
+
+    ~Escaneo() { cerrar(); }
+    void cerrar()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+};
+
+MonitorSalidas::MonitorSalidas() = default;
+MonitorSalidas::~MonitorSalidas() = default;
+
+bool MonitorSalidas::empezar(const QString& compartida, qint64 minutos, const QDateTime& ahora)
+{
+    escaneo_.reset();
     const QString ruta = Almacen::En(compartida, Almacen::HST);
     if (!Existe(ruta))
         return false;
-    lista.vaciar();
-    LectorHistorial h(ruta);
-    const int hoy = clave(ahora.date());
-    const qint64 segundos = segundosDelDia(ahora);
-    LectorEstampas estampa;
-    h.recorrer([&](qint64, const char* p) {
-        const Estampa e = estampa(p + kSalida);
-        if (e.fecha < 0 || e.minutos < 0)
-            return true; // unreadable exit stamp: skipped
-        if (e.fecha != hoy)
-            return false;
-        if (segundos - qint64(e.minutos) * 60 >= minutos * 60)
-            lista.agregar(QByteArrayView(p, kLongitud));
+    auto e = std::make_unique<Escaneo>();
+    e->hoy = clave(ahora.date());
+    e->segundos = segundosDelDia(ahora);
+    e->minutos = minutos;
+    e->fd = abrirRegular(ruta);
+    struct stat st {};
+    if (e->fd >= 0 && ::fstat(e->fd, &st) == 0) {
+        e->siguiente = qint64(st.st_size) / kLongitud;
+        if (ruta != ruta_ || quint64(st.st_dev) != dispositivo_ || quint64(st.st_ino) != nodo_) {
+            tramos_.clear();
+            ruta_ = ruta;
+            dispositivo_ = quint64(st.st_dev);
+            nodo_ = quint64(st.st_ino);
+        }
+        // A file cut back into a run: what lies there now is read again.
+        while (!tramos_.isEmpty() && tramos_.last().hasta > e->siguiente)
+            tramos_.removeLast();
+    }
+    escaneo_ = std::move(e);
+    return true;
+}
+
+void MonitorSalidas::recordar(qint64 desde, qint64 hasta)
+{
+    if (hasta - desde + 1 < kMinimoTramo)
+        return;
+    Tramo nuevo{desde, hasta};
+    QList<Tramo> quedan;
+    for (const Tramo& t : std::as_const(tramos_)) {
+        if (t.hasta + 1 < nuevo.desde || nuevo.hasta + 1 < t.desde) {
+            quedan.append(t);
+        } else {
+            nuevo.desde = std::min(nuevo.desde, t.desde);
+            nuevo.hasta = std::max(nuevo.hasta, t.hasta);
+        }
+    }
+    const auto donde =
+        std::find_if(quedan.begin(), quedan.end(), [&](const Tramo& t) { return t.desde > nuevo.hasta; });
+    quedan.insert(donde, nuevo);
+    if (quedan.size() > kMaximoTramos)
+        quedan.removeFirst(); // the oldest part of the file: the last a scan reaches
+    tramos_ = std::move(quedan);
+}
+
+void MonitorSalidas::cerrarCorrida(qint64 desde)
+{
+    if (escaneo_->corrida != 0)
+        recordar(desde, escaneo_->corrida);
+    escaneo_->corrida = 0;
+}
+
+std::optional<MonitorSalidas::Tramo> MonitorSalidas::tramoEn(qint64 n)
+{
+    for (qsizetype k = 0; k < tramos_.size(); ++k) {
+        const Tramo t = tramos_[k];
+        if (n < t.desde || n > t.hasta)
+            continue;
+        char extremo[2][kLongitud];
+        const bool sigue = leerEn(escaneo_->fd, extremo[0], kLongitud, (n - 1) * kLongitud) &&
+                           leerEn(escaneo_->fd, extremo[1], kLongitud, (t.desde - 1) * kLongitud) &&
+                           salidaIlegible(extremo[0]) && salidaIlegible(extremo[1]);
+        leidos_ += 2;
+        if (sigue)
+            return Tramo{t.desde, n};
+        tramos_.removeAt(k);
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool MonitorSalidas::avanzar(std::chrono::nanoseconds presupuesto)
+{
+    if (!escaneo_)
         return true;
-    });
-    lista.ajustar();
+    Escaneo& e = *escaneo_;
+    const auto inicio = std::chrono::steady_clock::now();
+    for (;;) {
+        if (e.terminado)
+            return true;
+        if (e.siguiente <= 0 || e.fd < 0) {
+            cerrarCorrida(1);
+            e.cerrar();
+            e.lista.ajustar();
+            e.terminado = true;
+            return true;
+        }
+        if (const auto t = tramoEn(e.siguiente)) {
+            e.corrida = e.corrida ? e.corrida : e.siguiente;
+            e.siguiente = t->desde - 1;
+        } else if (const qint64 hueco =
+                       (e.alPrincipio || e.corrida) ? inicioHueco(e.fd, e.siguiente) : e.siguiente + 1;
+                   hueco <= e.siguiente) {
+            e.corrida = e.corrida ? e.corrida : e.siguiente;
+            e.siguiente = hueco - 1;
+        } else {
+            // A block, up to the remembered run below it.
+            qint64 primero = std::max<qint64>(1, e.siguiente - kPorBloqueMonitor + 1);
+            for (const Tramo& t : std::as_const(tramos_))
+                if (t.hasta < e.siguiente && t.hasta >= primero)
+                    primero = t.hasta + 1;
+            const qint64 n = e.siguiente - primero + 1;
+            if (e.bloque.isEmpty())
+                e.bloque.resize(qsizetype(kPorBloqueMonitor * kLongitud));
+            if (!leerEn(e.fd, e.bloque.data(), n * kLongitud, (primero - 1) * kLongitud)) {
+                cerrarCorrida(e.siguiente + 1);
+                e.cerrar();
+                e.siguiente = 0;
+                continue; // the scan ends with what it found
+            }
+            leidos_ += n;
+            for (qint64 i = e.siguiente; i >= primero; --i) {
+                const char* p = e.bloque.constData() + (i - primero) * kLongitud;
+                const Estampa s = e.estampa(p + kSalida);
+                if (s.fecha < 0 || s.minutos < 0) {
+                    e.corrida = e.corrida ? e.corrida : i; // unreadable exit stamp: skipped
+                    continue;
+                }
+                cerrarCorrida(i + 1);
+                if (s.fecha != e.hoy) {
+                    primero = 1; // the first exit of an earlier day ends the scan
+                    break;
+                }
+                if (e.segundos - qint64(s.minutos) * 60 >= e.minutos * 60)
+                    e.lista.agregar(QByteArrayView(p, kLongitud));
+            }
+            e.siguiente = primero - 1;
+        }
+        e.alPrincipio = false;
+        if (std::chrono::steady_clock::now() - inicio >= presupuesto)
+            break;
+    }
+    // The run the scan is in, as far as it has been read: a scan started
+    // again passes it.
+    if (e.corrida != 0)
+        recordar(e.siguiente + 1, e.corrida);
+    return false;
+}
+
+ListaRegistros MonitorSalidas::tomar()
+{
+    ListaRegistros l;
+    if (escaneo_)
+        l = std::move(escaneo_->lista);
+    escaneo_.reset();
+    return l;
+}
+
+void MonitorSalidas::cancelar()
+{
+    escaneo_.reset();
+}
+
+bool CargarMonitorHST(const QString& compartida, qint64 minutos, const QDateTime& ahora,
+                      ListaRegistros& lista)
+{
+    MonitorSalidas m;
+    if (!m.empezar(compartida, minutos, ahora))
+        return false;
+    while (!m.avanzar(std::chrono::nanoseconds::max())) {
+    }
+    lista = m.tomar();
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <chrono>
+#include <memory>
 #include <optional>
 
 // The record list of the main window and the scans that fill it: the
@@ -104,7 +106,59 @@ qint64 MinutosMonitor(const QString& textoMinutos);
 bool CargarArchivoACT(const QString& compartida, qint32 ultimaFicha, Monitor monitor, qint64 minutos,
                       const QDateTime& ahora, ListaRegistros& lista);
 
-// Today's exits at least `minutos` old, newest first.
+// "ULTIMOS EN SALIR" read in steps, so that no history, however large or
+// damaged, holds the window: each step reads at least one block and then
+// goes on until its time is spent; the list is whole when the scan ends.
+//
+// A record whose exit stamp cannot be read is skipped, as the scan always
+// skips it. A run of such records (zero bytes, garbage, the hole of a
+// sparse file) is passed as a whole: a hole without being read, and a run
+// read once is remembered, with this history's identity, so that later
+// scans (also a scan started again before the last one ended) pass it
+// without reading it again. A remembered run is trusted only while the
+// file is the same one, reaches past it, and its two end records still
+// cannot be read.
+class MonitorSalidas {
+public:
+    MonitorSalidas();
+    ~MonitorSalidas();
+    MonitorSalidas(const MonitorSalidas&) = delete;
+    MonitorSalidas& operator=(const MonitorSalidas&) = delete;
+
+    // Every read of the history for this monitor starts here: the scan of
+    // today's exits at least `minutos` old, newest first (a scan still
+    // going is dropped). False when the history is missing: nothing is
+    // started.
+    bool empezar(const QString& compartida, qint64 minutos, const QDateTime& ahora);
+    // Reads on for about `presupuesto` (never less than one block read or
+    // one run passed); true when the scan has ended. A read that fails ends
+    // it with what it found.
+    bool avanzar(std::chrono::nanoseconds presupuesto);
+    bool enCurso() const { return escaneo_ != nullptr; }
+    // The list of the scan that has ended; the scan is over.
+    ListaRegistros tomar();
+    void cancelar();
+    // Records read from the history by this monitor so far.
+    qint64 leidos() const { return leidos_; }
+
+private:
+    struct Escaneo;
+    struct Tramo {
+        qint64 desde, hasta; // record numbers, both ends included
+    };
+    void recordar(qint64 desde, qint64 hasta);
+    // The remembered run holding record n, dropped when it no longer holds.
+    std::optional<Tramo> tramoEn(qint64 n);
+    void cerrarCorrida(qint64 desde);
+
+    std::unique_ptr<Escaneo> escaneo_;
+    QString ruta_;                       // the history the runs were found in,
+    quint64 dispositivo_ = 0, nodo_ = 0; // and its identity
+    QList<Tramo> tramos_;                // in ascending order, apart from each other
+    qint64 leidos_ = 0;
+};
+
+// Today's exits at least `minutos` old, newest first, read at once.
 bool CargarMonitorHST(const QString& compartida, qint64 minutos, const QDateTime& ahora,
                       ListaRegistros& lista);
 

@@ -108,6 +108,57 @@ private slots:
         f.TmrHorario->stop();
     }
 
+    void ultimosEnSalirPorPasos()
+    {
+        // A history longer than one step reads: the window answers between
+        // the steps, shows the old list until the scan ends, and then the
+        // whole new one.
+        Puerta p;
+        Form1& f = abrir(p);
+        fichaAdentro(p, 2, "09:45  (13/12/2026)");
+        {
+            QFile h(Almacen::En(compartida(p), Almacen::HST));
+            QVERIFY(h.open(QIODevice::WriteOnly));
+            RegistroACT r;
+            r.HoraEntrada = QStringLiteral("08:00  (13/12/2026)");
+            r.HoraSalida = QStringLiteral("11:00  (13/12/2026)");
+            r.PS = QStringLiteral("01");
+            h.write(QByteArray(188, '\0'));
+            for (qint32 n = 2; n <= 5001; ++n) {
+                r.Registro = n;
+                h.write(r.codificar());
+            }
+        }
+        p.reloj.momento = QDateTime(kHoy, QTime(12, 15, 40));
+        f.EtiquetaBoton[9] = QStringLiteral("0");
+        f.PasoMonitorHST = std::chrono::milliseconds(0); // a block a step
+        f.ActivarMonitorGuardado(QStringLiteral("0"));
+
+        f.TxtCampo[0]->setFocus();
+        pulsar(Qt::Key_F3);
+        QVERIFY(f.MonitorHSTEnCurso());
+        QCOMPARE(lista(f), QList<qint32>{2});
+        QCOMPARE(f.LblInfo[0]->text(), QStringLiteral("1 ( 1/1 )  "));
+        bool atendido = false;
+        QMetaObject::invokeMethod(
+            &f, [&] { atendido = f.MonitorHSTEnCurso(); }, Qt::QueuedConnection);
+        QTRY_VERIFY(!f.MonitorHSTEnCurso());
+        QVERIFY(atendido);
+        QCOMPARE(f.NumRegistros, 5000);
+        QCOMPARE(f.ListaRegistros.registro(1)->Registro, 5001);
+        QCOMPARE(f.ListaRegistros.registro(5000)->Registro, 2);
+        QCOMPARE(f.LblInfo[0]->text(), QStringLiteral("5000 ( 1/100 )  "));
+
+        // Another list filled meanwhile wins: F3 off before the scan ends.
+        f.TmrMonitor_Timer();
+        QVERIFY(f.MonitorHSTEnCurso());
+        pulsar(Qt::Key_F3);
+        QVERIFY(!f.MonitorHSTEnCurso());
+        QTest::qWait(50);
+        QCOMPARE(lista(f), QList<qint32>{2});
+        QCOMPARE(f.LblInfo[0]->text(), QStringLiteral("1 ( 1/1 )  "));
+    }
+
     void cajaDeMinutos()
     {
         Puerta p;

@@ -4,7 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTest>
+#include <algorithm>
+#include <chrono>
 #include <sys/stat.h>
 
 using namespace Listas;
@@ -99,6 +102,53 @@ Criterios porDefecto()
     c.horaFinal = QStringLiteral("23:59");
     c.fechaInicial = c.fechaFinal = QStringLiteral("13/12/2026");
     return c;
+}
+
+// The history of the monitor tests around a run of unreadable records:
+// record 1 the placeholder, 2 an exit of yesterday, 3 one of today at
+// 09:00, then `largo` records of `relleno` (empty: a hole, never written),
+// then the exits of today `arriba`. False when the file system does not
+// take it (the hole left unwritten).
+bool historialConTramo(const QString& ruta, const QByteArray& relleno, qint64 largo,
+                       const QList<QByteArray>& arriba)
+{
+    QFile f(ruta);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray b = libre() + salida("08:00  (12/12/2026)", "09:00  (12/12/2026)", "0001", 2) +
+                   salida("08:00  (13/12/2026)", "09:00  (13/12/2026)", "0002", 3);
+    if (f.write(b) != b.size())
+        return false;
+    if (relleno.isEmpty()) {
+        if (!f.resize((3 + largo) * RegistroACT::kLongitud) || !f.seek(f.size()))
+            return false;
+    } else {
+        for (qint64 i = 0; i < largo; i += 1000) {
+            const QByteArray tanda = relleno.repeated(qsizetype(std::min<qint64>(1000, largo - i)));
+            if (f.write(tanda) != tanda.size())
+                return false;
+        }
+    }
+    for (const QByteArray& r : arriba)
+        if (f.write(r) != r.size())
+            return false;
+    return true;
+}
+
+// "ULTIMOS EN SALIR" with N = 0 at 12:00 by `m`, in steps of one block at
+// most; the records each step read go to `porPaso`.
+QList<qint32> pasoAPaso(MonitorSalidas& m, const QString& ruta, QList<qint64>* porPaso = nullptr)
+{
+    if (!m.empezar(ruta, 0, a(12, 0)))
+        return {-1};
+    for (qint64 antes = m.leidos();; antes = m.leidos()) {
+        const bool fin = m.avanzar(std::chrono::nanoseconds(0));
+        if (porPaso)
+            porPaso->append(m.leidos() - antes);
+        if (fin)
+            break;
+    }
+    return numeros(m.tomar());
 }
 
 // The peak virtual size of this process in KiB, room reserved included.
@@ -552,6 +602,120 @@ private slots:
         QVERIFY2(picoVirtual() - antes < 64 * 1024,
                  qPrintable(QStringLiteral("peak virtual size grew by %1 KiB").arg(picoVirtual() - antes)));
         QFile::remove(s.hst());
+    }
+
+    void tramosIlegibles_data()
+    {
+        // Runs of records whose exit stamp cannot be read, between today's
+        // exits: the scan steps over them, reads a hole never, and reads a
+        // written run once.
+        QTest::addColumn<QByteArray>("relleno"); // one record of the run; empty: a hole
+        QTest::addColumn<qint64>("largo");
+        QTest::addColumn<bool>("arriba"); // two exits of today after the run
+        QTest::newRow("zero bytes") << libre() << qint64(20000) << true;
+        QTest::newRow("garbage") << QByteArray(188, '\xFF') << qint64(20000) << true;
+        QTest::newRow("a hole") << QByteArray() << qint64(20000) << true;
+        QTest::newRow("a hole of 40 GB at the end")
+            << QByteArray() << (qint64(40) << 30) / RegistroACT::kLongitud << false;
+    }
+
+    void tramosIlegibles()
+    {
+        QFETCH(QByteArray, relleno);
+        QFETCH(qint64, largo);
+        QFETCH(bool, arriba);
+        Compartida s;
+        const qint32 r1 = qint32(4 + largo), r2 = r1 + 1;
+        QList<QByteArray> nuevas;
+        if (arriba)
+            nuevas = {salida("08:00  (13/12/2026)", "10:00  (13/12/2026)", "0003", quint32(r1)),
+                      salida("08:00  (13/12/2026)", "10:05  (13/12/2026)", "0004", quint32(r2))};
+        if (!historialConTramo(s.hst(), relleno, largo, nuevas))
+            QSKIP("this file system does not take the file");
+        const QList<qint32> esperado = arriba ? QList<qint32>{r2, r1, 3} : QList<qint32>{3};
+
+        MonitorSalidas m;
+        QList<qint64> porPaso;
+        QCOMPARE(pasoAPaso(m, s.ruta, &porPaso), esperado);
+        // No step reads more than a block and the ends of a run it passes.
+        QVERIFY2(*std::max_element(porPaso.begin(), porPaso.end()) <= 2048 + 2,
+                 qPrintable(QString::number(*std::max_element(porPaso.begin(), porPaso.end()))));
+        if (relleno.isEmpty())
+            QVERIFY2(m.leidos() < 3 * 2048, qPrintable(QString::number(m.leidos())));
+        else
+            QVERIFY(m.leidos() >= largo);
+        // Later scans pass the run without reading it.
+        const qint64 antes = m.leidos();
+        QCOMPARE(pasoAPaso(m, s.ruta), esperado);
+        QVERIFY2(m.leidos() - antes < 50, qPrintable(QString::number(m.leidos() - antes)));
+        QCOMPARE(numeros(*salidas(s.ruta, 0, a(12, 0))), esperado);
+    }
+
+    void tramoInterrumpido()
+    {
+        // A scan started again before the last one ended (the next refresh)
+        // does not read again the part of the run the last one read.
+        Compartida s;
+        const qint64 largo = 50000;
+        QVERIFY(historialConTramo(s.hst(), libre(), largo,
+                                  {salida("08:00  (13/12/2026)", "10:00  (13/12/2026)", "0003", 50004)}));
+        MonitorSalidas m;
+        QVERIFY(m.empezar(s.ruta, 0, a(12, 0)));
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(!m.avanzar(std::chrono::nanoseconds(0)));
+        QCOMPARE(pasoAPaso(m, s.ruta), (QList<qint32>{50004, 3}));
+        QVERIFY2(m.leidos() < largo + 2048, qPrintable(QString::number(m.leidos())));
+    }
+
+    void tramoRecordadoSeComprueba_data()
+    {
+        // What lies where a run was found is read again when the run may
+        // have changed: the file replaced, its ends written over, or the
+        // file cut back into it.
+        QTest::addColumn<int>("cambio");
+        QTest::newRow("another file in its place") << 0;
+        QTest::newRow("its ends written over") << 1;
+        QTest::newRow("the file cut back into it") << 2;
+    }
+
+    void tramoRecordadoSeComprueba()
+    {
+        QFETCH(int, cambio);
+        Compartida s;
+        const auto hoy = [](const char* sale, quint32 n) {
+            return salida("08:00  (13/12/2026)", sale, "0005", n);
+        };
+        QVERIFY(historialConTramo(s.hst(), libre(), 5000, {hoy("10:00  (13/12/2026)", 5004)}));
+        MonitorSalidas m;
+        QCOMPARE(pasoAPaso(m, s.ruta), (QList<qint32>{5004, 3}));
+
+        QList<qint32> esperado;
+        if (cambio == 0) {
+            // The run's middle is an exit now, its ends still zeros.
+            QByteArray b = LeerArchivo(s.hst());
+            b.replace(2499 * 188, 188, hoy("09:30  (13/12/2026)", 2500));
+            QSaveFile nuevo(s.hst());
+            QVERIFY(nuevo.open(QIODevice::WriteOnly));
+            nuevo.write(b);
+            QVERIFY(nuevo.commit());
+            esperado = {5004, 2500, 3};
+        } else if (cambio == 1) {
+            QFile f(s.hst());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(3 * 188) && f.write(hoy("09:10  (13/12/2026)", 4)) == 188);
+            QVERIFY(f.seek(5002 * 188) && f.write(hoy("09:50  (13/12/2026)", 5003)) == 188);
+            f.close();
+            esperado = {5004, 5003, 4, 3};
+        } else {
+            // Cut to 4000 records, an exit at 3500, the run's old ends still zeros.
+            QFile f(s.hst());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.resize(4000 * 188));
+            QVERIFY(f.seek(3499 * 188) && f.write(hoy("09:30  (13/12/2026)", 3500)) == 188);
+            f.close();
+            esperado = {3500, 3};
+        }
+        QCOMPARE(pasoAPaso(m, s.ruta), esperado);
     }
 
     void listaCrece()
