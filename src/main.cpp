@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <optional>
 
 int main(int argc, char* argv[])
 {
@@ -37,8 +38,12 @@ int main(int argc, char* argv[])
     s.ejecutable = QApplication::applicationFilePath();
     const QString icono = QApplication::applicationDirPath() + QStringLiteral("/quiveral.png");
     s.icono = QFile::exists(icono) ? icono : QString();
-    s.otraCopiaEnMarcha = [&bloqueo] {
-        return !bloqueo.tomar();
+    // Asked once: the answer stays what it was when the start asked it.
+    std::optional<bool> otraCopia;
+    s.otraCopiaEnMarcha = [&bloqueo, &otraCopia] {
+        if (!otraCopia)
+            otraCopia = !bloqueo.tomar();
+        return *otraCopia;
     };
     bool fatal = false;
     s.terminar = [&fatal](int) {
@@ -58,6 +63,10 @@ int main(int argc, char* argv[])
         AbrirConEscritorio(url, std::move(alFallar));
     };
 
+    // A second copy ends before the window sets up the camera and sound,
+    // which would say more than the one line that tells why.
+    if (Form1::SegundaCopia(s))
+        return 0;
     Form1 ventana(s);
     dialogos.setPadre(&ventana);
     if (!ventana.Form_Load())
