@@ -1,3 +1,4 @@
+#include "ajustepantalla.h"
 #include "form1.h"
 #include "impresoraqt.h"
 #include "instancia.h"
@@ -21,6 +22,8 @@ int main(int argc, char* argv[])
 
     // The standard buttons of every box in Spanish ("Sí", "No", "Aceptar", "Cancelar").
     InstalarTraduccionEspanol(&app);
+    // Every fixed window that is larger than the screen scrolls.
+    AjustePantalla::Instalar();
 
     BloqueoInstancia bloqueo(BloqueoInstancia::carpetaPredeterminada());
     RelojSistema reloj;

@@ -1,0 +1,261 @@
+// The main window on a 1366 x 768 screen at the scale QT_FONT_DPI gives
+// (96, 120, 144: 100 %, 125 %, 150 %; CTest runs this program once for
+// each). Every control the operator needs is scrolled to and clicked with
+// real pointer events, sent through the X server at screen positions.
+
+#include "ajustepantalla.h"
+#include "almacen.h"
+#include "archivoregistros.h"
+#include "puerta.h"
+#include "registros.h"
+#include "textos.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <xcb/xcb.h>
+#include <xcb/xproto.h>
+#include <xcb/xtest.h>
+
+namespace {
+
+// ---- Real pointer events (XTEST) ---------------------------------------------------------
+
+xcb_connection_t* conexion()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t raiz()
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(conexion())).data->root;
+}
+
+// A point of the screen in the window system's own pixels.
+QPoint nativo(QPoint global)
+{
+    const qreal r = QGuiApplication::primaryScreen()->devicePixelRatio();
+    return QPoint(qRound(global.x() * r), qRound(global.y() * r));
+}
+
+void mover(QPoint global)
+{
+    const QPoint n = nativo(global);
+    xcb_test_fake_input(conexion(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, raiz(), qint16(n.x()),
+                        qint16(n.y()), 0);
+    xcb_flush(conexion());
+    QTest::qWait(30);
+}
+
+void boton(quint8 b)
+{
+    for (quint8 tipo : {quint8(XCB_BUTTON_PRESS), quint8(XCB_BUTTON_RELEASE)})
+        xcb_test_fake_input(conexion(), tipo, b, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(conexion());
+    QTest::qWait(30);
+}
+
+void clic(QPoint global)
+{
+    mover(global);
+    boton(1);
+}
+
+// A window's name as the X server keeps it (Latin-1, or UTF-8).
+QString titulo(xcb_get_property_reply_t* nombre)
+{
+    const QByteArray b(static_cast<const char*>(xcb_get_property_value(nombre)),
+                       xcb_get_property_value_length(nombre));
+    return nombre->type == XCB_ATOM_STRING ? QString::fromLatin1(b) : QString::fromUtf8(b);
+}
+
+QRect enPantalla(const QWidget* w)
+{
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+// Whole on the screen's available area and not cut by the window round it.
+bool alAlcance(const QWidget* w)
+{
+    const QRect zona = w->screen()->availableGeometry();
+    return w->isVisible() && zona.contains(enPantalla(w)) && w->visibleRegion() == QRegion(w->rect());
+}
+
+// A place of the window where only the bare window or its background lies:
+// the wheel there scrolls the window, never a box's value.
+std::optional<QPoint> fondo(const QWidget& ventana)
+{
+    const QRect zona = ventana.screen()->availableGeometry().intersected(enPantalla(&ventana));
+    for (int y = zona.top() + 20; y < zona.bottom() - 20; y += 15)
+        for (int x = zona.left() + 20; x < zona.right() - 20; x += 15) {
+            const QWidget* w = QApplication::widgetAt(QPoint(x, y));
+            if (w && w->window() == &ventana &&
+                (w->objectName() == QStringLiteral("ImgFondo") || w->objectName() == QStringLiteral("Form1")))
+                return QPoint(x, y);
+        }
+    return std::nullopt;
+}
+
+// Scrolls with the wheel, down first and then up, until `w` can be reached.
+bool alcanzar(const QWidget& ventana, const QWidget* w)
+{
+    for (quint8 rueda : {quint8(5), quint8(4)})
+        for (int i = 0; i < 40 && !alAlcance(w); ++i) {
+            const auto lugar = fondo(ventana);
+            if (!lugar)
+                return false;
+            mover(*lugar);
+            boton(rueda);
+        }
+    return alAlcance(w);
+}
+
+// Where `w` stands on the screen, for a failure's message.
+QByteArray donde(const QWidget* w)
+{
+    const QRect r = enPantalla(w);
+    return QStringLiteral("%1 at %2,%3 %4x%5 cannot be reached")
+        .arg(w->objectName())
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.width())
+        .arg(r.height())
+        .toUtf8();
+}
+
+void teclear(QWidget* w, const QString& texto)
+{
+    for (const QChar c : texto)
+        QTest::keyClick(w, c.toLatin1());
+}
+
+} // namespace
+
+class TstPantalla : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(conexion(), "needs an X server");
+        const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(conexion(), &xcb_test_id);
+        QVERIFY2(xtest && xtest->present, "needs the XTEST extension");
+        const xcb_screen_t* pantalla = xcb_setup_roots_iterator(xcb_get_setup(conexion())).data;
+        QCOMPARE(QSize(pantalla->width_in_pixels, pantalla->height_in_pixels), QSize(1366, 768));
+        AjustePantalla::Instalar();
+    }
+
+    // An entry by GUARDAR; the same token's exit with the cash box and RETIRAR.
+    void guardarEfectivoRetirar()
+    {
+        Puerta p;
+        Form1& f = p.crear();
+        QVERIFY(f.Form_Load());
+        for (QTimer* t : {f.TmrConexion, f.TmrHorario, f.TmrHoraFecha, f.TmrMonitor})
+            t->stop();
+        p.dialogos.cajas.clear();
+        p.dialogos.inesperadas = 0;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.activateWindow();
+        QTRY_VERIFY(f.isActiveWindow());
+        const QString act = Almacen::En(p.en("Multimedia"), Almacen::ACT);
+
+        teclear(f.TxtCampo[0], QStringLiteral("7"));
+        QTest::keyClick(f.TxtCampo[0], Qt::Key_Return);
+        teclear(f.TxtCampo[1], QStringLiteral("ABC123"));
+        f.CboTarifa[1]->setCurrentIndex(f.CboTarifa[1]->findText(QStringLiteral("AUTOMOVIL")));
+        QVERIFY(!f.PctBoton[5]->isHidden());
+        p.dialogos.responder({Respuesta::Si});
+        QVERIFY2(alcanzar(f, f.PctBoton[5]), donde(f.PctBoton[5]));
+        clic(enPantalla(f.PctBoton[5]).center());
+        QTRY_COMPARE(p.dialogos.cajas.size(), 1);
+        QCOMPARE(p.dialogos.cajas.first().texto, kConfirmarEntrada.texto);
+        QCOMPARE(LeerRegistro<RegistroACT>(act, 7)->Ocupada, qint16(-1));
+
+        p.reloj.avanzar(3600);
+        teclear(f.TxtCampo[0], QStringLiteral("7"));
+        QTest::keyClick(f.TxtCampo[0], Qt::Key_Return);
+        QVERIFY(!f.PctBoton[6]->isHidden());
+        f.TmrHoraFecha_Timer(); // opens the cash desk
+        QVERIFY(!f.TxtEfectivo->isHidden());
+        f.TxtCampo[0]->setFocus(); // the operator looks elsewhere; the click brings it back
+        QVERIFY2(alcanzar(f, f.TxtEfectivo), donde(f.TxtEfectivo));
+        clic(enPantalla(f.TxtEfectivo).center());
+        QTRY_COMPARE(QApplication::focusWidget(), f.TxtEfectivo);
+        teclear(f.TxtEfectivo, QStringLiteral("9000"));
+        QCOMPARE(f.TxtEfectivo->text().toInt(), 9000); // after the "0" the click left
+
+        p.dialogos.responder({Respuesta::Si});
+        QVERIFY2(alcanzar(f, f.PctBoton[6]), donde(f.PctBoton[6]));
+        clic(enPantalla(f.PctBoton[6]).center());
+        QTRY_COMPARE(p.dialogos.cajas.size(), 2);
+        QCOMPARE(p.dialogos.cajas.last().texto, kConfirmarSalida.texto);
+        QCOMPARE(LeerRegistro<RegistroACT>(act, 7)->Ocupada, qint16(0));
+        QCOMPARE(p.dialogos.inesperadas, 0);
+    }
+
+    // The program itself: its window, as the X server has it, lies on the screen.
+    void programaEnPantalla()
+    {
+        QTemporaryDir casa;
+        QTemporaryDir ejecucion;
+        CarpetaPrueba carpeta;
+        QVERIFY(QDir().mkpath(casa.filePath(QStringLiteral("Desktop"))));
+        // The launcher already made: no welcome box stands before the window.
+        QVERIFY(EscribirArchivo(casa.filePath(QStringLiteral("Desktop/")) + Form1::NombreLanzador(), "x"));
+        QProcess programa;
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        entorno.insert(QStringLiteral("HOME"), casa.path());
+        entorno.insert(QStringLiteral("XDG_RUNTIME_DIR"), ejecucion.path());
+        programa.setProcessEnvironment(entorno);
+        programa.setWorkingDirectory(carpeta.ruta());
+        programa.start(QStringLiteral(QUIVERAL_PROGRAMA), QStringList());
+        QVERIFY(programa.waitForStarted());
+
+        // The program's main window, found by its title among the screen's windows.
+        xcb_connection_t* c = conexion();
+        std::optional<QRect> marco;
+        for (int i = 0; i < 300 && !marco; ++i) {
+            QTest::qWait(50);
+            auto* arbol = xcb_query_tree_reply(c, xcb_query_tree(c, raiz()), nullptr);
+            if (!arbol)
+                continue;
+            const xcb_window_t* hijos = xcb_query_tree_children(arbol);
+            for (int k = 0; k < xcb_query_tree_children_length(arbol) && !marco; ++k) {
+                auto* nombre = xcb_get_property_reply(
+                    c, xcb_get_property(c, 0, hijos[k], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+                    nullptr);
+                auto* atributos =
+                    xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, hijos[k]), nullptr);
+                if (nombre && atributos && atributos->map_state == XCB_MAP_STATE_VIEWABLE &&
+                    titulo(nombre) == Textos::TituloVentana) {
+                    auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, hijos[k]), nullptr);
+                    if (g)
+                        marco = QRect(g->x, g->y, g->width, g->height);
+                    free(g);
+                }
+                free(nombre);
+                free(atributos);
+            }
+            free(arbol);
+        }
+        programa.kill();
+        programa.waitForFinished();
+        QVERIFY2(marco, "the program's window never showed");
+        QVERIFY2(QRect(0, 0, 1366, 768).contains(*marco), qPrintable(QStringLiteral("window at %1,%2 %3x%4")
+                                                                         .arg(marco->x())
+                                                                         .arg(marco->y())
+                                                                         .arg(marco->width())
+                                                                         .arg(marco->height())));
+    }
+};
+
+QTEST_MAIN(TstPantalla)
+#include "tst_pantalla.moc"
