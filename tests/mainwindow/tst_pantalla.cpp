@@ -7,16 +7,23 @@
 #include "almacen.h"
 #include "archivoregistros.h"
 #include "puerta.h"
+#include "qtdialogos.h"
 #include "registros.h"
+#include "reportepagina.h"
 #include "textos.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <xcb/xcb.h>
 #include <xcb/xproto.h>
@@ -129,6 +136,33 @@ QByteArray donde(const QWidget* w)
         .toUtf8();
 }
 
+// The lines of a label's text as the label lays it out at its width.
+QStringList lineas(const QLabel* l)
+{
+    QTextDocument d;
+    d.setDefaultFont(l->font());
+    d.setDocumentMargin(0);
+    QTextOption o = d.defaultTextOption();
+    o.setWrapMode(l->wordWrap() ? QTextOption::WordWrap : QTextOption::NoWrap);
+    d.setDefaultTextOption(o);
+    if (l->textFormat() == Qt::RichText ||
+        (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text())))
+        d.setHtml(l->text());
+    else
+        d.setPlainText(l->text());
+    d.setTextWidth(l->contentsRect().width());
+    d.size(); // lays the text out
+    QStringList r;
+    for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+        for (int i = 0; i < b.layout()->lineCount(); ++i) {
+            const QTextLine linea = b.layout()->lineAt(i);
+            if (linea.naturalTextWidth() > l->contentsRect().width() + 1)
+                r << QStringLiteral("(cut) ");
+            r << b.text().mid(linea.textStart(), linea.textLength()).trimmed();
+        }
+    return r;
+}
+
 void teclear(QWidget* w, const QString& texto)
 {
     for (const QChar c : texto)
@@ -199,6 +233,50 @@ private slots:
         QCOMPARE(p.dialogos.cajas.last().texto, kConfirmarSalida.texto);
         QCOMPARE(LeerRegistro<RegistroACT>(act, 7)->Ocupada, qint16(0));
         QCOMPARE(p.dialogos.inesperadas, 0);
+    }
+
+    // No browser opens a report page: the real box gives the page's path
+    // whole, on one line of the box, at this scale.
+    void rutaEntera()
+    {
+        Puerta p(QStringLiteral("Portería Norte"));
+        QtDialogos cajas;
+        p.ajustarServicios = [&cajas](Servicios& s) {
+            s.dialogos = &cajas;
+            s.abrirUrl = [](const QUrl&, std::function<void()> alFallar) {
+                alFallar();
+            };
+        };
+        Form1& f = p.crear();
+        EscribirArchivo(p.escritorio.en(Form1::NombreLanzador()), "x"); // no welcome box
+        QVERIFY(f.Form_Load());
+        for (QTimer* t : {f.TmrConexion, f.TmrHorario, f.TmrHoraFecha, f.TmrMonitor})
+            t->stop();
+        cajas.setPadre(&f);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+
+        const QString ruta = QDir(p.programa()).absoluteFilePath(QStringLiteral("Recursos/Quiveral.HTML"));
+        QStringList vistas;
+        bool vista = false;
+        std::function<void()> mirar = [&] {
+            auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!caja || !caja->isVisible()) {
+                QTimer::singleShot(20, &f, mirar);
+                return;
+            }
+            vista = true;
+            vistas = lineas(caja->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")));
+            caja->button(QMessageBox::Ok)->click();
+        };
+        QTimer::singleShot(20, &f, mirar);
+        ReportePagina::Archivo pagina(ruta);
+        QVERIFY(f.AbrirPaginaReporte(pagina));
+        pagina.Linea(QStringLiteral("<html></html>"));
+        f.MostrarPaginaReporte(pagina);
+        QVERIFY(vista);
+        QVERIFY2(vistas.contains(ruta), qPrintable(vistas.join(u'|')));
+        QVERIFY(!vistas.contains(QStringLiteral("(cut) ")));
     }
 
     // The program itself: its window, as the X server has it, lies on the screen.
