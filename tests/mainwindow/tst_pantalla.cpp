@@ -6,20 +6,26 @@
 #include "ajustepantalla.h"
 #include "almacen.h"
 #include "archivoregistros.h"
+#include "bloqueo.h"
+#include "form7.h"
 #include "puerta.h"
 #include "qtdialogos.h"
+#include "registroextras.h"
 #include "registros.h"
 #include "reportepagina.h"
 #include "textos.h"
+#include "ventanaformato.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -94,27 +100,28 @@ bool alAlcance(const QWidget* w)
     return w->isVisible() && zona.contains(enPantalla(w)) && w->visibleRegion() == QRegion(w->rect());
 }
 
-// A place of the window where only the bare window or its background lies:
-// the wheel there scrolls the window, never a box's value.
-std::optional<QPoint> fondo(const QWidget& ventana)
+// A place of the window where only its bare form or its background
+// (`fondos`, by name) lies: the wheel there scrolls the window, never a
+// box's value.
+std::optional<QPoint> fondo(const QWidget& ventana, const QStringList& fondos)
 {
     const QRect zona = ventana.screen()->availableGeometry().intersected(enPantalla(&ventana));
     for (int y = zona.top() + 20; y < zona.bottom() - 20; y += 15)
         for (int x = zona.left() + 20; x < zona.right() - 20; x += 15) {
             const QWidget* w = QApplication::widgetAt(QPoint(x, y));
-            if (w && w->window() == &ventana &&
-                (w->objectName() == QStringLiteral("ImgFondo") || w->objectName() == QStringLiteral("Form1")))
+            if (w && w->window() == &ventana && fondos.contains(w->objectName()))
                 return QPoint(x, y);
         }
     return std::nullopt;
 }
 
 // Scrolls with the wheel, down first and then up, until `w` can be reached.
-bool alcanzar(const QWidget& ventana, const QWidget* w)
+bool alcanzar(const QWidget& ventana, const QWidget* w,
+              const QStringList& fondos = {QStringLiteral("ImgFondo"), QStringLiteral("Form1")})
 {
     for (quint8 rueda : {quint8(5), quint8(4)})
         for (int i = 0; i < 40 && !alAlcance(w); ++i) {
-            const auto lugar = fondo(ventana);
+            const auto lugar = fondo(ventana, fondos);
             if (!lugar)
                 return false;
             mover(*lugar);
@@ -163,6 +170,25 @@ QStringList lineas(const QLabel* l)
     return r;
 }
 
+// The gate started, its timers held still, shown and active on the screen.
+Form1& abrir(Puerta& p)
+{
+    Form1& f = p.crear();
+    if (!f.Form_Load())
+        qFatal("start-up failed");
+    for (QTimer* t : {f.TmrConexion, f.TmrHorario, f.TmrHoraFecha, f.TmrMonitor})
+        t->stop();
+    p.dialogos.cajas.clear();
+    p.dialogos.inesperadas = 0;
+    f.show();
+    if (!QTest::qWaitForWindowExposed(&f))
+        qFatal("the window never showed");
+    f.activateWindow();
+    for (int i = 0; i < 100 && !f.isActiveWindow(); ++i)
+        QTest::qWait(20);
+    return f;
+}
+
 void teclear(QWidget* w, const QString& texto)
 {
     for (const QChar c : texto)
@@ -189,16 +215,8 @@ private slots:
     void guardarEfectivoRetirar()
     {
         Puerta p;
-        Form1& f = p.crear();
-        QVERIFY(f.Form_Load());
-        for (QTimer* t : {f.TmrConexion, f.TmrHorario, f.TmrHoraFecha, f.TmrMonitor})
-            t->stop();
-        p.dialogos.cajas.clear();
-        p.dialogos.inesperadas = 0;
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
-        f.activateWindow();
-        QTRY_VERIFY(f.isActiveWindow());
+        Form1& f = abrir(p);
+        QVERIFY(f.isActiveWindow());
         const QString act = Almacen::En(p.en("Multimedia"), Almacen::ACT);
 
         teclear(f.TxtCampo[0], QStringLiteral("7"));
@@ -277,6 +295,96 @@ private slots:
         QVERIFY(vista);
         QVERIFY2(vistas.contains(ruta), qPrintable(vistas.join(u'|')));
         QVERIFY(!vistas.contains(QStringLiteral("(cut) ")));
+    }
+
+    // TIQ's format window, larger than the screen at 150 %: whole on the
+    // screen, its GUARDAR scrolled to and clicked turns ticket printing on.
+    void ventanaFormato()
+    {
+        Puerta p;
+        p.conRecibos();
+        Form1& f = abrir(p);
+        QRect marco;
+        bool guardada = false;
+        std::function<void()> mirar = [&] {
+            auto* v = qobject_cast<VentanaFormato*>(QApplication::activeModalWidget());
+            if (!v || !QTest::qWaitForWindowExposed(v)) {
+                QTimer::singleShot(20, &f, mirar);
+                return;
+            }
+            QTest::qWait(100);
+            marco = v->frameGeometry();
+            if (alcanzar(*v, v->PctBoton,
+                         {QStringLiteral("LblFondo"), v->objectName() + QStringLiteral("Forma")}))
+                clic(enPantalla(v->PctBoton).center());
+            QTest::qWait(100);
+            guardada = !v->isVisible();
+            v->reject();
+        };
+        QTimer::singleShot(20, &f, mirar);
+        f.MostrarForm3();
+        QVERIFY2(f.screen()->availableGeometry().contains(marco), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                                 .arg(marco.x())
+                                                                                 .arg(marco.y())
+                                                                                 .arg(marco.width())
+                                                                                 .arg(marco.height())));
+        QVERIFY(guardada);
+        QCOMPARE(f.EstadoBoton[10], 1);
+    }
+
+    // F9: the lock window's list opens at its top, the first function whole
+    // in sight: with no password; after the password with nothing locked
+    // (full at once); and the window an unlock kept hidden, at the next F9.
+    void listaBloqueoArriba_data()
+    {
+        QTest::addColumn<QString>("mascara");
+        QTest::addColumn<int>("veces");
+        QTest::newRow("sin clave") << QString() << 1;
+        QTest::newRow("nada bloqueado") << QStringLiteral("000000000000000000") << 1;
+        QTest::newRow("la última bloqueada, otra vez F9") << QStringLiteral("000000000000000010") << 2;
+    }
+    void listaBloqueoArriba()
+    {
+        QFETCH(QString, mascara);
+        QFETCH(int, veces);
+        Puerta p;
+        if (!mascara.isEmpty()) {
+            QDir().mkpath(p.en("Recursos"));
+            const Bloqueo::Estado e{ClaveAdministrador::crear(QStringLiteral("12345"), 1000), mascara};
+            QCOMPARE(Bloqueo::CopiarContraseña(RegistroExtras::Ruta(p.programa()),
+                                               Bloqueo::RutaClave(p.programa()), e),
+                     Bloqueo::Guardado::Hecho);
+        }
+        Form1& f = abrir(p);
+        f.IteracionesClave = 1000;
+        int arriba = -1;
+        bool entera = false;
+        std::function<void()> mirar = [&] {
+            Form7* v = f.ventanaBloqueo();
+            if (!v || !v->isVisible()) {
+                QTimer::singleShot(20, &f, mirar);
+                return;
+            }
+            if (v->modo() == Form7::Modo::Compacto) {
+                p.dialogos.responder({Respuesta::Aceptar});
+                QTest::keyClicks(v, QStringLiteral("12345"));
+                QTest::keyClick(v, Qt::Key_Return);
+                if (!v->isVisible())
+                    return; // kept hidden for the next F9
+            }
+            QTest::qWait(100);
+            arriba = v->LstBloqueo->verticalScrollBar()->value();
+            entera = v->LstBloqueo->viewport()->rect().contains(
+                v->LstBloqueo->visualItemRect(v->LstBloqueo->item(0)));
+            v->reject();
+        };
+        for (int i = 0; i < veces; ++i) {
+            QTimer::singleShot(20, &f, mirar);
+            f.TxtCampo[0]->setFocus();
+            QTest::keyClick(f.TxtCampo[0], Qt::Key_F9);
+        }
+        QCOMPARE(arriba, 0);
+        QVERIFY(entera);
     }
 
     // The program itself: its window, as the X server has it, lies on the screen.
