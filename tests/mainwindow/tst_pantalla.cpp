@@ -374,8 +374,8 @@ private slots:
             }
             QTest::qWait(100);
             arriba = v->LstBloqueo->verticalScrollBar()->value();
-            entera = v->LstBloqueo->viewport()->rect().contains(
-                v->LstBloqueo->visualItemRect(v->LstBloqueo->item(0)));
+            const QRect fila = v->LstBloqueo->visualItemRect(v->LstBloqueo->item(0));
+            entera = fila.top() >= 0 && fila.bottom() < v->LstBloqueo->viewport()->height();
             v->reject();
         };
         for (int i = 0; i < veces; ++i) {
