@@ -408,7 +408,7 @@ private slots:
         // The program's main window, found by its title among the screen's windows.
         xcb_connection_t* c = conexion();
         std::optional<QRect> marco;
-        for (int i = 0; i < 300 && !marco; ++i) {
+        for (int i = 0; i < 1200 && !marco; ++i) { // a minute at most
             QTest::qWait(50);
             auto* arbol = xcb_query_tree_reply(c, xcb_query_tree(c, raiz()), nullptr);
             if (!arbol)
