@@ -13,6 +13,8 @@ PACKAGES=(
   libgl-dev linux-libc-dev
   libjpeg-turbo-progs libjpeg-dev libpng-dev
   xvfb xauth xclip
+  # Real pointer events for the screen-size test (XTEST).
+  libxcb-xtest0-dev
   cups printer-driver-cups-pdf poppler-utils zbar-tools fonts-liberation
   python3-aiosmtpd openssl gnome-keyring dbus-daemon
   xdg-utils

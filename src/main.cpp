@@ -1,3 +1,4 @@
+#include "ajustepantalla.h"
 #include "form1.h"
 #include "impresoraqt.h"
 #include "instancia.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <optional>
 
 int main(int argc, char* argv[])
 {
@@ -20,6 +22,8 @@ int main(int argc, char* argv[])
 
     // The standard buttons of every box in Spanish ("Sí", "No", "Aceptar", "Cancelar").
     InstalarTraduccionEspanol(&app);
+    // Every fixed window that is larger than the screen scrolls.
+    AjustePantalla::Instalar();
 
     BloqueoInstancia bloqueo(BloqueoInstancia::carpetaPredeterminada());
     RelojSistema reloj;
@@ -37,8 +41,12 @@ int main(int argc, char* argv[])
     s.ejecutable = QApplication::applicationFilePath();
     const QString icono = QApplication::applicationDirPath() + QStringLiteral("/quiveral.png");
     s.icono = QFile::exists(icono) ? icono : QString();
-    s.otraCopiaEnMarcha = [&bloqueo] {
-        return !bloqueo.tomar();
+    // Asked once: the answer stays what it was when the start asked it.
+    std::optional<bool> otraCopia;
+    s.otraCopiaEnMarcha = [&bloqueo, &otraCopia] {
+        if (!otraCopia)
+            otraCopia = !bloqueo.tomar();
+        return *otraCopia;
     };
     bool fatal = false;
     s.terminar = [&fatal](int) {
@@ -58,6 +66,10 @@ int main(int argc, char* argv[])
         AbrirConEscritorio(url, std::move(alFallar));
     };
 
+    // A second copy ends before the window sets up the camera and sound,
+    // which would say more than the one line that tells why.
+    if (Form1::SegundaCopia(s))
+        return 0;
     Form1 ventana(s);
     dialogos.setPadre(&ventana);
     if (!ventana.Form_Load())

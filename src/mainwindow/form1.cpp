@@ -128,18 +128,8 @@ void Form1::crearControles()
 bool Form1::Form_Load()
 {
     // 1. Single instance: a second copy ends at once and touches nothing.
-    // It shows no box (the copy that runs has the screen), but says why on
-    // standard error: started from a terminal it would otherwise seem to
-    // have done nothing.
-    if (s_.otraCopiaEnMarcha() && !Existe(Ruta(QStringLiteral("Recursos/Quiveral.RLD")))) {
-        std::fprintf(stderr, "%s\n",
-                     QStringLiteral("Quiveral: otra copia del programa ya está en marcha para "
-                                    "este usuario; esta copia termina sin abrir su ventana. Use "
-                                    "la ventana de la copia que está en marcha.")
-                         .toUtf8()
-                         .constData());
+    if (SegundaCopia(s_))
         return false;
-    }
 
     // Settings of the gate, in force before the record files are made.
     // 2. Folders.
@@ -201,6 +191,23 @@ bool Form1::Form_Load()
     UltimaRevision = s_.reloj->ahora();
     UltimoMinuto = static_cast<quint8>(UltimaRevision.time().minute());
     TmrHorario->start();
+    return true;
+}
+
+// It shows no box (the copy that runs has the screen), but says why on
+// standard error: started from a terminal it would otherwise seem to have
+// done nothing.
+bool Form1::SegundaCopia(const Servicios& servicios)
+{
+    if (!servicios.otraCopiaEnMarcha() ||
+        Existe(servicios.carpetaPrograma + QStringLiteral("/Recursos/Quiveral.RLD")))
+        return false;
+    std::fprintf(stderr, "%s\n",
+                 QStringLiteral("Quiveral: otra copia del programa ya está en marcha para "
+                                "este usuario; esta copia termina sin abrir su ventana. Use "
+                                "la ventana de la copia que está en marcha.")
+                     .toUtf8()
+                     .constData());
     return true;
 }
 

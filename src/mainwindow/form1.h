@@ -65,6 +65,11 @@ public:
     // Start-up. False when the program must not go on (a second copy, or a
     // fatal stop that has already told the operator).
     bool Form_Load();
+    // Step 1 of the start on its own: true (and said on standard error) when
+    // another copy runs and no restart marker lets this one start. The
+    // program asks it before the window is made, which sets up the camera
+    // and sound.
+    static bool SegundaCopia(const Servicios& servicios);
     // The closing question: true when the window may close.
     bool Form_QueryUnload();
     // The closing sequence; runs once.

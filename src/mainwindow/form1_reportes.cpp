@@ -80,11 +80,13 @@ void Form1::MostrarPaginaReporte(ReportePagina::Archivo& pagina)
     paginaReporte_ = PaginaReporte::Entregada;
     const quint64 esta = ++paginasMostradas_;
     // The box gives the page's path for the operator to open it by hand, so
-    // that page is kept for as long as it is the page.
+    // that page is kept for as long as it is the page. The path stands on a
+    // line of its own that is never broken (a box breaks plain text after
+    // each "/"), so it reads, and copies, whole.
     AbrirEnEscritorio(QUrl::fromLocalFile(ruta), QStringLiteral("Quiveral - Imposible Mostrar Informe"),
                       QStringLiteral("No fue posible abrir el navegador para mostrar el informe. El informe "
-                                     "fue escrito en el archivo '%1'.")
-                          .arg(QDir::toNativeSeparators(ruta)),
+                                     "fue escrito en el archivo:<p style=\"white-space:pre\">%1</p>")
+                          .arg(QDir::toNativeSeparators(ruta).toHtmlEscaped()),
                       [this, esta] {
                           if (paginasMostradas_ == esta)
                               paginaReporte_ = PaginaReporte::SinAbrir;

@@ -123,7 +123,8 @@ private slots:
 
     // The program itself, started as run.sh and the launcher start it while
     // another copy of the user's holds the lock: it ends at once with exit
-    // code 0, touches nothing, and says why on standard error.
+    // code 0, touches nothing, and says why on standard error, in one line
+    // and nothing else, also on a machine without sound (no sound server).
     void segundaCopiaLoDice()
     {
         QTemporaryDir ejecucion; // the user's runtime folder, where the lock lives
@@ -136,6 +137,7 @@ private slots:
         entorno.insert(QStringLiteral("XDG_RUNTIME_DIR"), ejecucion.path());
         entorno.insert(QStringLiteral("HOME"), casa.path());
         entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        entorno.insert(QStringLiteral("PULSE_SERVER"), ejecucion.filePath(QStringLiteral("sin-sonido")));
         copia.setProcessEnvironment(entorno);
         copia.setWorkingDirectory(carpeta.ruta());
         copia.start(QStringLiteral(QUIVERAL_PROGRAMA), QStringList());
@@ -143,10 +145,10 @@ private slots:
         QCOMPARE(copia.exitStatus(), QProcess::NormalExit);
         QCOMPARE(copia.exitCode(), 0);
         const QString error = QString::fromUtf8(copia.readAllStandardError());
-        QVERIFY2(error.contains(QStringLiteral(
-                     "Quiveral: otra copia del programa ya está en marcha para este usuario; esta copia "
-                     "termina sin abrir su ventana. Use la ventana de la copia que está en marcha.\n")),
-                 qPrintable(error));
+        QCOMPARE(error,
+                 QStringLiteral("Quiveral: otra copia del programa ya está en marcha para este usuario; esta "
+                                "copia termina sin abrir su ventana. Use la ventana de la copia que está en "
+                                "marcha.\n"));
         QCOMPARE(listado(carpeta.ruta()), QStringList());
     }
 

@@ -517,8 +517,8 @@ private slots:
             caja.titulo = QStringLiteral("Quiveral - Imposible Mostrar Informe");
             caja.texto =
                 QStringLiteral("No fue posible abrir el navegador para mostrar el informe. El informe fue "
-                               "escrito en el archivo '") +
-                pagina + QStringLiteral("'.");
+                               "escrito en el archivo:<p style=\"white-space:pre\">") +
+                pagina.toHtmlEscaped() + QStringLiteral("</p>");
         } else if (que == u"enlace") {
             QTest::mouseClick(f.LblDonacion, Qt::LeftButton);
             caja.titulo = QStringLiteral("Quiveral - Imposible Abrir Página");
