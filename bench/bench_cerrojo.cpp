@@ -6,7 +6,8 @@
 //     closed, issued code blanked) and one entry (a known member's record,
 //     the token taken), each run whole and then without one of its parts,
 //     in alternating batches: without the lock (no lock file opened at
-//     all), without the journal, without the lock's mark. Each exit is the
+//     all), without the journal, without the lock's mark, without the syncs
+//     (of the journal, of each file written, of the journal's emptying). Each exit is the
 //     visit of a token of its own. Also the bare lock taken and released.
 // (b) One exit on a history of 1,000 records and on one of 1,000,000, all
 //     written today by other tokens, in alternating batches: an exit reads
@@ -134,15 +135,17 @@ void todoPuesto()
     Cerrojo::SinCerrojos(false);
     Diario::SinDiario(false);
     Cerrojo::SinMarca(false);
+    Diario::SinSincronizar(false);
 }
 
 } // namespace
 
-const char kUso[] = "use: bench_cerrojo [-r RUNS]\n"
-                    "  (a) what the shared folder's lock, its journal and the lock's mark add to an exit\n"
-                    "  and an entry, and the bare lock; (b) an exit on a history\n"
-                    "  of 1,000 and of 1,000,000 records. RUNS per case and round (default 2000), 5 rounds.\n"
-                    "  Its folders (about 190 MB) go under TMPDIR.\n";
+const char kUso[] =
+    "use: bench_cerrojo [-r RUNS]\n"
+    "  (a) what the shared folder's lock, its journal, the lock's mark and the syncs add to an exit\n"
+    "  and an entry, and the bare lock; (b) an exit on a history\n"
+    "  of 1,000 and of 1,000,000 records. RUNS per case and round (default 2000), 5 rounds.\n"
+    "  Its folders (about 190 MB) go under TMPDIR.\n";
 
 int main(int argc, char** argv)
 {
@@ -179,6 +182,10 @@ int main(int argc, char** argv)
         {"mark",
          [] {
              Cerrojo::SinMarca(true);
+         }},
+        {"syncs",
+         [] {
+             Diario::SinSincronizar(true);
          }},
     };
 

@@ -2,7 +2,9 @@
 // the main window's side of the record search.
 #include "almacen.h"
 #include "ayudantes.h"
+#include "cerrojo.h"
 #include "dialogos.h"
+#include "diario.h"
 #include "entrada.h"
 #include "eventos.h"
 #include "form1.h"
@@ -176,8 +178,12 @@ void contar(Form1& f)
 }
 
 // The list of the monitor on (the history for "ULTIMOS EN SALIR"), drawn.
+// Not while an operation another gate left half done may still be put back
+// in the shared folder: the list shown stays until the next refresh.
 void recargar(Form1& f)
 {
+    if (!Diario::Listo(f.RutaCompartida, std::chrono::milliseconds(0)))
+        return;
     if (f.EstadoBoton[9] == 1)
         f.CargarMonitorHST();
     else
@@ -444,6 +450,10 @@ void Form1::CargarArchivoHST()
 {
     if (!Busqueda)
         return;
+    if (!Diario::Listo(RutaCompartida, Cerrojo::kEspera)) {
+        AvisarCarpetaOcupada(QStringLiteral("La búsqueda no ha sido hecha."));
+        return;
+    }
     monitorSalidas_.cancelar();
     if (!Listas::CargarArchivoHST(RutaCompartida, UltimaFicha, Busqueda->Criterios(), ListaRegistros)) {
         TmrConexion->setInterval(kProbarYa);
