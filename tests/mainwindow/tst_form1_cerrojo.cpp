@@ -4,9 +4,12 @@
 // the operation is over, and the gate goes on working in it.
 #include "cerrojo.h"
 #include "cerrojoajeno.h"
+#include "diario.h"
+#include "formatos.h"
 #include "puerta.h"
 #include "registroextras.h"
 #include "registros.h"
+#include "ventana.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +17,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
 #include <cerrno>
 #include <sys/stat.h>
@@ -142,6 +146,73 @@ private slots:
         QVERIFY(p.sonido.sonidos.isEmpty());
         QVERIFY(!f.TurnoAbierto);
         QVERIFY(f.ImgIndicador[1]->isHidden());
+    }
+
+    // An operation another gate left half done in the shared folder: the
+    // token loaded for an exit and the key's look-up read nothing from it
+    // while its gate may still be running it (the busy box), and once that
+    // gate is gone, the operation is put
+    // back first and the token shows as it was before it.
+    void diarioDeOtraPuerta_data()
+    {
+        QTest::addColumn<bool>("vive");
+        QTest::newRow("its gate still running") << true;
+        QTest::newRow("its gate gone") << false;
+    }
+    void diarioDeOtraPuerta()
+    {
+        QFETCH(bool, vive);
+        Puerta p;
+        Form1& f = abrirVentana(p);
+        const QString compartida = p.en(QStringLiteral("Multimedia"));
+        RegistroACT dentro;
+        dentro.Ocupada = -1;
+        dentro.HoraEntrada = QStringLiteral("08:15  (13/12/2026)");
+        dentro.Ficha = TextoFicha(42);
+        dentro.Campo1 = QStringLiteral("ABC123");
+        dentro.Registro = 42;
+        QVERIFY(EscribirRegistro(compartida + QStringLiteral("/Quiveral.ACT"), 42, dentro));
+        // A new entry on token 7 prepared before.
+        QTest::keyClicks(f.TxtCampo[0], QStringLiteral("7"));
+        QTest::keyClick(f.TxtCampo[0], Qt::Key_Return);
+        QVERIFY(!f.TxtCampo[1]->isReadOnly());
+        // Another gate's exit of token 42, stopped after its token write.
+        Diario::Operacion op(compartida, QStringLiteral("salida"));
+        RegistroACT cerrado = dentro;
+        cerrado.Ocupada = 0;
+        QVERIFY(op.Registro(QStringLiteral("Quiveral.ACT"), 42, cerrado.codificar(), false));
+        Diario::Dueno d = Diario::EsteProceso(); // a thread of a gate that runs
+        if (!vive) {
+            QProcess ido;
+            ido.start(QStringLiteral("true"), {});
+            QVERIFY(ido.waitForFinished());
+            d.pid = quint32(ido.processId());
+        }
+        QVERIFY(EscribirArchivo(compartida + QStringLiteral("/Quiveral.00000000000000AB.JRN"),
+                                Diario::Codificar(d, op.Escrituras())));
+        QVERIFY(EscribirRegistro(compartida + QStringLiteral("/Quiveral.ACT"), 42, cerrado));
+
+        // The key's look-up says the folder is busy and keeps the key typed.
+        QTest::keyClicks(f.TxtCampo[1], QStringLiteral("XYZ9"));
+        QTest::keyClick(f.TxtCampo[1], Qt::Key_Return);
+        const Caja busqueda{
+            Cerrojo::kTituloOcupada,
+            Cerrojo::TextoOcupada(true, QStringLiteral("La búsqueda de la clave no ha sido hecha.")),
+            Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar};
+        QCOMPARE(p.dialogos.cajas.count(busqueda), vive ? 1 : 0);
+        QCOMPARE(f.TxtCampo[1]->text(), QStringLiteral("XYZ9"));
+        QCOMPARE(f.TxtCampo[1]->isReadOnly(), !vive);
+        f.LimpiarCampos();
+        QTest::keyClicks(f.TxtCampo[0], QStringLiteral("42"));
+        QTest::keyClick(f.TxtCampo[0], Qt::Key_Return);
+        const Caja ocupada{Cerrojo::kTituloOcupada,
+                           Cerrojo::TextoOcupada(true, QStringLiteral("La ficha 0042 no ha sido cargada.")),
+                           Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar};
+        QCOMPARE(p.dialogos.cajas.count(ocupada), vive ? 1 : 0);
+        // Gone: token 42 shows inside, for its exit, as before that exit.
+        QCOMPARE(f.PctBoton[6]->isHidden(), vive);
+        QCOMPARE(LeerRegistro<RegistroACT>(compartida + QStringLiteral("/Quiveral.ACT"), 42)->Ocupada,
+                 qint16(vive ? 0 : -1));
     }
 
     // The gate moved to another shared folder keeps no lock file of the old
