@@ -459,10 +459,16 @@ Hallado tratar(const QString& carpeta, const QString& nombre, bool propio, bool 
         // Cut short or not one of ours: no data write followed it. Only
         // this thread's own is emptied, and one of a gate of this machine
         // that is gone removed; another may be being written right now.
+        // Another machine's is emptied once it has stayed as it is for the
+        // whole wait: nobody is writing it any more.
         if (propio)
             return vaciar(fd, ruta) ? Hallado::Vacio : Hallado::Fallido;
-        if (dueno && mismaMaquina(*dueno) && !vivo(*dueno))
-            ::unlink(QFile::encodeName(ruta).constData());
+        if (dueno && mismaMaquina(*dueno)) {
+            if (!vivo(*dueno))
+                ::unlink(QFile::encodeName(ruta).constData());
+        } else if (bytes && abandonado(ruta, *bytes) && vaciar(fd, ruta)) {
+            olvidarVisto(ruta);
+        }
         return Hallado::Vacio;
     }
     if (!propio) {
