@@ -5,6 +5,7 @@
 #include "cerrojo.h"
 #include "codigos.h"
 #include "dialogos.h"
+#include "diario.h"
 #include "dspreview.h"
 #include "entrada.h"
 #include "fichas.h"
@@ -96,8 +97,10 @@ void avisarNoRegistrado(const Form1& f, const QString& archivo, const QString& m
         : archivo == Almacen::USR ? QStringLiteral("No se pudo leer o escribir el archivo de usuarios.")
         : archivo == Almacen::NSR ? QStringLiteral("No se pudo escribir en el registro de usuarios nuevos.")
         : archivo == Almacen::CRD ? QStringLiteral("No se pudo leer o escribir el archivo de puntos.")
-        : archivo == Almacen::CDB
-            ? QStringLiteral("No se pudo escribir en el archivo de códigos.")
+        : archivo == Almacen::CDB ? QStringLiteral("No se pudo escribir en el archivo de códigos.")
+        : Diario::EsNombreDeDiario(archivo) && archivo != Diario::NombrePropio()
+            ? QStringLiteral("No se pudo deshacer la operación interrumpida que guarda el archivo ") +
+                  archivo + QStringLiteral(" de la carpeta compartida.")
             : QStringLiteral("No se pudo escribir en la carpeta compartida el archivo ") + archivo +
                   QStringLiteral(", que permite deshacer una operación interrumpida.");
     avisarSinRegistro(f, motivo, movimiento, ficha);
