@@ -641,9 +641,13 @@ private slots:
         }));
         QCOMPARE(p.pitidos, 1);
         QCOMPARE(LeerArchivo(p.fta()).mid(5130, 4), QByteArray("\x7B\x00\x00\x00", 4));
-        f.CopiarFactura(false);
+        QVERIFY(f.CopiarFactura(false));
         QCOMPARE(f.FormatoFTA.Numero, 124);
+        // Stored when the invoice is issued, with its log entry.
+        QCOMPARE(FormatosImpresion::CargarFTA(p.fta())->Numero, 123);
+        f.ImprimirFactura(Importe::DesdeEntero(10), QStringLiteral("X"), 0);
         QCOMPARE(FormatosImpresion::CargarFTA(p.fta())->Numero, 124);
+        QVERIFY(LeerArchivo(p.hfc()).contains("  124 "));
     }
 
     // Advancing with no invoice file makes it, with number 1 and empty texts.
@@ -651,7 +655,8 @@ private slots:
     {
         Garita p;
         Form1& f = p.abrir();
-        f.CopiarFactura(false);
+        QVERIFY(f.CopiarFactura(false));
+        f.ImprimirFactura(Importe::DesdeEntero(10), QStringLiteral("X"), 0);
         const QByteArray b = LeerArchivo(p.fta());
         QCOMPARE(b.size(), 10146);
         QCOMPARE(b.mid(5130, 4), QByteArray("\x01\x00\x00\x00", 4));
@@ -772,50 +777,58 @@ private slots:
         QVERIFY(l.contains(QStringLiteral("   IMPUESTO 13,79 (16,00%)")));
     }
 
-    // A log that cannot be written (a folder in its place, Recursos held by
-    // another copy) is left alone, and the box says what to do instead of
-    // printing the invoice again, which would issue another number.
+    // The number and the log entry are written together before the paper:
+    // a log that cannot be written (a folder in its place, a failing disk,
+    // Recursos held by another copy) issues no invoice. Nothing prints, the
+    // number is not spent, and the box says so.
     void registroNoAnotado_data()
     {
-        QTest::addColumn<bool>("ocupado");
-        QTest::newRow("a folder in its place") << false;
-        QTest::newRow("Recursos held by another copy") << true;
+        QTest::addColumn<int>("caso");
+        QTest::newRow("a folder in its place") << 0;
+        QTest::newRow("the log's disk fails") << 1;
+        QTest::newRow("Recursos held by another copy") << 2;
     }
     void registroNoAnotado()
     {
-        QFETCH(bool, ocupado);
+        QFETCH(int, caso);
         Garita p;
         Form1& f = p.abrir();
-        f.FormatoFTA.Numero = 15;
-        f.FormatoFTA.Prefijo = QStringLiteral("No.FACTURA") + kEsc;
+        RegistroFTA fta;
+        fta.Prefijo = QStringLiteral("No.FACTURA") + kEsc;
+        fta.Numero = 14;
+        QVERIFY(FormatosImpresion::GuardarFTA(p.fta(), fta));
+        QVERIFY(f.CopiarFactura(false));
+        QCOMPARE(f.FormatoFTA.Numero, 15);
         const QByteArray antes = LeerArchivo(p.hfc());
+        const QByteArray ftaAntes = LeerArchivo(p.fta());
         std::unique_ptr<CerrojoAjeno> otra;
-        if (ocupado) {
+        if (caso == 2) {
             Cerrojo::FijarEspera(std::chrono::milliseconds(100));
             otra = std::make_unique<CerrojoAjeno>(p.en(QStringLiteral("Recursos")));
             QVERIFY(otra->tomado());
+        } else if (caso == 1) {
+            Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 10, QStringLiteral("Quiveral.HFC")});
         } else {
             QVERIFY(QFile::remove(p.hfc()));
             QVERIFY(QDir().mkpath(p.hfc()));
         }
         p.dialogos.responder({Respuesta::Aceptar});
         f.ImprimirFactura(Importe::DesdeEntero(10), QStringLiteral("X"), 0);
+        Archivos::QuitarFalla();
         otra.reset();
         Cerrojo::FijarEspera(Cerrojo::kEspera);
-        QCOMPARE(p.impresora.documentos.size(), 1);
+        QVERIFY(p.impresora.documentos.isEmpty());
         QCOMPARE(p.dialogos.cajas.size(), 1);
         const Caja& c = p.dialogos.cajas[0];
-        QCOMPARE(c.titulo, ocupado ? QStringLiteral("Quiveral - Carpeta Ocupada")
-                                   : QStringLiteral("Quiveral - Imposible Guardar"));
-        QVERIFY(c.texto.endsWith(QStringLiteral(
-            "La factura No.FACTURA 15 fue impresa, pero no ha sido anotada en el registro de facturas. No la "
-            "imprima de nuevo, pues saldría con otro número: guarde la copia de papel o anote el número, la "
-            "hora y el total de la factura.")));
-        QVERIFY(!c.texto.contains(QStringLiteral("Vuelva a intentarlo")));
-        if (ocupado)
-            QCOMPARE(LeerArchivo(p.hfc()), antes);
-        else
+        QCOMPARE(c.titulo, caso == 2 ? QStringLiteral("Quiveral - Carpeta Ocupada")
+                                     : QStringLiteral("Quiveral - Imposible Imprimir"));
+        QVERIFY(c.texto.contains(QStringLiteral("La factura no ha sido impresa.")));
+        QCOMPARE(LeerArchivo(p.fta()), ftaAntes);
+        if (caso == 0)
             QVERIFY(QFileInfo(p.hfc()).isDir());
+        else
+            QCOMPARE(LeerArchivo(p.hfc()), antes);
+        QCOMPARE(p.dialogos.inesperadas, 0);
     }
 
     void chkFacturaBloqueada_data()
@@ -1336,7 +1349,8 @@ private slots:
                                "ponerlo en orden."));
             QCOMPARE(LeerArchivo(p.hfc()), heredado);
             QCOMPARE(p.textosMostrados.size(), 1);
-            QVERIFY(!enOrden(p.textosMostrados[0].second, {7, 6, 5, 4, 3, 2, 1}));
+            // As it stands on disk, yet the newest invoice first.
+            QVERIFY(enOrden(p.textosMostrados[0].second, {7, 6, 5, 4, 3, 2, 1}));
             p.dialogos.cajas.clear();
         } else {
             QCOMPARE(LeerArchivo(p.hfc()), Cp1252::codificar(e.join(QString())));
