@@ -374,10 +374,20 @@ bool anterior(const Entrada& e, const Entrada& previa)
 
 // Finds the entries in the lines given to it in order. An entry's number
 // line is followed by its time line and a separator; the entry begins three
-// lines before the end of the last run of at least nine empty lines above
-// its number line (of three, at the first line), after the entry before.
+// lines (and as many as its header begins with) before the end of the last
+// run of at least nine empty lines (and those) above its number line (of
+// three, at the first line), after the entry before. How many empty lines
+// the headers begin with is told by the first run of the log, when it is
+// read from its start; the entries of one log share their header.
 class Buscador {
 public:
+    // `encabezado`: the empty lines each header begins with; none: told by
+    // the first run, the lines given from the log's start.
+    explicit Buscador(std::optional<int> encabezado = std::nullopt)
+        : aprender_(!encabezado), extra_(encabezado.value_or(0))
+    {}
+    int encabezado() const { return extra_; }
+
     // Takes the next line; true when it completes an entry, then in `hallada`.
     bool tomar(const Linea& l)
     {
@@ -387,16 +397,19 @@ public:
             if (corrida_++ == 0)
                 inicioCorrida_ = i;
         } else {
-            if (corrida_ >= kSeparacion || (corrida_ >= kInicio && inicioCorrida_ == 0))
+            if (std::exchange(aprender_, false) && inicioCorrida_ == 0 && corrida_ > kInicio)
+                extra_ = int(qMin<qsizetype>(corrida_ - kInicio, kExtraMaximo));
+            const qsizetype antes = kInicio + extra_;
+            if (corrida_ >= kSeparacion + extra_ || (corrida_ >= antes && inicioCorrida_ == 0))
                 candidato_ =
-                    Entrada{inicios_[(i - kInicio) % 4], i - kInicio, -1, corrida_ - kInicio, ultima_};
+                    Entrada{inicios_[(i - antes) % kRecordadas], i - antes, -1, corrida_ - antes, ultima_};
             corrida_ = 0;
             // The last line that is not empty, in a buffer kept for it.
             ultima_.resize(l.texto.size());
             if (!l.texto.isEmpty())
                 std::memcpy(ultima_.data(), l.texto.data(), l.texto.size());
         }
-        inicios_[i % 4] = l.inicio;
+        inicios_[i % kRecordadas] = l.inicio;
         bool completa = false;
         if (i >= 2 && hora_ && esGuiones(l.texto)) {
             if (candidato_) {
@@ -414,10 +427,14 @@ public:
     Entrada hallada;
 
 private:
+    static constexpr int kExtraMaximo = 8;
+    static constexpr int kRecordadas = 16; // more than kInicio + kExtraMaximo
+    bool aprender_;
+    int extra_;
     qsizetype lineas_ = 0;
     qsizetype corrida_ = 0; // empty lines in a row up to here
     qsizetype inicioCorrida_ = 0;
-    qint64 inicios_[4] = {}; // where the last four lines begin
+    qint64 inicios_[kRecordadas] = {}; // where the last lines begin
     QByteArray ultima_;
     std::optional<Entrada> candidato_;
     bool hora_ = false;        // the line before is a time line
@@ -427,10 +444,10 @@ private:
 
 // The entries that begin in `bytes`: the offsets of their first bytes.
 // `cortada`: the first line is the end of one cut by the read, passed over.
-QList<qsizetype> entradasEn(QByteArrayView bytes, bool cortada)
+QList<qsizetype> entradasEn(QByteArrayView bytes, bool cortada, int encabezado)
 {
     QList<qsizetype> inicios;
-    Buscador buscador;
+    Buscador buscador(encabezado);
     partirLineas(bytes, 0, true, [&](const Linea& l) {
         if (!std::exchange(cortada, false) && buscador.tomar(marcada(l)))
             inicios.append(buscador.hallada.inicio);
@@ -452,6 +469,7 @@ struct Cabeza {
     qint64 cuantas = 0;   // entries from `primera` to `fin`
     QList<qint64> cortes; // entry starts from `primera` on, about a block apart
     Fin hasta = Fin::Archivo;
+    int encabezado = 0; // empty lines each header begins with
     // How the entry before the last of the head ends.
     qsizetype colaPenultima = -1;
     QByteArray ultimaPenultima;
@@ -502,6 +520,7 @@ std::optional<Cabeza> leerCabeza(QFile& f, bool toda)
     });
     if (!leida)
         return std::nullopt;
+    c.encabezado = buscador.encabezado();
     c.colaPenultima = previa.colaPrevia;
     c.ultimaPenultima = previa.ultimaPrevia;
     return c;
@@ -682,7 +701,7 @@ private:
 // as far as `maximo` bytes from its end, newest first, each whole. The text
 // before the first entry read is added when the read began at `desde` and
 // `conPrevio`. Answers the bytes read (-1: not readable).
-qint64 recientesPrimero(QFile& f, qint64 desde, qint64 hasta, qint64 maximo, bool conPrevio,
+qint64 recientesPrimero(QFile& f, qint64 desde, qint64 hasta, qint64 maximo, bool conPrevio, int encabezado,
                         QList<QByteArray>& partes)
 {
     const qint64 inicio = qMax(desde, hasta - maximo);
@@ -691,7 +710,7 @@ qint64 recientesPrimero(QFile& f, qint64 desde, qint64 hasta, qint64 maximo, boo
     const auto bytes = leerTramo(f, inicio - antes, hasta);
     if (!bytes)
         return -1;
-    const QList<qsizetype> inicios = entradasEn(*bytes, antes > 0);
+    const QList<qsizetype> inicios = entradasEn(*bytes, antes > 0, encabezado);
     for (qsizetype k = inicios.size() - 1; k >= 0; --k) {
         const qsizetype z = k + 1 < inicios.size() ? inicios[k + 1] : bytes->size();
         partes.append(textoEntrada(QByteArrayView(*bytes).sliced(inicios[k], z - inicios[k])));
@@ -724,19 +743,19 @@ std::optional<QString> LeerHFC(const QString& ruta, qint64 maximo)
         return std::nullopt;
     if (enOrden) {
         // In this program's order: the newest at the end.
-        if (recientesPrimero(f, 0, *legible, maximo, true, partes) < 0)
+        if (recientesPrimero(f, 0, *legible, maximo, true, c->encabezado, partes) < 0)
             return std::nullopt;
     } else {
         // A head still newest first: the entries after it newest first,
         // then the head from its start, as far as the rest of the read.
-        const qint64 leidos = recientesPrimero(f, c->fin, *legible, maximo, false, partes);
+        const qint64 leidos = recientesPrimero(f, c->fin, *legible, maximo, false, c->encabezado, partes);
         if (leidos < 0)
             return std::nullopt;
         const qint64 hasta = qMin(c->fin, c->primera + qMax<qint64>(0, maximo - leidos));
         const auto bytes = leerTramo(f, c->primera, hasta);
         if (!bytes)
             return std::nullopt;
-        const QList<qsizetype> inicios = entradasEn(*bytes, false);
+        const QList<qsizetype> inicios = entradasEn(*bytes, false, c->encabezado);
         // An entry is whole when the next begins in the read, or the read
         // reaches the head's end.
         const qsizetype enteras = hasta == c->fin ? inicios.size() : qMax<qsizetype>(0, inicios.size() - 1);
@@ -806,7 +825,7 @@ OrdenHFC OrdenarHFC(const QString& ruta)
             const auto pieza = leerTramo(f, desde, hasta);
             if (!pieza)
                 return false;
-            QList<qsizetype> inicios = entradasEn(*pieza, false);
+            QList<qsizetype> inicios = entradasEn(*pieza, false, c->encabezado);
             if (inicios.value(0, -1) != 0)
                 return false;
             qsizetype fin = pieza->size();

@@ -1367,6 +1367,58 @@ private slots:
         QCOMPARE(p.dialogos.inesperadas, 0);
     }
 
+    // A gate started with an inherited log whose newest-first head is
+    // followed by a run of zero bytes with no line end: the start turns the
+    // head and keeps the zeros byte for byte; Ctrl+F shows the newest first.
+    // The same gate with a log it wrote itself, oldest first, whose clock
+    // went back between its first two invoices: nothing is turned.
+    void registroAlArrancar_data()
+    {
+        QTest::addColumn<bool>("heredado");
+        QTest::newRow("newest-first head and zeros") << true;
+        QTest::newRow("oldest first, the clock back") << false;
+    }
+    void registroAlArrancar()
+    {
+        QFETCH(bool, heredado);
+        Garita p;
+        QStringList e;
+        for (int n = 1; n <= 3; ++n) {
+            DatosFactura d;
+            d.formato.Prefijo = QStringLiteral("No.FACTURA") + kEsc;
+            d.formato.Numero = 100 + n;
+            d.porteria = QStringLiteral("01");
+            d.cuerpo = QStringLiteral("X");
+            d.fecha = QStringLiteral("12/12/2026");
+            d.hora = QStringLiteral("07:0%1").arg(n == 2 ? 0 : n + 4);
+            e << Factura::EntradaHFC(d);
+        }
+        const QByteArray ceros(3 << 20, '\0');
+        QByteArray enOrden, log;
+        for (const QString& x : e)
+            enOrden += Cp1252::codificar(x);
+        if (heredado) {
+            for (qsizetype i = e.size() - 1; i >= 0; --i)
+                log += Cp1252::codificar(e[i]);
+            log += ceros;
+        } else {
+            log = enOrden;
+        }
+        QVERIFY(QDir().mkpath(p.en(QStringLiteral("Recursos"))));
+        QVERIFY(EscribirArchivo(p.hfc(), log));
+        Form1& f = p.abrir();
+        QVERIFY(LeerArchivo(p.hfc()) == enOrden + (heredado ? ceros : QByteArray()));
+        f.TxtCampo[0]->setFocus();
+        QTest::keyClick(f.TxtCampo[0], Qt::Key_F, Qt::ControlModifier);
+        const QString t = p.textosMostrados.value(0).second;
+        const qsizetype n103 = t.indexOf(QStringLiteral("No.FACTURA  103")),
+                        n102 = t.indexOf(QStringLiteral("No.FACTURA  102")),
+                        n101 = t.indexOf(QStringLiteral("No.FACTURA  101"));
+        QVERIFY(n103 >= 0 && n103 < n102 && n102 < n101);
+        QVERIFY(!t.contains(QChar(0)));
+        QVERIFY(p.dialogos.cajas.isEmpty());
+    }
+
     // Ctrl+F: the invoice log in the text window, the newest invoice first.
     void registroRecientePrimero()
     {

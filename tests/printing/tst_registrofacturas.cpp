@@ -162,27 +162,42 @@ private slots:
     // program left after the last.
     void giroExacto_data()
     {
+        QTest::addColumn<QString>("encabezado");
         QTest::addColumn<QString>("pie");
         QTest::addColumn<int>("agregadas"); // line ends after the invoices
-        QTest::newRow("blank footer, one fewer line end than invoices") << "" << 4;
-        QTest::newRow("blank footer, one per invoice") << "" << 5;
-        QTest::newRow("blank footer, none") << "" << 0;
-        QTest::newRow("footer of empty lines, one fewer") << "\r\n\r\n" << 4;
-        QTest::newRow("footer, one fewer") << "    GRACIAS" << 4;
+        QTest::newRow("blank footer, one fewer line end than invoices") << "Q"
+                                                                        << "" << 4;
+        QTest::newRow("blank footer, one per invoice") << "Q"
+                                                       << "" << 5;
+        QTest::newRow("blank footer, none") << "Q"
+                                            << "" << 0;
+        QTest::newRow("footer of empty lines, one fewer") << "Q"
+                                                          << "\r\n\r\n"
+                                                          << 4;
+        QTest::newRow("footer, one fewer") << "Q"
+                                           << "    GRACIAS" << 4;
+        QTest::newRow("no format saved: blank header and footer") << ""
+                                                                  << "" << 5;
+        QTest::newRow("header beginning with empty lines") << "\r\n\r\nQ"
+                                                           << "PIE" << 5;
     }
     void giroExacto()
     {
+        QFETCH(QString, encabezado);
         QFETCH(QString, pie);
         QFETCH(int, agregadas);
         CarpetaPrueba c;
         const QString ruta = c.en("Quiveral.HFC");
         QStringList e;
         for (int i = 1; i <= 5; ++i)
-            e << entradaNumero(i, i, QStringLiteral("Q"), pie);
-        const QByteArray sigue = unidas({entradaNumero(6, 6, QStringLiteral("Q"), pie)});
-        QVERIFY(EscribirArchivo(ruta, unidas(alReves(e)) + QByteArray("\r\n").repeated(agregadas) + sigue));
+            e << entradaNumero(i, i, encabezado, pie);
+        const QString sigue = entradaNumero(6, 6, encabezado, pie);
+        QVERIFY(EscribirArchivo(ruta, unidas(alReves(e)) + QByteArray("\r\n").repeated(agregadas) +
+                                          unidas({sigue})));
         QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::Ordenado);
-        QVERIFY(LeerArchivo(ruta) == unidas(e) + sigue);
+        QVERIFY(LeerArchivo(ruta) == unidas(e + QStringList{sigue}));
+        // The view gives each back whole, the newest first.
+        QCOMPARE(*Factura::LeerHFC(ruta, 1 << 20), alReves(e + QStringList{sigue}).join(QString()));
     }
 
     // A log whose turn failed (it is still newest first at its head) shows
