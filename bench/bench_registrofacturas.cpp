@@ -5,6 +5,8 @@
 //    in MB: its time and how far the process's peak memory rose. Goal: time
 //    that grows with the bytes no faster than a copy of them, and a peak
 //    that rises by at most 64 MB at any size.
+//    Then the same head before 6 GB of zeros left sparse: the turn (left as
+//    it is: too much to copy at a start) and the view's read, in seconds.
 // 2. The Ctrl+F view's read (Factura::LeerHFC) of a 16 MB log of 36,000
 //    invoices, in this program's order and with its turn failed (still
 //    newest first), against a plain text widget (QPlainTextEdit) loading
@@ -92,6 +94,18 @@ int main(int argc, char** argv)
         ImprimirRango(que.c_str(), ms);
         std::printf("  peak memory risen by %.1f MB (goal at most 64)\n", picoMB() - base);
     }
+
+    // The same head before 6 GB of zeros left sparse: too much to copy at
+    // a start, so it is left as it is; the view still finds the head.
+    {
+        QFile f(ruta);
+        if (!f.open(QIODevice::WriteOnly) || f.write(cabeza) != cabeza.size() ||
+            !f.resize(cabeza.size() + (6LL << 30)))
+            return 1;
+    }
+    ImprimirRango("turn, 6 GB of zeros (sparse): left as it is",
+                  Medir(1, [&] { Factura::OrdenarHFC(ruta); }));
+    ImprimirRango("view read, 6 GB of zeros (sparse)", Medir(1, [&] { Factura::LeerHFC(ruta, 16 << 20); }));
 
     // 2. The view of a 16 MB log.
     constexpr qint64 kVista = 16 * 1024 * 1024;

@@ -613,10 +613,12 @@ public:
 
     // Where the readable part of the log from `desde` to `hasta` ends:
     // before the damaged lines (longer than any entry's, or holding a zero
-    // byte) it ends with, after the line end before them. Nothing when the
-    // log could not be read.
+    // byte) it ends with, after the line end before them. Such a stretch
+    // longer than kRestoMaximo is not read through: `hasta` then. Nothing
+    // when the log could not be read.
     std::optional<qint64> finLegible(qint64 hasta)
     {
+        tope_ = qMax(desde_, hasta - kRestoMaximo);
         qint64 p = hasta;
         while (p > desde_) {
             // The last line before `p`: [s, q), its line end [q, p).
@@ -633,6 +635,8 @@ public:
             const auto s = inicioLinea(q);
             if (!s)
                 return std::nullopt;
+            if (*s < tope_)
+                return hasta;
             const auto cero = q - *s <= kLineaMaxima ? conCero(*s, q) : std::optional<bool>(true);
             if (!cero)
                 return std::nullopt;
@@ -660,10 +664,13 @@ private:
             return std::nullopt;
         return b_[p - a_];
     }
-    // Just after the last line end before `q`, or `desde`.
+    // Just after the last line end before `q`, or `desde`; below `tope_`
+    // when it is further back than that.
     std::optional<qint64> inicioLinea(qint64 q)
     {
         for (qint64 s = q; s > desde_;) {
+            if (s < tope_)
+                return s;
             if (!cubrir(s - 1))
                 return std::nullopt;
             const qsizetype n = s - a_;
@@ -694,13 +701,14 @@ private:
     QFile& f_;
     qint64 desde_;
     QByteArray b_;
-    qint64 a_ = 0; // where the block begins in the file
+    qint64 a_ = 0;    // where the block begins in the file
+    qint64 tope_ = 0; // not read back past this
 };
 
 // The newest entries of an oldest-first stretch [desde, hasta) of the log,
 // as far as `maximo` bytes from its end, newest first, each whole. The text
 // before the first entry read is added when the read began at `desde` and
-// `conPrevio`. Answers the bytes read (-1: not readable).
+// `conPrevio`. Answers the bytes of text given (-1: not readable).
 qint64 recientesPrimero(QFile& f, qint64 desde, qint64 hasta, qint64 maximo, bool conPrevio, int encabezado,
                         QList<QByteArray>& partes)
 {
@@ -711,14 +719,19 @@ qint64 recientesPrimero(QFile& f, qint64 desde, qint64 hasta, qint64 maximo, boo
     if (!bytes)
         return -1;
     const QList<qsizetype> inicios = entradasEn(*bytes, antes > 0, encabezado);
+    qint64 dados = 0;
+    const auto dar = [&](QByteArrayView b) {
+        partes.append(textoEntrada(b));
+        dados += partes.last().size();
+    };
     for (qsizetype k = inicios.size() - 1; k >= 0; --k) {
         const qsizetype z = k + 1 < inicios.size() ? inicios[k + 1] : bytes->size();
-        partes.append(textoEntrada(QByteArrayView(*bytes).sliced(inicios[k], z - inicios[k])));
+        dar(QByteArrayView(*bytes).sliced(inicios[k], z - inicios[k]));
     }
     const qsizetype primero = inicios.isEmpty() ? bytes->size() : inicios.first();
     if (conPrevio && antes == 0 && primero > 0)
-        partes.append(textoEntrada(QByteArrayView(*bytes).first(primero)));
-    return bytes->size();
+        dar(QByteArrayView(*bytes).first(primero));
+    return dados;
 }
 
 } // namespace
@@ -748,10 +761,10 @@ std::optional<QString> LeerHFC(const QString& ruta, qint64 maximo)
     } else {
         // A head still newest first: the entries after it newest first,
         // then the head from its start, as far as the rest of the read.
-        const qint64 leidos = recientesPrimero(f, c->fin, *legible, maximo, false, c->encabezado, partes);
-        if (leidos < 0)
+        const qint64 dados = recientesPrimero(f, c->fin, *legible, maximo, false, c->encabezado, partes);
+        if (dados < 0)
             return std::nullopt;
-        const qint64 hasta = qMin(c->fin, c->primera + qMax<qint64>(0, maximo - leidos));
+        const qint64 hasta = qMin(c->fin, c->primera + qMax<qint64>(0, maximo - dados));
         const auto bytes = leerTramo(f, c->primera, hasta);
         if (!bytes)
             return std::nullopt;
