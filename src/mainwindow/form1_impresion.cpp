@@ -1,7 +1,6 @@
 // Ticket and invoice formats, the receipt printer, the entry ticket, the
 // invoice and its log, and the two format windows.
 #include "ayudantes.h"
-#include "cerrojo.h"
 #include "factura.h"
 #include "form1.h"
 #include "form3.h"
