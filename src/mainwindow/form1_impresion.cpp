@@ -1,7 +1,6 @@
 // Ticket and invoice formats, the receipt printer, the entry ticket, the
 // invoice and its log, and the two format windows.
 #include "ayudantes.h"
-#include "cerrojo.h"
 #include "factura.h"
 #include "form1.h"
 #include "form3.h"
@@ -130,6 +129,37 @@ QString textoFormatoIlegible()
         .arg(kRutaFTA);
 }
 
+// The box of an invoice that was not issued: nothing printed, no number spent.
+bool avisarSinFactura(Form1& f, FormatosImpresion::ResultadoFTA::Estado estado)
+{
+    using Estado = FormatosImpresion::ResultadoFTA::Estado;
+    const QString sinFactura = QStringLiteral("La factura no ha sido impresa.");
+    switch (estado) {
+    case Estado::Hecho:
+        return true;
+    case Estado::Ocupado:
+        f.AvisarCarpetaOcupada(sinFactura, false);
+        break;
+    case Estado::Ilegible:
+        f.servicios().dialogos->mostrar(
+            {QStringLiteral("Quiveral - Imposible Imprimir"),
+             textoFormatoIlegible() + u' ' + sinFactura +
+                 QStringLiteral(" Escriba el número de la última factura en el formato "
+                                "de facturas y guárdelo."),
+             Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
+        break;
+    case Estado::NoGuardado:
+        f.servicios().dialogos->mostrar(
+            {QStringLiteral("Quiveral - Imposible Imprimir"),
+             QStringLiteral("No se pudo guardar el número de la factura en el formato de "
+                            "factura y en el registro de facturas. ") +
+                 sinFactura,
+             Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
+        break;
+    }
+    return false;
+}
+
 } // namespace
 
 bool Form1::CopiarFactura(bool Nuevo)
@@ -170,34 +200,13 @@ bool Form1::CopiarFactura(bool Nuevo)
         }
         return false;
     }
-    // The next number is taken from the file and stored before any invoice
-    // prints with it: a number not stored would be issued again, and a
-    // file that cannot be read gives no number to count from.
-    const auto r = FormatosImpresion::AvanzarNumeroFTA(ruta, FormatoFTA);
-    const QString sinFactura = QStringLiteral("La factura no ha sido impresa.");
-    switch (r.estado) {
-    case Estado::Hecho:
+    // The format the next invoice carries, read from the file: one that
+    // cannot be read gives no number to count from. The number is taken
+    // again and stored with the invoice's log entry when it is issued.
+    const auto r = FormatosImpresion::SiguienteFTA(ruta, FormatoFTA);
+    if (r)
         FormatoFTA = *r;
-        return true;
-    case Estado::Ocupado:
-        AvisarCarpetaOcupada(sinFactura, false);
-        break;
-    case Estado::Ilegible:
-        s_.dialogos->mostrar({QStringLiteral("Quiveral - Imposible Imprimir"),
-                              textoFormatoIlegible() + u' ' + sinFactura +
-                                  QStringLiteral(" Escriba el número de la última factura en el formato "
-                                                 "de facturas y guárdelo."),
-                              Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
-        break;
-    case Estado::NoGuardado:
-        s_.dialogos->mostrar({QStringLiteral("Quiveral - Imposible Imprimir"),
-                              QStringLiteral("No se pudo guardar el número de la factura en el formato de "
-                                             "factura. ") +
-                                  sinFactura,
-                              Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
-        break;
-    }
-    return false;
+    return r || avisarSinFactura(*this, r.estado);
 }
 
 // ---- Printing that did not come out ------------------------------------------------------
@@ -271,7 +280,6 @@ void Form1::ImprimirFactura(Importe Valor, const QString& Texto, float Impuesto)
 {
     const QDateTime ahora = s_.reloj->ahora();
     DatosFactura d;
-    d.formato = FormatoFTA;
     d.porteria = CodigoPorteria;
     d.total = Valor;
     d.cuerpo = Texto;
@@ -288,10 +296,26 @@ void Form1::ImprimirFactura(Importe Valor, const QString& Texto, float Impuesto)
         d.cambio = (efectivo - Valor).Centesimas();
     }
 
+    // The number and the log entry are written together before the paper:
+    // every number spent has its entry, and an invoice that then does not
+    // come out is found in the log.
+    const auto emitida = Factura::Emitir(s_.carpetaPrograma, FormatoFTA, [&d](const RegistroFTA& formato) {
+        DatosFactura e = d;
+        e.formato = formato;
+        return Factura::EntradaHFC(e);
+    });
+    if (!emitida) {
+        avisarSinFactura(*this, emitida.estado);
+        return;
+    }
+    FormatoFTA = *emitida;
+    d.formato = FormatoFTA;
+
     QString cola;
     if (s_.impresora)
         cola = Impresion::ElegirImpresora(*s_.impresora, ImpresoraActual, FormatoFTA.Impresora);
-    const QString noImpresa = QStringLiteral("La factura %1 %2 no ha sido impresa.")
+    const QString noImpresa = QStringLiteral("La factura %1 %2 no ha sido impresa. Queda anotada en el "
+                                             "registro de facturas (Ctrl+F).")
                                   .arg(FormatosImpresion::PrefijoLeido(FormatoFTA.Prefijo))
                                   .arg(FormatoFTA.Numero);
     const auto imprimir = [this, cola, d, noImpresa] {
@@ -302,40 +326,6 @@ void Form1::ImprimirFactura(Importe Valor, const QString& Texto, float Impuesto)
         return impresa;
     };
     const bool impresa = imprimir();
-    // One entry per invoice, written at once, before the second copy's wait
-    // and not after it: the number is spent and the first copy is out, so an
-    // entry left for 5 seconds later would be lost when the program is ended
-    // meanwhile (killed, or the session closed), and its box, should it fail,
-    // would come in the middle of the next exit. A copy still waiting is the
-    // same invoice.
-    enum class Anotacion { Hecha, Ocupada, Fallida };
-    const Anotacion anotacion = [&] {
-        const Cerrojo cerrojo(Ruta(QStringLiteral("Recursos")));
-        if (!cerrojo)
-            return Anotacion::Ocupada;
-        return Factura::AgregarHFC(FormatosImpresion::RutaHFC(s_.carpetaPrograma), Factura::EntradaHFC(d))
-                   ? Anotacion::Hecha
-                   : Anotacion::Fallida;
-    }();
-    // Not "try again": printing it again would issue another number. The
-    // operator keeps the paper, or notes the invoice, for the log.
-    const QString sinAnotar =
-        QStringLiteral("La factura %1 %2 fue %3, pero no ha sido anotada en el registro de facturas. No la "
-                       "imprima de nuevo, pues saldría con otro número: guarde la copia de papel o anote el "
-                       "número, la hora y el total de la factura.")
-            .arg(FormatosImpresion::PrefijoLeido(FormatoFTA.Prefijo))
-            .arg(FormatoFTA.Numero)
-            .arg(impresa ? QStringLiteral("impresa") : QStringLiteral("emitida"));
-    if (anotacion == Anotacion::Ocupada)
-        s_.dialogos->mostrar({Cerrojo::kTituloOcupada,
-                              QStringLiteral("La carpeta Recursos está ocupada por otra copia del programa y "
-                                             "no respondió a tiempo. ") +
-                                  sinAnotar,
-                              Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar});
-    else if (anotacion == Anotacion::Fallida)
-        s_.dialogos->mostrar({QStringLiteral("Quiveral - Imposible Guardar"),
-                              QStringLiteral("No se pudo escribir en el registro de facturas. ") + sinAnotar,
-                              Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
 
     // The second copy comes 5 seconds later on the same queue with the same
     // number and moment; the exit or sale goes on meanwhile. When the first
@@ -385,6 +375,7 @@ void Form1::MostrarRegistroFacturas()
     switch (Factura::OrdenarHFC(ruta)) {
     case Factura::OrdenHFC::EnOrden:
     case Factura::OrdenHFC::Ordenado:
+    case Factura::OrdenHFC::Dejado:
         break;
     case Factura::OrdenHFC::Ocupado:
         AvisarCarpetaOcupada(comoEsta, false);

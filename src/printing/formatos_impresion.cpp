@@ -205,6 +205,29 @@ ResultadoFTA AvanzarNumeroFTA(const QString& ruta, const RegistroFTA& memoria)
     });
 }
 
+ResultadoFTA SiguienteFTA(const QString& ruta, const RegistroFTA& memoria)
+{
+    const Cerrojo cerrojo = Cerrojo::DeArchivo(ruta);
+    if (!cerrojo)
+        return {Estado::Ocupado, {}};
+    RegistroFTA avanzado = memoria;
+    avanzado.Numero = NumeroSiguiente(memoria.Numero);
+    const auto r = FormatoAEmitir(ruta, avanzado);
+    if (!r)
+        return {Estado::Ilegible, {}};
+    return {Estado::Hecho, *r};
+}
+
+std::optional<RegistroFTA> FormatoAEmitir(const QString& ruta, const RegistroFTA& memoria)
+{
+    if (Archivos::NoExiste(ruta))
+        return memoria;
+    auto r = CargarFTA(ruta);
+    if (r)
+        r->Numero = NumeroSiguiente(r->Numero);
+    return r;
+}
+
 ResultadoFTA GuardarFormatoFTA(const QString& ruta, const RegistroFTA& nuevo, bool numeroCambiado)
 {
     return bajoCerrojoFTA(ruta, nuevo, [&](std::optional<RegistroFTA>& r) {

@@ -100,6 +100,18 @@ struct ResultadoFTA {
 // could not be stored: no invoice may print then.
 ResultadoFTA AvanzarNumeroFTA(const QString& ruta, const RegistroFTA& memoria);
 
+// The format the next invoice carries, read under the Recursos lock
+// (nothing is written): the file's with its number advanced, or `memoria`'s
+// when there is no file yet. For telling before an invoice is composed
+// whether it can be issued; `FormatoAEmitir` takes the number again.
+ResultadoFTA SiguienteFTA(const QString& ruta, const RegistroFTA& memoria);
+
+// Under the Recursos lock, which the caller holds: the format an invoice is
+// issued with, the file's with its number advanced, or `memoria` as it
+// stands (its number already the next) when there is no file yet. Nothing
+// when the file is there but holds no whole record.
+std::optional<RegistroFTA> FormatoAEmitir(const QString& ruta, const RegistroFTA& memoria);
+
 // Stores a format saved from its window, under the Recursos lock. The last
 // number issued is the file's, read under the lock (another copy may have
 // issued invoices while the window was open), unless `numeroCambiado`: then

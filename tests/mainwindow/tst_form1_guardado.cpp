@@ -127,8 +127,8 @@ private slots:
                                               << "La factura no ha sido impresa.";
         QTest::newRow("invoice log") << "registro"
                                      << "Recursos/Quiveral.HFC"
-                                     << "Quiveral - Imposible Guardar"
-                                     << "no ha sido anotada en el registro de facturas.";
+                                     << "Quiveral - Imposible Imprimir"
+                                     << "La factura no ha sido impresa.";
         QTest::newRow("extras log") << "extras"
                                     << "Recursos/Quiveral.EXT"
                                     << "Quiveral - Imposible Guardar"
@@ -233,7 +233,10 @@ private slots:
             QCOMPARE(LeerRegistro<RegistroACT>(p.archivo(Almacen::ACT), 7)->Ocupada, qint16(0));
             QCOMPARE(LeerArchivo(p.archivo(Almacen::HST)).size(), 2 * 188);
         } else if (caso == u"registro") {
-            QCOMPARE(p.facturas(), QList<int>{1}); // printed: the paper is out
+            // The number and the entry go together, before the paper: none.
+            QVERIFY(p.facturas().isEmpty());
+            const auto fta = FormatosImpresion::CargarFTA(p.en(QStringLiteral("Recursos/Quiveral.FTA")));
+            QVERIFY(!fta || fta->Numero == 0);
         } else if (caso == u"extras") {
             QCOMPARE(p.impresora.documentos.size(), impresos);
             QCOMPARE(f.FormatoFTA.Numero, 0);

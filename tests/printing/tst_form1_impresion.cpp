@@ -598,9 +598,13 @@ private slots:
         }));
         QCOMPARE(p.pitidos, 1);
         QCOMPARE(LeerArchivo(p.fta()).mid(5130, 4), QByteArray("\x7B\x00\x00\x00", 4));
-        f.CopiarFactura(false);
+        QVERIFY(f.CopiarFactura(false));
         QCOMPARE(f.FormatoFTA.Numero, 124);
+        // Stored when the invoice is issued, with its log entry.
+        QCOMPARE(FormatosImpresion::CargarFTA(p.fta())->Numero, 123);
+        f.ImprimirFactura(Importe::DesdeEntero(10), QStringLiteral("X"), 0);
         QCOMPARE(FormatosImpresion::CargarFTA(p.fta())->Numero, 124);
+        QVERIFY(LeerArchivo(p.hfc()).contains("  124 "));
     }
 
     // Advancing with no invoice file makes it, with number 1 and empty texts.
@@ -608,7 +612,8 @@ private slots:
     {
         Garita p;
         Form1& f = p.abrir();
-        f.CopiarFactura(false);
+        QVERIFY(f.CopiarFactura(false));
+        f.ImprimirFactura(Importe::DesdeEntero(10), QStringLiteral("X"), 0);
         const QByteArray b = LeerArchivo(p.fta());
         QCOMPARE(b.size(), 10146);
         QCOMPARE(b.mid(5130, 4), QByteArray("\x01\x00\x00\x00", 4));
@@ -729,50 +734,58 @@ private slots:
         QVERIFY(l.contains(QStringLiteral("   IMPUESTO 13,79 (16,00%)")));
     }
 
-    // A log that cannot be written (a folder in its place, Recursos held by
-    // another copy) is left alone, and the box says what to do instead of
-    // printing the invoice again, which would issue another number.
+    // The number and the log entry are written together before the paper:
+    // a log that cannot be written (a folder in its place, a failing disk,
+    // Recursos held by another copy) issues no invoice. Nothing prints, the
+    // number is not spent, and the box says so.
     void registroNoAnotado_data()
     {
-        QTest::addColumn<bool>("ocupado");
-        QTest::newRow("a folder in its place") << false;
-        QTest::newRow("Recursos held by another copy") << true;
+        QTest::addColumn<int>("caso");
+        QTest::newRow("a folder in its place") << 0;
+        QTest::newRow("the log's disk fails") << 1;
+        QTest::newRow("Recursos held by another copy") << 2;
     }
     void registroNoAnotado()
     {
-        QFETCH(bool, ocupado);
+        QFETCH(int, caso);
         Garita p;
         Form1& f = p.abrir();
-        f.FormatoFTA.Numero = 15;
-        f.FormatoFTA.Prefijo = QStringLiteral("No.FACTURA") + kEsc;
+        RegistroFTA fta;
+        fta.Prefijo = QStringLiteral("No.FACTURA") + kEsc;
+        fta.Numero = 14;
+        QVERIFY(FormatosImpresion::GuardarFTA(p.fta(), fta));
+        QVERIFY(f.CopiarFactura(false));
+        QCOMPARE(f.FormatoFTA.Numero, 15);
         const QByteArray antes = LeerArchivo(p.hfc());
+        const QByteArray ftaAntes = LeerArchivo(p.fta());
         std::unique_ptr<CerrojoAjeno> otra;
-        if (ocupado) {
+        if (caso == 2) {
             Cerrojo::FijarEspera(std::chrono::milliseconds(100));
             otra = std::make_unique<CerrojoAjeno>(p.en(QStringLiteral("Recursos")));
             QVERIFY(otra->tomado());
+        } else if (caso == 1) {
+            Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 10, QStringLiteral("Quiveral.HFC")});
         } else {
             QVERIFY(QFile::remove(p.hfc()));
             QVERIFY(QDir().mkpath(p.hfc()));
         }
         p.dialogos.responder({Respuesta::Aceptar});
         f.ImprimirFactura(Importe::DesdeEntero(10), QStringLiteral("X"), 0);
+        Archivos::QuitarFalla();
         otra.reset();
         Cerrojo::FijarEspera(Cerrojo::kEspera);
-        QCOMPARE(p.impresora.documentos.size(), 1);
+        QVERIFY(p.impresora.documentos.isEmpty());
         QCOMPARE(p.dialogos.cajas.size(), 1);
         const Caja& c = p.dialogos.cajas[0];
-        QCOMPARE(c.titulo, ocupado ? QStringLiteral("Quiveral - Carpeta Ocupada")
-                                   : QStringLiteral("Quiveral - Imposible Guardar"));
-        QVERIFY(c.texto.endsWith(QStringLiteral(
-            "La factura No.FACTURA 15 fue impresa, pero no ha sido anotada en el registro de facturas. No la "
-            "imprima de nuevo, pues saldría con otro número: guarde la copia de papel o anote el número, la "
-            "hora y el total de la factura.")));
-        QVERIFY(!c.texto.contains(QStringLiteral("Vuelva a intentarlo")));
-        if (ocupado)
-            QCOMPARE(LeerArchivo(p.hfc()), antes);
-        else
+        QCOMPARE(c.titulo, caso == 2 ? QStringLiteral("Quiveral - Carpeta Ocupada")
+                                     : QStringLiteral("Quiveral - Imposible Imprimir"));
+        QVERIFY(c.texto.contains(QStringLiteral("La factura no ha sido impresa.")));
+        QCOMPARE(LeerArchivo(p.fta()), ftaAntes);
+        if (caso == 0)
             QVERIFY(QFileInfo(p.hfc()).isDir());
+        else
+            QCOMPARE(LeerArchivo(p.hfc()), antes);
+        QCOMPARE(p.dialogos.inesperadas, 0);
     }
 
     void chkFacturaBloqueada_data()
@@ -1293,7 +1306,8 @@ private slots:
                                "ponerlo en orden."));
             QCOMPARE(LeerArchivo(p.hfc()), heredado);
             QCOMPARE(p.textosMostrados.size(), 1);
-            QVERIFY(!enOrden(p.textosMostrados[0].second, {7, 6, 5, 4, 3, 2, 1}));
+            // As it stands on disk, yet the newest invoice first.
+            QVERIFY(enOrden(p.textosMostrados[0].second, {7, 6, 5, 4, 3, 2, 1}));
             p.dialogos.cajas.clear();
         } else {
             QCOMPARE(LeerArchivo(p.hfc()), Cp1252::codificar(e.join(QString())));
@@ -1308,6 +1322,58 @@ private slots:
         QVERIFY(enOrden(bytesATexto(LeerArchivo(p.hfc())), {1, 2, 3, 4, 5, 6, 7, 8}));
         QVERIFY(p.dialogos.cajas.isEmpty());
         QCOMPARE(p.dialogos.inesperadas, 0);
+    }
+
+    // A gate started with an inherited log whose newest-first head is
+    // followed by a run of zero bytes with no line end: the start turns the
+    // head and keeps the zeros byte for byte; Ctrl+F shows the newest first.
+    // The same gate with a log it wrote itself, oldest first, whose clock
+    // went back between its first two invoices: nothing is turned.
+    void registroAlArrancar_data()
+    {
+        QTest::addColumn<bool>("heredado");
+        QTest::newRow("newest-first head and zeros") << true;
+        QTest::newRow("oldest first, the clock back") << false;
+    }
+    void registroAlArrancar()
+    {
+        QFETCH(bool, heredado);
+        Garita p;
+        QStringList e;
+        for (int n = 1; n <= 3; ++n) {
+            DatosFactura d;
+            d.formato.Prefijo = QStringLiteral("No.FACTURA") + kEsc;
+            d.formato.Numero = 100 + n;
+            d.porteria = QStringLiteral("01");
+            d.cuerpo = QStringLiteral("X");
+            d.fecha = QStringLiteral("12/12/2026");
+            d.hora = QStringLiteral("07:0%1").arg(n == 2 ? 0 : n + 4);
+            e << Factura::EntradaHFC(d);
+        }
+        const QByteArray ceros(3 << 20, '\0');
+        QByteArray enOrden, log;
+        for (const QString& x : e)
+            enOrden += Cp1252::codificar(x);
+        if (heredado) {
+            for (qsizetype i = e.size() - 1; i >= 0; --i)
+                log += Cp1252::codificar(e[i]);
+            log += ceros;
+        } else {
+            log = enOrden;
+        }
+        QVERIFY(QDir().mkpath(p.en(QStringLiteral("Recursos"))));
+        QVERIFY(EscribirArchivo(p.hfc(), log));
+        Form1& f = p.abrir();
+        QVERIFY(LeerArchivo(p.hfc()) == enOrden + (heredado ? ceros : QByteArray()));
+        f.TxtCampo[0]->setFocus();
+        QTest::keyClick(f.TxtCampo[0], Qt::Key_F, Qt::ControlModifier);
+        const QString t = p.textosMostrados.value(0).second;
+        const qsizetype n103 = t.indexOf(QStringLiteral("No.FACTURA  103")),
+                        n102 = t.indexOf(QStringLiteral("No.FACTURA  102")),
+                        n101 = t.indexOf(QStringLiteral("No.FACTURA  101"));
+        QVERIFY(n103 >= 0 && n103 < n102 && n102 < n101);
+        QVERIFY(!t.contains(QChar(0)));
+        QVERIFY(p.dialogos.cajas.isEmpty());
     }
 
     // Ctrl+F: the invoice log in the text window, the newest invoice first.

@@ -8,6 +8,7 @@
 #include "guion.h"
 #include "impresoragrabadora.h"
 #include "limiteescritura.h"
+#include "registro_prueba.h"
 #include "tiquete.h"
 
 #include <QDir>
@@ -62,62 +63,6 @@ template <class D> QStringList imprimir(const D& d, bool (*imprimirEn)(Hoja&, co
 QStringList imprimirTiquete(const DatosTiquete& d)
 {
     return imprimir(d, &Tiquete::Imprimir);
-}
-
-DatosFactura facturaBase()
-{
-    DatosFactura d;
-    d.formato.DimFuente = 10.5f;
-    d.formato.Encabezado = QStringLiteral("        Q u i v e r a l\r\n");
-    d.formato.Prefijo = QStringLiteral("No.FACTURA") + kEsc;
-    d.formato.Numero = 15;
-    d.formato.Pie = QStringLiteral("    GRACIAS");
-    d.porteria = QStringLiteral("01");
-    d.total = Importe::DesdeEntero(12500);
-    d.moneda = QStringLiteral("$         ");
-    d.fecha = QStringLiteral("13/12/2026");
-    d.hora = QStringLiteral("08:15");
-    d.cuerpo = QStringLiteral("PLACA/DOC : ABC123\r\n   NOMBRE : JUAN\r\n-------------------------------\r\n"
-                              "  ENTRADA : 07:00  (13/12/2026)\r\n   SALIDA : 08:15  (13/12/2026)\r\n") +
-               kEsc + QStringLiteral("CATEGORIA : AUTOMOVIL\r\n   TIEMPO : 1 Hora(s) 15 Minuto(s)");
-    return d;
-}
-
-// The log's entry of invoice `numero`, stamped `minuto` minutes after
-// 08:00 of 13/12/2026.
-QString entradaNumero(int numero, int minuto,
-                      const QString& encabezado = QStringLiteral("    Q u i v e r a l"),
-                      const QString& pie = QStringLiteral("    GRACIAS"))
-{
-    DatosFactura d = facturaBase();
-    d.formato.Encabezado = encabezado;
-    d.formato.Pie = pie;
-    d.formato.Numero = numero;
-    const QDateTime t = QDateTime(QDate(2026, 12, 13), QTime(8, 0)).addSecs(60LL * minuto);
-    d.fecha = t.toString(QStringLiteral("dd/MM/yyyy"));
-    d.hora = t.toString(QStringLiteral("hh:mm"));
-    return Factura::EntradaHFC(d);
-}
-
-// A log as the earlier program left it: each invoice put at its head,
-// followed by what the log held and one more line end.
-QByteArray escritoAntes(const QStringList& entradas)
-{
-    QByteArray log;
-    for (qsizetype i = entradas.size() - 1; i >= 0; --i)
-        log += Cp1252::codificar(entradas[i]);
-    return log + QByteArray("\r\n").repeated(entradas.size());
-}
-
-QByteArray unidas(const QStringList& entradas)
-{
-    return Cp1252::codificar(entradas.join(QString()));
-}
-
-QStringList alReves(QStringList l)
-{
-    std::reverse(l.begin(), l.end());
-    return l;
 }
 
 ino_t nodoDe(const QString& ruta)
@@ -517,9 +462,13 @@ private slots:
                                    << "" << seguidos << QList<int>{1, 2, 3, 4, 5, 6, 7};
         QTest::newRow("one minute: the numbers tell") << "Q"
                                                       << "PIE" << seguidos << QList<int>{5, 5, 5, 5, 5, 5, 5};
-        QTest::newRow("numbers begun again: the stamps tell")
+        QTest::newRow("numbers going round past 999999")
             << "Q"
-            << "PIE" << QList<int>{998, 999, 1, 2, 3, 4, 5} << QList<int>{1, 2, 3, 60, 61, 1440, 1500};
+            << "PIE" << QList<int>{999997, 999998, 999999, 1, 2, 3, 4}
+            << QList<int>{1, 2, 3, 60, 61, 1440, 1500};
+        QTest::newRow("the clock gone back: the numbers tell")
+            << "Q"
+            << "PIE" << seguidos << QList<int>{50, 40, 30, 20, 10, 5, 1};
     }
     void registroHFCHeredado()
     {

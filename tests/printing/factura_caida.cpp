@@ -1,0 +1,46 @@
+// One gate issuing one invoice of a stay on a program folder, for the tests
+// of a crash while it is issued: with a step named, the process ends at that
+// step (exit code Caida::kCodigo), as a kill would; without one, it is the
+// gate (or the gate started again) issuing the next invoice.
+//
+//   factura_caida PROGRAM_FOLDER [--paso STEP]
+//
+// Exit code 0 when the invoice was issued, 1 when it was not.
+#include "diario.h"
+#include "factura.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser p;
+    const QCommandLineOption paso(QStringLiteral("paso"), {}, QStringLiteral("STEP"));
+    p.addOption(paso);
+    p.addPositionalArgument(QStringLiteral("programa"), {});
+    p.process(app);
+    const QStringList a = p.positionalArguments();
+    if (a.size() != 1)
+        return 2;
+    const QString programa = a[0];
+    Caida::Fijar(p.value(paso));
+    // As the exit does it: the next number looked at, then the invoice issued.
+    const auto siguiente =
+        FormatosImpresion::SiguienteFTA(FormatosImpresion::RutaFTA(programa), RegistroFTA{});
+    if (!siguiente)
+        return 1;
+    DatosFactura d;
+    d.porteria = QStringLiteral("01");
+    d.total = Importe::DesdeEntero(10);
+    d.moneda = QStringLiteral("$");
+    d.cuerpo = QStringLiteral("ENTRADA\r\n") + QChar(27) + QStringLiteral("TIEMPO");
+    d.fecha = QStringLiteral("13/12/2026");
+    d.hora = QStringLiteral("08:15");
+    const auto r = Factura::Emitir(programa, *siguiente, [&d](const RegistroFTA& formato) {
+        DatosFactura e = d;
+        e.formato = formato;
+        return Factura::EntradaHFC(e);
+    });
+    return r ? 0 : 1;
+}
