@@ -37,6 +37,20 @@ void salir(Garita& p, Form1& f)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
 }
 
+// Starts the gate `p` on the shared folder of `servidor`, as its
+// Objetos/Servidor.INI names it.
+Form1& arrancar(Garita& p, const Garita& servidor)
+{
+    if (!QDir().mkpath(p.en(QStringLiteral("Objetos"))) ||
+        !EscribirArchivo(p.en(QStringLiteral("Objetos/Servidor.INI")),
+                         servidor.compartida().toUtf8() + "\r\n"))
+        qFatal("the gate could not be set up");
+    Form1& f = p.abrir();
+    if (f.RutaCompartida != servidor.compartida())
+        qFatal("the gate does not use the shared folder");
+    return f;
+}
+
 } // namespace
 
 class TstForm1Caida : public QObject {
@@ -53,27 +67,28 @@ private slots:
     void salidaMatada()
     {
         QFETCH(QString, archivo);
-        // The same exit at a gate where nothing was killed.
-        Garita una;
-        PrepararCompartida(una, 42);
-        salir(una, una.abrir());
-        const auto esperado = Registros(una);
-        QCOMPARE(LeerRegistro<RegistroACT>(una.act(), 42)->Ocupada, qint16(0));
+        // The same exit at a gate where nothing was killed. Each gate's
+        // shared folder is on another machine (a folder of its own here).
+        Garita servidorUna, una;
+        PrepararCompartida(servidorUna, 42);
+        salir(una, arrancar(una, servidorUna));
+        const auto esperado = Registros(servidorUna);
+        QCOMPARE(LeerRegistro<RegistroACT>(servidorUna.act(), 42)->Ocupada, qint16(0));
 
-        Garita p;
-        PrepararCompartida(p, 42);
-        const auto antes = Registros(p);
-        QCOMPARE(puertaCaida({"salida", p.compartida(), "--ficha", "42", "--paso",
+        Garita servidor, p;
+        PrepararCompartida(servidor, 42);
+        const auto antes = Registros(servidor);
+        QCOMPARE(puertaCaida({"salida", servidor.compartida(), "--ficha", "42", "--paso",
                               QStringLiteral("salida: ") + archivo}),
                  Caida::kCodigo);
-        QVERIFY(!Diario::Vacio(p.compartida()));
+        QVERIFY(!Diario::Vacio(servidor.compartida()));
         if (archivo != Caida::kDiario)
-            QVERIFY(Registros(p) != antes);
+            QVERIFY(Registros(servidor) != antes);
 
-        Form1& f = p.abrir();
+        Form1& f = arrancar(p, servidor);
         // Put back by the start, which makes only the missing new-member register.
-        QVERIFY(Diario::Vacio(p.compartida()));
-        const auto arrancado = Registros(p);
+        QVERIFY(Diario::Vacio(servidor.compartida()));
+        const auto arrancado = Registros(servidor);
         for (const QString& n : kRegistros)
             if (n != Almacen::NSR)
                 QVERIFY2(arrancado.value(n) == antes.value(n), qPrintable(n));
@@ -82,11 +97,11 @@ private slots:
         QCOMPARE(p.dialogos.inesperadas, 0);
         // One history record, the points once, the token free: as at the
         // gate where nothing was killed.
-        const auto despues = Registros(p);
+        const auto despues = Registros(servidor);
         for (const QString& n : kRegistros)
             QVERIFY2(despues.value(n) == esperado.value(n), qPrintable(n));
-        QCOMPARE(*ContarRegistros<RegistroACT>(Almacen::En(p.compartida(), Almacen::HST)), qint64(2));
-        QCOMPARE(LeerRegistro<RegistroUSR>(Almacen::En(p.compartida(), Almacen::USR), 1)->Puntos, 132);
+        QCOMPARE(*ContarRegistros<RegistroACT>(Almacen::En(servidor.compartida(), Almacen::HST)), qint64(2));
+        QCOMPARE(LeerRegistro<RegistroUSR>(Almacen::En(servidor.compartida(), Almacen::USR), 1)->Puntos, 132);
     }
 };
 

@@ -25,13 +25,16 @@ bool esEnlace(const QString& ruta)
 }
 
 // Puts a link at `nombre` in the shared folder to a file outside, which
-// holds what the folder's file held (or some bytes when there was none).
-QString enlazarAfuera(const Garita& p, const CarpetaPrueba& afuera, const QString& nombre)
+// holds `contenido`, or else what the folder's file held (some bytes when
+// there was none).
+QString enlazarAfuera(const Garita& p, const CarpetaPrueba& afuera, const QString& nombre,
+                      QByteArray contenido = {})
 {
     const QString ruta = Almacen::En(p.compartida(), nombre);
     const QString destino = afuera.en(nombre + QStringLiteral(".afuera"));
-    const QByteArray bytes = QFile::exists(ruta) ? LeerArchivo(ruta) : QByteArray(300, 'o');
-    if (!EscribirArchivo(destino, bytes.isEmpty() ? QByteArray(300, 'o') : bytes) ||
+    if (contenido.isEmpty() && QFile::exists(ruta))
+        contenido = LeerArchivo(ruta);
+    if (!EscribirArchivo(destino, contenido.isEmpty() ? QByteArray(300, 'o') : contenido) ||
         (QFile::exists(ruta) && !QFile::remove(ruta)) || !QFile::link(destino, ruta))
         qFatal("the link could not be made");
     return destino;
@@ -148,11 +151,12 @@ private slots:
         QFETCH(QString, archivo);
         Garita p;
         PrepararCompartida(p, 7);
+        // The file outside holds what the journal's write left there:
+        // putting the journal back through the link would write other bytes
+        // at its start and cut it short.
         CarpetaPrueba afuera;
-        const QString destino = enlazarAfuera(p, afuera, archivo);
+        const QString destino = enlazarAfuera(p, afuera, archivo, QByteArray(188, 'n'));
         const QByteArray bytesAfuera = LeerArchivo(destino);
-        // Putting the journal back would write other bytes at its start
-        // and cut it short.
         Diario::Escritura e;
         e.nombre = archivo;
         e.posicion = 0;
