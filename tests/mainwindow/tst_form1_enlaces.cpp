@@ -4,10 +4,12 @@
 // keeps every byte, nothing is registered, and the box names the file.
 #include "almacen.h"
 #include "archivoregistros.h"
+#include "cerrojo.h"
 #include "compartida_prueba.h"
 #include "diario.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -133,6 +135,36 @@ private slots:
                  (QList<Caja>{salida ? kConfirmarSalida : kConfirmarEntrada,
                               Caja{QStringLiteral("Quiveral - Imposible Guardar"), motivo + consecuencia,
                                    Icono::Critico, Botones::Aceptar, Respuesta::Aceptar}}));
+        QCOMPARE(p.dialogos.inesperadas, 0);
+    }
+
+    // A link at the lock file's name: the lock is never taken through it
+    // (nor its mark written there); the folder is used without the lock,
+    // told in the box that names it, and the exit goes through.
+    void enlaceEnElCerrojo()
+    {
+        Garita p;
+        PrepararCompartida(p, 7);
+        CarpetaPrueba afuera;
+        const QString destino = enlazarAfuera(p, afuera, Cerrojo::kArchivo, QByteArray(300, 'o'));
+        const QByteArray bytesAfuera = LeerArchivo(destino);
+        Form1& f = p.abrir();
+        p.dialogos.responder({Respuesta::Aceptar});
+        QCoreApplication::processEvents();
+        teclear(f.TxtCampo[0], QStringLiteral("7"));
+        enter(f.TxtCampo[0]);
+        p.dialogos.responder({Respuesta::Si});
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(LeerArchivo(destino), bytesAfuera);
+        QVERIFY(esEnlace(Almacen::En(p.compartida(), Cerrojo::kArchivo)));
+        QCOMPARE(LeerRegistro<RegistroACT>(p.act(), 7)->Ocupada, qint16(0));
+        QStringList avisos;
+        for (const Caja& c : p.dialogos.cajas)
+            if (c.titulo == Cerrojo::kTituloSinBloqueo)
+                avisos << c.texto;
+        QCOMPARE(avisos, QStringList{Cerrojo::TextoSinBloqueo(p.compartida())});
         QCOMPARE(p.dialogos.inesperadas, 0);
     }
 
