@@ -57,6 +57,8 @@ private slots:
         if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("runuser")).isEmpty() ||
             ::getpwnam(kOtro) == nullptr)
             QSKIP("no second user to run a gate as (runuser needs root and the user nobody)");
+        if (QProcess::execute(QStringLiteral("runuser"), {"-u", QLatin1String(kOtro), "--", "true"}) != 0)
+            QSKIP("runuser cannot run a program as the user nobody here");
 
         // The share: a folder everyone may enter and write, its record
         // files made writable for everyone by the administrator. The gate
