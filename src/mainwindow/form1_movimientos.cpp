@@ -1,6 +1,7 @@
 // Entry and exit of a token.
 #include "almacen.h"
 #include "archivoregistros.h"
+#include "archivos.h"
 #include "ayudantes.h"
 #include "cerrojo.h"
 #include "codigos.h"
@@ -68,6 +69,14 @@ void avisarSinRegistro(const Form1& f, const QString& motivo, const QString& mov
                                          QStringLiteral(" de la ficha ") + ficha +
                                          QStringLiteral(" no ha sido registrada."),
                                      Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
+}
+
+// Something other than a regular file stands at the name of a shared file
+// (a link put there, a folder): it is refused, and the box names that file.
+bool noEsArchivo(const QString& compartida, const QString& nombre)
+{
+    const QString ruta = Almacen::En(compartida, nombre);
+    return !Archivos::EsRegular(ruta) && !Archivos::NoExiste(ruta);
 }
 
 const QString kCambiada = QStringLiteral("La ficha en pantalla cambió mientras se confirmaba.");
@@ -327,8 +336,11 @@ void Form1::GuardarFicha()
     if (r.sinUsuario)
         s_.dialogos->mostrar(
             {QStringLiteral("Quiveral - Imposible Guardar"),
-             QStringLiteral("No se pudo escribir en el archivo de usuarios. La entrada de la ficha ") +
-                 TextoFicha(datos.ficha) + QStringLiteral(" quedó registrada sin usuario."),
+             (noEsArchivo(RutaCompartida, Almacen::NSR) && !noEsArchivo(RutaCompartida, Almacen::USR)
+                  ? QStringLiteral("No se pudo escribir en el registro de usuarios nuevos.")
+                  : QStringLiteral("No se pudo escribir en el archivo de usuarios.")) +
+                 QStringLiteral(" La entrada de la ficha ") + TextoFicha(datos.ficha) +
+                 QStringLiteral(" quedó registrada sin usuario."),
              Icono::Critico, Botones::Aceptar, Respuesta::Aceptar});
     terminarEntrada(*this);
 }
@@ -435,7 +447,10 @@ void Form1::RetirarFicha()
     case Movimientos::Estado::Invalida:
     case Movimientos::Estado::CodigoCambiado:
     case Movimientos::Estado::ClaveEnUso:
-        avisarSinRegistro(*this, QStringLiteral("No se pudo leer el archivo de fichas o el de historial."),
+        avisarSinRegistro(*this,
+                          noEsArchivo(RutaCompartida, Almacen::HST)
+                              ? kSinHistorial
+                              : QStringLiteral("No se pudo leer el archivo de fichas o el de historial."),
                           QStringLiteral("salida"), TextoFicha(n));
         TmrConexion->setInterval(kProbarYa);
         return;
