@@ -217,6 +217,10 @@ private slots:
               int(informes[0].entradas.size() + informes[1].entradas.size()),
               int(informes[0].salidas.size() + informes[1].salidas.size()), int(f.size()),
               f.isEmpty() ? 0 : f.firstKey());
+        // Faults after both were told are the folder's risk the operator was told of.
+        int dichas = 0;
+        for (auto it = f.cbegin(); it != f.cend() && dichas++ < 5; ++it)
+            qInfo("round %d: %s", it.key(), qPrintable(*it));
         for (auto it = f.cbegin(); it != f.cend(); ++it)
             QVERIFY2(it.key() > avisadas,
                      qPrintable(
