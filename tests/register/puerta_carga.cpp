@@ -174,13 +174,26 @@ int main(int argc, char** argv)
         // own (200 + 2i - 1 at gate 1, 200 + 2i at gate 2), then the exit of
         // token i, which both gates try, with its invoice from the program
         // folder. Says "ronda I entrada TOKEN MEMBER", "ronda I salida
-        // TOKEN" and "ronda I factura NUMBER" for what was done.
-        paso = [&](int i) -> std::optional<QString> {
+        // TOKEN" and "ronda I factura NUMBER" for what was done, and its
+        // notices after each operation, as the window shows them: "aviso
+        // 2I-1 FOLDER" after the entry, "aviso 2I FOLDER" after the exit.
+        const auto avisar = [](int operacion) {
+            for (const QString& carpeta : Cerrojo::TomarAvisos())
+                decir("aviso " + QByteArray::number(operacion) + ' ' + carpeta.toUtf8());
+        };
+        paso = [&, avisar](int i) -> std::optional<QString> {
             const QByteArray ronda = "ronda " + QByteArray::number(i) + ' ';
             const qint64 suya = 200 + 2 * i - (id == u"1" ? 1 : 0);
             const auto e = entrar(compartida, suya, QStringLiteral("G%1K%2").arg(id).arg(i), porteria);
             if (hecha(e))
                 decir(ronda + "entrada " + QByteArray::number(suya) + ' ' + QByteArray::number(e.usuario));
+            avisar(2 * i - 1);
+            struct AlSalir {
+                std::function<void()> f;
+                ~AlSalir() { f(); }
+            } alSalir{[&] {
+                avisar(2 * i);
+            }};
             const Fichas::Carga c = Fichas::LeerFicha(compartida, i);
             if (c.estado != Fichas::Carga::Estado::Ocupada)
                 return std::nullopt;

@@ -4,7 +4,7 @@
 // even with lock forwarding it was seen to keep nobody out). They meet
 // before every round, so that their operations overlap whatever the load
 // of the machine, then run free: an entry of a new member each, and both
-// the exit of the same token. Every fault is counted with its round (a
+// the exit of the same token. Every fault is counted with its operation (a
 // token exited twice, a visit missing, a member lost, a token naming
 // another gate's member, an invoice number given twice): none may come
 // before both gates were told that the folder is used without a lock that
@@ -33,7 +33,7 @@ struct Informe {
     QMap<int, std::pair<qint64, qint32>> entradas; // round: token, member
     QSet<int> salidas;                             // the tokens it exited (token i in round i)
     QList<std::pair<int, qint32>> facturas;        // round, invoice number
-    int avisada = -1;                              // the round of its first notice (0: before the start)
+    int avisada = -1; // the operation after which it was first told (0: before the start)
     int avisos = 0;
     QString carpetaAvisada;
     QByteArray error;
@@ -69,8 +69,14 @@ QList<RegistroACT> registrosDe(const QString& ruta)
     return r;
 }
 
-// The faults the files and the gates' reports show, by round.
-QMultiMap<int, QString> faltas(const QString& compartida, const Informe (&informes)[2], bool unPrograma)
+// The faults the files and the gates' reports show, by the operation in
+// which they came (the entry of round i is operation 2i - 1, its exit 2i:
+// the window shows a notice after each operation). `deshechas`:
+// entries said done whose token is found free. Only the gate that entered
+// it writes a token of its own, so only a put-back of its journal while
+// its operation ran can free it: never, whether the lock excludes or not.
+QMultiMap<int, QString> faltas(const QString& compartida, const Informe (&informes)[2], bool unPrograma,
+                               QStringList& deshechas)
 {
     QMultiMap<int, QString> f;
     const QList<RegistroACT> fichas = registrosDe(Almacen::En(compartida, Almacen::ACT));
@@ -85,15 +91,15 @@ QMultiMap<int, QString> faltas(const QString& compartida, const Informe (&inform
         });
         const bool dentro = ficha(i).Ocupada != 0;
         if (dichas > 1)
-            f.insert(i, QStringLiteral("token %1 exited at both gates").arg(i));
+            f.insert(2 * i, QStringLiteral("token %1 exited at both gates").arg(i));
         if (visitas > 1)
-            f.insert(i, QStringLiteral("token %1 has %2 visits in the history").arg(i).arg(visitas));
+            f.insert(2 * i, QStringLiteral("token %1 has %2 visits in the history").arg(i).arg(visitas));
         if (!dentro && visitas == 0)
-            f.insert(i, QStringLiteral("token %1 closed with no visit in the history").arg(i));
+            f.insert(2 * i, QStringLiteral("token %1 closed with no visit in the history").arg(i));
         if (dentro && (visitas > 0 || dichas > 0))
-            f.insert(i, QStringLiteral("token %1 exited, but still inside").arg(i));
+            f.insert(2 * i, QStringLiteral("token %1 exited, but still inside").arg(i));
         if (!dentro && dichas == 0)
-            f.insert(i, QStringLiteral("token %1 closed, but no gate said it exited it").arg(i));
+            f.insert(2 * i, QStringLiteral("token %1 closed, but no gate said it exited it").arg(i));
     }
     QMap<QString, int> claves; // key: member
     for (int g = 0; g < 2; ++g)
@@ -103,21 +109,28 @@ QMultiMap<int, QString> faltas(const QString& compartida, const Informe (&inform
             const RegistroACT t = ficha(suya);
             if (!informes[g].entradas.contains(i)) {
                 if (t.Ocupada != 0)
-                    f.insert(i, QStringLiteral("token %1 inside, but no gate said it entered it").arg(suya));
+                    f.insert(2 * i - 1,
+                             QStringLiteral("token %1 inside, but no gate said it entered it").arg(suya));
                 continue;
             }
             const auto [n, miembro] = informes[g].entradas.value(i);
             const auto u = LeerRegistro<RegistroUSR>(Almacen::En(compartida, Almacen::USR), miembro);
+            if (n == suya && t.Ocupada == 0)
+                deshechas.append(QStringLiteral("round %1: the entry of %2 on token %3 was put back")
+                                     .arg(i)
+                                     .arg(clave)
+                                     .arg(suya));
             if (n != suya || t.Ocupada == 0 || SinBlancos(t.Campo1) != clave)
-                f.insert(i, QStringLiteral("the entry of %1 on token %2 is not there").arg(clave).arg(suya));
+                f.insert(2 * i - 1,
+                         QStringLiteral("the entry of %1 on token %2 is not there").arg(clave).arg(suya));
             else if (t.Usuario != miembro || miembro <= 0)
                 f.insert(
-                    i,
+                    2 * i - 1,
                     QStringLiteral("token %1 names member %2, not %3").arg(suya).arg(t.Usuario).arg(miembro));
             else if (!u || SinBlancos(u->Campo1) != clave)
-                f.insert(i, QStringLiteral("member %1 of %2 lost (it holds %3)")
-                                .arg(miembro)
-                                .arg(clave, u ? SinBlancos(u->Campo1) : QString()));
+                f.insert(2 * i - 1, QStringLiteral("member %1 of %2 lost (it holds %3)")
+                                        .arg(miembro)
+                                        .arg(clave, u ? SinBlancos(u->Campo1) : QString()));
         }
     // Invoice numbers: one count per program folder.
     QMap<qint32, int> dadas;
@@ -125,13 +138,13 @@ QMultiMap<int, QString> faltas(const QString& compartida, const Informe (&inform
         if (!unPrograma)
             dadas.clear();
         if (informes[g].facturas.size() != informes[g].salidas.size())
-            f.insert(kRondas, QStringLiteral("gate %1: %2 exits, %3 invoices")
-                                  .arg(g + 1)
-                                  .arg(informes[g].salidas.size())
-                                  .arg(informes[g].facturas.size()));
+            f.insert(2 * kRondas, QStringLiteral("gate %1: %2 exits, %3 invoices")
+                                      .arg(g + 1)
+                                      .arg(informes[g].salidas.size())
+                                      .arg(informes[g].facturas.size()));
         for (const auto& [ronda, numero] : informes[g].facturas)
             if (dadas.contains(numero))
-                f.insert(std::max(ronda, dadas.value(numero)),
+                f.insert(2 * std::max(ronda, dadas.value(numero)),
                          QStringLiteral("invoice %1 given twice").arg(numero));
             else
                 dadas.insert(numero, ronda);
@@ -210,9 +223,10 @@ private slots:
             QCOMPARE(r.error.count(linea), 1);
         }
         const int avisadas = std::max(informes[0].avisada, informes[1].avisada);
-        const auto f = faltas(compartida, informes, unPrograma);
-        qInfo("told at round %d (folder) and %d (view); %d entries and %d exits done; %d faults, the first "
-              "in round %d",
+        QStringList deshechas;
+        const auto f = faltas(compartida, informes, unPrograma, deshechas);
+        qInfo("told after operation %d (folder) and %d (view); %d entries and %d exits done; %d faults, "
+              "the first in operation %d",
               informes[0].avisada, informes[1].avisada,
               int(informes[0].entradas.size() + informes[1].entradas.size()),
               int(informes[0].salidas.size() + informes[1].salidas.size()), int(f.size()),
@@ -220,12 +234,14 @@ private slots:
         // Faults after both were told are the folder's risk the operator was told of.
         int dichas = 0;
         for (auto it = f.cbegin(); it != f.cend() && dichas++ < 5; ++it)
-            qInfo("round %d: %s", it.key(), qPrintable(*it));
+            qInfo("operation %d: %s", it.key(), qPrintable(*it));
         for (auto it = f.cbegin(); it != f.cend(); ++it)
-            QVERIFY2(it.key() > avisadas,
-                     qPrintable(
-                         QStringLiteral("round %1, before both gates were told: %2").arg(it.key()).arg(*it)));
-        // The gates did work at the same time, and did work.
+            QVERIFY2(
+                it.key() > avisadas,
+                qPrintable(
+                    QStringLiteral("operation %1, before both gates were told: %2").arg(it.key()).arg(*it)));
+        QVERIFY2(deshechas.isEmpty(), qPrintable(deshechas.join(u'\n')));
+        // The gates did work.
         QVERIFY(informes[0].salidas.size() + informes[1].salidas.size() > 0);
     }
 };
