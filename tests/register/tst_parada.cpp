@@ -108,16 +108,26 @@ private slots:
         QTest::addColumn<bool>("otraMaquina");
         QTest::addColumn<int>("abandono");
         QTest::addColumn<int>("continuar");
+        QTest::addColumn<bool>("deshecha"); // taken for stopped and put back: it must not be reported done
         const QString diario = QStringLiteral("salida: ") + Caida::kDiario;
         const QString fichas = QStringLiteral("salida: ") + Almacen::ACT;
-        QTest::newRow("on the view, after its journal") << true << diario << false << 300 << -1;
-        QTest::newRow("on the view, after the tokens' write") << true << fichas << false << 300 << -1;
-        QTest::newRow("on the folder, after its journal") << false << diario << false << 300 << -1;
-        QTest::newRow("on the folder, after the tokens' write") << false << fichas << false << 300 << -1;
+        QTest::newRow("on the view, after its journal") << true << diario << false << 300 << -1 << false;
+        QTest::newRow("on the view, after the tokens' write")
+            << true << fichas << false << 300 << -1 << false;
+        QTest::newRow("on the folder, after its journal") << false << diario << false << 300 << -1 << false;
+        QTest::newRow("on the folder, after the tokens' write")
+            << false << fichas << false << 300 << -1 << false;
         QTest::newRow("another machine, on the view, after the tokens' write")
-            << true << fichas << true << 1500 << 500;
+            << true << fichas << true << 1500 << 500 << false;
         QTest::newRow("another machine, on the folder, after its journal")
-            << false << diario << true << 1500 << 500;
+            << false << diario << true << 1500 << 500 << false;
+        // Stopped for longer than the wait: the other gate puts it back
+        // and goes on; the stopped gate, let go on, finds its journal put
+        // back, puts back what it wrote after, and says the exit failed.
+        QTest::newRow("another machine, on the view, stopped past the wait")
+            << true << fichas << true << 300 << -1 << true;
+        QTest::newRow("another machine, on the folder, stopped past the wait")
+            << false << fichas << true << 300 << -1 << true;
     }
     void detenidaTerminaLimpia()
     {
@@ -126,6 +136,7 @@ private slots:
         QFETCH(bool, otraMaquina);
         QFETCH(int, abandono);
         QFETCH(int, continuar);
+        QFETCH(bool, deshecha);
         if (const QString por = VistaBindfs::SinVistas(); !por.isEmpty())
             QSKIP(qPrintable(por));
         CarpetaPrueba c;
@@ -172,7 +183,7 @@ private slots:
             QVERIFY2(r == 0 || r == kOcupada, qPrintable(kOtras[i].nombre + QString::number(r)));
             (r == 0 ? hechas : ocupadas).append(i);
         }
-        if (!seguida) {
+        if (!seguida && !deshecha) {
             // Stopped all the while: the folder was busy for both, and
             // nothing was written or put back.
             QCOMPARE(ocupadas.size(), 2);
@@ -180,7 +191,8 @@ private slots:
             QVERIFY(reloj.elapsed() < Diario::kAbandono.count());
         }
         seguir();
-        QCOMPARE(codigo(*detenida), 0); // the stopped exit finishes and is reported done
+        // The stopped exit finishes and is reported done (or, put back, not).
+        QCOMPARE(codigo(*detenida), deshecha ? 1 : 0);
         // The operator tries the refused ones again after the box.
         for (const int i : std::as_const(ocupadas)) {
             QCOMPARE(puerta(kOtras[i].nombre, rutaOtra, kOtras[i].opciones), 0);
@@ -192,7 +204,8 @@ private slots:
         CarpetaPrueba c2;
         const QString una = c2.en(QStringLiteral("Multimedia"));
         QVERIFY(preparar(una));
-        QCOMPARE(puerta(QStringLiteral("salida"), una), 0);
+        if (!deshecha)
+            QCOMPARE(puerta(QStringLiteral("salida"), una), 0);
         for (const int i : std::as_const(hechas))
             QCOMPARE(puerta(kOtras[i].nombre, una, kOtras[i].opciones), 0);
         const auto esperado = registros(una), hallado = registros(carpeta);
