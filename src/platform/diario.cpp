@@ -16,7 +16,9 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace Diario {
@@ -279,6 +281,15 @@ int abrirPropio(const QString& carpeta)
     const int fd = Archivos::AbrirDescriptor(ruta, true, true);
     if (fd < 0)
         return -1;
+    // On a FUSE mount (bindfs, sshfs) the pages of a file kept open stay in
+    // the kernel's cache: the journal read back at the end of an operation
+    // would be this gate's own bytes even after another gate, by another
+    // path, put it back and emptied it. There it is read and written past
+    // the cache.
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) == 0 && fs.f_type == FUSE_SUPER_MAGIC)
+        if (const int f = ::fcntl(fd, F_GETFL); f >= 0)
+            ::fcntl(fd, F_SETFL, f | O_DIRECT);
     if (!existia &&
         (!Archivos::EscribirEnDescriptor(
              fd, ruta, 0, codificarDueno(esteProceso()) + QByteArray(kCabecera, '\0'), sincronizar()) ||
@@ -338,6 +349,16 @@ bool deshacer(const QString& carpeta, const Escritura& e)
         // file still ends within what the write left.
         if (*tamano > fin || *tamano < std::max<qint64>(e.tamano, 0))
             return true;
+        // Nor while another gate's write stands there instead (its own
+        // append at the same place, once this one was put back by another).
+        const qint64 desde = std::max<qint64>(e.tamano, e.posicion);
+        if (*tamano > desde) {
+            const auto ahora = Archivos::LeerEn(ruta, desde, *tamano - desde);
+            if (!ahora)
+                return false;
+            if (*ahora != e.nuevos.sliced(desde - e.posicion, *tamano - desde))
+                return true;
+        }
         if (e.tamano < 0)
             return QFile::remove(ruta) && (!sincronizar() || Archivos::SincronizarCarpeta(carpeta));
         if (!e.viejos.isEmpty() &&

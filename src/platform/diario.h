@@ -50,7 +50,8 @@
 //
 // Putting back touches only what the operation wrote: a record is put back
 // only while it holds the operation's bytes, and a file is cut back only
-// while it still ends within what the operation's write left. A journal may
+// while it still ends within what the operation's write left and holds its
+// bytes there. A journal may
 // name only the record files that operations write (`kPermitidos`), at
 // positions those files can have; any other journal is not one of ours and
 // nothing is done from it. Nothing is ever decided from the records

@@ -4,9 +4,14 @@
 // once), then says "hecho DETAIL" for every operation the program reports
 // as done, "aviso I FOLDER" when attempt I found a folder whose lock does
 // not keep the other gate out (the notice the window shows in a box), and
-// "total N" at the end.
+// "total N" at the end ("aviso 0 FOLDER": found before the start).
 //
-//   puerta_carga OPERATION SHARED_FOLDER PROGRAM_FOLDER ID COUNT
+// With MEETING_FOLDER the two gates meet before each attempt: each leaves
+// a mark file of its own for the attempt there and goes on once it finds
+// the other's, so that their attempts run at the same time whatever the
+// machine's load.
+//
+//   puerta_carga OPERATION SHARED_FOLDER PROGRAM_FOLDER ID COUNT [MEETING_FOLDER]
 #include "almacen.h"
 #include "archivoregistros.h"
 #include "bloqueo.h"
@@ -23,9 +28,12 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -81,8 +89,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
-    if (a.size() != 6)
+    if (a.size() != 6 && a.size() != 7)
         return 2;
+    const QString encuentro = a.value(6);
     const QString operacion = a[1], compartida = a[2], programa = a[3], id = a[4];
     const int n = a[5].toInt();
     const QString porteria = QStringLiteral("0") + id;
@@ -159,6 +168,48 @@ int main(int argc, char** argv)
             if (r.estado != Movimientos::Estado::Hecho)
                 return std::nullopt;
             return QString::number(libre.ficha);
+        };
+    } else if (operacion == u"carrera") {
+        // Round i: the entry of a new member's key on a token of this gate's
+        // own (200 + 2i - 1 at gate 1, 200 + 2i at gate 2), then the exit of
+        // token i, which both gates try, with its invoice from the program
+        // folder. Says "ronda I entrada TOKEN MEMBER", "ronda I salida
+        // TOKEN" and "ronda I factura NUMBER" for what was done, and its
+        // notices after each operation, as the window shows them: "aviso
+        // 2I-1 FOLDER" after the entry, "aviso 2I FOLDER" after the exit.
+        const auto avisar = [](int operacion) {
+            for (const QString& carpeta : Cerrojo::TomarAvisos())
+                decir("aviso " + QByteArray::number(operacion) + ' ' + carpeta.toUtf8());
+        };
+        paso = [&, avisar](int i) -> std::optional<QString> {
+            const QByteArray ronda = "ronda " + QByteArray::number(i) + ' ';
+            const qint64 suya = 200 + 2 * i - (id == u"1" ? 1 : 0);
+            const auto e = entrar(compartida, suya, QStringLiteral("G%1K%2").arg(id).arg(i), porteria);
+            if (hecha(e))
+                decir(ronda + "entrada " + QByteArray::number(suya) + ' ' + QByteArray::number(e.usuario));
+            avisar(2 * i - 1);
+            struct AlSalir {
+                std::function<void()> f;
+                ~AlSalir() { f(); }
+            } alSalir{[&] {
+                avisar(2 * i);
+            }};
+            const Fichas::Carga c = Fichas::LeerFicha(compartida, i);
+            if (c.estado != Fichas::Carga::Estado::Ocupada)
+                return std::nullopt;
+            Movimientos::DatosSalida d;
+            d.ficha = i;
+            d.cargada = c.registro;
+            d.estampaSalida = QStringLiteral("17:45  (13/12/2026)");
+            d.porteria = porteria;
+            d.valor = 10000;
+            if (!hecha(Movimientos::RegistrarSalida(compartida, d)))
+                return std::nullopt;
+            decir(ronda + "salida " + QByteArray::number(i));
+            if (const auto f =
+                    FormatosImpresion::AvanzarNumeroFTA(FormatosImpresion::RutaFTA(programa), RegistroFTA{}))
+                decir(ronda + "factura " + QByteArray::number(f->Numero));
+            return QString::number(i);
         };
     } else if (operacion == u"salidas") {
         // The second gate walks the tokens from the other end: walking the
@@ -312,13 +363,35 @@ int main(int argc, char** argv)
     {
         const Cerrojo antes(compartida);
     }
+    const QStringList antes = Cerrojo::TomarAvisos();
+    // Leaves this gate's mark of attempt i and waits for the other's.
+    const QString otra = id == u"1" ? QStringLiteral("2") : QStringLiteral("1");
+    const auto encontrarse = [&](int i) {
+        const QString sufijo = u'-' + QString::number(i);
+        QFile marca(encuentro + u'/' + id + sufijo);
+        if (!marca.open(QIODevice::WriteOnly))
+            return false;
+        marca.close();
+        const QString suya = encuentro + u'/' + otra + sufijo;
+        const QDeadlineTimer plazo(60000);
+        while (!QFile::exists(suya)) {
+            if (plazo.hasExpired())
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
+    };
     decir("listo");
     char linea[8];
     if (!std::fgets(linea, sizeof linea, stdin))
         return 3;
+    for (const QString& carpeta : antes)
+        decir("aviso 0 " + carpeta.toUtf8());
     int hechas = 0;
     const int intentos = hastaAgotar ? 20 * n : n;
     for (int i = 1; i <= intentos && !agotado; ++i) {
+        if (!encuentro.isEmpty() && !encontrarse(i))
+            return 4;
         if (const auto detalle = paso(i)) {
             ++hechas;
             decir("hecho " + detalle->toUtf8());

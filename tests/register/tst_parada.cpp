@@ -1,0 +1,218 @@
+// A gate stopped half way through an operation (after its journal, before
+// its last write) while another gate reaches the same folder by another
+// path: a bindfs view, whose lock is not the folder's. The other gate must
+// not put the stopped operation back: each of its own operations is done
+// or refused as busy, with nothing written, and tried again after the box
+// as an operator would. Once the stopped gate goes on, it finishes, and
+// every file holds both gates' operations as if run one after the other.
+#include "almacen.h"
+#include "diario.h"
+#include "guion.h"
+#include "vistabindfs.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QTest>
+#include <csignal>
+#include <memory>
+
+namespace {
+
+constexpr int kOcupada = 3; // puerta_caida's exit code: the folder was busy, nothing written
+
+std::unique_ptr<QProcess> lanzar(const QString& operacion, const QString& compartida,
+                                 const QStringList& opciones)
+{
+    auto p = std::make_unique<QProcess>();
+    p->setProcessChannelMode(QProcess::ForwardedChannels);
+    p->start(QStringLiteral(QUIVERAL_PUERTA_CAIDA), QStringList{operacion, compartida} + opciones);
+    return p;
+}
+
+int codigo(QProcess& p)
+{
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return p.exitCode();
+}
+
+int puerta(const QString& operacion, const QString& compartida, const QStringList& opciones = {})
+{
+    return codigo(*lanzar(operacion, compartida, opciones));
+}
+
+// True once the process is stopped (state T in /proc/PID/stat).
+bool detenido(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray stat = f.readAll();
+    const qsizetype cierre = stat.lastIndexOf(')');
+    return cierre > 0 && cierre + 2 < stat.size() && (stat[cierre + 2] == 'T' || stat[cierre + 2] == 't');
+}
+
+// The folder's record files and their bytes.
+QMap<QString, QByteArray> registros(const QString& compartida)
+{
+    QMap<QString, QByteArray> m;
+    for (const QString& n :
+         {Almacen::ACT, Almacen::HST, Almacen::USR, Almacen::NSR, Almacen::CRD, Almacen::CDB, Almacen::CFR})
+        m[n] = LeerArchivo(compartida + u'/' + n);
+    return m;
+}
+
+// A shared folder with token 42 (key ABC123) and token 8 (key OTRA8) inside.
+bool preparar(const QString& compartida)
+{
+    bool ok = QDir().mkpath(compartida);
+    for (const char* sub : {"Imágenes ACT", "Imágenes HST", "Imágenes DTL"})
+        ok = ok && QDir().mkpath(compartida + u'/' + QString::fromUtf8(sub));
+    ok = ok && Almacen::CrearArchivoACT(compartida) && Almacen::CrearArchivoHST(compartida) &&
+         Almacen::CrearArchivoCDB(compartida) && Almacen::CrearArchivoNSR(compartida) &&
+         Almacen::CrearArchivoCRD(compartida);
+    return ok && puerta(QStringLiteral("entrada"), compartida) == 0 &&
+           puerta(QStringLiteral("entrada"), compartida, {"--ficha", "8", "--clave", "OTRA8"}) == 0;
+}
+
+// The other gate's operations: the exit of token 8, the entry of a new key on token 7.
+struct Operacion {
+    QString nombre;
+    QStringList opciones;
+};
+const Operacion kOtras[] = {
+    {QStringLiteral("salida"), {"--ficha", "8"}},
+    {QStringLiteral("entrada"), {"--ficha", "7", "--clave", "NUEVA7"}},
+};
+
+} // namespace
+
+class TstParada : public QObject {
+    Q_OBJECT
+
+private slots:
+    // `continuar`: when the stopped gate is let go on, in ms after the
+    // other gate's first attempt started (-1: once both attempts ended).
+    // `abandono`: how long the other gate takes another machine's journal
+    // that stays unchanged for that of a gate that is gone. A stopped
+    // gate of the same machine is never taken for gone, however long it
+    // stays stopped; one of another machine is let go on before.
+    void detenidaTerminaLimpia_data()
+    {
+        QTest::addColumn<bool>("enVista"); // the stopped gate on the view, the other on the folder
+        QTest::addColumn<QString>("paso");
+        QTest::addColumn<bool>("otraMaquina");
+        QTest::addColumn<int>("abandono");
+        QTest::addColumn<int>("continuar");
+        QTest::addColumn<bool>("deshecha"); // taken for stopped and put back: it must not be reported done
+        const QString diario = QStringLiteral("salida: ") + Caida::kDiario;
+        const QString fichas = QStringLiteral("salida: ") + Almacen::ACT;
+        QTest::newRow("on the view, after its journal") << true << diario << false << 300 << -1 << false;
+        QTest::newRow("on the view, after the tokens' write")
+            << true << fichas << false << 300 << -1 << false;
+        QTest::newRow("on the folder, after its journal") << false << diario << false << 300 << -1 << false;
+        QTest::newRow("on the folder, after the tokens' write")
+            << false << fichas << false << 300 << -1 << false;
+        QTest::newRow("another machine, on the view, after the tokens' write")
+            << true << fichas << true << 1500 << 500 << false;
+        QTest::newRow("another machine, on the folder, after its journal")
+            << false << diario << true << 1500 << 500 << false;
+        // Stopped for longer than the wait: the other gate puts it back
+        // and goes on; the stopped gate, let go on, finds its journal put
+        // back, puts back what it wrote after, and says the exit failed.
+        QTest::newRow("another machine, on the view, stopped past the wait")
+            << true << fichas << true << 300 << -1 << true;
+        QTest::newRow("another machine, on the folder, stopped past the wait")
+            << false << fichas << true << 300 << -1 << true;
+    }
+    void detenidaTerminaLimpia()
+    {
+        QFETCH(bool, enVista);
+        QFETCH(QString, paso);
+        QFETCH(bool, otraMaquina);
+        QFETCH(int, abandono);
+        QFETCH(int, continuar);
+        QFETCH(bool, deshecha);
+        if (const QString por = VistaBindfs::SinVistas(); !por.isEmpty())
+            QSKIP(qPrintable(por));
+        CarpetaPrueba c;
+        const QString base = QFileInfo(c.ruta()).canonicalFilePath();
+        const QString carpeta = base + QStringLiteral("/Multimedia");
+        QVERIFY(preparar(carpeta));
+        const VistaBindfs vista(carpeta, base + QStringLiteral("/Vista"));
+        QVERIFY2(vista.montada(), "bindfs could not mount a view of the folder");
+        const QString rutaDetenida = enVista ? base + QStringLiteral("/Vista") : carpeta;
+        const QString rutaOtra = enVista ? carpeta : base + QStringLiteral("/Vista");
+
+        // The exit of token 42, stopped at the step.
+        QStringList opciones{"--paso", paso, "--detener"};
+        if (otraMaquina)
+            opciones << QStringLiteral("--otra-maquina");
+        const auto detenida = lanzar(QStringLiteral("salida"), rutaDetenida, opciones);
+        QVERIFY(detenida->waitForStarted());
+        const qint64 pid = detenida->processId();
+        const QDeadlineTimer plazo(30000);
+        while (!detenido(pid) && detenida->state() == QProcess::Running && !plazo.hasExpired())
+            QTest::qWait(5);
+        QVERIFY2(detenido(pid), "the gate did not stop at the step");
+        const auto alDetenerse = registros(carpeta);
+        QVERIFY(!Diario::Vacio(carpeta));
+
+        // Meanwhile the other gate tries each of its operations once.
+        bool seguida = false;
+        const auto seguir = [&] {
+            if (!std::exchange(seguida, true))
+                QCOMPARE(::kill(pid_t(pid), SIGCONT), 0);
+        };
+        QElapsedTimer reloj;
+        reloj.start();
+        QList<int> hechas, ocupadas;
+        for (int i = 0; i < 2; ++i) {
+            const auto otra =
+                lanzar(kOtras[i].nombre, rutaOtra,
+                       kOtras[i].opciones + QStringList{"--abandono", QString::number(abandono)});
+            while (!otra->waitForFinished(10))
+                if (continuar >= 0 && reloj.elapsed() >= continuar)
+                    seguir();
+            QCOMPARE(otra->exitStatus(), QProcess::NormalExit);
+            const int r = otra->exitCode();
+            QVERIFY2(r == 0 || r == kOcupada, qPrintable(kOtras[i].nombre + QString::number(r)));
+            (r == 0 ? hechas : ocupadas).append(i);
+        }
+        if (!seguida && !deshecha) {
+            // Stopped all the while: the folder was busy for both, and
+            // nothing was written or put back.
+            QCOMPARE(ocupadas.size(), 2);
+            QVERIFY(registros(carpeta) == alDetenerse);
+            QVERIFY(reloj.elapsed() < Diario::kAbandono.count());
+        }
+        seguir();
+        // The stopped exit finishes and is reported done (or, put back, not).
+        QCOMPARE(codigo(*detenida), deshecha ? 1 : 0);
+        // The operator tries the refused ones again after the box.
+        for (const int i : std::as_const(ocupadas)) {
+            QCOMPARE(puerta(kOtras[i].nombre, rutaOtra, kOtras[i].opciones), 0);
+            hechas.append(i);
+        }
+        QVERIFY(Diario::Vacio(carpeta));
+
+        // The same operations one after the other, in the order they were done.
+        CarpetaPrueba c2;
+        const QString una = c2.en(QStringLiteral("Multimedia"));
+        QVERIFY(preparar(una));
+        if (!deshecha)
+            QCOMPARE(puerta(QStringLiteral("salida"), una), 0);
+        for (const int i : std::as_const(hechas))
+            QCOMPARE(puerta(kOtras[i].nombre, una, kOtras[i].opciones), 0);
+        const auto esperado = registros(una), hallado = registros(carpeta);
+        for (auto it = esperado.cbegin(); it != esperado.cend(); ++it)
+            QVERIFY2(hallado.value(it.key()) == it.value(), qPrintable(it.key()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstParada)
+#include "tst_parada.moc"
