@@ -433,7 +433,14 @@ QStringList diarios(const QString& carpeta)
 enum class Hallado { Vacio, Ocupado, Fallido };
 
 // Deals with one journal file of the folder: `propio` this thread's.
-Hallado tratar(const QString& carpeta, const QString& nombre, bool propio, bool excluye)
+// The head of a journal file as another gate's operation leaves it: its
+// owner, its journal's head and the count of its operations, which its
+// emptying leaves in place.
+constexpr qsizetype kLargoVisto = kLargoDueno + kCabecera + 8;
+
+// `visto` gets the head of another gate's journal that is left as it is.
+Hallado tratar(const QString& carpeta, const QString& nombre, bool propio, bool excluye,
+               QByteArray* visto = nullptr)
 {
     const QString ruta = rutaEn(carpeta, nombre);
     int fd = -1;
@@ -461,9 +468,11 @@ Hallado tratar(const QString& carpeta, const QString& nombre, bool propio, bool 
         // Something at a journal's name that is no file of ours (a link, a
         // folder): nothing to put back from it, and nothing written through it.
         return Hallado::Vacio;
-    const auto cabeza = leer(fd, 0, kLargoDueno + kCabecera);
+    const auto cabeza = leer(fd, 0, kLargoVisto);
     if (!cabeza)
         return Hallado::Fallido;
+    if (visto)
+        *visto = *cabeza;
     const auto dueno = decodificarDueno(*cabeza);
     if (cabeceraVacia(*cabeza)) {
         // An emptied journal of a gate that is gone is removed, where the
@@ -518,14 +527,23 @@ QString claveDe(const QString& carpeta)
     return QDir::cleanPath(QDir(carpeta).absolutePath());
 }
 
+// What the lock found of other gates' journals in each folder, as it was
+// taken: an operation checks, once its own journal is written, that none of
+// them moved since (see Ejecutar).
+thread_local QHash<QString, QHash<QString, QByteArray>> alTomar;
+
 Estado recuperar(const QString& carpeta, bool excluye)
 {
     const QString propio = nombrePropio();
     Estado estado = Estado::Limpio;
     QString fallido;
+    QHash<QString, QByteArray> vistos;
     for (const QString& n : diarios(carpeta)) {
-        switch (tratar(carpeta, n, n == propio, excluye)) {
+        QByteArray visto;
+        switch (tratar(carpeta, n, n == propio, excluye, &visto)) {
         case Hallado::Vacio:
+            if (n != propio && !Archivos::NoExiste(rutaEn(carpeta, n)))
+                vistos.insert(n, visto);
             break;
         case Hallado::Ocupado:
             if (estado == Estado::Limpio)
@@ -541,7 +559,49 @@ Estado recuperar(const QString& carpeta, bool excluye)
         fallidos.remove(claveDe(carpeta));
     else
         fallidos.insert(claveDe(carpeta), fallido);
+    alTomar.insert(claveDe(carpeta), vistos);
     return estado;
+}
+
+// True while no other gate's journal of the folder moved since the lock was
+// taken: none is whole now, and none counts another operation. Another gate
+// that held "the lock" at the same time (it reaches the folder by a path
+// whose locks do not meet this one's) has then neither begun an operation
+// since nor ended one. Without a lock taken, nothing to compare with.
+bool otrosQuietos(const QString& carpeta)
+{
+    const auto it = alTomar.constFind(claveDe(carpeta));
+    if (it == alTomar.cend())
+        return true;
+    const QString propio = nombrePropio();
+    for (const QString& n : diarios(carpeta)) {
+        if (n == propio)
+            continue;
+        const auto b = Archivos::LeerInicio(rutaEn(carpeta, n), kLargoVisto);
+        if (!b)
+            continue; // gone, or no file of ours
+        const auto v = it->constFind(n);
+        if (v != it->cend() ? *v != *b
+                            : !cabeceraVacia(*b) ||
+                                  (b->size() >= kLargoVisto &&
+                                   qFromLittleEndian<quint64>(b->constData() + kLargoDueno + kCabecera) != 0))
+            return false;
+    }
+    return true;
+}
+
+// True while every file the operation plans to write is as it was read.
+bool comoLeidos(const QString& carpeta, const QList<Escritura>& escrituras)
+{
+    return std::all_of(escrituras.cbegin(), escrituras.cend(), [&](const Escritura& e) {
+        const QString ruta = rutaEn(carpeta, e.nombre);
+        if (e.tamano < 0)
+            return Archivos::NoExiste(ruta);
+        const auto tamano = Archivos::Tamano(ruta);
+        const auto ahora =
+            tamano == e.tamano ? Archivos::LeerEn(ruta, e.posicion, e.nuevos.size()) : std::nullopt;
+        return ahora && *ahora == e.viejos;
+    });
 }
 
 } // namespace
@@ -690,6 +750,7 @@ bool Operacion::Escribir(const QString& nombre, qint64 posicion, const QByteArra
 bool Operacion::Ejecutar()
 {
     fallida_.clear();
+    ocupada_ = false;
     if (escrituras_.isEmpty())
         return true;
     const bool sinc = sincronizar();
@@ -733,6 +794,21 @@ bool Operacion::Ejecutar()
         return false;
     }
     Caida::Paso(nombre_, Caida::kDiario);
+    // Before the first data write, with this journal on the disk (so any
+    // gate that takes the lock from now on finds it and waits): no other
+    // gate's journal moved since the lock was taken, and every file is as
+    // planned. Otherwise another gate held "the lock" too (by a path whose
+    // locks do not meet this one's) and began or ended an operation
+    // meanwhile, which this one may not have read: nothing is written, and
+    // the operation ends as for a busy folder, to be tried again. Of two
+    // gates that overlap so, at most one gets past this point: whichever
+    // checks later finds the other's journal whole or its count moved.
+    if (!otrosQuietos(carpeta_) || !comoLeidos(carpeta_, escrituras_)) {
+        vaciar(fd, diario);
+        fallida_ = nombre;
+        ocupada_ = true;
+        return false;
+    }
     for (qsizetype i = 0; i < escrituras_.size(); ++i) {
         if (!escribir(escrituras_[i])) {
             fallida_ = escrituras_[i].nombre;

@@ -128,12 +128,18 @@ public:
     // the journal).
     bool Ejecutar();
     const QString& Fallida() const { return fallida_; }
+    // Ejecutar found, once its journal was written, that another gate held
+    // the folder at the same time (its journal begun or ended since the
+    // lock was taken, or a planned record changed): nothing was written;
+    // the folder counts as busy.
+    bool Ocupada() const { return ocupada_; }
 
 private:
     QString carpeta_;
     QString nombre_;
     QList<Escritura> escrituras_;
     QString fallida_;
+    bool ocupada_ = false;
 };
 
 enum class Estado {

@@ -187,9 +187,10 @@ FormatosImpresion::ResultadoFTA Emitir(const QString& carpetaPrograma, const Reg
         }
         Diario::Operacion op(recursos, kOperacionFactura);
         if (!op.Escribir(QStringLiteral("Quiveral.FTA"), 0, formato->codificar()) ||
-            !op.Anexar(QStringLiteral("Quiveral.HFC"), Cp1252::codificar(entrada(*formato))) ||
-            !op.Ejecutar())
+            !op.Anexar(QStringLiteral("Quiveral.HFC"), Cp1252::codificar(entrada(*formato))))
             return {Estado::NoGuardado, {}};
+        if (!op.Ejecutar())
+            return {op.Ocupada() ? Estado::Ocupado : Estado::NoGuardado, {}};
         r = {Estado::Hecho, *formato};
     }
     Caida::Paso(kOperacionFactura, QStringLiteral("Impresora"));

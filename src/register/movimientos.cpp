@@ -155,7 +155,7 @@ ResultadoEntrada RegistrarEntrada(const QString& compartida, const DatosEntrada&
 
     if (!op.Ejecutar()) {
         ResultadoEntrada fallo;
-        fallo.estado = Estado::NoEscrito;
+        fallo.estado = op.Ocupada() ? Estado::CarpetaOcupada : Estado::NoEscrito;
         fallo.registro = *leido;
         fallo.archivo = op.Fallida();
         return fallo;
@@ -223,7 +223,10 @@ ResultadoSalida RegistrarSalida(const QString& compartida, const DatosSalida& d)
         !op.Registro(Almacen::CDB, d.ficha, RegistroCDB{}.codificar(), false))
         return falla(Estado::NoEscrito, Almacen::CDB);
     if (!op.Ejecutar())
-        return falla(op.Fallida() == Almacen::HST ? Estado::SinHistorial : Estado::NoEscrito, op.Fallida());
+        return falla(op.Ocupada()                   ? Estado::CarpetaOcupada
+                     : op.Fallida() == Almacen::HST ? Estado::SinHistorial
+                                                    : Estado::NoEscrito,
+                     op.Fallida());
 
     r.estado = Estado::Hecho;
     r.registro = visita;

@@ -260,19 +260,59 @@ private slots:
         QVERIFY(!QFile::exists(f.en(kC))); // C still as this operation left it: made by it, removed
     }
 
-    // A lengthening write goes where it was planned only while nobody has
-    // lengthened the file since: another gate's record is never written over.
+    // A file changed since it was planned (another gate that reaches the
+    // folder by another path appended to it, or rewrote a record): nothing
+    // is written, and the operation ends as for a busy folder. Another
+    // gate's record is never written over.
+    void alargadoEntreTanto_data()
+    {
+        QTest::addColumn<QString>("archivo");
+        QTest::newRow("appended to") << kB;
+        QTest::newRow("record rewritten") << kA;
+    }
     void alargadoEntreTanto()
     {
+        QFETCH(QString, archivo);
         Carpeta f;
-        const auto antes = f.archivos();
         Diario::Operacion op = f.operacion();
-        QVERIFY(EscribirArchivo(f.en(kB), R('b') + R('O')));
+        const QByteArray otro = archivo == kB ? R('b') + R('O') : R('a') + R('O');
+        QVERIFY(EscribirArchivo(f.en(archivo), otro));
+        const auto antes = f.archivos();
         QVERIFY(!op.Ejecutar());
-        QCOMPARE(op.Fallida(), kB);
-        auto esperado = antes;
-        esperado[kB] = R('b') + R('O');
-        QCOMPARE(f.archivos(), esperado);
+        QVERIFY(op.Ocupada());
+        QCOMPARE(f.archivos(), antes);
+        QVERIFY(Diario::Vacio(f.c.ruta()));
+    }
+
+    // Another gate's journal that began or ended an operation since this
+    // gate took the lock (the two held "the lock" at once): this one writes
+    // nothing and ends as for a busy folder.
+    void otraPuertaEntreTanto_data()
+    {
+        QTest::addColumn<bool>("entera");
+        QTest::newRow("its journal whole now") << true;
+        QTest::newRow("its operation ended meanwhile") << false;
+    }
+    void otraPuertaEntreTanto()
+    {
+        QFETCH(bool, entera);
+        Carpeta f;
+        Diario::Operacion previa(f.c.ruta(), QStringLiteral("previa"));
+        QVERIFY(previa.Registro(kA, 1, R('a')));
+        QByteArray vacio = Diario::Codificar(Diario::EsteProceso(), previa.Escrituras(), 7);
+        vacio.replace(64, 12, QByteArray(12, '\0')); // emptied after its 7th operation
+        QVERIFY(EscribirArchivo(f.en(kAjeno), vacio));
+        const auto antes = f.archivos();
+        const Cerrojo c(f.c.ruta());
+        QVERIFY(c);
+        Diario::Operacion op = f.operacion();
+        QByteArray otro = Diario::Codificar(Diario::EsteProceso(), previa.Escrituras(), 8);
+        if (!entera)
+            otro.replace(64, 12, QByteArray(12, '\0'));
+        QVERIFY(EscribirArchivo(f.en(kAjeno), otro));
+        QVERIFY(!op.Ejecutar());
+        QVERIFY(op.Ocupada());
+        QCOMPARE(f.archivos(), antes);
     }
 
     // A journal may name only the record files operations write, at a
