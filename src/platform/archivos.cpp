@@ -5,7 +5,9 @@
 #include <QSaveFile>
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace Archivos {
@@ -134,6 +136,14 @@ bool Sincronizar(int fd, const QString& ruta)
         r = ::fdatasync(fd);
     while (r != 0 && errno == EINTR);
     return r == 0 && fallaPara(ruta) != Falla::Tipo::Vaciado;
+}
+
+void PasarLaCacheEnFuse(int fd)
+{
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) == 0 && fs.f_type == FUSE_SUPER_MAGIC)
+        if (const int f = ::fcntl(fd, F_GETFL); f >= 0)
+            ::fcntl(fd, F_SETFL, f | O_DIRECT);
 }
 
 bool SincronizarCarpeta(const QString& carpeta)

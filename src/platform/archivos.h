@@ -41,6 +41,13 @@ int AbrirDescriptor(const QString& ruta, bool escritura, bool crear);
 // failed (also through the fault seam's Vaciado). And a folder, once a file
 // was made in it.
 bool Sincronizar(int fd, const QString& ruta);
+
+// On a FUSE mount (bindfs, sshfs) the kernel keeps the pages of a file that
+// stays open in its cache, so a read would give back what this process
+// wrote even after another process wrote over it by another path: there
+// the open file is read and written past the cache (FUSE takes such reads
+// and writes at any offset and length). Elsewhere nothing changes.
+void PasarLaCacheEnFuse(int fd);
 bool SincronizarCarpeta(const QString& carpeta);
 
 // The size of a regular file; nothing for anything else.

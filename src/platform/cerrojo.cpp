@@ -17,9 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <thread>
 #include <unistd.h>
 
@@ -218,15 +216,8 @@ int abrir(const QByteArray& ruta)
     const int fd = Archivos::AbrirDescriptor(QFile::decodeName(ruta), true, true);
     if (fd < 0)
         return -1;
-    // On a FUSE mount (bindfs, sshfs) the kernel keeps the pages of a file
-    // that stays open in its cache, and the mark read back from there would
-    // be this gate's own even after another gate wrote over it: there the
-    // lock file is read and written past the cache (FUSE takes such reads
-    // and writes at any offset and length).
-    struct statfs fs;
-    if (::fstatfs(fd, &fs) == 0 && fs.f_type == FUSE_SUPER_MAGIC)
-        if (const int f = ::fcntl(fd, F_GETFL); f >= 0)
-            ::fcntl(fd, F_SETFL, f | O_DIRECT);
+    // The mark read back must be another gate's when it wrote over this one's.
+    Archivos::PasarLaCacheEnFuse(fd);
     return fd;
 }
 

@@ -16,9 +16,7 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace Diario {
@@ -281,15 +279,9 @@ int abrirPropio(const QString& carpeta)
     const int fd = Archivos::AbrirDescriptor(ruta, true, true);
     if (fd < 0)
         return -1;
-    // On a FUSE mount (bindfs, sshfs) the pages of a file kept open stay in
-    // the kernel's cache: the journal read back at the end of an operation
-    // would be this gate's own bytes even after another gate, by another
-    // path, put it back and emptied it. There it is read and written past
-    // the cache.
-    struct statfs fs;
-    if (::fstatfs(fd, &fs) == 0 && fs.f_type == FUSE_SUPER_MAGIC)
-        if (const int f = ::fcntl(fd, F_GETFL); f >= 0)
-            ::fcntl(fd, F_SETFL, f | O_DIRECT);
+    // The journal read back at the end of an operation must show another
+    // gate's put-back, made by another path to the folder.
+    Archivos::PasarLaCacheEnFuse(fd);
     if (!existia &&
         (!Archivos::EscribirEnDescriptor(
              fd, ruta, 0, codificarDueno(esteProceso()) + QByteArray(kCabecera, '\0'), sincronizar()) ||
