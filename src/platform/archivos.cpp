@@ -125,6 +125,15 @@ int AbrirDescriptor(const QString& ruta, bool escritura, bool crear)
         errno = EINVAL;
         return -1;
     }
+    // On a FUSE mount the kernel may keep the file's length and pages as
+    // this process last saw them, for a while after another process wrote
+    // it by another path: they are asked of the file system afresh, so that
+    // a read never stops at a stale end.
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) == 0 && fs.f_type == FUSE_SUPER_MAGIC) {
+        struct statx sx;
+        ::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE | STATX_MTIME, &sx);
+    }
     return fd;
 }
 
@@ -193,10 +202,15 @@ bool Abrir(QFile& f, const QString& ruta, QIODevice::OpenMode modo, bool crear)
 
 std::optional<qint64> Tamano(const QString& ruta)
 {
-    const auto st = estado(ruta);
-    if (!st || !S_ISREG(st->st_mode))
+    // Asked of the file system itself (a network or FUSE mount may keep a
+    // length seen before another gate lengthened the file).
+    struct statx sx;
+    if (ruta.isEmpty() ||
+        ::statx(AT_FDCWD, QFile::encodeName(ruta).constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
+                STATX_TYPE | STATX_SIZE, &sx) != 0 ||
+        !S_ISREG(sx.stx_mode))
         return std::nullopt;
-    return static_cast<qint64>(st->st_size);
+    return static_cast<qint64>(sx.stx_size);
 }
 
 std::optional<QByteArray> LeerInicio(const QString& ruta, qint64 maximo)
