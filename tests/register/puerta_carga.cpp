@@ -8,8 +8,8 @@
 //
 // With MEETING_FOLDER the two gates meet before each attempt: each leaves
 // a mark file of its own for the attempt there and goes on once it finds
-// the other's, so that their attempts run at the same time whatever the
-// machine's load.
+// the other's (or the other's end mark, once it has nothing left to do),
+// so that their attempts run at the same time whatever the machine's load.
 //
 //   puerta_carga OPERATION SHARED_FOLDER PROGRAM_FOLDER ID COUNT [MEETING_FOLDER]
 #include "almacen.h"
@@ -373,8 +373,9 @@ int main(int argc, char** argv)
             return false;
         marca.close();
         const QString suya = encuentro + u'/' + otra + sufijo;
+        const QString fin = encuentro + u'/' + otra + QStringLiteral("-fin");
         const QDeadlineTimer plazo(60000);
-        while (!QFile::exists(suya)) {
+        while (!QFile::exists(suya) && !QFile::exists(fin)) {
             if (plazo.hasExpired())
                 return false;
             std::this_thread::yield();
@@ -398,6 +399,12 @@ int main(int argc, char** argv)
         }
         for (const QString& carpeta : Cerrojo::TomarAvisos())
             decir("aviso " + QByteArray::number(i) + ' ' + carpeta.toUtf8());
+    }
+    if (!encuentro.isEmpty()) {
+        // The other gate no longer waits for this one's attempts.
+        QFile fin(encuentro + u'/' + id + QStringLiteral("-fin"));
+        if (!fin.open(QIODevice::WriteOnly))
+            return 4;
     }
     decir("total " + QByteArray::number(hechas));
     return 0;

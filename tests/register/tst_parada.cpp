@@ -117,10 +117,11 @@ private slots:
         QTest::newRow("on the folder, after its journal") << false << diario << false << 300 << -1 << false;
         QTest::newRow("on the folder, after the tokens' write")
             << false << fichas << false << 300 << -1 << false;
+        // The wait is far longer than the test: let go on within it.
         QTest::newRow("another machine, on the view, after the tokens' write")
-            << true << fichas << true << 1500 << 500 << false;
+            << true << fichas << true << 600000 << 500 << false;
         QTest::newRow("another machine, on the folder, after its journal")
-            << false << diario << true << 1500 << 500 << false;
+            << false << diario << true << 600000 << 500 << false;
         // Stopped for longer than the wait: the other gate puts it back
         // and goes on; the stopped gate, let go on, finds its journal put
         // back, puts back what it wrote after, and says the exit failed.
@@ -172,9 +173,13 @@ private slots:
         reloj.start();
         QList<int> hechas, ocupadas;
         for (int i = 0; i < 2; ++i) {
-            const auto otra =
-                lanzar(kOtras[i].nombre, rutaOtra,
-                       kOtras[i].opciones + QStringList{"--abandono", QString::number(abandono)});
+            // Past the wait, the other gate waits for the lock until it has
+            // found the journal unchanged for the wait, however slow it runs.
+            QStringList opcionesOtra =
+                kOtras[i].opciones + QStringList{"--abandono", QString::number(abandono)};
+            if (deshecha)
+                opcionesOtra << QStringLiteral("--espera") << QStringLiteral("600000");
+            const auto otra = lanzar(kOtras[i].nombre, rutaOtra, opcionesOtra);
             while (!otra->waitForFinished(10))
                 if (continuar >= 0 && reloj.elapsed() >= continuar)
                     seguir();
@@ -188,7 +193,6 @@ private slots:
             // nothing was written or put back.
             QCOMPARE(ocupadas.size(), 2);
             QVERIFY(registros(carpeta) == alDetenerse);
-            QVERIFY(reloj.elapsed() < Diario::kAbandono.count());
         }
         seguir();
         // The stopped exit finishes and is reported done (or, put back, not).

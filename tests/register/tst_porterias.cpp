@@ -63,12 +63,17 @@ class TstPorterias : public QObject {
 
     QString en(const QString& archivo) const { return Almacen::En(compartida_, archivo); }
 
-    // Runs the operation in two processes at once and gives what each said.
+    // Runs the operation in two processes at once, meeting before each
+    // attempt, and gives what each said.
     std::pair<Informe, Informe> correr(const QString& operacion, int n)
     {
+        const QString encuentro = c_->en(QStringLiteral("Encuentro"));
+        if (!QDir().mkpath(encuentro))
+            qFatal("no meeting folder");
         std::array<QStringList, 2> argumentos;
         for (int i = 0; i < 2; ++i)
-            argumentos[i] = {operacion, compartida_, programa_, QString::number(i + 1), QString::number(n)};
+            argumentos[i] = {operacion,          compartida_, programa_, QString::number(i + 1),
+                             QString::number(n), encuentro};
         const auto salidas = CorrerDosPuertas(argumentos);
         Informe r[2];
         for (int i = 0; i < 2; ++i) {
@@ -126,20 +131,14 @@ private slots:
     {
         QFETCH(QString, operacion);
         QFETCH(int, n);
-        // On a busy machine one gate may get through all its work before the
-        // other one starts: such a run proves nothing of two gates at once,
-        // and the operation runs again on fresh files.
-        for (int vez = 1; vez <= 5; ++vez) {
-            preparar();
-            desde(operacion);
-            if (QTest::currentTestFailed())
-                return;
-            const auto [a, b] = correr(operacion, n);
-            comprobar(operacion, a, b);
-            if (QTest::currentTestFailed() || (a.total > 0 && b.total > 0))
-                return;
-        }
-        QFAIL("the two gates never worked at the same time");
+        // The gates meet before each attempt (puerta_carga's meeting
+        // folder): their attempts overlap however busy the machine is.
+        preparar();
+        desde(operacion);
+        if (QTest::currentTestFailed())
+            return;
+        const auto [a, b] = correr(operacion, n);
+        comprobar(operacion, a, b);
     }
 
     // Two gates typing the same new key at once, round after round: one
