@@ -6,6 +6,7 @@
 #include "qtdialogos.h"
 #include "qtsonido.h"
 #include "reloj.h"
+#include "terminacion.h"
 #include "traduccion.h"
 #include "ventanatexto.h"
 
@@ -24,6 +25,9 @@ int main(int argc, char* argv[])
     InstalarTraduccionEspanol(&app);
     // Every fixed window that is larger than the screen scrolls.
     AjustePantalla::Instalar();
+    // A shutdown or a closed session ends the gate between two operations,
+    // leaving nothing of it in the shared folder.
+    Terminacion::Instalar();
 
     BloqueoInstancia bloqueo(BloqueoInstancia::carpetaPredeterminada());
     RelojSistema reloj;
@@ -75,5 +79,7 @@ int main(int argc, char* argv[])
     if (!ventana.Form_Load())
         return fatal ? 1 : 0;
     ventana.show();
-    return app.exec();
+    const int codigo = app.exec();
+    Terminacion::AlTerminar();
+    return codigo;
 }

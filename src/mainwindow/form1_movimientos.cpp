@@ -88,10 +88,19 @@ const QString kCodigoCambiado =
     QStringLiteral("El código ya no es válido: se usó o se liberó en otra portería mientras se confirmaba.");
 
 // A movement none of whose writes stayed: the box names the file that
-// could not be read or written.
+// could not be read or written (`pendiente`: while putting back an
+// operation that another gate left half done).
 void avisarNoRegistrado(const Form1& f, const QString& archivo, const QString& movimiento,
-                        const QString& ficha)
+                        const QString& ficha, bool pendiente)
 {
+    if (pendiente) {
+        avisarSinRegistro(f,
+                          QStringLiteral("No se pudo deshacer una operación interrumpida en la carpeta "
+                                         "compartida: no se pudo leer o escribir su archivo ") +
+                              archivo + u'.',
+                          movimiento, ficha);
+        return;
+    }
     if (archivo == Almacen::ACT || archivo.isEmpty()) {
         f.servicios().dialogos->mostrar({QStringLiteral("Quiveral - Imposible Guardar"),
                                          QStringLiteral("No se pudo escribir la ficha ") + ficha +
@@ -106,10 +115,8 @@ void avisarNoRegistrado(const Form1& f, const QString& archivo, const QString& m
         : archivo == Almacen::USR ? QStringLiteral("No se pudo leer o escribir el archivo de usuarios.")
         : archivo == Almacen::NSR ? QStringLiteral("No se pudo escribir en el registro de usuarios nuevos.")
         : archivo == Almacen::CRD ? QStringLiteral("No se pudo leer o escribir el archivo de puntos.")
-        : archivo == Almacen::CDB ? QStringLiteral("No se pudo escribir en el archivo de códigos.")
-        : Diario::EsNombreDeDiario(archivo) && archivo != Diario::NombrePropio()
-            ? QStringLiteral("No se pudo deshacer la operación interrumpida que guarda el archivo ") +
-                  archivo + QStringLiteral(" de la carpeta compartida.")
+        : archivo == Almacen::CDB
+            ? QStringLiteral("No se pudo escribir en el archivo de códigos.")
             : QStringLiteral("No se pudo escribir en la carpeta compartida el archivo ") + archivo +
                   QStringLiteral(", que permite deshacer una operación interrumpida.");
     avisarSinRegistro(f, motivo, movimiento, ficha);
@@ -261,7 +268,7 @@ void Form1::GuardarFicha()
         terminarEntrada(*this);
         return;
     case Movimientos::Estado::NoEscrito:
-        avisarNoRegistrado(*this, r.archivo, QStringLiteral("entrada"), TextoFicha(datos.ficha));
+        avisarNoRegistrado(*this, r.archivo, QStringLiteral("entrada"), TextoFicha(datos.ficha), r.pendiente);
         return;
     case Movimientos::Estado::ClaveEnUso:
         // Let in at another gate since the look-up: refused as the look-up
@@ -427,7 +434,7 @@ void Form1::RetirarFicha()
         LimpiarCampos();
         return;
     case Movimientos::Estado::NoEscrito:
-        avisarNoRegistrado(*this, r.archivo, QStringLiteral("salida"), TextoFicha(n));
+        avisarNoRegistrado(*this, r.archivo, QStringLiteral("salida"), TextoFicha(n), r.pendiente);
         return;
     case Movimientos::Estado::SinHistorial:
         // Nothing of the exit stays without its history record: the token

@@ -2,11 +2,15 @@
 
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
+#include <QRandomGenerator>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -48,37 +52,68 @@ std::optional<struct stat> estado(const QString& ruta)
     return st;
 }
 
-// The permission bits a file made in `carpeta` takes: those of the
-// folder's record files, when it has any, so that every gate (every user)
-// that may write the records may write the new file too.
-std::optional<mode_t> permisosDeCarpeta(const QByteArray& carpeta)
+// The permission bits and group a file made in `carpeta` takes: those of
+// the folder's record files, when it has any, so that every gate (every
+// user) that may write the records may write the new file too.
+struct Referencia {
+    mode_t modo;
+    gid_t grupo;
+};
+std::optional<Referencia> referenciaDeCarpeta(const QByteArray& carpeta)
 {
-    static const char* const kReferencias[] = {"Quiveral.ACT", "Quiveral.HST", "Quiveral.USR", "Quiveral.EMP",
-                                               "Quiveral.XTR"};
+    static const char* const kReferencias[] = {"Quiveral.ACT", "Quiveral.HST", "Quiveral.USR",
+                                               "Quiveral.EMP", "Quiveral.XTR", "Quiveral.EXT"};
     for (const char* r : kReferencias) {
         struct stat st;
         if (::lstat((carpeta + '/' + r).constData(), &st) == 0 && S_ISREG(st.st_mode))
-            return st.st_mode & 0666;
+            return Referencia{st.st_mode & 0666, st.st_gid};
     }
     return std::nullopt;
 }
 
-QFileDevice::Permissions PermisosQt(mode_t modo)
+QByteArray carpetaDe(const QByteArray& ruta)
 {
-    QFileDevice::Permissions p;
-    const std::pair<mode_t, QFileDevice::Permission> kBits[] = {
-        {S_IRUSR, QFileDevice::ReadOwner}, {S_IWUSR, QFileDevice::WriteOwner},
-        {S_IRGRP, QFileDevice::ReadGroup}, {S_IWGRP, QFileDevice::WriteGroup},
-        {S_IROTH, QFileDevice::ReadOther}, {S_IWOTH, QFileDevice::WriteOther}};
-    for (const auto& [bit, permiso] : kBits)
-        if (modo & bit)
-            p |= permiso;
-    // Qt's "user" bits are the owner's as this process sees them.
-    if (modo & S_IRUSR)
-        p |= QFileDevice::ReadUser;
-    if (modo & S_IWUSR)
-        p |= QFileDevice::WriteUser;
-    return p;
+    const qsizetype barra = ruta.lastIndexOf('/');
+    return barra < 0 ? QByteArray(".") : barra == 0 ? QByteArray("/") : ruta.left(barra);
+}
+
+std::atomic<bool> statxRehusado{false};
+
+// statx with the attributes asked of the file system afresh (a network or
+// FUSE mount may keep a length seen before another gate lengthened the
+// file); where statx is refused (an old kernel, a container's filter), the
+// plain call. False with errno when neither answers.
+bool estadoFresco(int dirfd, const char* ruta, int flags, struct stat& st)
+{
+    struct statx sx;
+    if (!statxRehusado.load() && ::statx(dirfd, ruta, flags | AT_STATX_FORCE_SYNC,
+                                         STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_INO, &sx) == 0) {
+        std::memset(&st, 0, sizeof st);
+        st.st_mode = sx.stx_mode;
+        st.st_size = off_t(sx.stx_size);
+        st.st_ino = sx.stx_ino;
+        st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+        return true;
+    }
+    if (!statxRehusado.load() && errno != ENOSYS && errno != EPERM && errno != EINVAL && errno != EOPNOTSUPP)
+        return false;
+    return (flags & AT_EMPTY_PATH) ? ::fstat(dirfd, &st) == 0 : ::fstatat(dirfd, ruta, &st, flags) == 0;
+}
+
+mode_t ModoDe(QFileDevice::Permissions p)
+{
+    mode_t modo = 0;
+    const std::pair<QFileDevice::Permission, mode_t> kBits[] = {
+        {QFileDevice::ReadOwner, S_IRUSR},  {QFileDevice::WriteOwner, S_IWUSR},
+        {QFileDevice::ReadUser, S_IRUSR},   {QFileDevice::WriteUser, S_IWUSR},
+        {QFileDevice::ExeOwner, S_IXUSR},   {QFileDevice::ExeUser, S_IXUSR},
+        {QFileDevice::ReadGroup, S_IRGRP},  {QFileDevice::WriteGroup, S_IWGRP},
+        {QFileDevice::ExeGroup, S_IXGRP},   {QFileDevice::ReadOther, S_IROTH},
+        {QFileDevice::WriteOther, S_IWOTH}, {QFileDevice::ExeOther, S_IXOTH}};
+    for (const auto& [permiso, bit] : kBits)
+        if (p & permiso)
+            modo |= bit;
+    return modo;
 }
 
 void suceso(Suceso s, const QString& ruta)
@@ -103,11 +138,8 @@ int AbrirDescriptor(const QString& ruta, bool escritura, bool crear)
         fd = ::open(r.constData(), flags | O_CREAT | O_EXCL, 0666);
         if (fd < 0 && errno == EEXIST)
             fd = ::open(r.constData(), flags); // made by another gate just now
-        else if (fd >= 0) {
-            const qsizetype barra = r.lastIndexOf('/');
-            if (const auto modo = permisosDeCarpeta(barra < 0 ? QByteArray(".") : r.left(barra)))
-                ::fchmod(fd, *modo);
-        }
+        else if (fd >= 0)
+            ComoLosRegistros(fd, QFile::decodeName(carpetaDe(r)));
     }
     if (fd < 0) {
         // Whatever stands at the name and is no regular file says so the
@@ -130,10 +162,8 @@ int AbrirDescriptor(const QString& ruta, bool escritura, bool crear)
     // it by another path: they are asked of the file system afresh, so that
     // a read never stops at a stale end.
     struct statfs fs;
-    if (::fstatfs(fd, &fs) == 0 && fs.f_type == FUSE_SUPER_MAGIC) {
-        struct statx sx;
-        ::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE | STATX_MTIME, &sx);
-    }
+    if (::fstatfs(fd, &fs) == 0 && fs.f_type == FUSE_SUPER_MAGIC)
+        estadoFresco(fd, "", AT_EMPTY_PATH, st);
     return fd;
 }
 
@@ -202,15 +232,39 @@ bool Abrir(QFile& f, const QString& ruta, QIODevice::OpenMode modo, bool crear)
 
 std::optional<qint64> Tamano(const QString& ruta)
 {
-    // Asked of the file system itself (a network or FUSE mount may keep a
-    // length seen before another gate lengthened the file).
-    struct statx sx;
-    if (ruta.isEmpty() ||
-        ::statx(AT_FDCWD, QFile::encodeName(ruta).constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
-                STATX_TYPE | STATX_SIZE, &sx) != 0 ||
-        !S_ISREG(sx.stx_mode))
+    const auto st = EstadoFresco(ruta);
+    if (!st || !S_ISREG(st->st_mode))
         return std::nullopt;
-    return static_cast<qint64>(sx.stx_size);
+    return static_cast<qint64>(st->st_size);
+}
+
+std::optional<struct stat> EstadoFresco(const QString& ruta)
+{
+    struct stat st;
+    if (ruta.isEmpty() ||
+        !estadoFresco(AT_FDCWD, QFile::encodeName(ruta).constData(), AT_SYMLINK_NOFOLLOW, st))
+        return std::nullopt;
+    return st;
+}
+
+std::optional<struct stat> EstadoFresco(int fd)
+{
+    struct stat st;
+    if (fd < 0 || !estadoFresco(fd, "", AT_EMPTY_PATH, st))
+        return std::nullopt;
+    return st;
+}
+
+void ComoLosRegistros(int fd, const QString& carpeta)
+{
+    const auto ref = referenciaDeCarpeta(QFile::encodeName(carpeta));
+    if (!ref)
+        return;
+    // The records' group when this user belongs to it (the owner may give
+    // a file of its own to any group of its own; elsewhere this fails and
+    // the file keeps the folder's or the user's group).
+    ::fchown(fd, uid_t(-1), ref->grupo);
+    ::fchmod(fd, ref->modo | S_IRUSR | S_IWUSR);
 }
 
 std::optional<QByteArray> LeerInicio(const QString& ruta, qint64 maximo)
@@ -260,10 +314,28 @@ bool HacerEscribible(const QString& ruta)
         return false;
     if ((st->st_mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR))
         return true;
-    // fchmodat does not follow a link put at the name meanwhile; the file is
-    // owned by whoever made it, so only its owner can change it anyway.
-    return ::fchmodat(AT_FDCWD, QFile::encodeName(ruta).constData(),
-                      (st->st_mode & 07777) | S_IRUSR | S_IWUSR, 0) == 0;
+    // The mode is changed on the file itself, opened without following a
+    // link at its name (one put there since the check above stays as it is).
+    const QByteArray r = QFile::encodeName(ruta);
+    int fd = ::open(r.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    bool porRuta = false;
+    if (fd < 0 && errno == EACCES) {
+        // Not even readable: the file is pinned by a path descriptor, and
+        // changed through the process's own name for that descriptor.
+        fd = ::open(r.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        porRuta = true;
+    }
+    if (fd < 0)
+        return false;
+    struct stat abierto;
+    bool ok = ::fstat(fd, &abierto) == 0 && S_ISREG(abierto.st_mode);
+    if (ok) {
+        const mode_t modo = (abierto.st_mode & 07777) | S_IRUSR | S_IWUSR;
+        ok = porRuta ? ::chmod(("/proc/self/fd/" + QByteArray::number(fd)).constData(), modo) == 0
+                     : ::fchmod(fd, modo) == 0;
+    }
+    ::close(fd);
+    return ok;
 }
 
 qint64 LeerExacto(QFile& f, char* destino, qint64 n)
@@ -382,32 +454,70 @@ bool Reemplazar(const QString& ruta, QByteArrayView contenido,
 bool Reemplazar(const QString& ruta, const std::function<bool(const EscribirPieza&)>& escribir,
                 std::optional<QFileDevice::Permissions> permisos)
 {
-    // A link at the name is not followed (the copy would go where it points).
-    if (ruta.isEmpty() || (!NoExiste(ruta) && !EsRegular(ruta)))
+    if (ruta.isEmpty())
         return false;
-    if (!permisos && NoExiste(ruta))
-        if (const auto modo = permisosDeCarpeta(QFile::encodeName(QFileInfo(ruta).absolutePath())))
-            permisos = PermisosQt(*modo);
-    QSaveFile f(ruta);
-    if (!f.open(QIODevice::WriteOnly))
+    const QByteArray r = QFile::encodeName(QFileInfo(ruta).absoluteFilePath());
+    const QByteArray carpeta = carpetaDe(r);
+    const QByteArray nombre = r.mid(carpeta.size() == 1 && carpeta == "/" ? 1 : carpeta.size() + 1);
+    const int dir = ::open(carpeta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
         return false;
-    if (permisos && !f.setPermissions(*permisos)) {
-        f.cancelWriting();
+    struct Cerrar {
+        int fd;
+        ~Cerrar() { ::close(fd); }
+    } cerrarDir{dir};
+    // What stands at the name: nothing, or a regular file (a link there is
+    // not followed, and the rename below replaces the name, never a target).
+    struct stat viejo;
+    const bool existia = ::fstatat(dir, nombre.constData(), &viejo, AT_SYMLINK_NOFOLLOW) == 0;
+    if (existia ? !S_ISREG(viejo.st_mode) : errno != ENOENT)
         return false;
+    // The new file is written beside the old one under a name of its own.
+    QByteArray temporal;
+    int fd = -1;
+    for (int intento = 0; fd < 0 && intento < 8; ++intento) {
+        temporal = '.' + nombre + '.' +
+                   QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0') +
+                   ".tmp";
+        fd = ::openat(dir, temporal.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return false;
     }
-    // Qt commits a file whose last buffered write failed as if it were
-    // whole: every write and the flush are checked here first.
+    if (fd < 0)
+        return false;
+    // Its permissions: those asked for; else the old file's (and its
+    // group); else those of the folder's records.
+    if (permisos)
+        ::fchmod(fd, ModoDe(*permisos));
+    else if (existia) {
+        ::fchown(fd, uid_t(-1), viejo.st_gid);
+        ::fchmod(fd, viejo.st_mode & 07777);
+    } else
+        ComoLosRegistros(fd, QFile::decodeName(carpeta));
     bool escrito = true;
     const EscribirPieza pieza = [&](QByteArrayView bytes) {
-        escrito = escrito && Escribir(f, ruta, bytes) && f.error() == QFileDevice::NoError;
+        suceso(Suceso::Escrito, ruta);
+        const qint64 n = permitidos(ruta, bytes.size());
+        for (qint64 hecho = 0; escrito && hecho < n;) {
+            const ssize_t w = ::write(fd, bytes.data() + hecho, size_t(n - hecho));
+            if (w < 0 && errno == EINTR)
+                continue;
+            escrito = w > 0;
+            hecho += std::max<ssize_t>(w, 0);
+        }
+        escrito = escrito && n == bytes.size();
         return escrito;
     };
-    if (!escribir(pieza) || !escrito || !Vaciar(f, ruta) || f.error() != QFileDevice::NoError ||
-        fallaPara(ruta) == Falla::Tipo::Renombre) {
-        f.cancelWriting();
+    bool ok = escribir(pieza) && escrito && Sincronizar(fd, ruta) && fallaPara(ruta) != Falla::Tipo::Renombre;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::renameat(dir, temporal.constData(), dir, nombre.constData()) == 0;
+    if (!ok) {
+        ::unlinkat(dir, temporal.constData(), 0);
         return false;
     }
-    return f.commit();
+    // The new name is in the folder only once the folder is synced.
+    suceso(Suceso::Sincronizado, QFile::decodeName(carpeta));
+    return ::fsync(dir) == 0 || errno == EINVAL;
 }
 
 void InyectarFalla(const Falla& f)
@@ -420,6 +530,11 @@ void QuitarFalla()
 {
     QMutexLocker l(&mutexFalla);
     falla.reset();
+}
+
+void RehusarStatx(bool rehusar)
+{
+    statxRehusado.store(rehusar);
 }
 
 void Trazar(std::function<void(Suceso, const QString&)> t)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
 
 // The file layer under every reader and writer of the gate. Only regular
 // files are opened (a folder, FIFO, device or socket in a file's place is
@@ -26,10 +27,12 @@ bool NoExiste(const QString& ruta);
 // Opens a regular file without ever blocking. `modo` is ReadOnly or
 // ReadWrite; a missing file is created only when `crear` is true. False
 // when the path holds anything but a regular file, or the open fails.
-// A file made here takes the permission bits of the record files of its
-// folder (Quiveral.ACT and the like) when the folder has any, not the
+// A file made here takes the permission bits and the group of the record
+// files of its folder (Quiveral.ACT and the like) when the folder has any,
+// plus reading and writing for its maker (`ComoLosRegistros`), not the
 // process's umask: in a folder that an administrator opened to the users
-// of several gates, every one of them can write what another one made.
+// of several gates, through a common group or to everyone, every one of
+// them can write what another one made.
 bool Abrir(QFile& f, const QString& ruta, QIODevice::OpenMode modo, bool crear = false);
 // The same as a descriptor (O_NONBLOCK still set); -1 with errno when the
 // path holds a link (ELOOP), anything else that is not a regular file
@@ -50,8 +53,21 @@ bool Sincronizar(int fd, const QString& ruta);
 void PasarLaCacheEnFuse(int fd);
 bool SincronizarCarpeta(const QString& carpeta);
 
-// The size of a regular file; nothing for anything else.
+// The size of a regular file; nothing for anything else. Asked of the file
+// system afresh (a network or FUSE mount may keep a length seen before
+// another gate lengthened the file).
 std::optional<qint64> Tamano(const QString& ruta);
+// What stands at the path (a link is not followed), or what is open on
+// `fd`, asked of the file system afresh the same way; only the type, mode,
+// size, device and inode are filled in.
+std::optional<struct stat> EstadoFresco(const QString& ruta);
+std::optional<struct stat> EstadoFresco(int fd);
+
+// Gives the file open on `fd`, just made in `carpeta`, the permission bits
+// and the group of the folder's record files (the group where this user
+// belongs to it), plus reading and writing for its maker. Nothing when the
+// folder holds no record file.
+void ComoLosRegistros(int fd, const QString& carpeta);
 
 // At most `maximo` bytes from the start of a regular file.
 std::optional<QByteArray> LeerInicio(const QString& ruta, qint64 maximo);
@@ -63,7 +79,8 @@ bool Escribir(QFileDevice& f, const QString& ruta, QByteArrayView bytes);
 bool Vaciar(QFileDevice& f, const QString& ruta);
 
 // Makes a regular file writable for its owner (the "normal attributes" of
-// the original platform). False when it is not a regular file.
+// the original platform). False when it is not a regular file. The mode is
+// changed on a descriptor opened without following a link at the name.
 bool HacerEscribible(const QString& ruta);
 
 // Reads exactly `n` bytes at the file's position (fewer only at its end);
@@ -99,10 +116,13 @@ bool EscribirEnDescriptor(int fd, const QString& ruta, qint64 posicion, QByteArr
 // Cuts a regular file to `tamano` bytes (or lengthens it with zeros).
 bool Recortar(const QString& ruta, qint64 tamano, bool sincronizar = false);
 
-// Replaces the whole file with `contenido`: written beside it, flushed and
-// checked, then renamed over it. On any failure the old file stays exactly
-// as it was and the answer is false. `permisos`, when given, are the new
-// file's permissions; otherwise an existing file keeps its own.
+// Replaces the whole file with `contenido`: written beside it under a name
+// of its own in the same folder, every write checked, synced, then renamed
+// over the name (which replaces a link at the name itself, never what it
+// points to), and the folder synced. On any failure the old file stays
+// exactly as it was and the answer is false. `permisos`, when given, are
+// the new file's permissions; otherwise an existing file keeps its own (and
+// its group), and a new one takes those of the folder's records.
 bool Reemplazar(const QString& ruta, QByteArrayView contenido,
                 std::optional<QFileDevice::Permissions> permisos = std::nullopt);
 // The same for a content too big to hold at once: `escribir` gets the
@@ -126,6 +146,10 @@ struct Falla {
 };
 void InyectarFalla(const Falla& falla);
 void QuitarFalla();
+
+// statx refused (as by an old kernel or a container's filter): every call
+// takes the plain path.
+void RehusarStatx(bool rehusar);
 
 // The trace seam: while set, `traza` hears of every write (Escrito) and
 // every sync (Sincronizado) this layer makes, with the path, in order.

@@ -3,6 +3,8 @@
 #include "archivos.h"
 #include "diario.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +13,8 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSysInfo>
+#include <QWaitCondition>
+#include <QtEndian>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -36,14 +40,9 @@ std::atomic<int> tenidasEnProceso{0};
 // among the process's own (at kCuenta), the host name; spaces, a new line.
 constexpr qsizetype kLargoMarca = 64;
 constexpr qsizetype kCuenta = 28;
-// Second to last: 'X' when the holder knows that the folder's lock does not
-// keep every gate out, so that every gate that takes the lock after it is
-// told too, whatever path it comes by.
-constexpr qsizetype kSenal = kLargoMarca - 2;
-constexpr char kNoExcluye = 'X';
 using Marca = std::array<char, kLargoMarca>;
 
-Marca marcaNueva(bool noExcluye)
+Marca marcaNueva()
 {
     static const Marca base = [] {
         QByteArray b =
@@ -60,33 +59,82 @@ Marca marcaNueva(bool noExcluye)
     quint64 n = ++cuenta;
     for (qsizetype i = kCuenta + 15; i >= kCuenta; --i, n >>= 4)
         m[i] = "0123456789abcdef"[n & 15];
-    m[kSenal] = noExcluye ? kNoExcluye : ' ';
     return m;
 }
 
-// A mark another process wrote (its random number is not this one's) with
-// the sign that its writer found the lock not excluding.
-bool senalAjena(int fd)
+// After the mark, the sign of a gate that found first-hand that the lock
+// does not keep every gate out (its own check at the first lock, another
+// live gate's mark read back under its lock, its journal claimed): 64
+// bytes naming it and the time, renewed each time it takes the lock, so
+// that every gate that takes the lock after it is told too, whatever path
+// it comes by. It tells only while its writer may still be on such a path:
+// on this machine while the writer's process runs, from elsewhere for
+// kVigenciaSenal after it was last written.
+//   "QVRLSEN1", 16 bytes boot identity, u64 pid namespace, u32 pid,
+//   u64 start time, i64 milliseconds since the epoch, 4 zero bytes,
+//   the first 8 bytes of the SHA-256 of the 56 before
+constexpr qsizetype kLargoSenal = 64;
+constexpr char kMagiaSenal[] = "QVRLSEN1";
+std::atomic<qint64> vigenciaMs{Cerrojo::kVigenciaSenal.count()};
+
+QByteArray senalPropia()
 {
-    Marca leida;
-    ssize_t n;
-    do
-        n = ::pread(fd, leida.data(), leida.size(), 0);
-    while (n < 0 && errno == EINTR);
-    if (n != static_cast<ssize_t>(leida.size()) || leida[kLargoMarca - 1] != '\n' ||
-        leida[kSenal] != kNoExcluye)
-        return false;
-    const Marca propia = marcaNueva(false);
-    return !std::equal(leida.begin(), leida.begin() + 16, propia.begin());
+    const Diario::Dueno d = Diario::EsteProceso();
+    QByteArray b(kMagiaSenal, 8);
+    b += d.maquina.leftJustified(16, '\0', true);
+    char c[8];
+    qToLittleEndian<quint64>(d.espacio, c);
+    b.append(c, 8);
+    qToLittleEndian<quint32>(d.pid, c);
+    b.append(c, 4);
+    qToLittleEndian<quint64>(d.inicio, c);
+    b.append(c, 8);
+    qToLittleEndian<qint64>(QDateTime::currentMSecsSinceEpoch(), c);
+    b.append(c, 8);
+    b += QByteArray(4, '\0');
+    b += QCryptographicHash::hash(b, QCryptographicHash::Sha256).left(8);
+    return b;
 }
 
-bool escribirMarca(int fd, const Marca& m)
+// Whether the sign in `b` tells this gate: it is whole, not this process's
+// own, and its writer may still be on a path whose lock does not exclude.
+bool senalVigente(QByteArrayView b)
+{
+    if (b.size() != kLargoSenal || !b.startsWith(QByteArrayView(kMagiaSenal, 8)) ||
+        QCryptographicHash::hash(b.first(56), QCryptographicHash::Sha256).left(8) != b.sliced(56, 8))
+        return false;
+    Diario::Dueno d;
+    d.maquina = b.sliced(8, 16).toByteArray();
+    d.espacio = qFromLittleEndian<quint64>(b.data() + 24);
+    d.pid = qFromLittleEndian<quint32>(b.data() + 32);
+    d.inicio = qFromLittleEndian<quint64>(b.data() + 36);
+    const Diario::Dueno yo = Diario::EsteProceso();
+    if (d.maquina == yo.maquina && d.espacio == yo.espacio && d.pid == yo.pid && d.inicio == yo.inicio)
+        return false;
+    if (const auto vive = Diario::Vive(d))
+        return *vive;
+    const qint64 escrita = qFromLittleEndian<qint64>(b.data() + 44);
+    return std::abs(QDateTime::currentMSecsSinceEpoch() - escrita) <= vigenciaMs.load();
+}
+
+bool escribirEn(int fd, QByteArrayView bytes, qint64 posicion)
 {
     ssize_t n;
     do
-        n = ::pwrite(fd, m.data(), m.size(), 0);
+        n = ::pwrite(fd, bytes.data(), size_t(bytes.size()), off_t(posicion));
     while (n < 0 && errno == EINTR);
-    return n == static_cast<ssize_t>(m.size());
+    return n == static_cast<ssize_t>(bytes.size());
+}
+
+QByteArray leerEn(int fd, qint64 n, qint64 posicion)
+{
+    QByteArray b(n, Qt::Uninitialized);
+    ssize_t r;
+    do
+        r = ::pread(fd, b.data(), size_t(n), off_t(posicion));
+    while (r < 0 && errno == EINTR);
+    b.truncate(std::max<ssize_t>(r, 0));
+    return b;
 }
 
 // True when the lock file, read back, holds anything but the mark `m`; not
@@ -124,15 +172,18 @@ struct Abiertos : QHash<QString, int> {
 thread_local Abiertos abiertos;
 
 // What the process knows of its folders: those whose lock was found to
-// exclude, those whose mount lets a second lock in (used without the lock
-// for the rest of the run), those said to be unlockable, and those not yet
-// told to the operator.
+// exclude at the first lock, those whose lock was found first-hand not to
+// (this process signs them), those used without the lock, those told to
+// the operator (with why) and those not yet shown, and those whose lock
+// file could not be opened just now (said once per outage).
 struct Conocidas {
     QMutex mutex;
     QSet<QString> excluyen;
     QSet<QString> noExcluyen;
-    QSet<QString> avisadas;
+    QSet<QString> primeraMano;
+    QHash<QString, Cerrojo::Aviso> avisadas;
     QStringList pendientes;
+    QSet<QString> sinAbrir;
     std::function<void()> alAvisar;
 };
 Conocidas& conocidas()
@@ -142,8 +193,9 @@ Conocidas& conocidas()
 }
 
 // Says once per folder, on standard error and in the notices for the
-// operator, that it is used without the lock.
-void avisarSinCerrojo(const QString& carpeta, const char* motivo)
+// operator, that it is used without the lock, or that its lock does not
+// keep every gate out.
+void avisar(const QString& carpeta, Cerrojo::Aviso aviso, const char* motivo)
 {
     Conocidas& c = conocidas();
     std::function<void()> alAvisar;
@@ -151,14 +203,29 @@ void avisarSinCerrojo(const QString& carpeta, const char* motivo)
         QMutexLocker l(&c.mutex);
         if (c.avisadas.contains(carpeta))
             return;
-        c.avisadas.insert(carpeta);
+        c.avisadas.insert(carpeta, aviso);
         c.pendientes.append(carpeta);
         alAvisar = c.alAvisar;
     }
-    std::fprintf(stderr, "Quiveral: la carpeta \"%s\" se usa sin bloqueo entre porterías (%s).\n",
+    std::fprintf(stderr,
+                 aviso == Cerrojo::Aviso::SinCerrojo
+                     ? "Quiveral: la carpeta \"%s\" se usa sin bloqueo entre porterías (%s).\n"
+                     : "Quiveral: el bloqueo de la carpeta \"%s\" no excluye a todas las porterías (%s).\n",
                  QFile::encodeName(carpeta).constData(), motivo);
     if (alAvisar)
         alAvisar();
+}
+
+void avisarSinCerrojo(const QString& carpeta, const char* motivo)
+{
+    avisar(carpeta, Cerrojo::Aviso::SinCerrojo, motivo);
+}
+
+bool dePrimeraMano(const QString& clave)
+{
+    Conocidas& c = conocidas();
+    QMutexLocker l(&c.mutex);
+    return c.primeraMano.contains(clave);
 }
 
 QString claveDe(const QString& carpeta)
@@ -268,7 +335,40 @@ bool excluye(const QString& clave, const QByteArray& ruta)
     }
     QMutexLocker l(&c.mutex);
     (entra ? c.noExcluyen : c.excluyen).insert(clave);
+    if (entra)
+        c.primeraMano.insert(clave);
     return !entra;
+}
+
+// Ops in progress over the whole process (a Cerrojo built and not yet let
+// go), and whether the process is ending: once it is, no operation starts.
+std::atomic<int> enCurso{0};
+std::atomic<bool> deteniendo{false};
+QMutex mutexEnCurso;
+QWaitCondition sinOperaciones;
+
+void empezarOperacion()
+{
+    ++enCurso;
+    if (!deteniendo.load())
+        return;
+    // The process ends as soon as the operations running now are over:
+    // this one never starts.
+    {
+        QMutexLocker l(&mutexEnCurso);
+        --enCurso;
+        sinOperaciones.wakeAll();
+    }
+    for (;;)
+        ::pause();
+}
+
+void terminarOperacion()
+{
+    if (--enCurso == 0 && deteniendo.load()) {
+        QMutexLocker l(&mutexEnCurso);
+        sinOperaciones.wakeAll();
+    }
 }
 
 } // namespace
@@ -288,6 +388,7 @@ Cerrojo::Cerrojo(const QString& carpeta, std::optional<std::chrono::milliseconds
         estado_ = it->fd >= 0 ? Estado::Tomado : Estado::SinCerrojo;
         return;
     }
+    empezarOperacion();
 
     const QByteArray ruta = QFile::encodeName(clave + u'/' + kArchivo);
     using Reloj = std::chrono::steady_clock;
@@ -306,8 +407,26 @@ Cerrojo::Cerrojo(const QString& carpeta, std::optional<std::chrono::milliseconds
         pausa = std::min(pausa * 2, kPausaMaxima);
         return true;
     };
+    const auto ocupado = [&] {
+        estado_ = Estado::Ocupado;
+        terminarOperacion();
+    };
+    // An error that may pass (an I/O error, a handle gone stale while a
+    // share reconnects): said once until the lock file opens again, and
+    // waited out like a busy lock; the next operation tries again.
+    const auto enFalla = [&](const char* que, int e) {
+        Conocidas& c = conocidas();
+        bool nueva;
+        {
+            QMutexLocker l(&c.mutex);
+            nueva = !c.sinAbrir.contains(clave);
+            c.sinAbrir.insert(clave);
+        }
+        if (nueva)
+            std::fprintf(stderr, "Quiveral: no se pudo %s el bloqueo de la carpeta \"%s\" (%s).\n", que,
+                         QFile::encodeName(clave).constData(), std::strerror(e));
+    };
     int fd = abiertos.value(clave, -1);
-    bool reabierto = false;
     for (;;) {
         estado_ = Estado::SinCerrojo;
         if (fd < 0) {
@@ -320,16 +439,19 @@ Cerrojo::Cerrojo(const QString& carpeta, std::optional<std::chrono::milliseconds
                     avisarSinCerrojo(clave, e == ELOOP || e == EINVAL ? "Quiveral.LCK no es un archivo"
                                                                       : std::strerror(e));
                 else if (e != ENOENT) {
-                    // Tried again at the next operation; this one waits.
-                    std::fprintf(stderr, "Quiveral: no se pudo abrir el bloqueo de la carpeta \"%s\" (%s).\n",
-                                 QFile::encodeName(clave).constData(), std::strerror(e));
+                    enFalla("abrir", e);
                     if (esperar())
                         continue;
-                    estado_ = Estado::Ocupado;
-                    return;
+                    {
+                        ocupado();
+                        return;
+                    }
                 }
             } else {
                 abiertos.insert(clave, fd);
+                Conocidas& c = conocidas();
+                QMutexLocker l(&c.mutex);
+                c.sinAbrir.remove(clave);
             }
         }
         if (fd >= 0) {
@@ -343,9 +465,9 @@ Cerrojo::Cerrojo(const QString& carpeta, std::optional<std::chrono::milliseconds
             if (e == 0) {
                 // A mount whose locks let a second holder in: said, and
                 // the lock and its mark are kept all the same (they still
-                // tell every gate that comes after).
+                // keep out the gates that come by this path).
                 if (!excluye(clave, ruta))
-                    avisarSinCerrojo(clave, "el bloqueo no excluye a otros");
+                    avisar(clave, Aviso::NoExcluye, "el bloqueo no excluye a otros");
                 estado_ = Estado::Tomado;
             } else if (sinSoporte(e)) {
                 avisarSinCerrojo(clave, std::strerror(e));
@@ -354,36 +476,45 @@ Cerrojo::Cerrojo(const QString& carpeta, std::optional<std::chrono::milliseconds
             } else if (e == EAGAIN || e == EACCES) {
                 if (esperar())
                     continue;
-                estado_ = Estado::Ocupado;
-                return;
+                {
+                    ocupado();
+                    return;
+                }
             } else if (e == EINTR) {
                 continue;
             } else {
                 // Anything else (a handle gone stale on a share that went
-                // away and came back): the lock file is opened afresh, once.
+                // away and came back): the lock file is opened afresh.
+                enFalla("tomar", e);
                 olvidar(clave, fd);
                 fd = -1;
-                if (!std::exchange(reabierto, true))
+                if (esperar())
                     continue;
-                avisarSinCerrojo(clave, std::strerror(e));
+                {
+                    ocupado();
+                    return;
+                }
             }
         }
         Tenencia t{estado_ == Estado::Tomado ? fd : -1, 1};
         if (estado_ == Estado::Tomado && !sinMarca.load()) {
-            // Another gate found that this lock does not keep every gate
-            // out: this one is told too.
-            if (senalAjena(fd))
-                avisarSinCerrojo(clave, "otra portería halló que el bloqueo no excluye a todas");
-            t.marca = marcaNueva(!Excluye(clave));
-            t.marcada = escribirMarca(fd, t.marca);
+            // Another gate found first-hand that this lock does not keep
+            // every gate out, and may still be on such a path: this one
+            // is told too (and writes no sign of its own for it).
+            if (senalVigente(leerEn(fd, kLargoSenal, kLargoMarca)))
+                avisar(clave, Aviso::NoExcluye, "otra portería halló que el bloqueo no excluye a todas");
+            t.marca = marcaNueva();
+            QByteArray escrito(t.marca.data(), t.marca.size());
+            if (dePrimeraMano(clave))
+                escrito += senalPropia(); // renewed while this gate meets the fault
+            t.marcada = escribirEn(fd, escrito, 0);
         }
         tenencias.insert(clave, t);
         ++tenidasEnProceso;
         // Before anything else: an operation that another process left half
         // done is put back; one that may still be running makes the folder
         // busy, as a lock held elsewhere does.
-        if (Diario::Recuperar(clave, estado_ == Estado::Tomado && Excluye(clave)) !=
-            Diario::Estado::Ocupado) {
+        if (Diario::Recuperar(clave) != Diario::Estado::Ocupado) {
             clave_ = clave;
             return;
         }
@@ -394,7 +525,7 @@ Cerrojo::Cerrojo(const QString& carpeta, std::optional<std::chrono::milliseconds
             fd = -1;
         }
         if (!esperar()) {
-            estado_ = Estado::Ocupado;
+            ocupado();
             return;
         }
     }
@@ -412,19 +543,79 @@ Cerrojo::~Cerrojo()
     auto it = tenencias.find(clave_);
     if (it == tenencias.end() || --it->cuenta > 0)
         return;
+    // Another gate held the lock while this one did: it reaches the folder
+    // by another path. Known first-hand from now on: the sign is written
+    // before the lock is let go, and renewed at every lock. The folder is
+    // still locked, and still marked: the lock keeps out every gate that
+    // comes by this path, and the mark lets a gate on the other path find
+    // it too.
     const bool ajena = it->fd >= 0 && it->marcada && marcaAjena(it->fd, it->marca);
+    if (ajena) {
+        {
+            Conocidas& c = conocidas();
+            QMutexLocker l(&c.mutex);
+            c.primeraMano.insert(clave_);
+        }
+        escribirEn(it->fd, senalPropia(), kLargoMarca);
+    }
     if (it->fd >= 0 && bloquear(it->fd, F_UNLCK) != 0)
         olvidar(clave_, it->fd); // closing the description releases its lock all the same
     tenencias.erase(it);
     --tenidasEnProceso;
-    // Another gate held the lock while this one did: it reaches the folder
-    // by another path. Said as for a folder that cannot be locked, and
-    // known from now on (`Excluye`). The folder is still locked, and still
-    // marked: the lock keeps out every gate that comes by this path, and
-    // the mark lets a gate on the other path find it too.
     if (ajena)
-        avisarSinCerrojo(clave_,
-                         "otra portería tuvo el bloqueo al mismo tiempo, por otro camino a la carpeta");
+        avisar(clave_, Aviso::NoExcluye,
+               "otra portería tuvo el bloqueo al mismo tiempo, por otro camino a la carpeta");
+    terminarOperacion();
+}
+
+void Cerrojo::NoExcluye(const QString& carpeta, Prueba prueba)
+{
+    const QString clave = claveDe(carpeta);
+    {
+        Conocidas& c = conocidas();
+        QMutexLocker l(&c.mutex);
+        c.primeraMano.insert(clave);
+    }
+    // Signed at once where this thread holds the lock.
+    if (const auto it = tenencias.constFind(clave); it != tenencias.cend() && it->fd >= 0)
+        escribirEn(it->fd, senalPropia(), kLargoMarca);
+    avisar(clave, Aviso::NoExcluye,
+           prueba == Prueba::DiarioReclamado
+               ? "otra portería tomó por abandonada una operación de esta, por otro camino a la carpeta"
+               : "otra portería escribió mientras esta tenía el bloqueo, por otro camino a la carpeta");
+}
+
+void Cerrojo::Detener()
+{
+    deteniendo.store(true);
+    QMutexLocker l(&mutexEnCurso);
+    while (enCurso.load() > 0)
+        sinOperaciones.wait(&mutexEnCurso, 50);
+}
+
+void Cerrojo::QuitarSenales()
+{
+    QStringList firmadas;
+    {
+        Conocidas& c = conocidas();
+        QMutexLocker l(&c.mutex);
+        firmadas = c.primeraMano.values();
+    }
+    const Diario::Dueno yo = Diario::EsteProceso();
+    for (const QString& clave : std::as_const(firmadas)) {
+        const int fd = Archivos::AbrirDescriptor(clave + u'/' + kArchivo, true, false);
+        if (fd < 0)
+            continue;
+        // Under the lock, briefly; the sign is cleared only while it is this
+        // process's own.
+        Archivos::PasarLaCacheEnFuse(fd);
+        for (int i = 0; i < 20 && bloquearSinSeam(fd, F_WRLCK) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const QByteArray senal = leerEn(fd, kLargoSenal, kLargoMarca);
+        if (senal.size() == kLargoSenal && senal.first(36) == senalPropia().first(36))
+            escribirEn(fd, QByteArray(kLargoSenal, '\0'), kLargoMarca);
+        ::close(fd);
+    }
 }
 
 QString Cerrojo::TextoOcupada(bool compartida, const QString& consecuencia)
@@ -461,11 +652,26 @@ void Cerrojo::AlAvisar(std::function<void()> alAvisar)
 
 QString Cerrojo::TextoSinBloqueo(const QString& carpeta)
 {
+    Aviso aviso = Aviso::SinCerrojo;
+    {
+        Conocidas& c = conocidas();
+        QMutexLocker l(&c.mutex);
+        aviso = c.avisadas.value(claveDe(carpeta), Aviso::SinCerrojo);
+    }
+    const QString nombre = QDir::toNativeSeparators(carpeta);
+    if (aviso == Aviso::NoExcluye)
+        return QStringLiteral(
+                   "El bloqueo que ordena la escritura de las porterías en la carpeta '%1' no excluye "
+                   "a todas: alguna portería llega a ella por otro camino (otra forma de montarla). "
+                   "El programa sigue tomando el bloqueo; una operación puede ser rechazada como "
+                   "ocupada, y los registros de esa carpeta corren riesgo hasta que todas las "
+                   "porterías lleguen a ella de la misma forma.")
+            .arg(nombre);
     return QStringLiteral("La carpeta '%1' no admite el bloqueo que ordena la escritura de las porterías. "
                           "Si dos porterías (o dos copias del programa) escriben en ella al mismo tiempo, "
                           "pueden perderse registros de esa carpeta. El programa sigue funcionando sin "
                           "el bloqueo.")
-        .arg(QDir::toNativeSeparators(carpeta));
+        .arg(nombre);
 }
 
 bool Cerrojo::Excluye(const QString& carpeta)
@@ -479,7 +685,7 @@ bool Cerrojo::Excluye(const QString& carpeta)
         QMutexLocker l(&c.mutex);
         if (c.avisadas.contains(clave))
             return false;
-        avisadas = c.avisadas.values();
+        avisadas = c.avisadas.keys();
     }
     // The folder may have been told under another spelling of its path.
     const QString real = avisadas.isEmpty() ? QString() : QFileInfo(clave).canonicalFilePath();
@@ -530,4 +736,9 @@ void Cerrojo::SinCerrojos(bool sin)
 void Cerrojo::SinMarca(bool sin)
 {
     sinMarca.store(sin);
+}
+
+void Cerrojo::FijarVigenciaSenal(std::chrono::milliseconds vigencia)
+{
+    vigenciaMs.store(vigencia.count());
 }

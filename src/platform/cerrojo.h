@@ -24,9 +24,9 @@
 // EOPNOTSUPP, EINVAL), or the lock file cannot be made or opened for good
 // (no right to, a read-only folder), or something else stands at its name
 // (a link there is never followed). An open that fails otherwise (an I/O
-// error while a share reconnects) is said on standard error and waited out
-// like a busy lock: this operation may end busy, and the next one tries
-// again. A mount that takes locks without making them exclude (found when
+// error while a share reconnects) is said on standard error, once until it
+// opens again, and waited out like a busy lock: this operation may end
+// busy, and the next one tries again. A mount that takes locks without making them exclude (found when
 // the folder is first locked: a second open file description of the lock
 // file in this process must be refused) is locked and marked all the
 // same. Each is said once per folder and run: on standard error at once,
@@ -42,28 +42,40 @@
 // counts for nothing; another mark read back means that another gate held
 // "the lock" at the same time, which the check at the first lock cannot
 // see when that gate reaches the folder by another path (a FUSE view such
-// as bindfs without lock forwarding, or sshfs, locks its own file, not
-// this one). It is said as for a folder that cannot be locked. Such a
-// folder keeps being locked all the same: the lock still keeps out the
-// gates that come by the same path, which are most of them, while the
-// process knows that it does not keep out all (`Excluye`). From then on
-// its mark carries a sign of that, and a holder that finds another
-// process's signed mark in the file as it takes the lock is told too: so
-// every gate on the folder is told, whichever gate found it out and by
-// whichever path each one comes. One read and one write on the lock file
-// kept open as the lock is taken, one read as it is let go, no flush: on a
-// FUSE mount the file is read past the page cache, which would give back
-// this gate's own mark. Lock forwarding through a FUSE view (bindfs
-// --enable-lock-forwarding) cannot be trusted either: a lock taken
-// through the view was seen to keep nobody out.
+// as bindfs, with or without lock forwarding, or sshfs, locks its own file,
+// not this one). One read and one write on the lock file kept open as the
+// lock is taken, one read as it is let go, no flush: on a FUSE mount the
+// file is read past the page cache, which would give back this gate's own
+// mark.
 //
-// Whether the lock excludes or not, no gate ever undoes an operation that
-// another gate is still running (see diario.h): the lock keeps the gates'
-// writes in order, the journals keep each operation whole.
+// A gate that finds first-hand that the lock does not keep every gate out
+// (its check at the first lock, another gate's mark read back under its
+// lock, another gate's journal moved under its lock, its own journal
+// claimed by another gate: `NoExcluye`) is told so, and from then on leaves
+// a sign after the mark, naming itself and the time, renewed at each lock
+// it takes. Every gate that takes the lock while the sign may still hold is
+// told too, whichever path it comes by, and writes no sign of its own for
+// it. The sign holds while its writer may still be on such a path: on this
+// machine while the writer's process runs, from another machine for
+// `kVigenciaSenal` after it was last renewed; a gate that ends cleanly
+// clears its own. So once the folder is mounted the same way at every gate
+// and the gates are started again, nobody is told, and no file need be
+// deleted by hand. Such a folder keeps being locked all the same: the lock
+// still keeps out the gates that come by the same path, which are most of
+// them, while the process knows that it does not keep out all (`Excluye`).
+//
+// Whether the lock excludes or not, a gate never undoes an operation that
+// another gate is still running on this machine, and one of another machine
+// only once it has stayed unchanged for the wait (see diario.h); should
+// that gate go on after all, it finds its journal claimed before its next
+// write and writes nothing more.
 class Cerrojo {
 public:
     // How long a writer waits for the lock before giving up (polled).
     static constexpr std::chrono::milliseconds kEspera{2000};
+    // How long another machine's sign that the lock does not exclude holds
+    // after it was last renewed.
+    static constexpr std::chrono::milliseconds kVigenciaSenal{10 * 60 * 1000};
     static inline const QString kArchivo = QStringLiteral("Quiveral.LCK");
 
     enum class Estado {
@@ -75,7 +87,11 @@ public:
     // Takes the lock of `carpeta`, waiting at most `espera` (by default the
     // current wait). Once had, the folder's journals are dealt with
     // (Diario::Recuperar): while one may belong to an operation that another
-    // gate is still running, the folder counts as busy.
+    // gate is still running, the folder counts as busy. An open of the lock
+    // file, or a lock call, that fails for a reason that may pass (an I/O
+    // error, a stale handle while a share reconnects) is said once on
+    // standard error until the file opens again, and waited out like a busy
+    // lock; the next operation tries again.
     explicit Cerrojo(const QString& carpeta, std::optional<std::chrono::milliseconds> espera = std::nullopt);
     // The lock of the folder that holds `archivo`.
     static Cerrojo DeArchivo(const QString& archivo);
@@ -104,15 +120,32 @@ public:
     static int Tenidas();
     static int TenidasEnProceso();
 
-    // Folders found that cannot be locked, each once per run, not yet told
-    // to the operator: taken (and so emptied) by the window, which shows
-    // one box each once no lock is held. `alAvisar` runs, on the thread
-    // that found it and while its lock may still be held, whenever a folder
-    // joins them: it may only arrange for the boxes to be shown later.
+    // Folders found that cannot be locked, or whose lock does not keep
+    // every gate out, each once per run, not yet told to the operator:
+    // taken (and so emptied) by the window, which shows one box each once
+    // no lock is held. `alAvisar` runs, on the thread that found it and
+    // while its lock may still be held, whenever a folder joins them: it
+    // may only arrange for the boxes to be shown later. The box's text says
+    // what the gate does about it.
+    enum class Aviso {
+        SinCerrojo, // used without the lock
+        NoExcluye,  // still locked, but the lock does not keep every gate out
+    };
     static QStringList TomarAvisos();
     static void AlAvisar(std::function<void()> alAvisar);
     static inline const QString kTituloSinBloqueo = QStringLiteral("Quiveral - Carpeta Sin Bloqueo");
     static QString TextoSinBloqueo(const QString& carpeta);
+
+    // First-hand evidence, found by the journal, that the lock of `carpeta`
+    // does not keep every gate out: told as above, and signed.
+    enum class Prueba { DiarioReclamado, OtraPuertaEscribio };
+    static void NoExcluye(const QString& carpeta, Prueba prueba);
+
+    // For a process told to end: no operation starts from now on (a thread
+    // that tries waits for the end), and this returns once none runs. Then
+    // `QuitarSenales` clears this process's signs from the folders it signed.
+    static void Detener();
+    static void QuitarSenales();
 
     // False once this process has any sign that the lock of `carpeta` does
     // not keep every other gate out: it was told as a folder that cannot be
@@ -138,6 +171,7 @@ public:
     static void SinExclusion(bool sin);
     static void SinCerrojos(bool sin);
     static void SinMarca(bool sin);
+    static void FijarVigenciaSenal(std::chrono::milliseconds vigencia);
 
 private:
     QString clave_; // the folder's key while this object holds a count of its lock

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
@@ -17,6 +18,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace Diario {
@@ -24,38 +26,47 @@ namespace Diario {
 namespace {
 
 // Layout of a journal file, little-endian:
-//   at 0, 64 bytes, written when the file is made and never changed:
+//   at 0, 64 bytes, the writer (written before the file takes its name):
 //     "QVRLDUE1"              magic
 //     16 bytes                the machine's boot identity
 //     u64, u32, u64           process-id namespace, process id, start time
 //     12 bytes                zero
 //     8 bytes                 the first 8 bytes of the SHA-256 of the 56 before
-//   at 64, the journal (an empty one: its first 12 bytes zero):
-//     "QVRLJRN2"              magic
+//   at 64, the journal:
+//     "QVRLJRN2"              magic           } zero in an emptied journal
 //     u32                     length of the journal, checksum included
-//                             (bytes after it, left by a longer one before, are not part of it)
-//     u64                     a count of this thread's operations (no two journals alike)
+//     u64                     a count of this thread's operations (no two journals alike;
+//                             an emptied journal keeps it, and nothing after it)
 //     u32                     number of writes, then for each:
 //       u16 + bytes           file name (UTF-8) within the folder
 //       i64, i64              position, the file's length before (-1: not there)
 //       u32 + bytes           the bytes the write covers, as they were
 //       u32 + bytes           the bytes written
 //     32 bytes                SHA-256 of the journal before it
+// The previous version kept one journal per folder, "Quiveral.JRN", with no
+// writer's block: "QVRLJRN1", u32 length, u16 + bytes naming the gate, then
+// the writes and the checksum as above.
 constexpr char kMagiaDueno[] = "QVRLDUE1";
 constexpr char kMagia[] = "QVRLJRN2";
+constexpr char kMagiaVieja[] = "QVRLJRN1";
 constexpr qsizetype kLargoMagia = 8;
 constexpr qsizetype kLargoDueno = 64;
 constexpr qsizetype kLargoSuma = 32;
 constexpr qsizetype kCabecera = kLargoMagia + 4;
+// An emptied journal: the writer, the cleared head and the count.
+constexpr qsizetype kLargoVacio = kLargoDueno + kCabecera + 8;
 // No operation writes more than a few records: a bigger journal is not one of ours.
 constexpr qint64 kMaximo = 1 << 20;
 // Records are numbered by a signed 32-bit count; a text log stays below 1 TiB.
 constexpr qint64 kRegistros = (qint64(1) << 31) - 1;
 constexpr qint64 kFinLog = qint64(1) << 40;
 
+const QString kViejo = QStringLiteral("Quiveral.JRN");
+
 std::atomic<bool> sinDiario{false};
 std::atomic<bool> sinSincronizar{false};
 std::atomic<bool> otraMaquina{false};
+std::atomic<bool> sinArchivoAnonimo{false};
 std::atomic<qint64> abandonoMs{kAbandono.count()};
 
 bool sincronizar()
@@ -117,7 +128,7 @@ QByteArray leerArchivoTexto(const char* ruta, qsizetype maximo)
 }
 
 // The start time of a process, in clock ticks since the machine started
-// (field 22 of /proc/PID/stat); 0 when it is not running.
+// (field 22 of /proc/PID/stat); 0 when it cannot be read.
 quint64 inicioDe(qint64 pid)
 {
     const QByteArray stat =
@@ -178,21 +189,6 @@ std::optional<Dueno> decodificarDueno(QByteArrayView b)
     return d;
 }
 
-// On this machine, in this process-id namespace: whether the writer still runs.
-bool mismaMaquina(const Dueno& d)
-{
-    const Dueno& yo = esteProceso();
-    return d.maquina == yo.maquina && d.espacio == yo.espacio && d.espacio != 0;
-}
-
-bool vivo(const Dueno& d)
-{
-    if (d.pid == 0 || (::kill(pid_t(d.pid), 0) != 0 && errno == ESRCH))
-        return false;
-    const quint64 inicio = inicioDe(d.pid);
-    return inicio == 0 ? ::kill(pid_t(d.pid), 0) == 0 : inicio == d.inicio;
-}
-
 // A write a journal may name: a file of `kPermitidos`, a whole record at a
 // record's place, or anything at the end of a text log below kFinLog.
 bool escrituraValida(const QString& nombre, qint64 posicion, qint64 largo)
@@ -205,93 +201,34 @@ bool escrituraValida(const QString& nombre, qint64 posicion, qint64 largo)
     return largo == longitud && posicion % longitud == 0 && posicion / longitud < kRegistros;
 }
 
+// What a write says of the file before it is possible: the bytes it covered
+// are exactly those of the old file under it (none when there was no file).
+bool antesPosible(const Escritura& e)
+{
+    if (e.tamano < -1 || e.tamano > kFinLog + kMaximo)
+        return false;
+    const qint64 cubiertos = std::clamp<qint64>(e.tamano - e.posicion, 0, e.nuevos.size());
+    return e.viejos.size() == cubiertos;
+}
+
 QString rutaEn(const QString& carpeta, const QString& nombre)
 {
     return carpeta + u'/' + nombre;
 }
 
-// The journal of this thread in each folder it writes, kept open between
-// operations (as the lock file is), so that an operation costs it a write,
-// a clear and their syncs; closed (and removed when empty) with the thread.
-struct Propio {
-    int fd = -1;
-    QString ruta;
-};
-struct Propios {
-    QString nombre; // this thread's journal file name
-    quint64 serie = 0;
-    QHash<QString, Propio> abiertos;
-    ~Propios()
-    {
-        for (auto it = abiertos.cbegin(); it != abiertos.cend(); ++it)
-            cerrarPropio(*it);
-    }
-    static void cerrarPropio(const Propio& p)
-    {
-        QByteArray cabecera(kCabecera, '\0');
-        if (::pread(p.fd, cabecera.data(), kCabecera, kLargoDueno) == kCabecera &&
-            std::all_of(cabecera.cbegin(), cabecera.cend(), [](char c) { return c == 0; })) {
-            // Removed only while it is still the file at its name.
-            struct stat abierto, actual;
-            if (::fstat(p.fd, &abierto) == 0 &&
-                ::lstat(QFile::encodeName(p.ruta).constData(), &actual) == 0 &&
-                abierto.st_dev == actual.st_dev && abierto.st_ino == actual.st_ino)
-                ::unlink(QFile::encodeName(p.ruta).constData());
-        }
-        ::close(p.fd);
-    }
-};
-thread_local Propios propios;
-
-const QString& nombrePropio()
+QString nombreAlAzar(const char* extension)
 {
-    if (propios.nombre.isEmpty())
-        propios.nombre = QStringLiteral("Quiveral.%1.JRN")
-                             .arg(QString::number(QRandomGenerator::system()->generate64(), 16)
-                                      .rightJustified(16, u'0')
-                                      .toUpper());
-    return propios.nombre;
+    return QStringLiteral("Quiveral.%1.%2")
+        .arg(QString::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, u'0').toUpper(),
+             QLatin1StringView(extension));
 }
 
-void cerrar(const QString& carpeta)
+// The journals being made: "Quiveral." + 16 hex digits + ".JNT", renamed to
+// their name once their writer's block is on the disk.
+bool esTemporal(QStringView n)
 {
-    if (const auto it = propios.abiertos.find(carpeta); it != propios.abiertos.end()) {
-        Propios::cerrarPropio(*it);
-        propios.abiertos.erase(it);
-    }
-}
-
-// This thread's journal in `carpeta`, open and still the file at its name;
-// made (with its owner written and synced) when missing. -1 when it cannot be.
-int abrirPropio(const QString& carpeta)
-{
-    const QString ruta = rutaEn(carpeta, nombrePropio());
-    const QByteArray r = QFile::encodeName(ruta);
-    if (const auto it = propios.abiertos.constFind(carpeta); it != propios.abiertos.cend()) {
-        struct stat abierto, actual;
-        if (::fstat(it->fd, &abierto) == 0 && ::lstat(r.constData(), &actual) == 0 &&
-            abierto.st_dev == actual.st_dev && abierto.st_ino == actual.st_ino)
-            return it->fd;
-        ::close(it->fd);
-        propios.abiertos.erase(it);
-    }
-    const bool existia = !Archivos::NoExiste(ruta);
-    const int fd = Archivos::AbrirDescriptor(ruta, true, true);
-    if (fd < 0)
-        return -1;
-    // The journal read back at the end of an operation must show another
-    // gate's put-back, made by another path to the folder.
-    Archivos::PasarLaCacheEnFuse(fd);
-    if (!existia &&
-        (!Archivos::EscribirEnDescriptor(
-             fd, ruta, 0, codificarDueno(esteProceso()) + QByteArray(kCabecera, '\0'), sincronizar()) ||
-         (sincronizar() && !Archivos::SincronizarCarpeta(carpeta)))) {
-        ::close(fd);
-        ::unlink(r.constData());
-        return -1;
-    }
-    propios.abiertos.insert(carpeta, Propio{fd, ruta});
-    return fd;
+    return n.size() == 29 && n.endsWith(u".JNT") &&
+           EsNombreDeDiario(n.first(25).toString() + QStringLiteral(".JRN"));
 }
 
 // Up to `n` bytes at `desde` of an open file.
@@ -313,9 +250,42 @@ std::optional<QByteArray> leer(int fd, qint64 desde, qint64 n)
     return b;
 }
 
+bool mismoArchivo(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True while the file at `ruta` is the one open on `fd` (asked of the file
+// system afresh: on a FUSE view, a rename made by another path is seen).
+bool enSuNombre(int fd, const QString& ruta)
+{
+    const auto abierto = Archivos::EstadoFresco(fd);
+    const auto actual = Archivos::EstadoFresco(ruta);
+    return abierto && actual && mismoArchivo(*abierto, *actual);
+}
+
+// True while the journal file open on `fd` is still at `ruta` and holds
+// exactly `bytes`: no other gate has claimed it (renamed it away, written
+// its own writer's block over it) or emptied it.
+bool sigueSiendo(int fd, const QString& ruta, const QByteArray& bytes)
+{
+    if (!enSuNombre(fd, ruta))
+        return false;
+    const auto leido = leer(fd, 0, bytes.size() + 1);
+    return leido && *leido == bytes;
+}
+
+// Empties a journal open on `fd`: its head cleared and everything after the
+// count cut off, synced. Nothing of the operation stays in it.
 bool vaciar(int fd, const QString& ruta)
 {
-    return Archivos::EscribirEnDescriptor(fd, ruta, kLargoDueno, QByteArray(kCabecera, '\0'), sincronizar());
+    if (!Archivos::EscribirEnDescriptor(fd, ruta, kLargoDueno, QByteArray(kCabecera, '\0')))
+        return false;
+    int r;
+    do
+        r = ::ftruncate(fd, kLargoVacio);
+    while (r != 0 && errno == EINTR);
+    return r == 0 && (!sincronizar() || Archivos::Sincronizar(fd, ruta));
 }
 
 bool cabeceraVacia(QByteArrayView b)
@@ -325,59 +295,267 @@ bool cabeceraVacia(QByteArrayView b)
                        [](char c) { return c == 0; });
 }
 
-// Puts back one write, touching only what it wrote. False when the file
-// could not be put back.
-bool deshacer(const QString& carpeta, const Escritura& e)
+// The journal of this thread in each folder it writes, kept open between
+// operations (as the lock file is), so that an operation costs it a write,
+// a clear and their syncs; removed when emptied as the thread ends.
+struct Propio {
+    int fd = -1;
+    QString ruta;
+};
+
+// Every thread's journals, for a process told to end (SIGTERM, SIGHUP):
+// those emptied are removed before it goes.
+QMutex mutexRegistrados;
+QHash<int, QString> registrados;
+
+void registrar(const Propio& p)
+{
+    QMutexLocker l(&mutexRegistrados);
+    registrados.insert(p.fd, p.ruta);
+}
+
+// Removes the journal open on `fd` when it is emptied and still the file at
+// its name, and closes it.
+void quitarSiVacio(int fd, const QString& ruta)
+{
+    const auto cabeza = leer(fd, 0, kLargoDueno + kCabecera);
+    if (cabeza && cabeza->size() == kLargoDueno + kCabecera && cabeceraVacia(*cabeza) && enSuNombre(fd, ruta))
+        ::unlink(QFile::encodeName(ruta).constData());
+}
+
+void cerrarPropio(const Propio& p)
+{
+    {
+        QMutexLocker l(&mutexRegistrados);
+        registrados.remove(p.fd);
+    }
+    quitarSiVacio(p.fd, p.ruta);
+    ::close(p.fd);
+}
+
+struct Propios {
+    QString nombre; // this thread's journal file name
+    quint64 serie = 0;
+    QHash<QString, Propio> abiertos;
+    // The journals of other gates this thread has claimed and is putting back.
+    QSet<QString> reclamados;
+    ~Propios()
+    {
+        for (auto it = abiertos.cbegin(); it != abiertos.cend(); ++it)
+            cerrarPropio(*it);
+    }
+};
+thread_local Propios propios;
+
+const QString& nombrePropio()
+{
+    if (propios.nombre.isEmpty())
+        propios.nombre = nombreAlAzar("JRN");
+    return propios.nombre;
+}
+
+void cerrar(const QString& carpeta)
+{
+    if (const auto it = propios.abiertos.find(carpeta); it != propios.abiertos.end()) {
+        cerrarPropio(*it);
+        propios.abiertos.erase(it);
+    }
+}
+
+void olvidarPropio(const QString& carpeta)
+{
+    if (const auto it = propios.abiertos.find(carpeta); it != propios.abiertos.end()) {
+        {
+            QMutexLocker l(&mutexRegistrados);
+            registrados.remove(it->fd);
+        }
+        ::close(it->fd);
+        propios.abiertos.erase(it);
+    }
+}
+
+// An emptied journal of this thread: its writer and the count.
+QByteArray vacioPropio(quint64 serie)
+{
+    QByteArray b = codificarDueno(esteProceso()) + QByteArray(kCabecera, '\0');
+    poner<quint64>(b, serie);
+    return b;
+}
+
+// Makes this thread's journal in `carpeta`: its writer's block is written
+// and synced before the file takes its name, so no journal is ever without
+// its owner. On a local disk the file has no name at all until then; where
+// that cannot be (a network share, a FUSE mount) it is made under a
+// temporary name of its own, which a kill may leave behind and the next
+// lock holder removes. -1 when it cannot be made.
+int hacerPropio(const QString& carpeta, const QString& ruta)
+{
+    const QByteArray c = QFile::encodeName(carpeta), r = QFile::encodeName(ruta);
+    const QByteArray vacio = vacioPropio(propios.serie);
+    const auto escribir = [&](int fd) {
+        Archivos::ComoLosRegistros(fd, carpeta);
+        return Archivos::EscribirEnDescriptor(fd, ruta, 0, vacio, sincronizar());
+    };
+    int fd = sinArchivoAnonimo.load() ? -1 : ::open(c.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        if (escribir(fd) && ::linkat(AT_FDCWD, ("/proc/self/fd/" + QByteArray::number(fd)).constData(),
+                                     AT_FDCWD, r.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return fd;
+        const int e = errno;
+        ::close(fd);
+        if (e == EEXIST)
+            return -1;
+    }
+    const QByteArray temporal =
+        QFile::encodeName(rutaEn(carpeta, nombrePropio().first(25) + QStringLiteral(".JNT")));
+    fd = ::open(temporal.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0 && errno == EEXIST) {
+        // Left by this thread's own earlier try: nobody else makes it.
+        ::unlink(temporal.constData());
+        fd = ::open(temporal.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
+                    0600);
+    }
+    if (fd < 0)
+        return -1;
+    if (!escribir(fd) || ::rename(temporal.constData(), r.constData()) != 0) {
+        ::close(fd);
+        ::unlink(temporal.constData());
+        return -1;
+    }
+    return fd;
+}
+
+// This thread's journal in `carpeta`, open and still the file at its name;
+// made anew when missing (never made, or removed by another gate while it
+// was emptied). -1 when it cannot be.
+int abrirPropio(const QString& carpeta)
+{
+    const QString ruta = rutaEn(carpeta, nombrePropio());
+    if (const auto it = propios.abiertos.constFind(carpeta); it != propios.abiertos.cend()) {
+        if (enSuNombre(it->fd, ruta))
+            return it->fd;
+        olvidarPropio(carpeta);
+    }
+    int fd = -1;
+    if (Archivos::NoExiste(ruta)) {
+        fd = hacerPropio(carpeta, ruta);
+        if (fd >= 0 && sincronizar() && !Archivos::SincronizarCarpeta(carpeta)) {
+            ::close(fd);
+            ::unlink(QFile::encodeName(ruta).constData());
+            return -1;
+        }
+    } else {
+        // Already there (this thread's journal, whole, left by a failed
+        // emptying and put back since): opened without following a link.
+        fd = Archivos::AbrirDescriptor(ruta, true, false);
+    }
+    if (fd < 0)
+        return -1;
+    // Reads of the journal must show another gate's claim, made by another
+    // path to the folder.
+    Archivos::PasarLaCacheEnFuse(fd);
+    const Propio p{fd, ruta};
+    propios.abiertos.insert(carpeta, p);
+    registrar(p);
+    return fd;
+}
+
+// How a journal's write is put back. `comprobar` runs right before each
+// change of a file and may stop it (the journal is no longer the caller's).
+enum class Deshecho { Hecho, Fallo, Detenido };
+
+// Puts back one write, touching only what it wrote: a record goes back only
+// while it holds what was written; a lengthened file is cut back only to
+// its old length, and only while it ends within what the write left and
+// holds its bytes there; a file the write made is removed only while it
+// holds exactly what the write made. Nothing ever grows. With `sincronizar`
+// set, the file is synced even when nothing had to change (the undo of a
+// write that failed half way). False when the file could not be put back.
+Deshecho deshacer(const QString& carpeta, const Escritura& e, const std::function<bool()>& comprobar,
+                  bool sincronizarSiempre = false)
 {
     const QString ruta = rutaEn(carpeta, e.nombre);
     const qint64 fin = e.posicion + e.nuevos.size();
     if (Archivos::NoExiste(ruta))
-        return true; // nothing there: a file the write would have made is not there either
+        return Deshecho::Hecho; // nothing there: a file the write would have made is not there either
     const auto tamano = Archivos::Tamano(ruta);
     if (!tamano)
-        return false;
-    if (fin > e.tamano) {
-        // The write lengthened the file (or made it): cut back while the
-        // file still ends within what the write left.
-        if (*tamano > fin || *tamano < std::max<qint64>(e.tamano, 0))
+        return Deshecho::Fallo;
+    const auto sincronizarSolo = [&] {
+        if (!sincronizarSiempre || !sincronizar())
+            return Deshecho::Hecho;
+        const int fd = Archivos::AbrirDescriptor(ruta, false, false);
+        const bool ok = fd >= 0 && Archivos::Sincronizar(fd, ruta);
+        if (fd >= 0)
+            ::close(fd);
+        return ok ? Deshecho::Hecho : Deshecho::Fallo;
+    };
+    // What the write left from byte `desde` up to the file's end (or `hasta`).
+    const auto comoLoDejo = [&](qint64 desde, qint64 hasta) -> std::optional<bool> {
+        if (hasta <= desde)
             return true;
-        // Nor while another gate's write stands there instead (its own
-        // append at the same place, once this one was put back by another).
-        const qint64 desde = std::max<qint64>(e.tamano, e.posicion);
-        if (*tamano > desde) {
-            const auto ahora = Archivos::LeerEn(ruta, desde, *tamano - desde);
-            if (!ahora)
-                return false;
-            if (*ahora != e.nuevos.sliced(desde - e.posicion, *tamano - desde))
-                return true;
-        }
-        if (e.tamano < 0)
-            return QFile::remove(ruta) && (!sincronizar() || Archivos::SincronizarCarpeta(carpeta));
-        if (!e.viejos.isEmpty() &&
-            !Archivos::EscribirEn(ruta, e.posicion, e.viejos, false, {}, sincronizar()))
-            return false;
-        return Archivos::Recortar(ruta, e.tamano, sincronizar());
+        const auto ahora = Archivos::LeerEn(ruta, desde, hasta - desde);
+        if (!ahora)
+            return std::nullopt;
+        QByteArray dejado(e.posicion > desde ? e.posicion - desde : 0, '\0'); // the gap it left
+        dejado += e.nuevos.sliced(std::max<qint64>(desde - e.posicion, 0));
+        return *ahora == dejado.first(std::min<qint64>(hasta - desde, dejado.size()));
+    };
+    if (fin <= e.tamano) {
+        // Within the file: the record goes back while it holds what was written.
+        const auto escrito = comoLoDejo(e.posicion, std::min(fin, *tamano));
+        if (!escrito)
+            return Deshecho::Fallo;
+        if (!*escrito || *tamano < fin)
+            return sincronizarSolo();
+        if (!comprobar())
+            return Deshecho::Detenido;
+        return Archivos::EscribirEn(ruta, e.posicion, e.viejos, false, {}, sincronizar()) ? Deshecho::Hecho
+                                                                                          : Deshecho::Fallo;
     }
-    // Within the file: the record goes back while it holds what was written.
-    const auto ahora = Archivos::LeerEn(ruta, e.posicion, e.nuevos.size());
-    if (!ahora)
-        return false;
-    if (*ahora != e.nuevos)
-        return true;
-    return Archivos::EscribirEn(ruta, e.posicion, e.viejos, false, {}, sincronizar());
+    // The write lengthened the file (or made it): put back only while the
+    // file ends within what it left and holds its bytes there.
+    const qint64 viejo = std::max<qint64>(e.tamano, 0);
+    if (*tamano > fin || *tamano < viejo)
+        return sincronizarSolo();
+    const auto escrito = comoLoDejo(std::min(e.posicion, viejo), *tamano);
+    if (!escrito)
+        return Deshecho::Fallo;
+    if (!*escrito)
+        return sincronizarSolo();
+    if (!comprobar())
+        return Deshecho::Detenido;
+    if (e.tamano < 0)
+        return QFile::remove(ruta) && (!sincronizar() || Archivos::SincronizarCarpeta(carpeta))
+                   ? Deshecho::Hecho
+                   : Deshecho::Fallo;
+    if (!e.viejos.isEmpty() && !Archivos::EscribirEn(ruta, e.posicion, e.viejos, false, {}, sincronizar()))
+        return Deshecho::Fallo;
+    return Archivos::Recortar(ruta, e.tamano, sincronizar()) ? Deshecho::Hecho : Deshecho::Fallo;
 }
+
+struct Deshaciendo {
+    Deshecho como = Deshecho::Hecho;
+    QString archivo; // the file that could not be put back
+};
 
 // Puts back writes [0, hasta) in the reverse order.
-bool deshacerHasta(const QString& carpeta, const QList<Escritura>& escrituras, qsizetype hasta)
+Deshaciendo deshacerHasta(const QString& carpeta, const QList<Escritura>& escrituras, qsizetype hasta,
+                          const std::function<bool()>& comprobar, qsizetype sincronizarSiempre = -1)
 {
-    bool ok = true;
-    for (qsizetype i = hasta - 1; i >= 0; --i)
-        ok = deshacer(carpeta, escrituras[i]) && ok;
-    return ok;
+    Deshaciendo r;
+    for (qsizetype i = hasta - 1; i >= 0; --i) {
+        const Deshecho d = deshacer(carpeta, escrituras[i], comprobar, i == sincronizarSiempre);
+        if (d == Deshecho::Detenido)
+            return {Deshecho::Detenido, {}};
+        if (d == Deshecho::Fallo && r.como == Deshecho::Hecho)
+            r = {Deshecho::Fallo, escrituras[i].nombre};
+    }
+    return r;
 }
 
-// What this process found of other machines' whole journals: the bytes'
-// checksum and when they were first found so.
+// What this process found of journals that only the wait may free: the
+// bytes' checksum and when they were first found so.
 struct Visto {
     QByteArray suma;
     std::chrono::steady_clock::time_point desde;
@@ -385,8 +563,8 @@ struct Visto {
 QMutex mutexVistos;
 QHash<QString, Visto> vistos;
 
-// True once another machine's journal (at `ruta`, holding `bytes`) has been
-// found unchanged for the whole wait; each change starts the wait again.
+// True once the file at `ruta`, holding `bytes`, has been found unchanged
+// for the whole wait; each change starts the wait again.
 bool abandonado(const QString& ruta, QByteArrayView bytes)
 {
     const QByteArray suma = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
@@ -406,8 +584,9 @@ void olvidarVisto(const QString& ruta)
     vistos.remove(ruta);
 }
 
-// The journal files of a folder (names only), this thread's own among them.
-QStringList diarios(const QString& carpeta)
+// The journal files of a folder (names only), this thread's own among them,
+// and the previous version's; with `temporales`, the journals being made too.
+QStringList diarios(const QString& carpeta, bool temporales = false)
 {
     QStringList nombres;
     DIR* d = ::opendir(QFile::encodeName(carpeta).constData());
@@ -415,7 +594,7 @@ QStringList diarios(const QString& carpeta)
         return nombres;
     while (const dirent* e = ::readdir(d)) {
         const QString n = QFile::decodeName(e->d_name);
-        if (EsNombreDeDiario(n))
+        if (EsNombreDeDiario(n) || n == kViejo || (temporales && esTemporal(n)))
             nombres.append(n);
     }
     ::closedir(d);
@@ -424,28 +603,207 @@ QStringList diarios(const QString& carpeta)
 
 enum class Hallado { Vacio, Ocupado, Fallido };
 
-// Deals with one journal file of the folder: `propio` this thread's.
+// Whether the writer of a journal may still be writing it: on this machine,
+// while its process runs; elsewhere (or unknown) nothing can be known.
+enum class Vida { Vivo, Muerto, Ajeno };
+Vida vidaDe(const std::optional<Dueno>& d)
+{
+    if (!d)
+        return Vida::Ajeno;
+    if (const auto v = Vive(*d))
+        return *v ? Vida::Vivo : Vida::Muerto;
+    return Vida::Ajeno;
+}
+
+// Claims another gate's journal at `ruta`, open on `fd`, in one step that
+// only one gate can win: it is renamed to a name of this thread's own,
+// which no writer uses. Its writer, should it go on, finds its journal gone
+// before its next write and writes nothing more. The new name, or nothing
+// when another gate claimed it first (or it is gone).
+std::optional<QString> reclamar(const QString& carpeta, const QString& ruta, int fd)
+{
+    const QString nueva = rutaEn(carpeta, nombreAlAzar("JRN"));
+    if (::rename(QFile::encodeName(ruta).constData(), QFile::encodeName(nueva).constData()) != 0)
+        return std::nullopt;
+    if (!enSuNombre(fd, nueva)) // another gate claimed it from the new name already
+        return std::nullopt;
+    olvidarVisto(ruta);
+    propios.reclamados.insert(nueva);
+    Caida::Paso(QStringLiteral("recuperar"), QStringLiteral("reclamado"));
+    return nueva;
+}
+
+// Puts back a whole journal this thread holds (its own, or one it claimed)
+// open on `fd` at `ruta`, holding `bytes`: the files as it says, then the
+// journal emptied. Each change is made only while the journal is still
+// this thread's, as it was.
+Hallado devolver(const QString& carpeta, int fd, const QString& ruta, const QByteArray& bytes,
+                 const QList<Escritura>& escrituras, QString* fallido)
+{
+    const auto comprobar = [&] {
+        return sigueSiendo(fd, ruta, bytes);
+    };
+    const Deshaciendo d = deshacerHasta(carpeta, escrituras, escrituras.size(), comprobar);
+    if (d.como == Deshecho::Detenido) {
+        Cerrojo::NoExcluye(carpeta, Cerrojo::Prueba::DiarioReclamado);
+        return Hallado::Ocupado;
+    }
+    if (d.como == Deshecho::Fallo) {
+        *fallido = d.archivo;
+        return Hallado::Fallido;
+    }
+    if (!comprobar()) {
+        Cerrojo::NoExcluye(carpeta, Cerrojo::Prueba::DiarioReclamado);
+        return Hallado::Ocupado;
+    }
+    if (!vaciar(fd, ruta)) {
+        *fallido = QFileInfo(ruta).fileName();
+        return Hallado::Fallido;
+    }
+    return Hallado::Vacio;
+}
+
 // The head of a journal file as another gate's operation leaves it: its
 // owner, its journal's head and the count of its operations, which its
 // emptying leaves in place.
-constexpr qsizetype kLargoVisto = kLargoDueno + kCabecera + 8;
+constexpr qsizetype kLargoVisto = kLargoVacio;
 
-// `visto` gets the head of another gate's journal that is left as it is.
-Hallado tratar(const QString& carpeta, const QString& nombre, bool propio, bool excluye,
-               QByteArray* visto = nullptr)
+// Deals with one journal file of the folder that is not this thread's own.
+// `visto` gets its head when it is left as it is; `fallido` the file that
+// could not be put back or read.
+Hallado tratarAjeno(const QString& carpeta, const QString& nombre, QByteArray* visto, QString* fallido)
 {
     const QString ruta = rutaEn(carpeta, nombre);
+    int fd = Archivos::AbrirDescriptor(ruta, true, false);
+    const int e = errno;
+    bool soloLectura = false;
+    if (fd < 0 && (e == EACCES || e == EPERM || e == EROFS)) {
+        fd = Archivos::AbrirDescriptor(ruta, false, false); // read it; it cannot be claimed
+        soloLectura = true;
+    }
+    if (fd < 0 && (errno == ENOENT || e == ENOENT))
+        return Hallado::Vacio; // gone meanwhile
+    if (fd < 0) {
+        // Something at a journal's name that cannot be read (no right to,
+        // a link, a folder): it is never taken for absent.
+        *fallido = nombre;
+        return Hallado::Fallido;
+    }
+    struct Cierre {
+        int fd;
+        ~Cierre() { ::close(fd); }
+    } cierre{fd};
+    Archivos::PasarLaCacheEnFuse(fd);
+    const auto bytes = leer(fd, 0, kLargoDueno + kMaximo);
+    if (!bytes) {
+        *fallido = nombre;
+        return Hallado::Fallido;
+    }
+    const bool viejo = bytes->startsWith(QByteArrayView(kMagiaVieja, kLargoMagia));
+    const auto dueno = viejo ? std::nullopt : decodificarDueno(*bytes);
+    const Vida vida = vidaDe(dueno);
+    // A process of this machine that runs (another thread of this one among
+    // them): between two writes of an operation, or stopped there.
+    if (vida == Vida::Vivo)
+        return cabeceraVacia(*bytes) && !viejo
+                   ? (*visto = bytes->first(std::min(bytes->size(), kLargoVisto)), Hallado::Vacio)
+                   : Hallado::Ocupado;
+    const auto c = Decodificar(*bytes);
+    const bool vacio = !viejo && cabeceraVacia(*bytes);
+    if (vacio || !c) {
+        // Emptied, or cut short, or not one of ours: nothing to put back.
+        // One of a gate of this machine that is gone is removed (its writer
+        // is gone, nobody writes it); any other once it has stayed as it is
+        // for the whole wait, claimed first (its writer may start an
+        // operation in it just now).
+        if (vacio)
+            *visto = bytes->first(std::min(bytes->size(), kLargoVisto));
+        if (vida == Vida::Muerto && vacio) {
+            ::unlink(QFile::encodeName(ruta).constData());
+            return Hallado::Vacio;
+        }
+        if (soloLectura || (vida != Vida::Muerto && !abandonado(ruta, *bytes)))
+            return Hallado::Vacio;
+        const auto reclamado = reclamar(carpeta, ruta, fd);
+        if (!reclamado)
+            return Hallado::Vacio;
+        const auto ahora = leer(fd, 0, kLargoDueno + kMaximo);
+        if (ahora && *ahora == *bytes) {
+            ::unlink(QFile::encodeName(*reclamado).constData());
+            propios.reclamados.remove(*reclamado);
+            return Hallado::Vacio;
+        }
+        // Its writer began an operation in it meanwhile: that operation
+        // is this thread's to put back now (its writer stops at its next write).
+        propios.reclamados.remove(*reclamado);
+        return Hallado::Ocupado;
+    }
+    // A whole journal: put back only once it cannot belong to a running
+    // operation.
+    if (vida == Vida::Ajeno && !abandonado(ruta, *bytes))
+        return Hallado::Ocupado;
+    if (soloLectura) {
+        *fallido = nombre;
+        return Hallado::Fallido;
+    }
+    Caida::Paso(QStringLiteral("recuperar"), QStringLiteral("decidido"));
+    const auto reclamado = reclamar(carpeta, ruta, fd);
+    if (!reclamado)
+        return Hallado::Ocupado; // another gate claimed it: it is that one's to put back
+    // As it is now, with this thread's writer's block over its writer's (the
+    // previous version's journal has none: it stays as it is).
+    auto ahora = leer(fd, 0, kLargoDueno + kMaximo);
+    const auto cAhora = ahora ? Decodificar(*ahora) : std::nullopt;
+    if (!ahora || !cAhora) {
+        // Emptied by its writer just before the claim: nothing to put back.
+        if (ahora && !ahora->startsWith(QByteArrayView(kMagiaVieja, kLargoMagia)) && cabeceraVacia(*ahora))
+            ::unlink(QFile::encodeName(*reclamado).constData());
+        propios.reclamados.remove(*reclamado);
+        return Hallado::Ocupado;
+    }
+    if (!ahora->startsWith(QByteArrayView(kMagiaVieja, kLargoMagia))) {
+        const QByteArray mio = codificarDueno(esteProceso());
+        if (!Archivos::EscribirEnDescriptor(fd, *reclamado, 0, mio, sincronizar())) {
+            propios.reclamados.remove(*reclamado);
+            *fallido = QFileInfo(*reclamado).fileName();
+            return Hallado::Fallido;
+        }
+        ahora->replace(0, kLargoDueno, mio);
+    }
+    const Hallado h = devolver(carpeta, fd, *reclamado, *ahora, cAhora->escrituras, fallido);
+    // Put back: removed. Otherwise it stays this thread's to finish, unless
+    // another gate claimed it in turn.
+    if (h == Hallado::Vacio && enSuNombre(fd, *reclamado))
+        ::unlink(QFile::encodeName(*reclamado).constData());
+    if (h == Hallado::Vacio || Archivos::NoExiste(*reclamado))
+        propios.reclamados.remove(*reclamado);
+    return h;
+}
+
+// Deals with this thread's own journal, or a journal it claimed and could
+// not finish putting back.
+Hallado tratarPropio(const QString& carpeta, const QString& nombre, QString* fallido)
+{
+    const QString ruta = rutaEn(carpeta, nombre);
+    const bool suyo = nombre == nombrePropio();
     int fd = -1;
-    bool cerrarAlFin = false;
-    if (propio) {
+    if (suyo) {
+        // Nothing at its name, or something this thread never made there (a
+        // link, a folder): nothing to put back; its next operation finds
+        // that it cannot make its journal, and says so.
+        if (!Archivos::EsRegular(ruta))
+            return Hallado::Vacio;
         fd = abrirPropio(carpeta);
     } else {
         fd = Archivos::AbrirDescriptor(ruta, true, false);
-        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
-            fd = Archivos::AbrirDescriptor(ruta, false, false); // read it; emptying it will fail
-        if (fd < 0 && errno == ENOENT)
-            return Hallado::Vacio; // gone meanwhile
-        cerrarAlFin = fd >= 0;
+        if (fd < 0 && errno == ENOENT) {
+            propios.reclamados.remove(ruta);
+            return Hallado::Vacio;
+        }
+    }
+    if (fd < 0) {
+        *fallido = nombre;
+        return Hallado::Fallido;
     }
     struct Cierre {
         int fd;
@@ -455,63 +813,57 @@ Hallado tratar(const QString& carpeta, const QString& nombre, bool propio, bool 
             if (cerrar)
                 ::close(fd);
         }
-    } cierre{fd, cerrarAlFin};
-    if (fd < 0)
-        // Something at a journal's name that is no file of ours (a link, a
-        // folder): nothing to put back from it, and nothing written through it.
-        return Hallado::Vacio;
-    const auto cabeza = leer(fd, 0, kLargoVisto);
-    if (!cabeza)
-        return Hallado::Fallido;
-    if (visto)
-        *visto = *cabeza;
-    const auto dueno = decodificarDueno(*cabeza);
-    if (cabeceraVacia(*cabeza)) {
-        // An emptied journal of a gate that is gone is removed, where the
-        // lock keeps every gate out (no gate is about to write into it).
-        if (!propio && excluye && dueno && mismaMaquina(*dueno) && !vivo(*dueno))
-            ::unlink(QFile::encodeName(ruta).constData());
-        if (!propio)
-            olvidarVisto(ruta);
-        return Hallado::Vacio;
-    }
+    } cierre{fd, !suyo};
     const auto bytes = leer(fd, 0, kLargoDueno + kMaximo);
-    const auto c = bytes ? Decodificar(*bytes) : std::nullopt;
-    if (!c) {
-        // Cut short or not one of ours: no data write followed it. Only
-        // this thread's own is emptied, and one of a gate of this machine
-        // that is gone removed; another may be being written right now.
-        // Another machine's is emptied once it has stayed as it is for the
-        // whole wait: nobody is writing it any more.
-        if (propio)
-            return vaciar(fd, ruta) ? Hallado::Vacio : Hallado::Fallido;
-        if (dueno && mismaMaquina(*dueno)) {
-            if (!vivo(*dueno))
-                ::unlink(QFile::encodeName(ruta).constData());
-        } else if (bytes && abandonado(ruta, *bytes) && vaciar(fd, ruta)) {
-            olvidarVisto(ruta);
+    if (!bytes) {
+        *fallido = nombre;
+        return Hallado::Fallido;
+    }
+    if (!bytes->startsWith(QByteArrayView(kMagiaVieja, kLargoMagia)) && cabeceraVacia(*bytes)) {
+        if (!suyo && enSuNombre(fd, ruta)) {
+            ::unlink(QFile::encodeName(ruta).constData());
+            propios.reclamados.remove(ruta);
         }
         return Hallado::Vacio;
     }
-    if (!propio) {
-        if (c->dueno && mismaMaquina(*c->dueno)) {
-            if (vivo(*c->dueno))
-                return Hallado::Ocupado; // between two writes, or stopped there
-        } else if (!abandonado(ruta, *bytes)) {
-            return Hallado::Ocupado;
-        }
+    const auto c = Decodificar(*bytes);
+    if (!c) {
+        // Cut short: no data write followed it.
+        if (suyo)
+            return vaciar(fd, ruta) ? Hallado::Vacio : (*fallido = nombre, Hallado::Fallido);
+        ::unlink(QFile::encodeName(ruta).constData());
+        propios.reclamados.remove(ruta);
+        return Hallado::Vacio;
     }
-    if (!deshacerHasta(carpeta, c->escrituras, c->escrituras.size()) || !vaciar(fd, ruta))
-        return Hallado::Fallido;
-    if (!propio) {
+    const Hallado h = devolver(carpeta, fd, ruta, *bytes, c->escrituras, fallido);
+    if (!suyo && h == Hallado::Vacio && enSuNombre(fd, ruta))
+        ::unlink(QFile::encodeName(ruta).constData());
+    if (!suyo && (h == Hallado::Vacio || Archivos::NoExiste(ruta)))
+        propios.reclamados.remove(ruta);
+    return h;
+}
+
+// A journal being made that a kill left behind (it holds nothing to put
+// back): removed once its maker is gone, or once it has stayed as it is for
+// the whole wait.
+void tratarTemporal(const QString& carpeta, const QString& nombre)
+{
+    const QString ruta = rutaEn(carpeta, nombre);
+    const auto bytes = Archivos::LeerInicio(ruta, kLargoVacio);
+    if (!bytes)
+        return;
+    const Vida vida = vidaDe(decodificarDueno(*bytes));
+    if (vida == Vida::Vivo)
+        return;
+    if (vida == Vida::Muerto || abandonado(ruta, *bytes)) {
         olvidarVisto(ruta);
         ::unlink(QFile::encodeName(ruta).constData());
     }
-    return Hallado::Vacio;
 }
 
-// The folders where this thread last found a whole journal that could not
-// be put back, and its name: no operation goes on them until it is.
+// The folders where this thread last found a journal that could not be put
+// back (or read), and the file that stops it: no operation goes on them,
+// and no reader decides from them, until it is.
 thread_local QHash<QString, QString> fallidos;
 
 QString claveDe(const QString& carpeta)
@@ -524,18 +876,28 @@ QString claveDe(const QString& carpeta)
 // them moved since (see Ejecutar).
 thread_local QHash<QString, QHash<QString, QByteArray>> alTomar;
 
-Estado recuperar(const QString& carpeta, bool excluye)
+Estado recuperar(const QString& carpeta)
 {
     const QString propio = nombrePropio();
     Estado estado = Estado::Limpio;
     QString fallido;
-    QHash<QString, QByteArray> vistos;
-    for (const QString& n : diarios(carpeta)) {
+    QHash<QString, QByteArray> vistosAhora;
+    // This thread's own first: another gate's is claimed under a new name.
+    QStringList nombres = diarios(carpeta, true);
+    std::stable_partition(nombres.begin(), nombres.end(), [&](const QString& n) { return n == propio; });
+    for (const QString& n : std::as_const(nombres)) {
+        if (esTemporal(n)) {
+            tratarTemporal(carpeta, n);
+            continue;
+        }
+        QString f;
         QByteArray visto;
-        switch (tratar(carpeta, n, n == propio, excluye, &visto)) {
+        const bool mio = n == propio || propios.reclamados.contains(rutaEn(carpeta, n));
+        const Hallado h = mio ? tratarPropio(carpeta, n, &f) : tratarAjeno(carpeta, n, &visto, &f);
+        switch (h) {
         case Hallado::Vacio:
-            if (n != propio && !Archivos::NoExiste(rutaEn(carpeta, n)))
-                vistos.insert(n, visto);
+            if (!mio && !visto.isEmpty() && !Archivos::NoExiste(rutaEn(carpeta, n)))
+                vistosAhora.insert(n, visto);
             break;
         case Hallado::Ocupado:
             if (estado == Estado::Limpio)
@@ -543,15 +905,18 @@ Estado recuperar(const QString& carpeta, bool excluye)
             break;
         case Hallado::Fallido:
             estado = Estado::Fallido;
-            fallido = n;
+            fallido = f;
             break;
         }
+        // Nothing else is claimed while this thread's own journal stays whole.
+        if (h == Hallado::Fallido && n == propio)
+            break;
     }
     if (fallido.isEmpty())
         fallidos.remove(claveDe(carpeta));
     else
         fallidos.insert(claveDe(carpeta), fallido);
-    alTomar.insert(claveDe(carpeta), vistos);
+    alTomar.insert(claveDe(carpeta), vistosAhora);
     return estado;
 }
 
@@ -567,7 +932,7 @@ bool otrosQuietos(const QString& carpeta)
         return true;
     const QString propio = nombrePropio();
     for (const QString& n : diarios(carpeta)) {
-        if (n == propio)
+        if (n == propio || propios.reclamados.contains(rutaEn(carpeta, n)))
             continue;
         const auto b = Archivos::LeerInicio(rutaEn(carpeta, n), kLargoVisto);
         if (!b)
@@ -626,22 +991,30 @@ QByteArray Codificar(const Dueno& dueno, const QList<Escritura>& escrituras, qui
 
 std::optional<Contenido> Decodificar(QByteArrayView bytes)
 {
-    if (bytes.size() < kLargoDueno + kCabecera)
-        return std::nullopt;
     Contenido c;
-    c.dueno = decodificarDueno(bytes.first(kLargoDueno));
-    bytes = bytes.sliced(kLargoDueno);
-    if (bytes.first(kLargoMagia) != QByteArrayView(kMagia, kLargoMagia))
+    const bool viejo = bytes.startsWith(QByteArrayView(kMagiaVieja, kLargoMagia));
+    if (!viejo) {
+        if (bytes.size() < kLargoDueno + kCabecera)
+            return std::nullopt;
+        c.dueno = decodificarDueno(bytes.first(kLargoDueno));
+        bytes = bytes.sliced(kLargoDueno);
+        if (bytes.first(kLargoMagia) != QByteArrayView(kMagia, kLargoMagia))
+            return std::nullopt;
+    }
+    if (bytes.size() < kCabecera)
         return std::nullopt;
     const qint64 largo = qFromLittleEndian<quint32>(bytes.data() + kLargoMagia);
-    if (largo < kCabecera + 12 + kLargoSuma || largo > kMaximo || largo > bytes.size())
+    if (largo < kCabecera + 4 + kLargoSuma || largo > kMaximo || largo > bytes.size())
         return std::nullopt;
     bytes = bytes.first(largo);
     Lector l{bytes.first(largo - kLargoSuma)};
     l.p = kCabecera;
     if (QCryptographicHash::hash(l.b, QCryptographicHash::Sha256) != bytes.last(kLargoSuma))
         return std::nullopt;
-    l.tomar<quint64>(); // the operation's count
+    if (viejo)
+        l.bytes(l.tomar<quint16>()); // the gate that wrote it
+    else
+        l.tomar<quint64>(); // the operation's count
     const quint32 cuenta = l.tomar<quint32>();
     for (quint32 i = 0; l.ok && i < cuenta; ++i) {
         Escritura e;
@@ -650,8 +1023,7 @@ std::optional<Contenido> Decodificar(QByteArrayView bytes)
         e.tamano = l.tomar<qint64>();
         e.viejos = l.bytes(l.tomar<quint32>());
         e.nuevos = l.bytes(l.tomar<quint32>());
-        if (!l.ok || !escrituraValida(e.nombre, e.posicion, e.nuevos.size()) || e.tamano < -1 ||
-            e.tamano > e.posicion + kMaximo + kFinLog || e.viejos.size() > e.nuevos.size())
+        if (!l.ok || !escrituraValida(e.nombre, e.posicion, e.nuevos.size()) || !antesPosible(e))
             return std::nullopt;
         c.escrituras.append(e);
     }
@@ -665,18 +1037,46 @@ Dueno EsteProceso()
     return esteProceso();
 }
 
-Estado Recuperar(const QString& carpeta, bool excluye)
+std::optional<bool> Vive(const Dueno& d)
+{
+    const Dueno& yo = esteProceso();
+    if (d.maquina != yo.maquina || d.espacio != yo.espacio || d.espacio == 0)
+        return std::nullopt; // another machine, this one before a restart, or another pid namespace
+    if (d.pid == 0)
+        return false;
+    // EPERM: the process is there, it only belongs to another user.
+    if (::kill(pid_t(d.pid), 0) != 0 && errno == ESRCH)
+        return false;
+    // A process id used again by another process: its start time differs.
+    // Where /proc hides other users' processes, that cannot be read: alive.
+    const quint64 inicio = inicioDe(d.pid);
+    return inicio == 0 || inicio == d.inicio;
+}
+
+Estado Recuperar(const QString& carpeta)
 {
     if (sinDiario.load())
         return Estado::Limpio;
-    return recuperar(carpeta, excluye);
+    return recuperar(carpeta);
 }
 
 bool Vacio(const QString& carpeta)
 {
     for (const QString& n : diarios(carpeta)) {
-        const auto b = Archivos::LeerInicio(rutaEn(carpeta, n), kLargoDueno + kCabecera);
-        if (b && !cabeceraVacia(*b))
+        const QString ruta = rutaEn(carpeta, n);
+        // An emptied journal has exactly the emptied length; a whole one is
+        // longer. Only a file of another length is read.
+        const auto st = Archivos::EstadoFresco(ruta);
+        if (!st)
+            continue; // gone meanwhile
+        if (!S_ISREG(st->st_mode))
+            return false;
+        if (n != kViejo && st->st_size == kLargoVacio)
+            continue;
+        const auto b = Archivos::LeerInicio(ruta, kLargoDueno + kCabecera);
+        if (!b)
+            return false; // cannot be read: not to be taken for absent
+        if (n == kViejo ? b->startsWith(QByteArrayView(kMagiaVieja, kLargoMagia)) : !cabeceraVacia(*b))
             return false;
     }
     return true;
@@ -686,7 +1086,8 @@ bool Listo(const QString& carpeta, std::chrono::milliseconds espera)
 {
     if (sinDiario.load() || Vacio(carpeta))
         return true;
-    return Cerrojo(carpeta, espera).seguir();
+    const Cerrojo c(carpeta, espera);
+    return c.seguir() && !fallidos.contains(claveDe(carpeta));
 }
 
 QString NombrePropio()
@@ -697,6 +1098,13 @@ QString NombrePropio()
 void Cerrar(const QString& carpeta)
 {
     cerrar(carpeta);
+}
+
+void QuitarVacios()
+{
+    QMutexLocker l(&mutexRegistrados);
+    for (auto it = registrados.cbegin(); it != registrados.cend(); ++it)
+        quitarSiVacio(it.key(), it.value());
 }
 
 Operacion::Operacion(const QString& carpeta, const QString& nombre) : carpeta_(carpeta), nombre_(nombre) {}
@@ -732,6 +1140,9 @@ bool Operacion::Escribir(const QString& nombre, qint64 posicion, const QByteArra
             return false;
         e.tamano = *tamano;
         e.viejos = *viejos;
+        // The file already holds these bytes there: nothing to write.
+        if (e.viejos == bytes)
+            return true;
     } else if (!crear) {
         return false;
     }
@@ -743,6 +1154,7 @@ bool Operacion::Ejecutar()
 {
     fallida_.clear();
     ocupada_ = false;
+    pendiente_ = false;
     if (escrituras_.isEmpty())
         return true;
     const bool sinc = sincronizar();
@@ -757,35 +1169,51 @@ bool Operacion::Ejecutar()
         for (qsizetype i = 0; i < escrituras_.size(); ++i)
             if (!escribir(escrituras_[i])) {
                 fallida_ = escrituras_[i].nombre;
-                deshacerHasta(carpeta_, escrituras_, i);
+                deshacerHasta(carpeta_, escrituras_, i + 1, [] { return true; });
                 return false;
             }
         return true;
     }
     const QString nombre = nombrePropio();
     const QString diario = rutaEn(carpeta_, nombre);
-    // A whole journal that could not be put back when the lock was taken,
-    // or this thread's own still whole (its emptying failed last time) and
-    // not put back now: the files are not as it found them, and nothing
-    // more goes on them.
+    // A journal that could not be put back (or read) when the lock was
+    // taken: the files are not as it found them, and nothing more goes on
+    // them. This thread's own still whole (its emptying failed last time)
+    // is put back now.
     if (const QString f = fallidos.value(claveDe(carpeta_)); !f.isEmpty()) {
         fallida_ = f;
+        pendiente_ = true;
         return false;
     }
-    if (tratar(carpeta_, nombre, true, false) != Hallado::Vacio) {
-        fallida_ = nombre;
+    QString noDevuelto;
+    if (const Hallado h = tratarPropio(carpeta_, nombre, &noDevuelto); h != Hallado::Vacio) {
+        fallida_ = h == Hallado::Fallido ? noDevuelto : nombre;
+        pendiente_ = h == Hallado::Fallido;
+        ocupada_ = h == Hallado::Ocupado;
         return false;
     }
     const int fd = abrirPropio(carpeta_);
     const QByteArray bytes = Codificar(esteProceso(), escrituras_, ++propios.serie);
-    const QByteArray journal = bytes.sliced(kLargoDueno);
-    if (fd < 0 || !Archivos::EscribirEnDescriptor(fd, diario, kLargoDueno, journal, sinc)) {
-        if (fd >= 0)
+    if (fd < 0 || !Archivos::EscribirEnDescriptor(fd, diario, kLargoDueno, bytes.sliced(kLargoDueno), sinc)) {
+        if (fd >= 0 && enSuNombre(fd, diario))
             vaciar(fd, diario); // a journal cut short: nothing was written after it
         fallida_ = nombre;
         return false;
     }
     Caida::Paso(nombre_, Caida::kDiario);
+    // Before each write (and before putting back its own writes) the
+    // journal must still be this thread's, as it wrote it: another gate
+    // that took it for a stopped one's has claimed it and puts it back (or
+    // has put it back), and this one writes nothing more and undoes nothing.
+    // What is left is the time of one write.
+    const auto propio = [&] {
+        return sigueSiendo(fd, diario, bytes);
+    };
+    const auto reclamada = [&] {
+        fallida_ = nombre;
+        Cerrojo::NoExcluye(carpeta_, Cerrojo::Prueba::DiarioReclamado);
+        return false;
+    };
     // Before the first data write, with this journal on the disk (so any
     // gate that takes the lock from now on finds it and waits): no other
     // gate's journal moved since the lock was taken, and every file is as
@@ -795,34 +1223,42 @@ bool Operacion::Ejecutar()
     // the operation ends as for a busy folder, to be tried again. Of two
     // gates that overlap so, at most one gets past this point: whichever
     // checks later finds the other's journal whole or its count moved.
-    if (!otrosQuietos(carpeta_) || !comoLeidos(carpeta_, escrituras_)) {
+    const bool quietos = otrosQuietos(carpeta_);
+    if (!quietos || !comoLeidos(carpeta_, escrituras_)) {
+        if (!propio())
+            return reclamada();
+        if (!quietos)
+            Cerrojo::NoExcluye(carpeta_, Cerrojo::Prueba::OtraPuertaEscribio);
         vaciar(fd, diario);
         fallida_ = nombre;
         ocupada_ = true;
         return false;
     }
     for (qsizetype i = 0; i < escrituras_.size(); ++i) {
+        if (!propio())
+            return reclamada();
         if (!escribir(escrituras_[i])) {
             fallida_ = escrituras_[i].nombre;
-            if (deshacerHasta(carpeta_, escrituras_, i))
+            // The failed write's own undo is synced too before the journal
+            // is emptied; a journal that could not all be put back stays.
+            const Deshaciendo d = deshacerHasta(carpeta_, escrituras_, i + 1, propio, i);
+            if (d.como == Deshecho::Detenido)
+                return reclamada();
+            if (d.como == Deshecho::Hecho && propio())
                 vaciar(fd, diario);
             return false;
         }
         Caida::Paso(nombre_, escrituras_[i].nombre);
     }
-    // Still this operation's journal: another gate that took this one for
-    // stopped (another machine's, unchanged for the whole wait) has put it
-    // back and emptied it. What this one wrote since is put back too.
-    const auto leido = leer(fd, kLargoDueno, journal.size());
-    if (!leido || *leido != journal) {
-        fallida_ = nombre;
-        deshacerHasta(carpeta_, escrituras_, escrituras_.size());
-        return false;
-    }
+    if (!propio())
+        return reclamada();
     if (!vaciar(fd, diario)) {
         // A journal left whole would undo this operation at the next lock.
         fallida_ = nombre;
-        if (deshacerHasta(carpeta_, escrituras_, escrituras_.size()))
+        const Deshaciendo d = deshacerHasta(carpeta_, escrituras_, escrituras_.size(), propio);
+        if (d.como == Deshecho::Detenido)
+            return reclamada();
+        if (d.como == Deshecho::Hecho && propio())
             vaciar(fd, diario);
         return false;
     }
@@ -847,6 +1283,11 @@ void OtraMaquina(bool otra)
 void FijarAbandono(std::chrono::milliseconds abandono)
 {
     abandonoMs.store(abandono.count());
+}
+
+void SinArchivoAnonimo(bool sin)
+{
+    sinArchivoAnonimo.store(sin);
 }
 
 } // namespace Diario

@@ -17,21 +17,26 @@
 //
 // Under the folder's lock the operation plans its writes: each is read
 // where it will write, so that it is known what puts the file back (the
-// file's length, and the bytes the write covers). Before the first write
-// all of that goes into a journal, whole and checkable (its length and a
-// checksum), and the journal is synced to the disk. Then the writes are
-// made, each synced; then the journal is emptied (its head cleared), and
-// the emptying synced, before the operation counts as done. A write that
-// fails puts back every write made before it, and the journal is emptied.
-// So after a power cut, a kill or a closed session, the disk holds either
-// the whole operation or a whole journal that puts it back.
+// file's length, and the bytes the write covers); a write of the bytes a
+// file already holds is left out. Before the first write all of that goes
+// into a journal, whole and checkable (its length and a checksum), and the
+// journal is synced to the disk. Then the writes are made, each synced;
+// then the journal is emptied (its head cleared, everything after the count
+// of operations cut off), and the emptying synced, before the operation
+// counts as done. A write that fails puts back every write made before it
+// and its own, synced, and the journal is emptied. So after a power cut, a
+// kill or a closed session, the disk holds either the whole operation or a
+// whole journal that puts it back.
 //
 // Each thread of each gate writes a journal of its own: "Quiveral.<16 hex
 // digits, drawn at random>.JRN" in the folder, so that no gate ever writes
 // over another's. Its first 64 bytes say who writes it: the machine (its
 // boot identity, which two machines never share, not even clones of one
 // disk, and which changes at every start of the machine), the process-id
-// namespace, the process id and the process's start time.
+// namespace, the process id and the process's start time. They are on the
+// disk before the file has its name (made without a name, or under a
+// temporary one, and then given its name), so no journal is ever without
+// its owner.
 //
 // A whole journal is put back (the files as the journal says, then the
 // journal emptied) only when it cannot belong to an operation still
@@ -39,23 +44,48 @@
 //  - this thread's own: at once;
 //  - one written on this machine by a process that is gone: at once;
 //  - one written on this machine by a process still running: never (it is
-//    between two writes of an operation, or stopped there);
+//    between two writes of an operation, or stopped there; a process of
+//    another user counts as running even where it cannot be seen);
 //  - one written on another machine (or on this one before it was started
-//    again): only when it is found again, unchanged, `kAbandono` after it
-//    was first found. An operation keeps its journal for milliseconds.
+//    again, or in another process-id namespace): only when it is found
+//    again, unchanged, `kAbandono` after it was first found. An operation
+//    keeps its journal for milliseconds.
 // Until then the folder counts as busy: the lock is not granted (Cerrojo),
-// nothing is written and nothing is read for a decision. So a crash costs
-// the other gates a few seconds at most, and a running operation is never
-// undone, whether or not the folder's lock keeps the gates apart.
+// nothing is written and nothing is read for a decision.
 //
-// Putting back touches only what the operation wrote: a record is put back
-// only while it holds the operation's bytes, and a file is cut back only
-// while it still ends within what the operation's write left and holds its
-// bytes there. A journal may
-// name only the record files that operations write (`kPermitidos`), at
-// positions those files can have; any other journal is not one of ours and
-// nothing is done from it. Nothing is ever decided from the records
-// themselves.
+// Putting back another gate's journal starts with claiming it: it is
+// renamed to a name of the claiming thread's own, a step only one gate can
+// win, so two gates never put back one journal; the claimer then writes its
+// own writer's block over it (should the claimer stop, the journal is dealt
+// with by the same rules), puts the files back and removes it. Before each
+// data write, and before putting back its own writes, an operation checks
+// that its journal is still at its name and holds what it wrote; if not,
+// another gate has claimed it (taking it for a stopped gate's, past the
+// wait, by a path whose lock does not keep it out): the operation writes
+// nothing more, undoes nothing, says it was not done, and the folder is
+// told as one whose lock does not exclude. The same check guards the
+// claimer. What is left is the time of one write.
+//
+// Putting back only ever returns a file to what the journal says it was:
+// a record goes back only while it holds the operation's bytes; a file is
+// cut back only to its old length, and only while it still ends within what
+// the operation's write left and holds its bytes there; a file the
+// operation made is removed only while it holds exactly what it made;
+// nothing is ever grown. A journal whose old bytes could not have been in
+// the old file, or that names anything but the record files operations
+// write (`kPermitidos`) at positions those files can have, is not one of
+// ours and nothing is done from it. Nothing is ever decided from the
+// records themselves.
+//
+// No journal is left behind: an emptied one of a gate that is gone is
+// removed; one of another machine (or from before a restart) once it has
+// stayed emptied and unchanged for the wait (claimed first, so that its
+// writer, should it start an operation in it just then, stops). A gate
+// whose emptied journal was removed makes it anew before its next
+// operation. A gate ended by SIGTERM or SIGHUP removes its own emptied
+// journals (`QuitarVacios`, see Terminacion). The previous version's single
+// journal "Quiveral.JRN" is put back by the same rules, as another
+// machine's.
 namespace Diario {
 
 // The files a journal may name, and the length of their records (0: a text
@@ -119,13 +149,11 @@ public:
 
     // Runs the operation (call it under the folder's lock): the journal,
     // synced; each write in its order, synced; the journal emptied, synced.
-    // True when all of it was written. False when nothing of it stays: the
-    // journal could not be written (or an earlier one of this thread could
-    // not be put back), or a write failed and everything before it was put
-    // back, or another gate put the operation back meanwhile (taking it for
-    // a stopped one) and this one put back what it wrote after; `Fallida`
-    // then names the file whose write failed (the journal's own name for
-    // the journal).
+    // True when all of it was written. False when it was not done: the
+    // journal could not be written, or a write failed and everything was
+    // put back, or another gate claimed its journal meanwhile (and puts
+    // back what it wrote); `Fallida` then names the file whose write failed
+    // (the journal's own name for the journal).
     bool Ejecutar();
     const QString& Fallida() const { return fallida_; }
     // Ejecutar found, once its journal was written, that another gate held
@@ -133,6 +161,10 @@ public:
     // lock was taken, or a planned record changed): nothing was written;
     // the folder counts as busy.
     bool Ocupada() const { return ocupada_; }
+    // Nothing ran: a journal of the folder (another gate's, or this thread's
+    // own) could not be put back, or could not be read; `Fallida` names the
+    // file that could not be written or read.
+    bool Pendiente() const { return pendiente_; }
 
 private:
     QString carpeta_;
@@ -140,30 +172,32 @@ private:
     QList<Escritura> escrituras_;
     QString fallida_;
     bool ocupada_ = false;
+    bool pendiente_ = false;
 };
 
 enum class Estado {
     Limpio,  // no whole journal left: the records may be read and written
     Ocupado, // another gate's journal that may still be running: wait
-    Fallido, // a whole journal that could not all be put back: it stays
+    Fallido, // a whole journal that could not all be put back (or one that
+             // cannot be read): it stays, and nothing goes on the folder
 };
 
-// Deals with the whole journals of the folder as said above; done by the
-// folder's lock each time it is taken (Cerrojo). `excluye`: the lock keeps
-// every other gate out (emptied journals of gates that are gone are then
-// removed too).
-Estado Recuperar(const QString& carpeta, bool excluye);
+// Deals with the journals of the folder as said above; done by the
+// folder's lock each time it is taken (Cerrojo).
+Estado Recuperar(const QString& carpeta);
 
 // For a reader about to decide from the records of a folder (a gate's
 // start, the token loaded for an exit, a look-up, the monitors and
-// reports): false while a whole journal may still be put back (the records
-// are not to be trusted; the reader says the folder is busy or waits for
-// its next turn). With no journal this costs one listing of the folder and
-// a small read of each journal's head; with one, the folder's lock is taken
-// (waiting at most `espera`), which deals with it.
+// reports): false while a whole journal may still be put back, or one
+// could not be (the records are not to be trusted; the reader says the
+// folder is busy or waits for its next turn). With no whole journal this
+// costs one listing of the folder and a look at each journal's length;
+// with one, the folder's lock is taken (waiting at most `espera`), which
+// deals with it.
 bool Listo(const QString& carpeta, std::chrono::milliseconds espera);
 
-// True when the folder holds no whole journal.
+// True when the folder holds no whole journal (nor anything at a journal's
+// name that cannot be read).
 bool Vacio(const QString& carpeta);
 
 // This thread's journal in `carpeta` (its file name), and closing it: an
@@ -171,6 +205,9 @@ bool Vacio(const QString& carpeta);
 // thread or of the program.
 QString NombrePropio();
 void Cerrar(const QString& carpeta);
+// Removes every thread's emptied journals (a process told to end, once no
+// operation runs).
+void QuitarVacios();
 
 // Who writes a journal, as its first 64 bytes say.
 struct Dueno {
@@ -180,6 +217,11 @@ struct Dueno {
     quint64 inicio = 0; // the process's start, in clock ticks since the machine's
 };
 Dueno EsteProceso();
+// Whether the process a writer's block names still runs: true or false on
+// this machine (a process of another user counts as running, also where
+// /proc hides it); nothing for another machine, this machine before it was
+// started again, or another process-id namespace.
+std::optional<bool> Vive(const Dueno& dueno);
 
 // The bytes of a whole journal file of `dueno` for these writes, and what a
 // journal file holds (nothing when it is cut short, damaged, names a file a
@@ -195,11 +237,13 @@ std::optional<Contenido> Decodificar(QByteArrayView bytes);
 // Test seams: operations run without their journal, as before it (for
 // measuring what it costs); journals and writes not synced (the same); this
 // process taken for one on another machine; the time another machine's
-// journal must stay unchanged (the default is kAbandono).
+// journal must stay unchanged (the default is kAbandono); journals made
+// under a temporary name even where a file without a name can be made.
 void SinDiario(bool sin);
 void SinSincronizar(bool sin);
 void OtraMaquina(bool otra);
 void FijarAbandono(std::chrono::milliseconds abandono);
+void SinArchivoAnonimo(bool sin);
 
 } // namespace Diario
 
@@ -210,7 +254,9 @@ namespace Caida {
 // or undone, as a kill would. The program names no step, so there it does
 // nothing. The steps of a journalled operation are "<operation>:
 // Quiveral.JRN" once its journal is written, and "<operation>: <file>"
-// after the write of each file.
+// after the write of each file; putting back another gate's journal,
+// "recuperar: decidido" once it is found to be put back, before it is
+// claimed, and "recuperar: reclamado" once it is claimed.
 inline constexpr int kCodigo = 86;
 inline const QString kDiario = QStringLiteral("Quiveral.JRN");
 

@@ -158,6 +158,7 @@ ResultadoEntrada RegistrarEntrada(const QString& compartida, const DatosEntrada&
         fallo.estado = op.Ocupada() ? Estado::CarpetaOcupada : Estado::NoEscrito;
         fallo.registro = *leido;
         fallo.archivo = op.Fallida();
+        fallo.pendiente = op.Pendiente();
         return fallo;
     }
     r.estado = Estado::Hecho;
@@ -222,11 +223,13 @@ ResultadoSalida RegistrarSalida(const QString& compartida, const DatosSalida& d)
     if (Existe(Almacen::En(compartida, Almacen::CDB)) &&
         !op.Registro(Almacen::CDB, d.ficha, RegistroCDB{}.codificar(), false))
         return falla(Estado::NoEscrito, Almacen::CDB);
-    if (!op.Ejecutar())
-        return falla(op.Ocupada()                   ? Estado::CarpetaOcupada
-                     : op.Fallida() == Almacen::HST ? Estado::SinHistorial
-                                                    : Estado::NoEscrito,
+    if (!op.Ejecutar()) {
+        r.pendiente = op.Pendiente();
+        return falla(op.Ocupada()                                      ? Estado::CarpetaOcupada
+                     : op.Fallida() == Almacen::HST && !op.Pendiente() ? Estado::SinHistorial
+                                                                       : Estado::NoEscrito,
                      op.Fallida());
+    }
 
     r.estado = Estado::Hecho;
     r.registro = visita;

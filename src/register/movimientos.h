@@ -31,6 +31,10 @@ struct Resultado {
     RegistroACT registro; // the record as written (Hecho) or as found
     RegistroACT anterior; // Hecho: the record as it was before the write
     QString archivo;      // NoEscrito, SinHistorial: the file that could not be read or written
+    // NoEscrito: nothing ran, because an operation that another gate left
+    // half done in the folder could not be put back (or its journal read);
+    // `archivo` names the file that stops it.
+    bool pendiente = false;
 };
 
 // What the entry dialogue holds for a new entry.

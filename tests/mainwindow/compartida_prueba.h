@@ -29,4 +29,9 @@ inline void PrepararCompartida(Garita& p, int ficha)
     QVERIFY(Almacen::CrearArchivoCDB(p.compartida()));
     p.miembro(1, QStringLiteral("ABC123"), 120);
     p.adentro(ficha, 180, QStringLiteral("ABC123"), 1);
+    // The code issued with its entry, which its exit blanks.
+    RegistroCDB codigo;
+    codigo.Codigo = QStringLiteral("AB12CD34EF56");
+    codigo.Ficha = TextoFicha(ficha);
+    QVERIFY(EscribirRegistro(Almacen::En(p.compartida(), Almacen::CDB), ficha, codigo));
 }

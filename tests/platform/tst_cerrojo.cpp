@@ -1,13 +1,18 @@
 #include "cerrojo.h"
 #include "cerrojoajeno.h"
+#include "diario.h"
 #include "guion.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QtEndian>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +50,38 @@ private:
     QTemporaryFile archivo_;
     int viejo_ = -1;
 };
+
+// Another gate's sign after the mark, as the lock file holds it.
+QByteArray Senal(const Diario::Dueno& d, qint64 cuando)
+{
+    QByteArray b("QVRLSEN1");
+    b += d.maquina;
+    char c[8];
+    qToLittleEndian<quint64>(d.espacio, c);
+    b.append(c, 8);
+    qToLittleEndian<quint32>(d.pid, c);
+    b.append(c, 4);
+    qToLittleEndian<quint64>(d.inicio, c);
+    b.append(c, 8);
+    qToLittleEndian<qint64>(cuando, c);
+    b.append(c, 8);
+    b += QByteArray(4, '\0');
+    return b + QCryptographicHash::hash(b, QCryptographicHash::Sha256).left(8);
+}
+QByteArray Senal(const Diario::Dueno& d, const QByteArray& cuando)
+{
+    return Senal(d, qFromLittleEndian<qint64>(cuando.constData()));
+}
+
+// A process's start time, as /proc/PID/stat gives it.
+quint64 InicioDe(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray stat = f.readAll();
+    return stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(19).toULongLong();
+}
 
 } // namespace
 
@@ -252,11 +289,13 @@ private slots:
     }
 
     // A mount that takes locks without making them exclude is found at the
-    // first lock, said once, and still locked and marked: the mark now
-    // carries the sign that tells every gate that takes the lock after.
+    // first lock, said once, and still locked and marked: after the mark,
+    // this process's sign tells every gate that takes the lock after it.
+    // The sign is renewed at every lock, and cleared as the gate ends.
     void cerrojoQueNoExcluye()
     {
         CarpetaPrueba c;
+        const QString lck = c.en(Cerrojo::kArchivo);
         Cerrojo::SinExclusion(true);
         ErrorEstandar err;
         for (int i = 0; i < 2; ++i) {
@@ -266,9 +305,19 @@ private slots:
         Cerrojo::SinExclusion(false);
         QCOMPARE(err.texto().count('\n'), 1);
         QCOMPARE(Cerrojo::TomarAvisos(), QStringList{QFileInfo(c.ruta()).canonicalFilePath()});
-        QVERIFY(Cerrojo::TextoSinBloqueo(c.ruta()).contains(c.ruta()));
+        const QString texto = Cerrojo::TextoSinBloqueo(c.ruta());
+        QVERIFY(texto.contains(c.ruta()));
+        QVERIFY(texto.contains(QStringLiteral("sigue tomando el bloqueo")));
         QVERIFY(!Cerrojo::Excluye(c.ruta()));
-        QCOMPARE(LeerArchivo(c.en(Cerrojo::kArchivo)).at(62), 'X');
+        QCOMPARE(LeerArchivo(lck).mid(64), Senal(Diario::EsteProceso(), LeerArchivo(lck).mid(108, 8)));
+        // Renewed at the next lock.
+        QVERIFY(EscribirArchivo(lck, QByteArray(128, '\0')));
+        {
+            const Cerrojo x(c.ruta());
+        }
+        QCOMPARE(LeerArchivo(lck).mid(64, 8), QByteArray("QVRLSEN1"));
+        Cerrojo::QuitarSenales();
+        QCOMPARE(LeerArchivo(lck).mid(64), QByteArray(64, '\0'));
         // Also under another spelling of its path.
         CarpetaPrueba d;
         QVERIFY(QFile::link(c.ruta(), d.en(QStringLiteral("enlace"))));
@@ -276,33 +325,62 @@ private slots:
         QVERIFY(Cerrojo::Excluye(d.ruta()));
     }
 
-    // Another gate's mark with that sign, found as the lock is taken: this
-    // gate is told too (it may reach the folder by a path whose lock
-    // excludes, and would never see the marks collide). Its own mark
-    // without the sign, or an unsigned mark of another gate, says nothing.
+    // Another gate's sign, found as the lock is taken, tells this gate while
+    // its writer may still be on a path whose lock does not exclude: a
+    // process of this machine while it runs, another machine's for the
+    // sign's time. This gate writes no sign of its own for it, and clears
+    // nobody's.
     void senalDeOtraPuerta_data()
     {
-        QTest::addColumn<QByteArray>("marca");
+        QTest::addColumn<int>("quien");
         QTest::addColumn<bool>("avisa");
-        const QByteArray base = QByteArray("0123456789abcdef 4242").leftJustified(62, ' ');
-        QTest::newRow("signed") << base + "X\n" << true;
-        QTest::newRow("unsigned") << base + " \n" << false;
-        QTest::newRow("not a mark") << QByteArray(64, 'X') << false;
+        QTest::newRow("a process of this machine that runs") << 0 << true;
+        QTest::newRow("a process of this machine that is gone") << 1 << false;
+        QTest::newRow("another machine, just renewed") << 2 << true;
+        QTest::newRow("another machine, past its time") << 3 << false;
+        QTest::newRow("damaged") << 4 << false;
+        QTest::newRow("this process's own") << 5 << false;
+        QTest::newRow("an earlier version's signed mark") << 6 << false;
     }
     void senalDeOtraPuerta()
     {
-        QFETCH(QByteArray, marca);
+        QFETCH(int, quien);
         QFETCH(bool, avisa);
         CarpetaPrueba c;
-        QVERIFY(EscribirArchivo(c.en(Cerrojo::kArchivo), marca));
+        const QString lck = c.en(Cerrojo::kArchivo);
+        QProcess vivo;
+        vivo.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        QVERIFY(vivo.waitForStarted());
+        Diario::Dueno d = Diario::EsteProceso();
+        qint64 cuando = QDateTime::currentMSecsSinceEpoch();
+        if (quien == 0 || quien == 1) {
+            QProcess muerto;
+            muerto.start(QStringLiteral("true"), {});
+            QVERIFY(muerto.waitForFinished());
+            d.pid = quint32(quien == 0 ? vivo.processId() : muerto.processId());
+            d.inicio = InicioDe(d.pid);
+        } else if (quien == 2 || quien == 3) {
+            d.maquina = QByteArray(16, '\x5a');
+            if (quien == 3)
+                cuando -= 2 * Cerrojo::kVigenciaSenal.count();
+        }
+        QByteArray senal = Senal(d, cuando);
+        if (quien == 4)
+            senal[20] = char(senal[20] ^ 1);
+        const QByteArray marca =
+            QByteArray("0123456789abcdef 4242").leftJustified(62, ' ') + (quien == 6 ? "X\n" : " \n");
+        QVERIFY(EscribirArchivo(lck, marca + (quien == 6 ? QByteArray() : senal)));
         ErrorEstandar err;
         {
             const Cerrojo x(c.ruta());
             QCOMPARE(x.estado(), Cerrojo::Estado::Tomado);
         }
+        Cerrojo::QuitarSenales();
+        vivo.kill();
+        vivo.waitForFinished();
         QCOMPARE(!Cerrojo::TomarAvisos().isEmpty(), avisa);
         QCOMPARE(Cerrojo::Excluye(c.ruta()), !avisa);
-        QCOMPARE(LeerArchivo(c.en(Cerrojo::kArchivo)).at(62), avisa ? 'X' : ' ');
+        QCOMPARE(LeerArchivo(lck).mid(64), quien == 6 ? QByteArray() : senal);
     }
 
     // An open of the lock file that fails once (an I/O error while a share

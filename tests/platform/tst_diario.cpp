@@ -116,7 +116,12 @@ private slots:
         QVERIFY(!hecho);
         QCOMPARE(otra.Fallida(), archivo == u".JRN" ? Diario::NombrePropio() : archivo);
         QCOMPARE(f.archivos(), antes);
-        QVERIFY(Diario::Vacio(f.c.ruta())); // nothing left to put back
+        // Nothing left to put back: the journal emptied, or, where the disk
+        // would not sync the failed write's undo, kept whole for the next
+        // lock, which puts back nothing more and empties it.
+        QCOMPARE(Diario::Recuperar(f.c.ruta()), Diario::Estado::Limpio);
+        QCOMPARE(f.archivos(), antes);
+        QVERIFY(Diario::Vacio(f.c.ruta()));
     }
 
     // Writes, syncs and the journal in their order: the journal synced
@@ -159,7 +164,7 @@ private slots:
         const QByteArray diario = Diario::Codificar(Muerto(), op.Escrituras());
         for (qsizetype n = 0; n < diario.size(); n += (n < 80 ? 1 : 5)) {
             QVERIFY(EscribirArchivo(f.en(kAjeno), diario.left(n)));
-            QCOMPARE(Diario::Recuperar(f.c.ruta(), true), Diario::Estado::Limpio);
+            QCOMPARE(Diario::Recuperar(f.c.ruta()), Diario::Estado::Limpio);
             QVERIFY2(f.archivos() == despues, qPrintable(QString::number(n)));
         }
         // A byte changed anywhere past the owner's block: not a journal.
@@ -167,11 +172,11 @@ private slots:
             QByteArray roto = diario;
             roto[n] = char(roto[n] ^ 0x20);
             QVERIFY(EscribirArchivo(f.en(kAjeno), roto));
-            QCOMPARE(Diario::Recuperar(f.c.ruta(), true), Diario::Estado::Limpio);
+            QCOMPARE(Diario::Recuperar(f.c.ruta()), Diario::Estado::Limpio);
             QCOMPARE(f.archivos(), despues);
         }
         QVERIFY(EscribirArchivo(f.en(kAjeno), diario));
-        QCOMPARE(Diario::Recuperar(f.c.ruta(), true), Diario::Estado::Limpio);
+        QCOMPARE(Diario::Recuperar(f.c.ruta()), Diario::Estado::Limpio);
         QCOMPARE(f.archivos(), antes);
         QVERIFY(!QFile::exists(f.en(kAjeno))); // put back and removed
     }
@@ -232,14 +237,14 @@ private slots:
         QVERIFY(op.Ejecutar());
         const auto despues = f.archivos();
         QVERIFY(EscribirArchivo(f.en(kAjeno), Diario::Codificar(OtraMaquina(), op.Escrituras(), 1)));
-        QCOMPARE(Diario::Recuperar(f.c.ruta(), true), Diario::Estado::Ocupado);
+        QCOMPARE(Diario::Recuperar(f.c.ruta()), Diario::Estado::Ocupado);
         QThread::msleep(200);
         QVERIFY(EscribirArchivo(f.en(kAjeno), Diario::Codificar(OtraMaquina(), op.Escrituras(), 2)));
         QThread::msleep(200);
-        QCOMPARE(Diario::Recuperar(f.c.ruta(), true), Diario::Estado::Ocupado);
+        QCOMPARE(Diario::Recuperar(f.c.ruta()), Diario::Estado::Ocupado);
         QCOMPARE(f.archivos(), despues);
         QThread::msleep(350);
-        QCOMPARE(Diario::Recuperar(f.c.ruta(), true), Diario::Estado::Limpio);
+        QCOMPARE(Diario::Recuperar(f.c.ruta()), Diario::Estado::Limpio);
         Diario::FijarAbandono(Diario::kAbandono);
     }
 
@@ -254,7 +259,7 @@ private slots:
         QVERIFY(EscribirArchivo(f.en(kB), R('b') + R('Y') + R('c'))); // appended to by another gate
         const auto ajenos = f.archivos();
         QVERIFY(EscribirArchivo(f.propio(), Diario::Codificar(Diario::EsteProceso(), op.Escrituras())));
-        QCOMPARE(Diario::Recuperar(f.c.ruta(), true), Diario::Estado::Limpio);
+        QCOMPARE(Diario::Recuperar(f.c.ruta()), Diario::Estado::Limpio);
         QCOMPARE(LeerArchivo(f.en(kA)), ajenos[kA]);
         QCOMPARE(LeerArchivo(f.en(kB)), ajenos[kB]);
         QVERIFY(!QFile::exists(f.en(kC))); // C still as this operation left it: made by it, removed
@@ -357,13 +362,14 @@ private slots:
         QVERIFY(EscribirArchivo(f.en(kAjeno), Diario::Codificar(Muerto(), op.Escrituras())));
         QVERIFY(QFile::remove(f.en(kA)));
         QVERIFY(QDir().mkdir(f.en(kA))); // a folder where the record file was: unreadable
-        QCOMPARE(Diario::Recuperar(f.c.ruta(), true), Diario::Estado::Fallido);
+        QCOMPARE(Diario::Recuperar(f.c.ruta()), Diario::Estado::Fallido);
         QVERIFY(!Diario::Vacio(f.c.ruta()));
         const auto antes = f.archivos();
         Diario::Operacion otra(f.c.ruta(), QStringLiteral("otra"));
         QVERIFY(otra.Registro(kB, 5, R('Q')));
         QVERIFY(!otra.Ejecutar());
-        QCOMPARE(otra.Fallida(), kAjeno);
+        QVERIFY(otra.Pendiente());
+        QCOMPARE(otra.Fallida(), kA); // the file that could not be put back
         QCOMPARE(f.archivos(), antes);
     }
 

@@ -293,6 +293,14 @@ private slots:
             QVERIFY(LeerArchivo(fta) == ftaAntes);
             QVERIFY(caso == 6 ? QFileInfo(hfc).isDir() : LeerArchivo(hfc) == hfcAntes);
         }
+        // Nothing left to put back: where the disk would not sync the failed
+        // write's undo, the journal stays whole for the next lock, which
+        // changes nothing more and empties it.
+        {
+            const Cerrojo siguiente(recursos);
+        }
+        if (caso != 0)
+            QVERIFY(LeerArchivo(fta) == ftaAntes);
         QVERIFY(Diario::Vacio(recursos));
     }
 

@@ -681,14 +681,15 @@ private slots:
         };
         const QStringList otraFecha{QStringLiteral("--fecha"), fechaOtra};
         // No member yet; token 8 inside, for the other gate to exit; for an
-        // exit, token 42 inside with member 2, who has 120 points.
+        // exit, token 42 inside with member 2, who has 120 points, and an
+        // issued code that the exit blanks.
         const auto preparar = [&](Compartida& s) {
             QVERIFY(QFile::remove(s.en(Almacen::USR)));
             QVERIFY(Almacen::CrearArchivoNSR(s.ruta));
             QVERIFY(Almacen::CrearArchivoCRD(s.ruta));
             QCOMPARE(puerta(QStringLiteral("entrada"), s, {"--ficha", "8", "--clave", "OTRA8"}), 0);
             if (operacion != u"entrada") {
-                QCOMPARE(puerta(QStringLiteral("entrada"), s), 0);
+                QCOMPARE(puerta(QStringLiteral("entrada"), s, {"--codigo", "AB12CD34EF56"}), 0);
                 RegistroUSR u = *LeerRegistro<RegistroUSR>(s.en(Almacen::USR), 2);
                 u.Puntos = 120;
                 QVERIFY(EscribirRegistro(s.en(Almacen::USR), 2, u));
@@ -731,7 +732,7 @@ private slots:
     {
         Compartida s;
         QVERIFY(Almacen::CrearArchivoCRD(s.ruta));
-        QCOMPARE(puertaCaida(QStringLiteral("entrada"), s.ruta), 0);
+        QCOMPARE(puertaCaida(QStringLiteral("entrada"), s.ruta, {"--codigo", "AB12CD34EF56"}), 0);
         const auto antes = registros(s);
         QCOMPARE(puertaCaida(QStringLiteral("salida"), s.ruta, {"--paso", "salida: Quiveral.CDB"}),
                  Caida::kCodigo);

@@ -219,7 +219,7 @@ private slots:
             QCOMPARE(r.avisos, 1);
             QCOMPARE(r.carpetaAvisada, rutas[i]);
             const QByteArray linea =
-                "Quiveral: la carpeta \"" + QFile::encodeName(rutas[i]) + "\" se usa sin bloqueo";
+                "Quiveral: el bloqueo de la carpeta \"" + QFile::encodeName(rutas[i]) + "\" no excluye";
             QCOMPARE(r.error.count(linea), 1);
         }
         const int avisadas = std::max(informes[0].avisada, informes[1].avisada);

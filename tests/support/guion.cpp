@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 QByteArray LeerArchivo(const QString& ruta)
 {
@@ -32,11 +33,18 @@ QMap<QString, QByteArray> Fotografia(const QString& carpeta)
 
 int DescriptoresAbiertos(const QString& ruta)
 {
+    // By the file itself, not its name: a file made without a name and
+    // named afterwards keeps its first name in /proc.
+    struct stat buscado;
+    if (::stat(QFile::encodeName(ruta).constData(), &buscado) != 0)
+        return 0;
     int n = 0;
-    const QString real = QFileInfo(ruta).canonicalFilePath();
     for (const QFileInfo& fd :
-         QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
-        n += !real.isEmpty() && fd.symLinkTarget() == real;
+         QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
+        struct stat st;
+        n += ::stat(QFile::encodeName(fd.absoluteFilePath()).constData(), &st) == 0 &&
+             st.st_dev == buscado.st_dev && st.st_ino == buscado.st_ino;
+    }
     return n;
 }
 

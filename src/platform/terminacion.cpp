@@ -1,0 +1,68 @@
+#include "terminacion.h"
+
+#include "cerrojo.h"
+#include "diario.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace Terminacion {
+
+namespace {
+
+// The signal handler only passes the signal on to a thread of its own,
+// which may wait and take locks.
+int tubo[2] = {-1, -1};
+
+void alRecibir(int senal)
+{
+    const int e = errno;
+    const char c = char(senal);
+    [[maybe_unused]] const ssize_t n = ::write(tubo[1], &c, 1);
+    errno = e;
+}
+
+void terminar(int senal)
+{
+    Cerrojo::Detener();
+    Diario::QuitarVacios();
+    Cerrojo::QuitarSenales();
+    ::signal(senal, SIG_DFL);
+    ::raise(senal);
+}
+
+} // namespace
+
+void Instalar()
+{
+    static std::once_flag una;
+    std::call_once(una, [] {
+        if (::pipe2(tubo, O_CLOEXEC) != 0)
+            return;
+        std::thread([] {
+            char c = 0;
+            ssize_t n;
+            do
+                n = ::read(tubo[0], &c, 1);
+            while (n < 0 && errno == EINTR);
+            terminar(n == 1 ? int(c) : SIGTERM);
+        }).detach();
+        struct sigaction sa {};
+        sa.sa_handler = alRecibir;
+        sa.sa_flags = SA_RESTART;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(SIGTERM, &sa, nullptr);
+        ::sigaction(SIGHUP, &sa, nullptr);
+    });
+}
+
+void AlTerminar()
+{
+    Cerrojo::QuitarSenales();
+}
+
+} // namespace Terminacion
