@@ -18,6 +18,11 @@
 
 int main(int argc, char* argv[])
 {
+    // The clock's zone read once: with TZ unset, the C library looks at
+    // /etc/localtime again at every conversion to local time, several times
+    // a second while the gate's clock runs.
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quiveral"));
 

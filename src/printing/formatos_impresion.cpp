@@ -195,16 +195,6 @@ template <class F> ResultadoFTA bajoCerrojoFTA(const QString& ruta, const Regist
 
 } // namespace
 
-ResultadoFTA AvanzarNumeroFTA(const QString& ruta, const RegistroFTA& memoria)
-{
-    return bajoCerrojoFTA(ruta, memoria, [](std::optional<RegistroFTA>& r) {
-        if (!r)
-            return false;
-        r->Numero = NumeroSiguiente(r->Numero);
-        return true;
-    });
-}
-
 ResultadoFTA SiguienteFTA(const QString& ruta, const RegistroFTA& memoria)
 {
     const Cerrojo cerrojo = Cerrojo::DeArchivo(ruta);

@@ -93,13 +93,6 @@ struct ResultadoFTA {
     const RegistroFTA& operator*() const { return formato; }
 };
 
-// Issues the next invoice number: the format as the file holds it (`memoria`
-// only when there is no file yet) with the number advanced, stored before it
-// is given, all under the Recursos lock. No number when the file cannot be
-// read (a number that cannot be read is none to count from) or the number
-// could not be stored: no invoice may print then.
-ResultadoFTA AvanzarNumeroFTA(const QString& ruta, const RegistroFTA& memoria);
-
 // The format the next invoice carries, read under the Recursos lock
 // (nothing is written): the file's with its number advanced, or `memoria`'s
 // when there is no file yet. For telling before an invoice is composed

@@ -1008,8 +1008,14 @@ private slots:
         f.CargarArchivoFTA();
         QVERIFY(p.conForm8([&](Form8& v) {
             QCOMPARE(v.TxtNumEtiqueta->text(), QStringLiteral("10"));
-            for (int i = 0; i < 3; ++i)
-                QVERIFY(FormatosImpresion::AvanzarNumeroFTA(p.fta(), RegistroFTA{}));
+            // Another copy of the program issues three invoices meanwhile.
+            for (int i = 0; i < 3; ++i) {
+                const auto siguiente = FormatosImpresion::SiguienteFTA(p.fta(), RegistroFTA{});
+                QVERIFY(siguiente);
+                QVERIFY(Factura::Emitir(p.programa(), *siguiente, [](const RegistroFTA& f) {
+                    return QStringLiteral("FACTURA %1\r\n").arg(f.Numero);
+                }));
+            }
             enfocar(v.TxtImpuesto[0]);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
             teclear(QApplication::focusWidget(), QStringLiteral("19"));

@@ -1,5 +1,6 @@
 // The ticket and invoice format records: their bytes, the typed values as
 // stored, loading and replacing the files.
+#include "factura.h"
 #include "formatos_impresion.h"
 #include "guion.h"
 #include "limiteescritura.h"
@@ -178,7 +179,8 @@ private slots:
         QFETCH(int, guardado);
         using Estado = FormatosImpresion::ResultadoFTA::Estado;
         CarpetaPrueba c;
-        const QString fta = c.en("Quiveral.FTA");
+        const QString fta = FormatosImpresion::RutaFTA(c.ruta());
+        QVERIFY(QDir().mkpath(c.en("Recursos")));
         RegistroFTA enArchivo;
         enArchivo.Numero = 12;
         if (bytes == -2)
@@ -189,7 +191,12 @@ private slots:
         const QByteArray antes = LeerArchivo(fta);
         RegistroFTA memoria; // what the window showed when it opened, or the memory record
         memoria.Numero = 20;
-        const auto avance = FormatosImpresion::AvanzarNumeroFTA(fta, memoria);
+        // An invoice issued as the window issues it.
+        auto avance = FormatosImpresion::SiguienteFTA(fta, memoria);
+        if (avance)
+            avance = Factura::Emitir(c.ruta(), *avance, [](const RegistroFTA& f) {
+                return QStringLiteral("FACTURA %1\r\n").arg(f.Numero);
+            });
         QCOMPARE(avance.estado, emitido ? Estado::Hecho : Estado::Ilegible);
         if (emitido)
             QCOMPARE(avance->Numero, emitido);

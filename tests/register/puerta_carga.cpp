@@ -18,6 +18,7 @@
 #include "cerrojo.h"
 #include "codigos.h"
 #include "etiquetas.h"
+#include "factura.h"
 #include "fichas.h"
 #include "formatos.h"
 #include "formatos_impresion.h"
@@ -81,6 +82,19 @@ Movimientos::DatosSalida salida(const QString& compartida, qint64 ficha, const Q
 bool hecha(const Movimientos::Resultado& r)
 {
     return r.estado == Movimientos::Estado::Hecho;
+}
+
+// An invoice issued as the window issues it: the next format read, then its
+// number and its log entry written together.
+FormatosImpresion::ResultadoFTA emitirFactura(const QString& programa, const QString& porteria)
+{
+    const auto siguiente =
+        FormatosImpresion::SiguienteFTA(FormatosImpresion::RutaFTA(programa), RegistroFTA{});
+    if (!siguiente)
+        return siguiente;
+    return Factura::Emitir(programa, *siguiente, [&](const RegistroFTA& f) {
+        return QStringLiteral("FACTURA %1 PORTERIA %2\r\n\r\n").arg(f.Numero).arg(porteria);
+    });
 }
 
 } // namespace
@@ -206,8 +220,7 @@ int main(int argc, char** argv)
             if (!hecha(Movimientos::RegistrarSalida(compartida, d)))
                 return std::nullopt;
             decir(ronda + "salida " + QByteArray::number(i));
-            if (const auto f =
-                    FormatosImpresion::AvanzarNumeroFTA(FormatosImpresion::RutaFTA(programa), RegistroFTA{}))
+            if (const auto f = emitirFactura(programa, porteria))
                 decir(ronda + "factura " + QByteArray::number(f->Numero));
             return QString::number(i);
         };
@@ -290,8 +303,7 @@ int main(int argc, char** argv)
         };
     } else if (operacion == u"facturas") {
         paso = [&](int) -> std::optional<QString> {
-            const auto r =
-                FormatosImpresion::AvanzarNumeroFTA(FormatosImpresion::RutaFTA(programa), RegistroFTA{});
+            const auto r = emitirFactura(programa, porteria);
             if (!r)
                 return std::nullopt;
             return QString::number(r->Numero);
@@ -342,7 +354,7 @@ int main(int argc, char** argv)
         paso = [&](int i) -> std::optional<QString> {
             const QString ruta = FormatosImpresion::RutaFTA(programa);
             if (id != u"1") {
-                const auto r = FormatosImpresion::AvanzarNumeroFTA(ruta, RegistroFTA{});
+                const auto r = emitirFactura(programa, porteria);
                 if (!r)
                     return std::nullopt;
                 return QString::number(r->Numero);

@@ -264,6 +264,16 @@ private:
         }
     }
 
+    // The numbers of the invoices in the program folder's invoice log, in its order.
+    QStringList facturasDelRegistro()
+    {
+        QStringList numeros;
+        for (const QByteArray& l : LeerArchivo(FormatosImpresion::RutaHFC(programa_)).split('\n'))
+            if (l.startsWith("FACTURA "))
+                numeros << QString::fromLatin1(l.split(' ').value(1));
+        return numeros;
+    }
+
     // Every record reported done is stored once; nothing else is stored.
     void comprobar(const QString& operacion, const Informe& a, const Informe& b)
     {
@@ -409,10 +419,14 @@ private:
             QCOMPARE(porPuerta[0], a.total);
             QCOMPARE(porPuerta[1], b.total);
         } else if (operacion == u"facturas") {
-            // Every number issued once, and the next one follows the last.
+            // Every number issued once, each logged once with its gate, and
+            // the next one follows the last.
             for (int numero = 1; numero <= total; ++numero)
                 QVERIFY(esperados.contains(QString::number(numero)));
             QCOMPARE(FormatosImpresion::CargarFTA(FormatosImpresion::RutaFTA(programa_))->Numero, total);
+            const QStringList registradas = facturasDelRegistro();
+            QCOMPARE(registradas.size(), total);
+            QCOMPARE(QSet<QString>(registradas.begin(), registradas.end()), esperados);
         } else if (operacion == u"etiquetas") {
             QCOMPARE(total, 2);
             RegistroLBL esperado = ArchivoEtiquetas::Iniciales();
@@ -444,6 +458,7 @@ private:
             const auto fta = FormatosImpresion::CargarFTA(FormatosImpresion::RutaFTA(programa_));
             QVERIFY(fta);
             QCOMPARE(fta->Numero, b.total);
+            QCOMPARE(facturasDelRegistro().size(), b.total);
             if (a.total > 0)
                 QVERIFY(esperados.contains(SinBlancos(fta->Encabezado)));
         }
