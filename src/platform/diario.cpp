@@ -333,25 +333,67 @@ void cerrarPropio(const Propio& p)
     ::close(p.fd);
 }
 
+// The journal names of this process's threads, and the journals it has
+// claimed that a thread is putting back right now: a journal whose writer's
+// block names this process and that is neither is one of its claims left
+// unfinished (its thread stopped when another gate meddled), which any of
+// its threads takes up again.
+QMutex mutexNombres;
+QSet<QString> nombresDeHilos;
+QSet<QString> trabajando;
+
 struct Propios {
     QString nombre; // this thread's journal file name
     quint64 serie = 0;
     QHash<QString, Propio> abiertos;
-    // The journals of other gates this thread has claimed and is putting back.
-    QSet<QString> reclamados;
     ~Propios()
     {
         for (auto it = abiertos.cbegin(); it != abiertos.cend(); ++it)
             cerrarPropio(*it);
+        QMutexLocker l(&mutexNombres);
+        nombresDeHilos.remove(nombre);
     }
 };
 thread_local Propios propios;
 
 const QString& nombrePropio()
 {
-    if (propios.nombre.isEmpty())
+    if (propios.nombre.isEmpty()) {
         propios.nombre = nombreAlAzar("JRN");
+        QMutexLocker l(&mutexNombres);
+        nombresDeHilos.insert(propios.nombre);
+    }
     return propios.nombre;
+}
+
+bool esEsteProceso(const std::optional<Dueno>& d)
+{
+    const Dueno& yo = esteProceso();
+    return d && d->maquina == yo.maquina && d->espacio == yo.espacio && d->pid == yo.pid &&
+           d->inicio == yo.inicio;
+}
+
+// Marks the claimed journal at `ruta` as being put back by this thread;
+// false when another thread of this process is at it.
+bool tomarTrabajo(const QString& ruta)
+{
+    QMutexLocker l(&mutexNombres);
+    if (trabajando.contains(ruta))
+        return false;
+    trabajando.insert(ruta);
+    return true;
+}
+
+void dejarTrabajo(const QString& ruta)
+{
+    QMutexLocker l(&mutexNombres);
+    trabajando.remove(ruta);
+}
+
+bool esDeUnHilo(const QString& nombre)
+{
+    QMutexLocker l(&mutexNombres);
+    return nombresDeHilos.contains(nombre);
 }
 
 void cerrar(const QString& carpeta)
@@ -616,19 +658,20 @@ Vida vidaDe(const std::optional<Dueno>& d)
 }
 
 // Claims another gate's journal at `ruta`, open on `fd`, in one step that
-// only one gate can win: it is renamed to a name of this thread's own,
-// which no writer uses. Its writer, should it go on, finds its journal gone
-// before its next write and writes nothing more. The new name, or nothing
-// when another gate claimed it first (or it is gone).
+// only one gate can win: it is renamed to a new journal name, which no
+// writer uses, and marked as this thread's work. Its writer, should it go
+// on, finds its journal gone before its next write and writes nothing more.
+// The new name, or nothing when another gate claimed it first (or it is gone).
 std::optional<QString> reclamar(const QString& carpeta, const QString& ruta, int fd)
 {
     const QString nueva = rutaEn(carpeta, nombreAlAzar("JRN"));
-    if (::rename(QFile::encodeName(ruta).constData(), QFile::encodeName(nueva).constData()) != 0)
+    tomarTrabajo(nueva);
+    if (::rename(QFile::encodeName(ruta).constData(), QFile::encodeName(nueva).constData()) != 0 ||
+        !enSuNombre(fd, nueva)) { // another gate claimed it from the new name already
+        dejarTrabajo(nueva);
         return std::nullopt;
-    if (!enSuNombre(fd, nueva)) // another gate claimed it from the new name already
-        return std::nullopt;
+    }
     olvidarVisto(ruta);
-    propios.reclamados.insert(nueva);
     Caida::Paso(QStringLiteral("recuperar"), QStringLiteral("reclamado"));
     return nueva;
 }
@@ -661,6 +704,47 @@ Hallado devolver(const QString& carpeta, int fd, const QString& ruta, const QByt
         return Hallado::Fallido;
     }
     return Hallado::Vacio;
+}
+
+bool esViejo(QByteArrayView b)
+{
+    return b.startsWith(QByteArrayView(kMagiaVieja, kLargoMagia));
+}
+
+// Puts back a journal this thread has claimed (renamed to `ruta`, open on
+// `fd`), then removes it. As it is now: emptied by its writer just before
+// the claim, there is nothing to put back; otherwise this process's
+// writer's block goes over its writer's (the previous version's journal has
+// none: it stays as it is), unless it is there already.
+Hallado terminarReclamo(const QString& carpeta, const QString& ruta, int fd, QString* fallido)
+{
+    auto ahora = leer(fd, 0, kLargoDueno + kMaximo);
+    if (!ahora) {
+        *fallido = QFileInfo(ruta).fileName();
+        return Hallado::Fallido;
+    }
+    const auto c = Decodificar(*ahora);
+    if (!c) {
+        // Emptied, cut short or damaged: no data write followed it.
+        if (enSuNombre(fd, ruta))
+            ::unlink(QFile::encodeName(ruta).constData());
+        return Hallado::Vacio;
+    }
+    if (!esViejo(*ahora) && !esEsteProceso(c->dueno)) {
+        const QByteArray mio = codificarDueno(esteProceso());
+        // Only while the claim holds: another gate may have claimed it in turn.
+        if (!enSuNombre(fd, ruta))
+            return Hallado::Ocupado;
+        if (!Archivos::EscribirEnDescriptor(fd, ruta, 0, mio, sincronizar())) {
+            *fallido = QFileInfo(ruta).fileName();
+            return Hallado::Fallido;
+        }
+        ahora->replace(0, kLargoDueno, mio);
+    }
+    const Hallado h = devolver(carpeta, fd, ruta, *ahora, c->escrituras, fallido);
+    if (h == Hallado::Vacio && enSuNombre(fd, ruta))
+        ::unlink(QFile::encodeName(ruta).constData());
+    return h;
 }
 
 // The head of a journal file as another gate's operation leaves it: its
@@ -699,25 +783,31 @@ Hallado tratarAjeno(const QString& carpeta, const QString& nombre, QByteArray* v
         *fallido = nombre;
         return Hallado::Fallido;
     }
-    const bool viejo = bytes->startsWith(QByteArrayView(kMagiaVieja, kLargoMagia));
+    const bool viejo = esViejo(*bytes);
     const auto dueno = viejo ? std::nullopt : decodificarDueno(*bytes);
+    const bool vacio = !viejo && cabeceraVacia(*bytes);
+    if (vacio)
+        *visto = bytes->first(std::min(bytes->size(), kLargoVisto));
+    // One of this process's own claims that no thread is at: taken up again.
+    if (esEsteProceso(dueno) && !esDeUnHilo(nombre) && !soloLectura) {
+        if (!tomarTrabajo(ruta))
+            return Hallado::Ocupado;
+        const Hallado h = terminarReclamo(carpeta, ruta, fd, fallido);
+        dejarTrabajo(ruta);
+        return h;
+    }
     const Vida vida = vidaDe(dueno);
     // A process of this machine that runs (another thread of this one among
     // them): between two writes of an operation, or stopped there.
     if (vida == Vida::Vivo)
-        return cabeceraVacia(*bytes) && !viejo
-                   ? (*visto = bytes->first(std::min(bytes->size(), kLargoVisto)), Hallado::Vacio)
-                   : Hallado::Ocupado;
+        return vacio ? Hallado::Vacio : Hallado::Ocupado;
     const auto c = Decodificar(*bytes);
-    const bool vacio = !viejo && cabeceraVacia(*bytes);
     if (vacio || !c) {
         // Emptied, or cut short, or not one of ours: nothing to put back.
         // One of a gate of this machine that is gone is removed (its writer
         // is gone, nobody writes it); any other once it has stayed as it is
         // for the whole wait, claimed first (its writer may start an
         // operation in it just now).
-        if (vacio)
-            *visto = bytes->first(std::min(bytes->size(), kLargoVisto));
         if (vida == Vida::Muerto && vacio) {
             ::unlink(QFile::encodeName(ruta).constData());
             return Hallado::Vacio;
@@ -728,15 +818,15 @@ Hallado tratarAjeno(const QString& carpeta, const QString& nombre, QByteArray* v
         if (!reclamado)
             return Hallado::Vacio;
         const auto ahora = leer(fd, 0, kLargoDueno + kMaximo);
-        if (ahora && *ahora == *bytes) {
+        Hallado h = Hallado::Vacio;
+        if (ahora && *ahora == *bytes)
             ::unlink(QFile::encodeName(*reclamado).constData());
-            propios.reclamados.remove(*reclamado);
-            return Hallado::Vacio;
-        }
-        // Its writer began an operation in it meanwhile: that operation
-        // is this thread's to put back now (its writer stops at its next write).
-        propios.reclamados.remove(*reclamado);
-        return Hallado::Ocupado;
+        else
+            // Its writer began an operation in it meanwhile: that operation
+            // is this process's to put back now (its writer stops at its next write).
+            h = terminarReclamo(carpeta, *reclamado, fd, fallido);
+        dejarTrabajo(*reclamado);
+        return h;
     }
     // A whole journal: put back only once it cannot belong to a running
     // operation.
@@ -750,97 +840,37 @@ Hallado tratarAjeno(const QString& carpeta, const QString& nombre, QByteArray* v
     const auto reclamado = reclamar(carpeta, ruta, fd);
     if (!reclamado)
         return Hallado::Ocupado; // another gate claimed it: it is that one's to put back
-    // As it is now, with this thread's writer's block over its writer's (the
-    // previous version's journal has none: it stays as it is).
-    auto ahora = leer(fd, 0, kLargoDueno + kMaximo);
-    const auto cAhora = ahora ? Decodificar(*ahora) : std::nullopt;
-    if (!ahora || !cAhora) {
-        // Emptied by its writer just before the claim: nothing to put back.
-        if (ahora && !ahora->startsWith(QByteArrayView(kMagiaVieja, kLargoMagia)) && cabeceraVacia(*ahora))
-            ::unlink(QFile::encodeName(*reclamado).constData());
-        propios.reclamados.remove(*reclamado);
-        return Hallado::Ocupado;
-    }
-    if (!ahora->startsWith(QByteArrayView(kMagiaVieja, kLargoMagia))) {
-        const QByteArray mio = codificarDueno(esteProceso());
-        if (!Archivos::EscribirEnDescriptor(fd, *reclamado, 0, mio, sincronizar())) {
-            propios.reclamados.remove(*reclamado);
-            *fallido = QFileInfo(*reclamado).fileName();
-            return Hallado::Fallido;
-        }
-        ahora->replace(0, kLargoDueno, mio);
-    }
-    const Hallado h = devolver(carpeta, fd, *reclamado, *ahora, cAhora->escrituras, fallido);
-    // Put back: removed. Otherwise it stays this thread's to finish, unless
-    // another gate claimed it in turn.
-    if (h == Hallado::Vacio && enSuNombre(fd, *reclamado))
-        ::unlink(QFile::encodeName(*reclamado).constData());
-    if (h == Hallado::Vacio || Archivos::NoExiste(*reclamado))
-        propios.reclamados.remove(*reclamado);
+    const Hallado h = terminarReclamo(carpeta, *reclamado, fd, fallido);
+    dejarTrabajo(*reclamado);
     return h;
 }
 
-// Deals with this thread's own journal, or a journal it claimed and could
-// not finish putting back.
-Hallado tratarPropio(const QString& carpeta, const QString& nombre, QString* fallido)
+// Deals with this thread's own journal: put back at once when whole.
+Hallado tratarPropio(const QString& carpeta, QString* fallido)
 {
+    const QString nombre = nombrePropio();
     const QString ruta = rutaEn(carpeta, nombre);
-    const bool suyo = nombre == nombrePropio();
-    int fd = -1;
-    if (suyo) {
-        // Nothing at its name, or something this thread never made there (a
-        // link, a folder): nothing to put back; its next operation finds
-        // that it cannot make its journal, and says so.
-        if (!Archivos::EsRegular(ruta))
-            return Hallado::Vacio;
-        fd = abrirPropio(carpeta);
-    } else {
-        fd = Archivos::AbrirDescriptor(ruta, true, false);
-        if (fd < 0 && errno == ENOENT) {
-            propios.reclamados.remove(ruta);
-            return Hallado::Vacio;
-        }
-    }
+    // Nothing at its name, or something this thread never made there (a
+    // link, a folder): nothing to put back; its next operation finds that it
+    // cannot make its journal, and says so.
+    if (!Archivos::EsRegular(ruta))
+        return Hallado::Vacio;
+    const int fd = abrirPropio(carpeta);
     if (fd < 0) {
         *fallido = nombre;
         return Hallado::Fallido;
     }
-    struct Cierre {
-        int fd;
-        bool cerrar;
-        ~Cierre()
-        {
-            if (cerrar)
-                ::close(fd);
-        }
-    } cierre{fd, !suyo};
     const auto bytes = leer(fd, 0, kLargoDueno + kMaximo);
     if (!bytes) {
         *fallido = nombre;
         return Hallado::Fallido;
     }
-    if (!bytes->startsWith(QByteArrayView(kMagiaVieja, kLargoMagia)) && cabeceraVacia(*bytes)) {
-        if (!suyo && enSuNombre(fd, ruta)) {
-            ::unlink(QFile::encodeName(ruta).constData());
-            propios.reclamados.remove(ruta);
-        }
+    if (cabeceraVacia(*bytes))
         return Hallado::Vacio;
-    }
     const auto c = Decodificar(*bytes);
-    if (!c) {
-        // Cut short: no data write followed it.
-        if (suyo)
-            return vaciar(fd, ruta) ? Hallado::Vacio : (*fallido = nombre, Hallado::Fallido);
-        ::unlink(QFile::encodeName(ruta).constData());
-        propios.reclamados.remove(ruta);
-        return Hallado::Vacio;
-    }
-    const Hallado h = devolver(carpeta, fd, ruta, *bytes, c->escrituras, fallido);
-    if (!suyo && h == Hallado::Vacio && enSuNombre(fd, ruta))
-        ::unlink(QFile::encodeName(ruta).constData());
-    if (!suyo && (h == Hallado::Vacio || Archivos::NoExiste(ruta)))
-        propios.reclamados.remove(ruta);
-    return h;
+    if (!c) // cut short: no data write followed it
+        return vaciar(fd, ruta) ? Hallado::Vacio : (*fallido = nombre, Hallado::Fallido);
+    return devolver(carpeta, fd, ruta, *bytes, c->escrituras, fallido);
 }
 
 // A journal being made that a kill left behind (it holds nothing to put
@@ -892,8 +922,8 @@ Estado recuperar(const QString& carpeta)
         }
         QString f;
         QByteArray visto;
-        const bool mio = n == propio || propios.reclamados.contains(rutaEn(carpeta, n));
-        const Hallado h = mio ? tratarPropio(carpeta, n, &f) : tratarAjeno(carpeta, n, &visto, &f);
+        const bool mio = n == propio;
+        const Hallado h = mio ? tratarPropio(carpeta, &f) : tratarAjeno(carpeta, n, &visto, &f);
         switch (h) {
         case Hallado::Vacio:
             if (!mio && !visto.isEmpty() && !Archivos::NoExiste(rutaEn(carpeta, n)))
@@ -932,7 +962,7 @@ bool otrosQuietos(const QString& carpeta)
         return true;
     const QString propio = nombrePropio();
     for (const QString& n : diarios(carpeta)) {
-        if (n == propio || propios.reclamados.contains(rutaEn(carpeta, n)))
+        if (n == propio)
             continue;
         const auto b = Archivos::LeerInicio(rutaEn(carpeta, n), kLargoVisto);
         if (!b)
@@ -1186,7 +1216,7 @@ bool Operacion::Ejecutar()
         return false;
     }
     QString noDevuelto;
-    if (const Hallado h = tratarPropio(carpeta_, nombre, &noDevuelto); h != Hallado::Vacio) {
+    if (const Hallado h = tratarPropio(carpeta_, &noDevuelto); h != Hallado::Vacio) {
         fallida_ = h == Hallado::Fallido ? noDevuelto : nombre;
         pendiente_ = h == Hallado::Fallido;
         ocupada_ = h == Hallado::Ocupado;

@@ -181,7 +181,8 @@ private slots:
         RegistroACT cerrado = dentro;
         cerrado.Ocupada = 0;
         QVERIFY(op.Registro(QStringLiteral("Quiveral.ACT"), 42, cerrado.codificar(), false));
-        Diario::Dueno d = Diario::EsteProceso(); // a thread of a gate that runs
+        const OtroProcesoVivo otra; // a gate that runs
+        Diario::Dueno d = otra.dueno();
         if (!vive) {
             QProcess ido;
             ido.start(QStringLiteral("true"), {});

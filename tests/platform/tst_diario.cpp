@@ -191,6 +191,9 @@ private slots:
         QTest::newRow("a process of this machine still running") << 2 << false;
         QTest::newRow("another machine") << 3 << false;
         QTest::newRow("damaged owner") << 4 << false;
+        // A journal this process claimed and could not finish (another gate
+        // meddled): taken up again at once.
+        QTest::newRow("this process's unfinished claim") << 5 << true;
     }
     void dueno()
     {
@@ -202,7 +205,11 @@ private slots:
         Diario::Operacion op = f.operacion();
         QVERIFY(op.Ejecutar());
         const auto despues = f.archivos();
-        const Diario::Dueno d = quien == 1 ? Muerto() : quien == 3 ? OtraMaquina() : Diario::EsteProceso();
+        const OtroProcesoVivo vivo;
+        const Diario::Dueno d = quien == 1   ? Muerto()
+                                : quien == 2 ? vivo.dueno()
+                                : quien == 3 ? OtraMaquina()
+                                             : Diario::EsteProceso();
         QByteArray diario = Diario::Codificar(d, op.Escrituras());
         if (quien == 4)
             diario[20] = char(diario[20] ^ 1);

@@ -6,6 +6,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <csignal>
 #include <sys/stat.h>
 
 QByteArray LeerArchivo(const QString& ruta)
@@ -80,4 +82,20 @@ QByteArray BytesRegistroEXT(QByteArray b)
 {
     b.append(46 - b.size(), '\0');
     return b;
+}
+
+OtroProcesoVivo::OtroProcesoVivo()
+{
+    if (!QProcess::startDetached(QStringLiteral("sleep"), {QStringLiteral("600")}, {}, &pid_))
+        qFatal("no process could be started");
+    dueno_ = Diario::EsteProceso();
+    dueno_.pid = quint32(pid_);
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid_));
+    const QByteArray stat = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    dueno_.inicio = stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(19).toULongLong();
+}
+
+OtroProcesoVivo::~OtroProcesoVivo()
+{
+    ::kill(pid_t(pid_), SIGKILL);
 }

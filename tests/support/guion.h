@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogos.h"
+#include "diario.h"
 #include "reloj.h"
 #include "sincerrojo.h"
 #include "sonido.h"
@@ -99,6 +100,22 @@ QByteArray LeerArchivo(const QString& ruta);
 QMap<QString, QByteArray> Fotografia(const QString& carpeta);
 // How many descriptors of this process stand open on the file `ruta`.
 int DescriptoresAbiertos(const QString& ruta);
+
+// Another process of this machine that runs for as long as the object
+// lives (a gate between two writes of an operation), and the writer's
+// block its journal would carry.
+class OtroProcesoVivo {
+public:
+    OtroProcesoVivo();
+    ~OtroProcesoVivo();
+    OtroProcesoVivo(const OtroProcesoVivo&) = delete;
+    OtroProcesoVivo& operator=(const OtroProcesoVivo&) = delete;
+    Diario::Dueno dueno() const { return dueno_; }
+
+private:
+    qint64 pid_ = 0;
+    Diario::Dueno dueno_;
+};
 bool EscribirArchivo(const QString& ruta, const QByteArray& bytes);
 // A fixed text field written by hand: its Windows-1252 bytes padded with blanks.
 QByteArray BytesTexto(const char* cp1252, int ancho);
