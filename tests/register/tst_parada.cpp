@@ -122,9 +122,10 @@ private slots:
             << true << fichas << true << 600000 << 500 << false;
         QTest::newRow("another machine, on the folder, after its journal")
             << false << diario << true << 600000 << 500 << false;
-        // Stopped for longer than the wait: the other gate puts it back
-        // and goes on; the stopped gate, let go on, finds its journal put
-        // back, puts back what it wrote after, and says the exit failed.
+        // Stopped for longer than the wait: the other gate claims its
+        // journal, puts it back and goes on; the stopped gate, let go on,
+        // finds its journal claimed before its next write, writes nothing
+        // more, and says the exit failed.
         QTest::newRow("another machine, on the view, stopped past the wait")
             << true << fichas << true << 300 << -1 << true;
         QTest::newRow("another machine, on the folder, stopped past the wait")
