@@ -40,16 +40,6 @@ bool esArea(const QWidget* w)
     return qobject_cast<const QScrollArea*>(w) && w->objectName() == kNombreArea;
 }
 
-// The window's controls in the order Tab visits them.
-QList<QWidget*> cadenaTab(QWidget* ventana)
-{
-    QList<QWidget*> cadena;
-    for (QWidget* w = ventana->nextInFocusChain(); w && w != ventana; w = w->nextInFocusChain())
-        if (ventana->isAncestorOf(w))
-            cadena.append(w);
-    return cadena;
-}
-
 // Moves the window's own controls onto a form of the window's fixed size,
 // which goes into the area; the window then takes the area in a layout.
 void envolverVentana(QWidget* ventana, QScrollArea* area)
@@ -177,11 +167,10 @@ bool Ajustar(QWidget* ventana)
     if (entero.width() <= cabe.width() && entero.height() <= cabe.height())
         return false;
 
-    // Moving the controls takes the focus off them and changes the order of
-    // Tab: both are put back as they were. The area itself takes no focus
-    // (it scrolls to the control that has it).
+    // Moving the controls takes the focus off them: it is put back where it
+    // was. The area itself takes no focus (it scrolls to the control that
+    // has it).
     QWidget* foco = ventana->focusWidget();
-    const QList<QWidget*> cadena = cadenaTab(ventana);
     auto* area = new QScrollArea(ventana);
     area->setObjectName(kNombreArea);
     area->setFrameShape(QFrame::NoFrame);
@@ -197,8 +186,6 @@ bool Ajustar(QWidget* ventana)
         envolverVentana(ventana, area);
     }
     area->show();
-    for (qsizetype i = 0; i + 1 < cadena.size(); ++i)
-        QWidget::setTabOrder(cadena[i], cadena[i + 1]);
     if (foco && foco != ventana && ventana->isAncestorOf(foco))
         foco->setFocus();
 

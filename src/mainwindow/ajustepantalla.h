@@ -8,9 +8,9 @@ class QWidget;
 // be neither seen nor clicked. Here a fixed window that does not fit gets its
 // form inside a scroll area, the window shrunk to the area, so that every
 // control can be scrolled to and clicked; the control that had the focus
-// keeps it, and Tab keeps its order. A window whose size may change (the
-// text window, the function menu) is made no larger than the area and put
-// inside it. A window that fits is left exactly as it is.
+// keeps it. A window whose size may change (the text window, the function
+// menu) is made no larger than the area and put inside it. A window that
+// fits is left exactly as it is.
 namespace AjustePantalla {
 
 // From now on, every window the program shows is fitted to its screen as
