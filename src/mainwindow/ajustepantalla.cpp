@@ -1,6 +1,7 @@
 #include "ajustepantalla.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QLayout>
 #include <QMainWindow>
@@ -63,6 +64,29 @@ void envolverVentana(QWidget* ventana, QScrollArea* area)
     capa->addWidget(area);
 }
 
+// The whole frame inside the available area (its top left corner at least,
+// when the window cannot be made smaller than the area).
+void colocar(QWidget* ventana, const QRect& zona, const QMargins& m)
+{
+    const QSize conMarco = ventana->size().grownBy(m);
+    const int x = std::max(zona.left(), std::min(ventana->x(), zona.right() + 1 - conMarco.width()));
+    const int y = std::max(zona.top(), std::min(ventana->y(), zona.bottom() + 1 - conMarco.height()));
+    if (QPoint(x, y) != ventana->pos())
+        ventana->move(x, y);
+}
+
+// Scrolls `area` so that `control` is in sight: where its keys act (a box's
+// caret, a list's current line), and the whole control when the view can
+// hold it.
+void mostrarControl(QScrollArea* area, QWidget* control)
+{
+    area->ensureWidgetVisible(control);
+    const QRect r(control->mapTo(area->widget(), QPoint(0, 0)), control->size());
+    const QSize vista = area->viewport()->size();
+    if (r.width() <= vista.width() && r.height() <= vista.height())
+        area->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 1, r.height() / 2 + 1);
+}
+
 class Vigia final : public QObject {
 public:
     using QObject::QObject;
@@ -97,7 +121,7 @@ void Instalar()
             return;
         for (QWidget* w = ahora->parentWidget(); w && !w->isWindow(); w = w->parentWidget())
             if (esArea(w)) {
-                static_cast<QScrollArea*>(w)->ensureWidgetVisible(ahora);
+                mostrarControl(static_cast<QScrollArea*>(w), ahora);
                 return;
             }
     });
@@ -109,17 +133,33 @@ bool Ajustar(QWidget* ventana)
         return false;
     if (QScrollArea* a = areaDe(ventana); a && esArea(a))
         return true;
-    auto* principal = qobject_cast<QMainWindow*>(ventana);
-    const QWidget* forma = principal ? principal->centralWidget() : ventana;
-    if (!forma || forma->minimumSize() != forma->maximumSize() || forma->maximumSize().isEmpty() ||
-        (!principal && ventana->layout()))
-        return false;
+    const Qt::WindowType tipo = ventana->windowType();
+    if (tipo != Qt::Window && tipo != Qt::Dialog)
+        return false; // menus, lists that drop down, tips
     const QScreen* pantalla = ventana->screen();
     if (!pantalla)
         return false;
     const QRect zona = pantalla->availableGeometry();
     const QMargins m = marco(ventana);
     const QSize cabe = zona.size().shrunkBy(m);
+    auto* principal = qobject_cast<QMainWindow*>(ventana);
+    const QWidget* forma = principal ? principal->centralWidget() : ventana;
+    if (!forma)
+        return false;
+    if (forma->minimumSize() != forma->maximumSize() || forma->maximumSize().isEmpty()) {
+        // A window whose size may change: no larger than the area, never
+        // below its least size. A box places itself inside the area as it
+        // is shown; any other window is put inside it here.
+        const QSize minimo = ventana->minimumSize().expandedTo(ventana->minimumSizeHint());
+        const QSize tam = ventana->size().boundedTo(cabe).expandedTo(minimo);
+        if (tam != ventana->size())
+            ventana->resize(tam);
+        if (!qobject_cast<QDialog*>(ventana) || ventana->testAttribute(Qt::WA_Moved))
+            colocar(ventana, zona, m);
+        return false;
+    }
+    if (!principal && ventana->layout())
+        return false; // a box that sizes itself to its text
     // A main window's bars, beside its form.
     const QSize extra =
         principal ? (principal->sizeHint() - forma->size()).expandedTo(QSize(0, 0)) : QSize(0, 0);
@@ -127,11 +167,16 @@ bool Ajustar(QWidget* ventana)
     if (entero.width() <= cabe.width() && entero.height() <= cabe.height())
         return false;
 
+    // Moving the controls takes the focus off them: it is put back where it
+    // was. The area itself takes no focus (it scrolls to the control that
+    // has it).
+    QWidget* foco = ventana->focusWidget();
     auto* area = new QScrollArea(ventana);
     area->setObjectName(kNombreArea);
     area->setFrameShape(QFrame::NoFrame);
     area->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     area->setWidgetResizable(false);
+    area->setFocusPolicy(Qt::NoFocus);
     if (principal) {
         QWidget* central = principal->takeCentralWidget();
         area->setWidget(central);
@@ -141,6 +186,8 @@ bool Ajustar(QWidget* ventana)
         envolverVentana(ventana, area);
     }
     area->show();
+    if (foco && foco != ventana && ventana->isAncestorOf(foco))
+        foco->setFocus();
 
     // The whole form and its scroll bars at most; as much of it as the
     // screen holds.
@@ -157,11 +204,7 @@ bool Ajustar(QWidget* ventana)
         capa->activate();
     ventana->setMaximumSize(tope);
     ventana->resize(tam);
-    // The whole frame inside the available area.
-    const QSize conMarco = tam.grownBy(m);
-    const int x = std::clamp(ventana->x(), zona.left(), zona.left() + zona.width() - conMarco.width());
-    const int y = std::clamp(ventana->y(), zona.top(), zona.top() + zona.height() - conMarco.height());
-    ventana->move(x, y);
+    colocar(ventana, zona, m);
     return true;
 }
 

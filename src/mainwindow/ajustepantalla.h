@@ -7,20 +7,23 @@ class QWidget;
 // larger than the screen's available area, and what lies past its edge can
 // be neither seen nor clicked. Here a fixed window that does not fit gets its
 // form inside a scroll area, the window shrunk to the area, so that every
-// control can be scrolled to and clicked. A window that fits is left exactly
-// as it is.
+// control can be scrolled to and clicked; the control that had the focus
+// keeps it. A window whose size may change (the text window, the function
+// menu) is made no larger than the area and put inside it. A window that
+// fits is left exactly as it is.
 namespace AjustePantalla {
 
-// From now on, every fixed window the program shows is checked as it is
-// shown (an event filter on the application), and put in a scroll area when
-// it does not fit its screen. While such a window has the focus in a control
-// out of sight, the area scrolls to that control.
+// From now on, every window the program shows is fitted to its screen as
+// it is shown (an event filter on the application). While a window in a
+// scroll area has the focus in a control out of sight, the area scrolls to
+// that control.
 void Instalar();
 
 // The same for one window, now: true when its form is in a scroll area
 // (put there now or before). A window is fixed when its minimum and maximum
 // sizes are equal and it has no layout; a main window, when its central
-// widget's are.
+// widget's are. A fixed window with a layout (a message box, which sizes
+// itself to its text) is left alone.
 bool Ajustar(QWidget* ventana);
 
 } // namespace AjustePantalla

@@ -256,6 +256,8 @@ void Form1::crearControlesEntrada()
     }
     CboTarifa[0]->setEditable(true);
     CboTarifa[0]->lineEdit()->setReadOnly(true);
+    // It only shows; beneath (1) it is out of sight, so Tab never stops on it.
+    CboTarifa[0]->setFocusPolicy(Qt::NoFocus);
     CboTarifa[1]->raise();
     CboTarifa[1]->addItems(Categorias);
     connect(this, &Form1::categoriasCambiadas, this, [this] {

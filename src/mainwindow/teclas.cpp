@@ -16,7 +16,8 @@ Fila Elegir(int k, int s, const Guardas& g)
         return Fila::Izquierda;
     if (k == kDerecha && g.panelUsuario)
         return Fila::Derecha;
-    if (k == kInsert && g.boton5)
+    // Shift+Insert is the text boxes' paste key: it never takes a paste's place.
+    if (k == kInsert && s != kShift && g.boton5)
         return Fila::Insert;
     if (k == kSupr && g.boton6)
         return Fila::Supr;

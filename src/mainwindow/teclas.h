@@ -89,7 +89,8 @@ struct Guardas {
 
 // The first row whose key, modifier sum and guard match: a row named with
 // modifiers takes exactly that sum, one without takes any sum no earlier
-// row took.
+// row took, except Shift+Insert, which pastes in the box with the focus
+// and is no hot key.
 Fila Elegir(int KeyCode, int Shift, const Guardas& g);
 
 // The click sound of Ctrl+W, Esc, F9, Shift+Ctrl+F11 and Shift+Alt+F11.

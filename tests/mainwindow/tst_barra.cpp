@@ -52,7 +52,9 @@ private slots:
         QTest::newRow("derecha con panel") << int(kDerecha) << 0 << "u" << 0 << Fila::Derecha;
         QTest::newRow("Insert sin botón 5") << int(kInsert) << 0 << "6" << 0 << Fila::Ninguna;
         QTest::newRow("Insert con botón 5") << int(kInsert) << 0 << "5" << 0 << Fila::Insert;
-        QTest::newRow("Shift+Insert") << int(kInsert) << kShift << "5" << 0 << Fila::Insert;
+        QTest::newRow("Shift+Insert pega") << int(kInsert) << kShift << "5" << 0 << Fila::Ninguna;
+        QTest::newRow("Ctrl+Insert") << int(kInsert) << kCtrl << "5" << 0 << Fila::Insert;
+        QTest::newRow("Shift+Alt+Insert") << int(kInsert) << kShift + kAlt << "5" << 0 << Fila::Insert;
         QTest::newRow("Supr con botón 6") << int(kSupr) << 0 << "6" << 0 << Fila::Supr;
         QTest::newRow("Supr sin botón 6") << int(kSupr) << 0 << "5" << 0 << Fila::Ninguna;
         QTest::newRow("Ctrl+0, 5 categorías") << int('0') << kCtrl << "" << 5 << Fila::Ninguna;

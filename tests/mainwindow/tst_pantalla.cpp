@@ -1,20 +1,27 @@
-// The main window on a 1366 x 768 screen at the scale QT_FONT_DPI gives
-// (96, 120, 144: 100 %, 125 %, 150 %; CTest runs this program once for
-// each). Every control the operator needs is scrolled to and clicked with
-// real pointer events, sent through the X server at screen positions.
+// The program's windows on a 1366 x 768 or 1280 x 720 screen at the scale
+// QT_FONT_DPI gives (96, 120, 144: 100 %, 125 %, 150 %; CTest runs this
+// program once for each screen and scale). Every control the operator needs
+// is reached with real keys and scrolled to and clicked with real pointer
+// events, sent through the X server (xreal.h).
 
 #include "ajustepantalla.h"
 #include "almacen.h"
 #include "archivoregistros.h"
 #include "bloqueo.h"
+#include "entrada_prueba.h"
 #include "form7.h"
+#include "paginacontroles.h"
+#include "portapapeles.h"
 #include "puerta.h"
 #include "qtdialogos.h"
 #include "registroextras.h"
 #include "registros.h"
 #include "reportepagina.h"
+#include "teclas.h"
 #include "textos.h"
 #include "ventanaformato.h"
+#include "ventanatexto.h"
+#include "xreal.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -24,6 +31,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -31,62 +39,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
-#include <xcb/xcb.h>
-#include <xcb/xproto.h>
-#include <xcb/xtest.h>
 
 namespace {
-
-// ---- Real pointer events (XTEST) ---------------------------------------------------------
-
-xcb_connection_t* conexion()
-{
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_window_t raiz()
-{
-    return xcb_setup_roots_iterator(xcb_get_setup(conexion())).data->root;
-}
-
-// A point of the screen in the window system's own pixels.
-QPoint nativo(QPoint global)
-{
-    const qreal r = QGuiApplication::primaryScreen()->devicePixelRatio();
-    return QPoint(qRound(global.x() * r), qRound(global.y() * r));
-}
-
-void mover(QPoint global)
-{
-    const QPoint n = nativo(global);
-    xcb_test_fake_input(conexion(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, raiz(), qint16(n.x()),
-                        qint16(n.y()), 0);
-    xcb_flush(conexion());
-    QTest::qWait(30);
-}
-
-void boton(quint8 b)
-{
-    for (quint8 tipo : {quint8(XCB_BUTTON_PRESS), quint8(XCB_BUTTON_RELEASE)})
-        xcb_test_fake_input(conexion(), tipo, b, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_flush(conexion());
-    QTest::qWait(30);
-}
-
-void clic(QPoint global)
-{
-    mover(global);
-    boton(1);
-}
-
-// A window's name as the X server keeps it (Latin-1, or UTF-8).
-QString titulo(xcb_get_property_reply_t* nombre)
-{
-    const QByteArray b(static_cast<const char*>(xcb_get_property_value(nombre)),
-                       xcb_get_property_value_length(nombre));
-    return nombre->type == XCB_ATOM_STRING ? QString::fromLatin1(b) : QString::fromUtf8(b);
-}
 
 QRect enPantalla(const QWidget* w)
 {
@@ -124,8 +78,8 @@ bool alcanzar(const QWidget& ventana, const QWidget* w,
             const auto lugar = fondo(ventana, fondos);
             if (!lugar)
                 return false;
-            mover(*lugar);
-            boton(rueda);
+            MoverX(*lugar);
+            BotonX(rueda);
         }
     return alAlcance(w);
 }
@@ -189,10 +143,124 @@ Form1& abrir(Puerta& p)
     return f;
 }
 
-void teclear(QWidget* w, const QString& texto)
+// Whole in sight: on the screen's available area and not cut by the
+// windows round it (a scroll area's edges). A control larger than that room
+// is in sight when the spot where its keys act (a list's current line) is.
+// What lies over it aside.
+bool enVista(const QWidget* w)
 {
-    for (const QChar c : texto)
-        QTest::keyClick(w, c.toLatin1());
+    if (!w->isVisible())
+        return false;
+    const QRect r = enPantalla(w);
+    QRect sitio = w->screen()->availableGeometry();
+    for (const QWidget* a = w; !a->isWindow(); a = a->parentWidget())
+        sitio &= enPantalla(a->parentWidget());
+    if (sitio.contains(r))
+        return true;
+    const QRect punto = w->inputMethodQuery(Qt::ImCursorRectangle).toRect().translated(r.topLeft());
+    return (r.width() > sitio.width() || r.height() > sitio.height()) && sitio.contains(punto);
+}
+
+// `w` has the keyboard focus and lies whole in sight.
+bool focoEnVista(QWidget* w)
+{
+    return QApplication::focusWidget() == w && enVista(w);
+}
+
+// Where the focus is, for a failure's message.
+QByteArray foco()
+{
+    QWidget* w = QApplication::focusWidget();
+    return w ? donde(w) + " has the focus" : QByteArray("nothing has the focus");
+}
+
+// Tab pressed round `ventana` from the control that has the focus, back to
+// it: every stop is a control in sight (scrolled to) and not under
+// another. Empty when so; else what went wrong, with the stops so far.
+QString recorrerTab(QWidget& ventana)
+{
+    QWidget* primero = QApplication::focusWidget();
+    if (!primero || primero->window() != &ventana)
+        return QStringLiteral("%1 has no focus").arg(ventana.objectName());
+    if (primero != &ventana && !focoEnVista(primero))
+        return QString::fromUtf8(foco());
+    QStringList paradas;
+    for (int i = 0; i < 100; ++i) {
+        QWidget* antes = QApplication::focusWidget();
+        TeclaX(kXTab);
+        // A window with one stop keeps the focus where it is.
+        if (!QTest::qWaitFor([&] { return QApplication::focusWidget() != antes; }, 1000) && antes != primero)
+            return QStringLiteral("Tab stays on %1").arg(antes->objectName());
+        QWidget* w = QApplication::focusWidget();
+        paradas << w->objectName();
+        if (w == primero)
+            return QString();
+        if (!focoEnVista(w))
+            return QString::fromUtf8(foco()) + u' ' + paradas.join(u' ');
+        const QWidget* arriba = QApplication::widgetAt(enPantalla(w).center());
+        if (!arriba || (arriba != w && !w->isAncestorOf(arriba)))
+            return QStringLiteral("%1 lies under %2")
+                .arg(w->objectName(), arriba ? arriba->objectName() : QString());
+    }
+    return QStringLiteral("Tab never comes back: ") + paradas.join(u' ');
+}
+
+// A camera that reports many settings: its page is taller than any screen.
+struct ControlesMuchos final : ControlesCamara {
+    QList<ControlCamara> Controles() override
+    {
+        QList<ControlCamara> r;
+        for (quint32 i = 1; i <= 40; ++i) {
+            ControlCamara c;
+            c.id = i;
+            c.nombre = QStringLiteral("Ajuste %1").arg(i);
+            c.maximo = 100;
+            r.append(c);
+        }
+        return r;
+    }
+    bool Fijar(quint32, qint32) override { return true; }
+};
+
+// A window as it showed: its name and title, its frame, and what its Tab
+// round found wrong (recorrerTab).
+struct Vista {
+    QString nombre;
+    QRect marco;
+    QString tab;
+};
+
+// Runs `abrir`, which shows a window besides `f` (modal or not); that
+// window, once on the screen, is looked at, Tab pressed round it, and
+// closed. Nothing when no window showed.
+std::optional<Vista> mirarVentana(Form1& f, const std::function<void()>& abrir)
+{
+    std::optional<Vista> visto;
+    int intentos = 0;
+    std::function<void()> mirar = [&] {
+        QWidget* otra = nullptr;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t != &f && t->isVisible() && (t->windowType() == Qt::Window || t->windowType() == Qt::Dialog))
+                otra = t;
+        if (!otra || !QTest::qWaitForWindowExposed(otra)) {
+            if (++intentos < 250)
+                QTimer::singleShot(20, &f, mirar);
+            return;
+        }
+        // A window that is not modal is the operator's once clicked.
+        otra->activateWindow();
+        (void)QTest::qWaitFor([otra] { return otra->isActiveWindow(); });
+        QTest::qWait(100);
+        visto = {otra->objectName() + u' ' + otra->windowTitle(), otra->frameGeometry(), recorrerTab(*otra)};
+        if (auto* d = qobject_cast<QDialog*>(otra))
+            d->reject();
+        else
+            otra->close();
+    };
+    QTimer::singleShot(20, &f, mirar);
+    abrir();
+    (void)QTest::qWaitFor([&] { return visto || intentos >= 250; });
+    return visto;
 }
 
 } // namespace
@@ -203,12 +271,116 @@ class TstPantalla : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY2(conexion(), "needs an X server");
-        const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(conexion(), &xcb_test_id);
-        QVERIFY2(xtest && xtest->present, "needs the XTEST extension");
-        const xcb_screen_t* pantalla = xcb_setup_roots_iterator(xcb_get_setup(conexion())).data;
-        QCOMPARE(QSize(pantalla->width_in_pixels, pantalla->height_in_pixels), QSize(1366, 768));
+        QVERIFY2(HayXTest(), "needs an X server with the XTEST extension");
+        QVERIFY2(PantallaX() == QSize(1366, 768) || PantallaX() == QSize(1280, 720),
+                 "needs a screen of 1366 x 768 or 1280 x 720");
         AjustePantalla::Instalar();
+    }
+
+    // The operator's keys alone, from the start: the token number typed
+    // loads the token, Enter goes from box to box, Insert saves the entry
+    // and Delete takes the token out; the box with the focus is always in
+    // sight.
+    void teclasDelOperador()
+    {
+        Puerta p;
+        Form1& f = abrir(p);
+        const QString act = Almacen::En(p.en("Multimedia"), Almacen::ACT);
+        QTRY_VERIFY2(focoEnVista(f.TxtCampo[0]), foco());
+
+        EscribirX(QStringLiteral("7"));
+        TeclaX(kXReturn);
+        QTRY_VERIFY2(focoEnVista(f.TxtCampo[1]), foco());
+        EscribirX(QStringLiteral("abc123"));
+        QTRY_COMPARE(f.TxtCampo[1]->text(), QStringLiteral("ABC123"));
+        for (int i = 2; i <= 5; ++i) {
+            TeclaX(kXReturn);
+            QTRY_VERIFY2(focoEnVista(f.TxtCampo[i]), foco());
+        }
+        TeclaX(kXReturn);
+        QTRY_VERIFY2(focoEnVista(f.CboTarifa[1]), foco());
+        p.dialogos.responder({Respuesta::Si});
+        TeclaX(kXInsert);
+        QTRY_COMPARE(p.dialogos.cajas.size(), 1);
+        QCOMPARE(p.dialogos.cajas.first().texto, kConfirmarEntrada.texto);
+        QCOMPARE(LeerRegistro<RegistroACT>(act, 7)->Ocupada, qint16(-1));
+        QCOMPARE(LeerRegistro<RegistroACT>(act, 7)->Campo1.trimmed(), QStringLiteral("ABC123"));
+        QTRY_VERIFY2(focoEnVista(f.TxtCampo[0]), foco());
+
+        p.reloj.avanzar(3600);
+        EscribirX(QStringLiteral("7"));
+        TeclaX(kXReturn);
+        QTRY_VERIFY(!f.PctBoton[6]->isHidden());
+        f.TmrHoraFecha_Timer(); // opens the cash desk
+        QTRY_VERIFY2(focoEnVista(f.TxtEfectivo), foco());
+        p.dialogos.responder({Respuesta::Si});
+        TeclaX(kXDelete);
+        QTRY_COMPARE(p.dialogos.cajas.size(), 2);
+        QCOMPARE(p.dialogos.cajas.last().texto, kConfirmarSalida.texto);
+        QCOMPARE(LeerRegistro<RegistroACT>(act, 7)->Ocupada, qint16(0));
+        QTRY_VERIFY2(focoEnVista(f.TxtCampo[0]), foco());
+        QCOMPARE(p.dialogos.inesperadas, 0);
+    }
+
+    // A paste by either key into PLACA of a prepared entry: the text goes
+    // in and no box opens (Shift+Insert is the paste key, not Insert).
+    void pegarEnPlaca_data()
+    {
+        QTest::addColumn<bool>("shiftInsert");
+        QTest::newRow("Shift+Insert") << true;
+        QTest::newRow("Ctrl+V") << false;
+    }
+    void pegarEnPlaca()
+    {
+        QFETCH(bool, shiftInsert);
+        Puerta p;
+        Form1& f = abrir(p);
+        QTRY_VERIFY2(focoEnVista(f.TxtCampo[0]), foco());
+        EscribirX(QStringLiteral("7"));
+        TeclaX(kXReturn);
+        QTRY_VERIFY2(focoEnVista(f.TxtCampo[1]), foco());
+        QVERIFY(PonerEnX(QStringLiteral("xyz9")));
+        if (shiftInsert)
+            TeclaX(kXInsert, {kXShift});
+        else
+            TeclaX(u'v', {kXControl});
+        QTRY_COMPARE(f.TxtCampo[1]->text(), QStringLiteral("XYZ9"));
+        QCOMPARE(p.dialogos.cajas.size(), 0);
+        QCOMPARE(p.dialogos.inesperadas, 0);
+        QVERIFY(!f.PctBoton[5]->isHidden());
+        QCOMPARE(LeerRegistro<RegistroACT>(Almacen::En(p.en("Multimedia"), Almacen::ACT), 7)->Ocupada,
+                 qint16(0));
+    }
+
+    // Tab goes round the whole window and stops only on controls the
+    // operator sees: at rest, with a new entry prepared and with a token
+    // shown for its exit.
+    void tabSoloEnLoVisible_data()
+    {
+        QTest::addColumn<int>("estado"); // 0 at rest, 1 new entry, 2 exit
+        QTest::newRow("en reposo") << 0;
+        QTest::newRow("entrada nueva") << 1;
+        QTest::newRow("salida") << 2;
+    }
+    void tabSoloEnLoVisible()
+    {
+        QFETCH(int, estado);
+        Garita p;
+        Form1& f = abrir(p);
+        if (estado == 2)
+            p.adentro(7, 60, QStringLiteral("ABC123"));
+        QTRY_VERIFY2(focoEnVista(f.TxtCampo[0]), foco());
+        if (estado > 0) {
+            EscribirX(QStringLiteral("7"));
+            TeclaX(kXReturn);
+            QTRY_VERIFY(!f.PctBoton[estado == 1 ? 5 : 6]->isHidden());
+        }
+        if (estado == 2)
+            f.TmrHoraFecha_Timer(); // opens the cash desk
+
+        const QString falla = recorrerTab(f);
+        QVERIFY2(falla.isEmpty(), qPrintable(falla));
+        QCOMPARE(p.dialogos.cajas.size(), 0);
     }
 
     // An entry by GUARDAR; the same token's exit with the cash box and RETIRAR.
@@ -226,7 +398,7 @@ private slots:
         QVERIFY(!f.PctBoton[5]->isHidden());
         p.dialogos.responder({Respuesta::Si});
         QVERIFY2(alcanzar(f, f.PctBoton[5]), donde(f.PctBoton[5]));
-        clic(enPantalla(f.PctBoton[5]).center());
+        ClicX(enPantalla(f.PctBoton[5]).center());
         QTRY_COMPARE(p.dialogos.cajas.size(), 1);
         QCOMPARE(p.dialogos.cajas.first().texto, kConfirmarEntrada.texto);
         QCOMPARE(LeerRegistro<RegistroACT>(act, 7)->Ocupada, qint16(-1));
@@ -239,14 +411,14 @@ private slots:
         QVERIFY(!f.TxtEfectivo->isHidden());
         f.TxtCampo[0]->setFocus(); // the operator looks elsewhere; the click brings it back
         QVERIFY2(alcanzar(f, f.TxtEfectivo), donde(f.TxtEfectivo));
-        clic(enPantalla(f.TxtEfectivo).center());
+        ClicX(enPantalla(f.TxtEfectivo).center());
         QTRY_COMPARE(QApplication::focusWidget(), f.TxtEfectivo);
         teclear(f.TxtEfectivo, QStringLiteral("9000"));
         QCOMPARE(f.TxtEfectivo->text().toInt(), 9000); // after the "0" the click left
 
         p.dialogos.responder({Respuesta::Si});
         QVERIFY2(alcanzar(f, f.PctBoton[6]), donde(f.PctBoton[6]));
-        clic(enPantalla(f.PctBoton[6]).center());
+        ClicX(enPantalla(f.PctBoton[6]).center());
         QTRY_COMPARE(p.dialogos.cajas.size(), 2);
         QCOMPARE(p.dialogos.cajas.last().texto, kConfirmarSalida.texto);
         QCOMPARE(LeerRegistro<RegistroACT>(act, 7)->Ocupada, qint16(0));
@@ -316,7 +488,7 @@ private slots:
             marco = v->frameGeometry();
             if (alcanzar(*v, v->PctBoton,
                          {QStringLiteral("LblFondo"), v->objectName() + QStringLiteral("Forma")}))
-                clic(enPantalla(v->PctBoton).center());
+                ClicX(enPantalla(v->PctBoton).center());
             QTest::qWait(100);
             guardada = !v->isVisible();
             v->reject();
@@ -387,7 +559,92 @@ private slots:
         QVERIFY(entera);
     }
 
-    // The program itself: its window, as the X server has it, lies on the screen.
+    // Every window the program opens lies whole on the screen's available
+    // area, the resizable ones too, and Tab stops only on what it shows.
+    void ventanasEnPantalla_data()
+    {
+        QTest::addColumn<int>("ventana");
+        const char* nombres[] = {"búsqueda",
+                                 "formato de tiquetes",
+                                 "formato de facturas",
+                                 "extras",
+                                 "menú de funciones",
+                                 "tarifas",
+                                 "bloqueo",
+                                 "alerta",
+                                 "registro de facturas",
+                                 "documento de ayuda",
+                                 "formato de captura",
+                                 "controles de la cámara",
+                                 "caja de mensaje"};
+        for (int i = 0; i < int(std::size(nombres)); ++i)
+            QTest::newRow(nombres[i]) << i;
+    }
+    void ventanasEnPantalla()
+    {
+        QFETCH(int, ventana);
+        Puerta p;
+        p.conRecibos();
+        if (ventana == 10)
+            p.conCamara();
+        QtDialogos cajas;
+        p.ajustarServicios = [&cajas, ventana](Servicios& s) {
+            s.abrirTexto = [](const QString& ruta, bool editable, bool utf8) {
+                VentanaTexto::Abrir(
+                    ruta, utf8 ? VentanaTexto::Codificacion::Utf8 : VentanaTexto::Codificacion::Windows1252,
+                    editable);
+            };
+            s.mostrarTexto = [](const QString& titulo, const QString& texto) {
+                VentanaTexto::Mostrar(titulo, texto);
+            };
+            s.elegirFormatoCamara = nullptr;
+            if (ventana == 12)
+                s.dialogos = &cajas;
+        };
+        // The launcher already made: no welcome box at the start.
+        QVERIFY(EscribirArchivo(p.escritorio.en(Form1::NombreLanzador()), "x"));
+        Form1& f = abrir(p);
+        cajas.setPadre(&f);
+        ControlesMuchos controles;
+        const std::function<void()> abrirVentana[] = {
+            [&] { f.AbrirCerrarBusqueda(); },
+            [&] { f.MostrarForm3(); },
+            [&] { f.MostrarForm8(); },
+            [&] {
+                f.TablaXTR = {QStringLiteral("CAFE = 5000")};
+                f.MostrarForm4();
+            },
+            [&] { f.MostrarForm5(); },
+            [&] { f.AbrirEditorTarifas(); },
+            [&] { f.MostrarForm7(); },
+            [&] { f.MostrarForm9(); },
+            [&] { f.MostrarRegistroFacturas(); },
+            [&] { f.Form_KeyDown(Teclas::kF1, Teclas::kCtrl); },
+            [&] {
+                f.WebCamConectar(4);
+                f.ConfigCamera();
+            },
+            [&] { PaginaControles::Mostrar(&f, controles); },
+            [&] {
+                cajas.informar(QStringLiteral("Quiveral - Prueba"),
+                               QStringLiteral("Una línea de aviso bastante larga. ").repeated(40));
+            },
+        };
+        const auto v = mirarVentana(f, abrirVentana[ventana]);
+        QVERIFY2(v, "no window showed");
+        QVERIFY2(f.screen()->availableGeometry().contains(v->marco),
+                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                                .arg(v->nombre)
+                                .arg(v->marco.x())
+                                .arg(v->marco.y())
+                                .arg(v->marco.width())
+                                .arg(v->marco.height())));
+        QVERIFY2(v->tab.isEmpty(), qPrintable(v->nombre + QStringLiteral(": ") + v->tab));
+    }
+
+    // The program itself: its window, as the X server has it, lies on the
+    // screen; the token number typed at the start loads the token, Insert
+    // saves it and Delete takes it out (Enter answers each question "Sí").
     void programaEnPantalla()
     {
         QTemporaryDir casa;
@@ -404,42 +661,48 @@ private slots:
         programa.setWorkingDirectory(carpeta.ruta());
         programa.start(QStringLiteral(QUIVERAL_PROGRAMA), QStringList());
         QVERIFY(programa.waitForStarted());
+        const auto terminar = qScopeGuard([&programa] {
+            programa.kill();
+            programa.waitForFinished();
+        });
 
-        // The program's main window, found by its title among the screen's windows.
-        xcb_connection_t* c = conexion();
-        std::optional<QRect> marco;
-        for (int i = 0; i < 1200 && !marco; ++i) { // a minute at most
-            QTest::qWait(50);
-            auto* arbol = xcb_query_tree_reply(c, xcb_query_tree(c, raiz()), nullptr);
-            if (!arbol)
-                continue;
-            const xcb_window_t* hijos = xcb_query_tree_children(arbol);
-            for (int k = 0; k < xcb_query_tree_children_length(arbol) && !marco; ++k) {
-                auto* nombre = xcb_get_property_reply(
-                    c, xcb_get_property(c, 0, hijos[k], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
-                    nullptr);
-                auto* atributos =
-                    xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, hijos[k]), nullptr);
-                if (nombre && atributos && atributos->map_state == XCB_MAP_STATE_VIEWABLE &&
-                    titulo(nombre) == Textos::TituloVentana) {
-                    auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, hijos[k]), nullptr);
-                    if (g)
-                        marco = QRect(g->x, g->y, g->width, g->height);
-                    free(g);
-                }
-                free(nombre);
-                free(atributos);
-            }
-            free(arbol);
-        }
-        programa.kill();
-        programa.waitForFinished();
-        QVERIFY2(marco, "the program's window never showed");
-        QVERIFY2(QRect(0, 0, 1366, 768).contains(*marco), qPrintable(QStringLiteral("window at %1,%2 %3x%4")
-                                                                         .arg(marco->x())
-                                                                         .arg(marco->y())
-                                                                         .arg(marco->width())
-                                                                         .arg(marco->height())));
+        const auto ventana = EsperarVentanaX(Textos::TituloVentana);
+        QVERIFY2(ventana, "the program's window never showed");
+        QVERIFY2(QRect(QPoint(0, 0), PantallaX()).contains(ventana->second),
+                 qPrintable(QStringLiteral("window at %1,%2 %3x%4")
+                                .arg(ventana->second.x())
+                                .arg(ventana->second.y())
+                                .arg(ventana->second.width())
+                                .arg(ventana->second.height())));
+
+        // The keys, as a window manager gives the window the keyboard.
+        const QString act = Almacen::En(carpeta.en(QStringLiteral("Multimedia")), Almacen::ACT);
+        const auto ocupada = [&act] {
+            const auto r = LeerRegistro<RegistroACT>(act, 7);
+            return r ? int(r->Ocupada) : 1;
+        };
+        const auto responderSi = [](const QString& titulo) {
+            const auto caja = EsperarVentanaX(titulo);
+            if (!caja)
+                return false;
+            EnfocarX(caja->first);
+            TeclaX(kXReturn);
+            return true;
+        };
+        EnfocarX(ventana->first);
+        EscribirX(QStringLiteral("7"));
+        TeclaX(kXReturn);
+        TeclaX(kXInsert);
+        QVERIFY2(responderSi(QStringLiteral("Quiveral - Confirmar Datos")), "no question to save the token");
+        QTRY_COMPARE_WITH_TIMEOUT(ocupada(), -1, 20000);
+
+        EnfocarX(ventana->first);
+        EscribirX(QStringLiteral("7"));
+        TeclaX(kXReturn);
+        TeclaX(kXDelete);
+        QVERIFY2(responderSi(QStringLiteral("Quiveral - Confirmar Ficha")),
+                 "no question to take the token out");
+        QTRY_COMPARE_WITH_TIMEOUT(ocupada(), 0, 20000);
     }
 };
 
