@@ -133,19 +133,8 @@ private slots:
         const auto trasB = Registros(d.carpeta);
 
         QCOMPARE(::kill(pid_t(pidA), SIGCONT), 0);
-        QCOMPARE(Codigo(*a), kNoHecha);
-        const QByteArray error = a->readAllStandardError();
-        QVERIFY2(error.contains("Quiveral: el bloqueo de la carpeta \"" + QFile::encodeName(rutaA) +
-                                "\" no excluye a todas las porterías (otra portería tomó por abandonada "
-                                "una operación de esta"),
-                 error.constData());
-        QCOMPARE(a->readAllStandardOutput(), "aviso " + rutaA.toUtf8() + '\n');
-
+        const int codigoA = Codigo(*a);
         // A wrote nothing once let go on; the folder holds B's exit alone.
-        const auto hallado = Registros(d.carpeta);
-        QVERIFY(hallado == trasB);
-        for (auto it = esperado.cbegin(); it != esperado.cend(); ++it)
-            QVERIFY2(hallado.value(it.key()) == it.value(), qPrintable(it.key()));
         const auto ficha = LeerRegistro<RegistroACT>(Almacen::En(d.carpeta, Almacen::ACT), 5);
         QCOMPARE(ficha->Ocupada, qint16(0));
         int visitas = 0;
@@ -156,7 +145,19 @@ private slots:
         QCOMPARE(LeerRegistro<RegistroUSR>(Almacen::En(d.carpeta, Almacen::USR), ficha->Usuario)->Puntos,
                  3 + 12);
         QCOMPARE(*ContarRegistros<RegistroACT>(Almacen::En(d.carpeta, Almacen::CRD)), qint64(1));
+        const auto hallado = Registros(d.carpeta);
+        QVERIFY(hallado == trasB);
+        for (auto it = esperado.cbegin(); it != esperado.cend(); ++it)
+            QVERIFY2(hallado.value(it.key()) == it.value(), qPrintable(it.key()));
         QVERIFY2(Diarios(d.carpeta).isEmpty(), qPrintable(Diarios(d.carpeta).join(u' ')));
+        // A says its exit was not done, and is told why.
+        QCOMPARE(codigoA, kNoHecha);
+        const QByteArray error = a->readAllStandardError();
+        QVERIFY2(error.contains("Quiveral: el bloqueo de la carpeta \"" + QFile::encodeName(rutaA) +
+                                "\" no excluye a todas las porterías (otra portería tomó por abandonada "
+                                "una operación de esta"),
+                 error.constData());
+        QCOMPARE(a->readAllStandardOutput(), "aviso " + rutaA.toUtf8() + '\n');
     }
 
     // A gate killed half way through the exit of token 5 left its journal.
