@@ -46,16 +46,6 @@ Form1& arrancar(Puerta& p)
     return f;
 }
 
-// The notices of folders that cannot be locked, by the folder each names.
-QStringList avisos(const Puerta& p)
-{
-    QStringList l;
-    for (const Caja& c : p.dialogos.cajas)
-        if (c.titulo == Cerrojo::kTituloSinBloqueo)
-            l << c.texto;
-    return l;
-}
-
 } // namespace
 
 class TstForm1Cerrojo : public QObject {
@@ -273,12 +263,12 @@ private slots:
 
         Form1& f = p.crear();
         QVERIFY(f.Form_Load());
-        QVERIFY(avisos(p).isEmpty()); // nothing told inside the start-up
+        QVERIFY(p.avisosSinBloqueo().isEmpty()); // nothing told inside the start-up
         QCoreApplication::processEvents();
         QStringList esperados{Cerrojo::TextoSinBloqueo(multimedia)};
         if (!soloCompartida)
             esperados << Cerrojo::TextoSinBloqueo(p.en("Recursos"));
-        QStringList vistos = avisos(p);
+        QStringList vistos = p.avisosSinBloqueo();
         vistos.sort();
         esperados.sort();
         QCOMPARE(vistos, esperados);
@@ -295,7 +285,7 @@ private slots:
         QVERIFY(f.RegistrarValorExtra({{{"CAFE", 2, 15000}}, 30000, false}));
         QCOMPARE(RegistroExtras::LeerVentas(RegistroExtras::Ruta(p.programa()), true).size(), 1);
         QCoreApplication::processEvents();
-        QCOMPARE(avisos(p).size(), esperados.size());
+        QCOMPARE(p.avisosSinBloqueo().size(), esperados.size());
         if (caso == u"ilegible")
             ::chmod(lck.constData(), 0600);
     }

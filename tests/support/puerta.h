@@ -6,6 +6,7 @@
 
 #include "archivoregistros.h"
 #include "camarapatron.h"
+#include "cerrojo.h"
 #include "estadopantalla.h"
 #include "form1.h"
 #include "guion.h"
@@ -158,6 +159,16 @@ struct Puerta {
         f.show();
         QApplication::setActiveWindow(&f);
         return f;
+    }
+    // The texts of the boxes shown so far that tell of a folder that cannot
+    // be locked, or whose lock does not keep every gate out.
+    QStringList avisosSinBloqueo() const
+    {
+        QStringList l;
+        for (const Caja& c : dialogos.cajas)
+            if (c.titulo == Cerrojo::kTituloSinBloqueo)
+                l << c.texto;
+        return l;
     }
     QString programa() const { return nombre_.isEmpty() ? carpeta.ruta() : carpeta.en(nombre_); }
     QString en(const QString& r) const { return programa() + u'/' + r; }
