@@ -177,7 +177,8 @@ private slots:
         QCOMPARE(conPegado.pitidos, tecleado.pitidos);
     }
 
-    // The other ways in, each into an emptied box.
+    // The other ways in, each into an emptied box; a key that types several
+    // characters (a compose sequence) types each through the filter.
     void otrasVias_data()
     {
         QTest::addColumn<QString>("via");
@@ -198,6 +199,8 @@ private slots:
                                           << "12.5" << 12.5f << 1;
         QTest::newRow("input method, IMPUESTO") << "method" << int(Impuesto) << "9x9,99"
                                                 << "99,9" << 99.9f << 1;
+        QTest::newRow("a key of several characters, size") << "key" << int(TamanoTiquete) << "1a2"
+                                                           << "12" << 12.0f << 1;
     }
     void otrasVias()
     {
@@ -240,6 +243,8 @@ private slots:
                     tomada = tomada || filtro->eventFilter(e, &soltar);
                 QVERIFY(tomada);
                 QVERIFY(soltar.isAccepted());
+            } else if (via == u"key") {
+                QTest::sendKeyEvent(QTest::Click, foco, Qt::Key_unknown, texto, Qt::NoModifier);
             } else {
                 QInputMethodEvent metodo;
                 metodo.setCommitString(texto);
