@@ -217,15 +217,24 @@ private slots:
         QCOMPARE(f.FormatoFTA.Numero, 7);
     }
 
-    // A rate outside 0 to 99.99 in the file (IMPUESTO 150, IMP.EXTRAS -5,
-    // which the window cannot store) is no tax wherever it is used: the
-    // invoice of an exit and of a sale of extras, printed and logged, and the
-    // format window, which shows 0.
+    // A rate outside 0 to 99.99 in the file (150 or -5, which the window
+    // cannot store) is no tax wherever it is used: the invoice of an exit and
+    // of a sale of extras, printed and logged, and the format window, which
+    // shows 0.
+    void tasaAlmacenadaFueraDeRango_data()
+    {
+        QTest::addColumn<float>("impuesto");
+        QTest::addColumn<float>("extras");
+        QTest::newRow("IMPUESTO 150, IMP.EXTRAS -5") << 150.0f << -5.0f;
+        QTest::newRow("IMPUESTO -5, IMP.EXTRAS 150") << -5.0f << 150.0f;
+    }
     void tasaAlmacenadaFueraDeRango()
     {
+        QFETCH(float, impuesto);
+        QFETCH(float, extras);
         Garita p;
         Form1& f = p.abrir();
-        QVERIFY(guardarTasas(p, f, 150, -5));
+        QVERIFY(guardarTasas(p, f, impuesto, extras));
         f.EstadoBoton[14] = 1;
 
         // Token 12 in, and out two hours later with its invoice.
