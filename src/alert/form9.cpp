@@ -1,7 +1,8 @@
 #include "form9.h"
 
 #include "alerta.h"
-#include "cp1252.h"
+#include "pegado.h"
+#include "teclado.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QValidator>
 
 namespace {
 
@@ -19,20 +19,8 @@ const QString kEtiquetas[7] = {
     QStringLiteral("E-MAIL #5 "),
 };
 
-// Only what the screen-state file can store: Windows-1252, no control characters.
-class ValidadorCp1252 final : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& texto, int&) const override
-    {
-        for (QChar c : texto)
-            if (c.unicode() < 0x20 || c.unicode() == 0x7F || !Cp1252::representable(c))
-                return Invalid;
-        return Acceptable;
-    }
-};
-
-constexpr int kEsc = 27, kEnter = 13;
+using Teclado::kEnter;
+using Teclado::kEsc;
 
 } // namespace
 
@@ -50,7 +38,6 @@ Form9::Form9(QWidget* parent) : QDialog(parent)
     LblFondo->setGeometry(columna - 3, arriba - 3, anchoCaja + 6, 7 * paso + 2);
     LblFondo->setStyleSheet(QStringLiteral("background: #000000;"));
 
-    auto* validador = new ValidadorCp1252(this);
     for (int i = 0; i < 7; ++i) {
         LblCall[i] = new QLabel(kEtiquetas[i], this);
         LblCall[i]->setObjectName(QStringLiteral("LblCall%1").arg(i));
@@ -63,7 +50,9 @@ Form9::Form9(QWidget* parent) : QDialog(parent)
         TxtCall[i]->setObjectName(QStringLiteral("TxtCall%1").arg(i));
         TxtCall[i]->setGeometry(columna, arriba + i * paso, anchoCaja, alto);
         TxtCall[i]->setMaxLength(Alerta::kLargoTexto);
-        TxtCall[i]->setValidator(validador);
+        // Only what the screen-state file can store, as typing puts it in.
+        Teclado::FiltrarCaracteres(
+            TxtCall[i], [](int) { return true; }, [] {});
         TxtCall[i]->setFont(QFont(QStringLiteral("Verdana"), 9));
         TxtCall[i]->setStyleSheet(QStringLiteral("background: #ffe0c0;"));
         TxtCall[i]->installEventFilter(this);

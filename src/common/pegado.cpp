@@ -13,6 +13,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace Teclado {
 
@@ -29,8 +32,10 @@ namespace {
 
 class Entradas final : public QObject {
 public:
-    Entradas(QLineEdit* caja, QWidget* foco, std::function<bool(int)> tecla, std::function<void()> pitar)
-        : QObject(caja), caja_(caja), tecla_(std::move(tecla)), pitar_(std::move(pitar))
+    Entradas(QLineEdit* caja, QWidget* foco, std::function<bool(int)> tecla, std::function<void()> pitar,
+             bool caracteres)
+        : QObject(caja), caja_(caja), tecla_(std::move(tecla)), pitar_(std::move(pitar)),
+          caracteres_(caracteres)
     {
         caja->installEventFilter(this);
         if (foco && foco != caja)
@@ -41,11 +46,17 @@ protected:
     bool eventFilter(QObject* objeto, QEvent* e) override
     {
         switch (e->type()) {
-        case QEvent::KeyPress:
-            if (!static_cast<QKeyEvent*>(e)->matches(QKeySequence::Paste))
+        case QEvent::KeyPress: {
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (k->matches(QKeySequence::Paste)) {
+                pegar(QClipboard::Clipboard);
+                return true;
+            }
+            if (!escribe(*k))
                 return false;
-            pegar(QClipboard::Clipboard);
+            teclear(k->text());
             return true;
+        }
         case QEvent::InputMethod: {
             auto* m = static_cast<QInputMethodEvent*>(e);
             if (m->commitString().isEmpty())
@@ -89,6 +100,23 @@ protected:
     }
 
 private:
+    // A key whose characters are typed here rather than by the box's own key
+    // handler: any character with `caracteres_`, else a key that types more
+    // than one (the handler sees only the first). A key that types a
+    // control character (Enter, Tab, Esc, Backspace, Delete) or a chord
+    // the box does not write (Ctrl, or Alt where the handler decides) is
+    // left to the box.
+    bool escribe(const QKeyEvent& k) const
+    {
+        const QString t = k.text();
+        if (t.isEmpty() || EsControl(t.front().unicode()))
+            return false;
+        const Qt::KeyboardModifiers m = k.modifiers();
+        if (!caracteres_)
+            return !(m & (Qt::ControlModifier | Qt::AltModifier)) && Caracteres(t) > 1;
+        return !(m & Qt::ControlModifier) || (m & Qt::AltModifier);
+    }
+
     void teclear(const QString& texto) { TeclearEn(caja_, texto, tecla_, pitar_); }
     void pegar(QClipboard::Mode modo) { teclear(QGuiApplication::clipboard()->text(modo)); }
 
@@ -112,14 +140,65 @@ private:
     QLineEdit* caja_;
     std::function<bool(int)> tecla_;
     std::function<void()> pitar_;
+    bool caracteres_;
 };
+
+// Takes out of a box of several lines, after each change, every run of
+// characters typing could not have put there.
+void depurar(QPlainTextEdit* caja, bool tabuladores)
+{
+    const QString t = caja->document()->toPlainText(); // one unit for each position
+    QTextCursor c(caja->document());
+    bool abierto = false;
+    qsizetype fin = -1; // the end of the run being gathered, -1 when none
+    const auto quitar = [&](qsizetype desde) {
+        if (!abierto)
+            c.joinPreviousEditBlock(); // undone with the edit that brought it
+        abierto = true;
+        c.setPosition(int(desde));
+        c.setPosition(int(fin), QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        fin = -1;
+    };
+    // From the end, so that what is taken out moves no position still to read.
+    for (qsizetype i = t.size(); i > 0;) {
+        qsizetype inicio = i - 1;
+        if (inicio > 0 && t[inicio].isLowSurrogate() && t[inicio - 1].isHighSurrogate())
+            --inicio;
+        qsizetype unidades = 0;
+        if (!Tecleable(CaracterEn(t, inicio, unidades), true, tabuladores)) {
+            if (fin < 0)
+                fin = i;
+        } else if (fin >= 0) {
+            quitar(i);
+        }
+        i = inicio;
+    }
+    if (fin >= 0)
+        quitar(0);
+    if (abierto)
+        c.endEditBlock();
+}
 
 } // namespace
 
 void FiltrarEntradas(QLineEdit* caja, std::function<bool(int)> tecla, std::function<void()> pitar,
                      QWidget* foco)
 {
-    new Entradas(caja, foco, std::move(tecla), std::move(pitar));
+    new Entradas(caja, foco, std::move(tecla), std::move(pitar), false);
+}
+
+void FiltrarCaracteres(QLineEdit* caja, std::function<bool(int)> tecla, std::function<void()> pitar,
+                       QWidget* foco)
+{
+    new Entradas(caja, foco, std::move(tecla), std::move(pitar), true);
+}
+
+void FiltrarLineas(QPlainTextEdit* caja, bool tabuladores)
+{
+    // What it takes out changes the text again, and finds nothing more.
+    QObject::connect(caja, &QPlainTextEdit::textChanged, caja,
+                     [caja, tabuladores] { depurar(caja, tabuladores); });
 }
 
 } // namespace Teclado

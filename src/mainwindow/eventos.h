@@ -75,7 +75,7 @@ protected:
 
     void keyPressEvent(QKeyEvent* e) override
     {
-        int codigo = Entrada::CodigoCaracter(e->key(), e->modifiers(), e->text());
+        int codigo = Teclado::CodigoTecla(e->key(), e->modifiers(), e->text());
         if (codigo < 0) {
             rechazar();
             return;

@@ -10,6 +10,7 @@
 #include "entrada.h"
 #include "etiquetas.h"
 #include "form1.h"
+#include "teclado.h"
 #include "textos.h"
 
 #include <QApplication>
@@ -58,18 +59,14 @@ int codigoAscii(const QKeyEvent* e)
     case Qt::Key_Backspace:
         return 8;
     default:
-        return e->text().isEmpty() ? 0 : e->text().at(0).unicode();
+        return Teclado::CodigoTexto(e->text());
     }
 }
 
-// Upper case, only characters of the code page, no control characters.
+// Upper case, only what typing can put in a box.
 QString textoEtiqueta(const QString& s)
 {
-    QString r;
-    for (QChar c : s)
-        if (c.unicode() >= 0x20 && c.unicode() != 0x7F && Cp1252::representable(c))
-            r += Cp1252::mayuscula(c);
-    return r;
+    return Cp1252::mayusculas(Teclado::SoloTecleable(s));
 }
 
 class CajaEtiqueta final : public QLineEdit {
@@ -85,7 +82,7 @@ protected:
         const int codigo = codigoAscii(e);
         if (codigo && alTeclear && !alTeclear(codigo))
             return;
-        if (codigo >= 0x20 && !Cp1252::representable(e->text())) {
+        if (codigo < 0) {
             QApplication::beep();
             return;
         }

@@ -268,7 +268,7 @@ void Form1::crearControlesEntrada()
         if (e->type() != QEvent::KeyPress)
             return false;
         auto* k = static_cast<QKeyEvent*>(e);
-        int codigo = Entrada::CodigoCaracter(k->key(), k->modifiers(), k->text());
+        int codigo = Teclado::CodigoTecla(k->key(), k->modifiers(), k->text());
         if (codigo == 0)
             return false; // keys that type nothing work the list
         CboTarifa_KeyPress(1, codigo);
@@ -347,14 +347,14 @@ void Form1::crearControlesEntrada()
 
 void Form1::TxtCampo_KeyPress(int Index, int& KeyAscii)
 {
-    if (KeyAscii != Entrada::kEnter) {
+    if (KeyAscii != Teclado::kEnter) {
         switch (Entrada::FiltroCampo(Index, KeyAscii)) {
-        case Entrada::Tecla::Aceptar:
+        case Teclado::Tecla::Aceptar:
             return;
-        case Entrada::Tecla::Pitar:
+        case Teclado::Tecla::Pitar:
             Pitar();
             [[fallthrough]];
-        case Entrada::Tecla::Callar:
+        case Teclado::Tecla::Callar:
             KeyAscii = 0;
             return;
         }
@@ -417,7 +417,7 @@ void Form1::TxtCampo_Change(int Index)
 void Form1::TxtCampo_Click(int Index)
 {
     if (Index == 2 && !TxtCampo[1]->isReadOnly()) {
-        int enter = Entrada::kEnter;
+        int enter = Teclado::kEnter;
         TxtCampo_KeyPress(1, enter);
     }
 }
@@ -447,28 +447,28 @@ void Form1::CboTarifa_KeyPress(int Index, int& KeyAscii)
 {
     if (Index != 1)
         return;
-    if (KeyAscii == Entrada::kEnter) {
+    if (KeyAscii == Teclado::kEnter) {
         KeyAscii = 0;
         GuardarFicha();
         return;
     }
-    if (Entrada::FiltroCategoria(KeyAscii) != Entrada::Tecla::Aceptar)
+    if (Entrada::FiltroCategoria(KeyAscii) != Teclado::Tecla::Aceptar)
         KeyAscii = 0;
 }
 
 // An amount box takes digits, the decimal marks and Backspace; anything else beeps.
 void Form1::FiltrarImporte(int& KeyAscii)
 {
-    const Entrada::Tecla t = Entrada::FiltroEfectivo(KeyAscii);
-    if (t == Entrada::Tecla::Pitar)
+    const Teclado::Tecla t = Entrada::FiltroEfectivo(KeyAscii);
+    if (t == Teclado::Tecla::Pitar)
         Pitar();
-    if (t != Entrada::Tecla::Aceptar)
+    if (t != Teclado::Tecla::Aceptar)
         KeyAscii = 0;
 }
 
 void Form1::TxtEfectivo_KeyPress(int& KeyAscii)
 {
-    if (KeyAscii == Entrada::kEnter) {
+    if (KeyAscii == Teclado::kEnter) {
         KeyAscii = 0;
         RetirarFicha();
         return;
@@ -478,7 +478,7 @@ void Form1::TxtEfectivo_KeyPress(int& KeyAscii)
 
 void Form1::TxtMaxEntrada_KeyPress(int& KeyAscii)
 {
-    if (KeyAscii == Entrada::kEnter) {
+    if (KeyAscii == Teclado::kEnter) {
         KeyAscii = 0;
         return;
     }

@@ -398,7 +398,8 @@ void Form1::ImprimirFacturaExtras(const FacturaExtras& factura)
 {
     if (!CopiarFactura(false))
         return;
-    ImprimirFactura(Importe::DesdeDiezmilesimas(factura.Total), factura.Texto, FormatoFTA.ImpExtras);
+    ImprimirFactura(Importe::DesdeDiezmilesimas(factura.Total), factura.Texto,
+                    FormatosImpresion::TasaExtras(FormatoFTA));
 }
 
 void Form1::ChkFactura_Click()
@@ -528,8 +529,8 @@ void Form1::MostrarForm8()
     const auto tasa = [marca](float t) {
         return Importe::DesdeDouble(t).value_or(Importe()).FormatoDosDecimales(marca);
     };
-    v.TxtImpuesto[0]->setText(tasa(guardado ? FormatoFTA.Impuesto : 0));
-    v.TxtImpuesto[1]->setText(tasa(guardado ? FormatoFTA.ImpExtras : 0));
+    v.TxtImpuesto[0]->setText(tasa(guardado ? FormatosImpresion::TasaImpuesto(FormatoFTA) : 0));
+    v.TxtImpuesto[1]->setText(tasa(guardado ? FormatosImpresion::TasaExtras(FormatoFTA) : 0));
     if (guardado) {
         v.TxtPrefijo->setText(FormatosImpresion::PrefijoLeido(FormatoFTA.Prefijo));
         v.MostrarNumero(QString::number(FormatoFTA.Numero));

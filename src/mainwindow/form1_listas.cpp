@@ -95,7 +95,7 @@ void Form1::crearControlesListas()
         if (e->type() != QEvent::KeyPress)
             return false;
         auto* k = static_cast<QKeyEvent*>(e);
-        int codigo = Entrada::CodigoCaracter(k->key(), k->modifiers(), k->text());
+        int codigo = Teclado::CodigoTecla(k->key(), k->modifiers(), k->text());
         if (codigo == 0)
             return false; // keys that type nothing edit as usual
         if (codigo < 0) {

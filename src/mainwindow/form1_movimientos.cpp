@@ -471,7 +471,8 @@ void Form1::RetirarFicha()
     GuardarFotoHST(r.numeroHST);
 
     if (EstadoBoton[14] == 1 && ChkFactura->isChecked() && CopiarFactura(false))
-        ImprimirFactura(ValorActual, textoRecibo(*this, datos.estampaSalida), FormatoFTA.Impuesto);
+        ImprimirFactura(ValorActual, textoRecibo(*this, datos.estampaSalida),
+                        FormatosImpresion::TasaImpuesto(FormatoFTA));
 
     if (mostrado(ImgIndicador[3]) || !camara)
         Movimientos::CerrarCarpetaDetalle(RutaCompartida, LblCampo[1]->text(),

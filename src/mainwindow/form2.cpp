@@ -289,7 +289,7 @@ void Form2::Form_KeyDown(int KeyCode, int)
 
 void Form2::TxtCampo_KeyPress(int Index, int& KeyAscii)
 {
-    if (KeyAscii == Entrada::kEnter) {
+    if (KeyAscii == Teclado::kEnter) {
         KeyAscii = 0;
         if (Index == 4) {
             const QString t = SinBlancos(TxtCampo[4]->text());
@@ -306,7 +306,7 @@ void Form2::TxtCampo_KeyPress(int Index, int& KeyAscii)
         }
         return;
     }
-    if (Index == 4 && KeyAscii != Entrada::kRetroceso && (KeyAscii < '0' || KeyAscii > '9')) {
+    if (Index == 4 && KeyAscii != Teclado::kRetroceso && (KeyAscii < '0' || KeyAscii > '9')) {
         KeyAscii = 0;
         f_.Pitar();
     }

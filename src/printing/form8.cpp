@@ -50,6 +50,8 @@ Form8::Form8(Enlaces enlaces, QWidget* parent)
     const QFont papel = TxtEtiqueta[1]->font();
     TxtPrefijo = cajaPapel(this, QStringLiteral("TxtPrefijo"), papel);
     TxtPrefijo->setMaxLength(15);
+    // Any character typing can enter; never ESC, the field's end mark.
+    filtrarCaracteres(TxtPrefijo);
     TxtPrefijo->setText(QStringLiteral("No.FACTURA"));
     seleccionarAlEntrar(TxtPrefijo, 25);
     TxtNumEtiqueta = cajaPapel(this, QStringLiteral("TxtNumEtiqueta"), papel);

@@ -6,6 +6,7 @@
 #include "cerrojo.h"
 #include "numeros.h"
 #include "registros.h"
+#include "teclado.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -138,6 +139,16 @@ float DimFuenteDeTexto(const QString& texto)
 {
     const float v = static_cast<float>(NumeroInicial(texto, true));
     return v == 0.0f ? kDimFuentePredeterminada : v;
+}
+
+float TasaImpuesto(const RegistroFTA& r)
+{
+    return static_cast<float>(Teclado::TasaValida(r.Impuesto));
+}
+
+float TasaExtras(const RegistroFTA& r)
+{
+    return static_cast<float>(Teclado::TasaValida(r.ImpExtras));
 }
 
 float DimFuenteEfectiva(float dimFuente)

@@ -66,6 +66,12 @@ bool GuardarFTA(const QString& ruta, const RegistroFTA& r);
 float DimFuenteDeTexto(const QString& texto);
 // The size a printout uses: a size of 0 or less (no format saved yet) prints at 10.5.
 float DimFuenteEfectiva(float dimFuente);
+// The tax rate of a stay and of extras as a format gives them to the
+// invoice, the log and the format window: the stored percentage when it lies
+// within 0 to 99.99, as the window can store it; 0 (no tax) for any other
+// value a damaged or foreign file may hold.
+float TasaImpuesto(const RegistroFTA& r);
+float TasaExtras(const RegistroFTA& r);
 // The prefix field written from a typed prefix: the text, ESC, cut to 26.
 QString PrefijoAlmacenado(const QString& prefijo);
 // The prefix as printed: the characters before the first ESC; a field

@@ -23,9 +23,6 @@
 
 namespace {
 
-constexpr int kRetroceso = 8;
-constexpr int kEnter = 13;
-
 QFont letraPapel()
 {
     QFont f(QStringLiteral("Courier New"));
@@ -60,14 +57,11 @@ VentanaFormato::VentanaFormato(Enlaces enlaces, const QString& textoAyuda, QWidg
         TxtEtiqueta[i]->setFont(papel);
         TxtEtiqueta[i]->setLineWrapMode(QPlainTextEdit::NoWrap);
         // Tab moves on, as in every other box; a tab pasted, dropped or read
-        // from the file goes too, so a header or footer never holds one.
+        // from the file goes too, so a header or footer never holds one, nor
+        // anything else typing could not have put there.
         TxtEtiqueta[i]->setTabChangesFocus(true);
-        connect(TxtEtiqueta[i], &QPlainTextEdit::textChanged, this, [caja = TxtEtiqueta[i]] {
-            QTextDocument* d = caja->document();
-            for (QTextCursor c = d->find(QStringLiteral("\t")); !c.isNull();
-                 c = d->find(QStringLiteral("\t"), c))
-                c.removeSelectedText();
-        });
+        if (i != 1)
+            Teclado::FiltrarLineas(TxtEtiqueta[i], false);
         TxtEtiqueta[i]->setGeometry(10, y, 300, alturas[i]);
         y += alturas[i] + 6;
     }
@@ -98,6 +92,8 @@ VentanaFormato::VentanaFormato(Enlaces enlaces, const QString& textoAyuda, QWidg
     CboImpresora->setInsertPolicy(QComboBox::NoInsert);
     CboImpresora->setCompleter(nullptr);
     CboImpresora->setGeometry(10, 26, 270, 26);
+    // A printer's name is typed like any other text.
+    filtrarCaracteres(CboImpresora->lineEdit(), CboImpresora);
     LblDimFuente = new QLabel(QStringLiteral(" Tamaño Fuente "), FraCheck[1]);
     LblDimFuente->setObjectName(QStringLiteral("LblDimFuente"));
     LblDimFuente->setGeometry(10, 66, 120, 26);
@@ -217,22 +213,20 @@ int VentanaFormato::KeyAscii(const QKeyEvent* e)
 {
     switch (e->key()) {
     case Qt::Key_Backspace:
-        return kRetroceso;
+        return Teclado::kRetroceso;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        return kEnter;
+        return Teclado::kEnter;
     default:
         break;
     }
-    const QString t = e->text();
-    if (t.size() != 1 || t[0].unicode() < 32 || t[0].unicode() == 127)
-        return 0;
-    return t[0].unicode();
+    const int codigo = Teclado::CodigoTexto(e->text());
+    return Teclado::EsControl(codigo) ? 0 : codigo;
 }
 
 bool VentanaFormato::FiltrarDecimal(QLineEdit* caja, int& limite, int KeyAscii)
 {
-    if (KeyAscii == kEnter)
+    if (KeyAscii == Teclado::kEnter)
         return false;
     const Teclado::Tecla t =
         Teclado::FiltroDecimal(KeyAscii, caja->text().size(), caja->selectedText().size(), limite);
@@ -245,6 +239,12 @@ void VentanaFormato::filtrarEntradas(QLineEdit* caja, std::function<bool(int)> t
 {
     Teclado::FiltrarEntradas(
         caja, std::move(tecla), [this] { pitar(); }, foco);
+}
+
+void VentanaFormato::filtrarCaracteres(QLineEdit* caja, QWidget* foco)
+{
+    Teclado::FiltrarCaracteres(
+        caja, [](int) { return true; }, [this] { pitar(); }, foco);
 }
 
 void VentanaFormato::CambioDecimal(QLineEdit* caja, int& limite)

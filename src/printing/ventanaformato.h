@@ -62,7 +62,8 @@ public:
     // limit becomes 2; the caret goes to the end.
     static void CambioDecimal(QLineEdit* caja, int& limite);
     // The character a key types as the old key codes count it (Backspace 8,
-    // Enter 13); 0 for a key that types nothing.
+    // Enter 13, a character its Windows-1252 code); 0 for a key that types
+    // nothing or a control character, -1 for a character no box takes.
     static int KeyAscii(const QKeyEvent* e);
 
 protected:
@@ -92,6 +93,9 @@ protected:
     // its key filter `tecla` (true: the character goes in); `foco` as for
     // Teclado::FiltrarEntradas.
     void filtrarEntradas(QLineEdit* caja, std::function<bool(int)> tecla, QWidget* foco = nullptr);
+    // A box that takes any character typing can enter, whatever way it comes
+    // (Teclado::FiltrarCaracteres); a refused one beeps.
+    void filtrarCaracteres(QLineEdit* caja, QWidget* foco = nullptr);
     // A click on the check box moves the focus to the save button.
     void alGuardarTrasClic(QCheckBox* c);
     void pitar();

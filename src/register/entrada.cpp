@@ -1,39 +1,12 @@
 #include "entrada.h"
 
-#include "cp1252.h"
 #include "registros.h"
 
 namespace Entrada {
 
-int CodigoCaracter(int tecla, Qt::KeyboardModifiers m, const QString& texto)
-{
-    // Alt chords are commands of the window, never characters.
-    if (m.testFlag(Qt::AltModifier))
-        return 0;
-    const bool ctrl = m.testFlag(Qt::ControlModifier);
-    if (ctrl && tecla >= Qt::Key_A && tecla <= Qt::Key_Z)
-        return 1 + (tecla - Qt::Key_A);
-    switch (tecla) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return kEnter;
-    case Qt::Key_Backspace:
-        return kRetroceso;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return 9;
-    case Qt::Key_Escape:
-        return kEsc;
-    default:
-        break;
-    }
-    if (ctrl || texto.isEmpty())
-        return 0;
-    const QChar c = texto.front();
-    if (!Cp1252::representable(c))
-        return -1;
-    return static_cast<unsigned char>(Cp1252::codificar(QString(c)).front());
-}
+using Teclado::kEsc;
+using Teclado::kRetroceso;
+using Teclado::Tecla;
 
 bool EsTeclaReservada(int codigo)
 {
@@ -89,25 +62,6 @@ Tecla FiltroEfectivo(int codigo)
 Tecla FiltroCategoria(int codigo)
 {
     return codigo == 3 ? Tecla::Callar : Tecla::Aceptar;
-}
-
-QString FiltrarPegado(const QString& texto, const std::function<Tecla(int)>& filtro, bool* pitar)
-{
-    QString r;
-    bool p = false;
-    for (const QChar c : texto) {
-        const int codigo =
-            Cp1252::representable(c) ? static_cast<unsigned char>(Cp1252::codificar(QString(c)).front()) : -1;
-        // Backspace means nothing inside a pasted text.
-        const Tecla t = codigo == kRetroceso || codigo < 0 ? Tecla::Pitar : filtro(codigo);
-        if (t == Tecla::Aceptar)
-            r += c;
-        else if (t == Tecla::Pitar)
-            p = true;
-    }
-    if (pitar)
-        *pitar = p;
-    return r;
 }
 
 std::optional<int> NumeroFicha(const QString& texto, qint32 ultimaFicha)

@@ -1,6 +1,7 @@
 #include "form4.h"
 
 #include "pegado.h"
+#include "teclado.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,13 +23,16 @@ constexpr int kFila = 22;   // height of a list line and of its row of boxes
 constexpr int kArriba = 34; // top of the list
 constexpr double kMaximoLinea = 999999999.0;
 
+// The character a key types into a quantity box: Enter 13, the code of its
+// character (-1 for one no box takes); 0 for a key left to the box (Tab, or
+// one that types nothing).
 int teclaAscii(const QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
-        return 13;
-    if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab || e->text().size() != 1)
-        return -1;
-    return e->text().at(0).unicode();
+        return Teclado::kEnter;
+    if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab)
+        return 0;
+    return Teclado::CodigoTexto(e->text());
 }
 
 int sumaModificadores(Qt::KeyboardModifiers m)
@@ -367,7 +371,7 @@ bool Form4::eventFilter(QObject* objeto, QEvent* evento)
         if (objeto != CboCantidad[r] && objeto != CboCantidad[r]->lineEdit())
             continue;
         const int ascii = teclaAscii(e);
-        return ascii >= 0 && !CboCantidad_KeyPress(r, ascii);
+        return ascii != 0 && !CboCantidad_KeyPress(r, ascii);
     }
     return QDialog::eventFilter(objeto, evento);
 }

@@ -1,16 +1,15 @@
 #include "form6.h"
 
 #include "cp1252.h"
+#include "pegado.h"
 #include "registros.h"
 #include "tarifas.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QValidator>
 
 namespace {
 
@@ -21,55 +20,6 @@ const QString kFondoBoton = QStringLiteral("#ffffc0");
 const QString kPestanaActiva = QStringLiteral("#ffc0c0");
 const QString kPestanaInactiva = QStringLiteral("#c0ffc0");
 const QString kFondoMoneda = QStringLiteral("#ffc0c0");
-
-// A page's text box: takes only characters the tariff files can store.
-class CajaTarifas final : public QPlainTextEdit {
-public:
-    using QPlainTextEdit::QPlainTextEdit;
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override
-    {
-        if (!e->text().isEmpty() && !Cp1252::representable(e->text())) {
-            e->accept();
-            return;
-        }
-        QPlainTextEdit::keyPressEvent(e);
-    }
-    void insertFromMimeData(const QMimeData* datos) override
-    {
-        if (!datos->hasText())
-            return;
-        QString t = datos->text();
-        t.removeIf([](QChar c) { return !Cp1252::representable(c); });
-        insertPlainText(t);
-    }
-};
-
-// The currency box takes no blank, no comma and nothing outside Windows-1252.
-// An edit that adds no such character passes, so a symbol stored by hand with
-// one can still be corrected.
-class ValidadorMoneda final : public QValidator {
-public:
-    explicit ValidadorMoneda(QLineEdit* caja) : QValidator(caja)
-    {
-        connect(caja, &QLineEdit::textChanged, this, [this](const QString& t) { previo_ = t; });
-    }
-    State validate(QString& texto, int&) const override
-    {
-        return impropios(texto) > impropios(previo_) ? Invalid : Acceptable;
-    }
-
-private:
-    static qsizetype impropios(const QString& t)
-    {
-        qsizetype n = 0;
-        for (QChar c : t)
-            n += Tarifas::SimboloMonedaValido(QString(c)) ? 0 : 1;
-        return n;
-    }
-    QString previo_; // the text as it stands before the edit
-};
 
 QString fondo(const QString& color)
 {
@@ -101,7 +51,9 @@ Form6::Form6(Enlaces enlaces, QWidget* parent) : QDialog(parent), enlaces_(std::
     QFont fija(QStringLiteral("Courier New"));
     fija.setStyleHint(QFont::TypeWriter);
     for (int i = 0; i < 3; ++i) {
-        auto* caja = new CajaTarifas(this);
+        // Only what typing can put there, tabs included: what the tariff files can store.
+        auto* caja = new QPlainTextEdit(this);
+        Teclado::FiltrarLineas(caja, true);
         caja->setObjectName(QStringLiteral("TxtTarifas%1").arg(i));
         caja->setGeometry(8, 32, 544, 360);
         caja->setFont(fija);
@@ -119,7 +71,16 @@ Form6::Form6(Enlaces enlaces, QWidget* parent) : QDialog(parent), enlaces_(std::
     TxtMoneda->setObjectName(QStringLiteral("TxtMoneda"));
     TxtMoneda->setGeometry(120, 402, 110, 22);
     TxtMoneda->setMaxLength(Tarifas::kAnchoMoneda);
-    TxtMoneda->setValidator(new ValidadorMoneda(TxtMoneda));
+    // No blank and no comma (it ends the field when read back): each refused
+    // where it is typed or pasted, the rest of a paste kept; a symbol stored
+    // by hand with one can still be corrected.
+    Teclado::FiltrarCaracteres(
+        TxtMoneda,
+        [](int codigo) {
+            const char byte = static_cast<char>(codigo);
+            return Tarifas::SimboloMonedaValido(Cp1252::decodificar(QByteArrayView(&byte, 1)));
+        },
+        [] {});
     TxtMoneda->setStyleSheet(fondo(kFondoMoneda));
     TxtMoneda->installEventFilter(this);
     connect(TxtMoneda, &QLineEdit::textChanged, this, [this] { TagMoneda = QStringLiteral("1"); });

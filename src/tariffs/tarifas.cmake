@@ -10,4 +10,4 @@ target_link_libraries(quiveral_tariffs PUBLIC quiveral_common)
 add_library(quiveral_tariffs_gui STATIC
     ${CMAKE_CURRENT_LIST_DIR}/form6.cpp ${CMAKE_CURRENT_LIST_DIR}/form6.h
 )
-target_link_libraries(quiveral_tariffs_gui PUBLIC quiveral_tariffs Qt6::Widgets)
+target_link_libraries(quiveral_tariffs_gui PUBLIC quiveral_tariffs quiveral_common_gui Qt6::Widgets)

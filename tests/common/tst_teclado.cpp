@@ -3,6 +3,7 @@
 #include "teclado.h"
 
 #include <QTest>
+#include <limits>
 
 Q_DECLARE_METATYPE(Teclado::Tecla)
 
@@ -10,6 +11,49 @@ class TstTeclado : public QObject {
     Q_OBJECT
 
 private slots:
+    // The key a handler sees: control keys by their codes, a character by its
+    // Windows-1252 code, and -1 for one no box takes: outside the code page
+    // (a character beyond the BMP is one, its surrogate pair included) or
+    // one of the five code points the code page leaves undefined.
+    void codigoTecla_data()
+    {
+        QTest::addColumn<int>("tecla");
+        QTest::addColumn<int>("modificadores");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<int>("codigo");
+        const int ctrl = Qt::ControlModifier;
+        const int ninguna = Qt::Key_unknown;
+        QTest::newRow("ctrl+a") << int(Qt::Key_A) << ctrl << QString("\x01") << 1;
+        QTest::newRow("ctrl+x") << int(Qt::Key_X) << ctrl << QString() << 24;
+        QTest::newRow("ctrl+shift+c")
+            << int(Qt::Key_C) << int(Qt::ControlModifier | Qt::ShiftModifier) << QString() << 3;
+        QTest::newRow("enter") << int(Qt::Key_Return) << 0 << QString("\r") << 13;
+        QTest::newRow("keypad enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << QString("\r") << 13;
+        QTest::newRow("tab") << int(Qt::Key_Tab) << 0 << QString("\t") << 9;
+        QTest::newRow("esc") << int(Qt::Key_Escape) << 0 << QString("\x1b") << 27;
+        QTest::newRow("a") << int(Qt::Key_A) << 0 << QString("a") << int('a');
+        QTest::newRow("ñ") << int(Qt::Key_Ntilde) << 0 << QString("ñ") << 0xF1;
+        QTest::newRow("euro") << ninguna << 0 << QString("€") << 0x80;
+        QTest::newRow("outside the code page") << ninguna << 0 << QString("Ж") << -1;
+        QTest::newRow("beyond the BMP") << ninguna << 0 << QStringLiteral("😀") << -1;
+        for (char16_t u : {0x81, 0x8D, 0x8F, 0x90, 0x9D})
+            QTest::addRow("undefined U+%04X", unsigned(u)) << ninguna << 0 << QString(QChar(u)) << -1;
+        QTest::newRow("a lone surrogate") << ninguna << 0 << QString(QChar(0xD83D)) << -1;
+        QTest::newRow("ctrl+digit types nothing") << int(Qt::Key_1) << ctrl << QString("1") << 0;
+        QTest::newRow("alt+w") << int(Qt::Key_W) << int(Qt::AltModifier) << QString("w") << 0;
+        QTest::newRow("ctrl+alt+m") << int(Qt::Key_M) << int(Qt::ControlModifier | Qt::AltModifier)
+                                    << QString() << 0;
+        QTest::newRow("home") << int(Qt::Key_Home) << 0 << QString() << 0;
+    }
+    void codigoTecla()
+    {
+        QFETCH(int, tecla);
+        QFETCH(int, modificadores);
+        QFETCH(QString, texto);
+        QFETCH(int, codigo);
+        QCOMPARE(Teclado::CodigoTecla(tecla, Qt::KeyboardModifiers(modificadores), texto), codigo);
+    }
+
     // Each character is a key for the box's handler, which sees only codes a
     // key types: a paste never presses Enter, Backspace or Tab, and a
     // character outside Windows-1252 never reaches it. Every refused
@@ -29,6 +73,13 @@ private slots:
                                                    << "123" << QList<int>{'1', '2', '3'} << 4;
         QTest::newRow("Windows-1252 and beyond")
             << QStringLiteral("€1中") << "1" << QList<int>{0x80, '1'} << 2;
+        // Two emoji are two characters, each refused once: "5" stays alone.
+        QTest::newRow("beyond the BMP") << QStringLiteral("5😀😀") << "5" << QList<int>{'5'} << 2;
+        QTest::newRow("the five undefined code points")
+            << QStringLiteral("1\u0081\u008D\u008F\u0090\u009D2") << "12" << QList<int>{'1', '2'} << 5;
+        QTest::newRow("Esc and Delete") << QStringLiteral("1\x1b\x7f"
+                                                          "2")
+                                        << "12" << QList<int>{'1', '2'} << 2;
     }
     void teclear()
     {
@@ -88,6 +139,48 @@ private slots:
         QFETCH(int, limiteDespues);
         QCOMPARE(Teclado::FiltroDecimal(codigo, largo, seleccion, limite), tecla);
         QCOMPARE(limite, limiteDespues);
+    }
+
+    // What a box keeps of a text: line ends in a box of several lines, tabs
+    // where the box takes them; never another control character or one no
+    // box takes, whole surrogate pairs and lone halves alike.
+    void soloTecleable_data()
+    {
+        QTest::addColumn<bool>("lineas");
+        QTest::addColumn<bool>("tabuladores");
+        QTest::addColumn<QString>("queda");
+        QTest::newRow("one line") << false << false << QStringLiteral("abcd€z");
+        QTest::newRow("lines") << true << false << QStringLiteral("ab\r\nc\u2029d€z");
+        QTest::newRow("lines and tabs") << true << true << QStringLiteral("a\tb\r\nc\u2029d€z");
+    }
+    void soloTecleable()
+    {
+        QFETCH(bool, lineas);
+        QFETCH(bool, tabuladores);
+        QFETCH(QString, queda);
+        const QString texto = QStringLiteral("a\tb\r\nc\u2029d\x1b\x7f\u0081€😀") + QChar(0xDC00) + u'z';
+        QCOMPARE(Teclado::SoloTecleable(texto, lineas, tabuladores), queda);
+    }
+
+    // A stored rate: kept within 0 to 99.99, else 0, not a number included.
+    void tasaValida_data()
+    {
+        QTest::addColumn<double>("tasa");
+        QTest::addColumn<double>("valida");
+        QTest::newRow("19") << 19.0 << 19.0;
+        QTest::newRow("the highest as stored") << double(99.99f) << double(99.99f);
+        QTest::newRow("0") << 0.0 << 0.0;
+        QTest::newRow("150") << 150.0 << 0.0;
+        QTest::newRow("-5") << -5.0 << 0.0;
+        QTest::newRow("99.995 as stored, printed 100,00") << double(99.995f) << 0.0;
+        QTest::newRow("infinite") << double(std::numeric_limits<float>::infinity()) << 0.0;
+        QTest::newRow("not a number") << double(std::numeric_limits<float>::quiet_NaN()) << 0.0;
+    }
+    void tasaValida()
+    {
+        QFETCH(double, tasa);
+        QFETCH(double, valida);
+        QCOMPARE(Teclado::TasaValida(tasa), valida);
     }
 
     // Within 0 to 99.99 the leading number, "," read as "."; else 0.

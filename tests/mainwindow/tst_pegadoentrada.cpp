@@ -1,6 +1,6 @@
-// Text that reaches the token-number box and the cash box without being
-// typed (the real X clipboard and selection, an input method) is taken only
-// as typing would take it.
+// Text that reaches the boxes of the main window and its search window
+// without being typed (the real X clipboard and selection, the menu, an
+// input method) is taken only as typing would take it.
 #include "entrada_prueba.h"
 #include "form2.h"
 #include "portapapeles.h"
@@ -44,6 +44,50 @@ Resultado trabajar(int caja, const std::function<void(QLineEdit*)>& escribir)
     escribir(e);
     f.TmrHoraFecha_Timer();
     return {e->text(), f.LblCambio->text(), p.pitidos};
+}
+
+// The filtered boxes of the main window and its search window.
+enum CajaVentana { FichaEnReposo, Dato, EfectivoSalida, Minutos, FichaBuscada, Criterio, Etiqueta };
+
+const char* nombreCaja(int caja)
+{
+    static const char* const nombres[] = {"token number",     "PLACA",  "cash", "minutes", "search token",
+                                          "search criterion", "caption"};
+    return nombres[caja];
+}
+
+// Makes `caja` ready for the operator: the box and the widget that gets its keys.
+std::pair<QLineEdit*, QWidget*> prepararCaja(Garita& p, Form1& f, int caja)
+{
+    switch (caja) {
+    case Dato: // a free token loaded for its entry
+        teclear(f.TxtCampo[0], QStringLiteral("5"));
+        enter(f.TxtCampo[0]);
+        return {f.TxtCampo[1], f.TxtCampo[1]};
+    case EfectivoSalida: {
+        QLineEdit* e = preparar(p, f, Efectivo);
+        return {e, e};
+    }
+    case Minutos:
+        f.TxtCampo[0]->setFocus();
+        QTest::keyClick(f.TxtCampo[0], Qt::Key_F1, Qt::ShiftModifier); // the F1 monitor on
+        return {f.CboMinutos->lineEdit(), f.CboMinutos};
+    case FichaBuscada:
+    case Criterio:
+        f.TmrConexion->setInterval(Form1::kConectado);
+        QTest::mouseClick(f.PctBoton[4], Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+        if (!f.Busqueda)
+            return {};
+        QApplication::setActiveWindow(f.Busqueda);
+        return {f.Busqueda->TxtCampo[caja == FichaBuscada ? 4 : 5],
+                f.Busqueda->TxtCampo[caja == FichaBuscada ? 4 : 5]};
+    case Etiqueta: // the caption of PLACA, opened for editing
+        f.TxtEtiqueta_MouseMove(1);
+        QTest::mouseClick(f.PctEtiqueta[1], Qt::LeftButton);
+        return {f.TxtEtiqueta[1], f.TxtEtiqueta[1]};
+    default:
+        return {f.TxtCampo[0], f.TxtCampo[0]};
+    }
 }
 
 } // namespace
@@ -180,6 +224,39 @@ private slots:
         QCOMPARE(conPegado.first, queda);
         QCOMPARE(conPegado.second, pitidos);
         QCOMPARE(conPegado, tecleado);
+    }
+
+    // Every filtered box, each way of pasting: what typing cannot put in a
+    // box (a control character, one beyond the BMP, the five code points
+    // Windows-1252 leaves undefined) never goes in, and every other character
+    // is kept or refused as the box refuses it typed.
+    void cadaCaja_data()
+    {
+        QTest::addColumn<int>("caja");
+        QTest::addColumn<QString>("pegado");
+        QTest::addColumn<QString>("queda"); // in the emptied box
+        // What each box keeps of "A B,C" typed.
+        const char* const aBC[] = {"", "A B,C", ",", "", "", "A B,C", "A B,C"};
+        for (int caja = FichaEnReposo; caja <= Etiqueta; ++caja)
+            for (const auto& [nombre, texto] : kPegadosImpropios)
+                QTest::addRow("%s, %s", nombreCaja(caja), nombre)
+                    << caja << texto
+                    << (texto == u"A B,C" ? QString::fromLatin1(aBC[caja]) : QStringLiteral("12"));
+    }
+    void cadaCaja()
+    {
+        QFETCH(int, caja);
+        QFETCH(QString, pegado);
+        QFETCH(QString, queda);
+        Garita p;
+        Form1& f = p.abrir();
+        const auto [e, foco] = prepararCaja(p, f, caja);
+        QVERIFY(e && e->isVisible() && !e->isReadOnly());
+        // Shift+Insert in the data boxes is also the window's save key; which
+        // of the two it is belongs to the window's keys, not to the box's
+        // filter.
+        ComprobarPegado({e, foco}, pegado, queda,
+                        caja == Dato ? std::optional(ViaPegado::ShiftInsert) : std::nullopt);
     }
 
     // The search window's token box takes digits only: a middle click with

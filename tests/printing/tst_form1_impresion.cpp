@@ -39,6 +39,22 @@ QString bytesATexto(const QByteArray& b)
     return QString::fromLatin1(b);
 }
 
+// An invoice format (prefix "FAC", last number 7) with the two rates stored
+// in its file, loaded by the window.
+bool guardarTasas(Garita& p, Form1& f, float impuesto, float extras)
+{
+    RegistroFTA r;
+    r.Impresora = QStringLiteral("Oficina");
+    r.Prefijo = QStringLiteral("FAC") + kEsc;
+    r.Numero = 7;
+    r.Impuesto = impuesto;
+    r.ImpExtras = extras;
+    if (!FormatosImpresion::GuardarFTA(p.fta(), r))
+        return false;
+    f.CargarArchivoFTA();
+    return true;
+}
+
 } // namespace
 
 class TstForm1Impresion : public QObject {
@@ -185,14 +201,7 @@ private slots:
     {
         Garita p;
         Form1& f = p.abrir();
-        RegistroFTA r;
-        r.Impresora = QStringLiteral("Oficina");
-        r.Prefijo = QStringLiteral("FAC") + kEsc;
-        r.Numero = 7;
-        r.Impuesto = 123456789.0f;
-        r.ImpExtras = 16.5f;
-        QVERIFY(FormatosImpresion::GuardarFTA(p.fta(), r));
-        f.CargarArchivoFTA();
+        QVERIFY(guardarTasas(p, f, 123456789.0f, 16.5f));
         QVERIFY(p.conForm8([&](Form8& v) {
             QLineEdit* extras = v.TxtImpuesto[1];
             enfocar(extras);
@@ -206,6 +215,57 @@ private slots:
         QCOMPARE(f.FormatoFTA.Impuesto, 0.0f);
         QCOMPARE(f.FormatoFTA.ImpExtras, 0.0f);
         QCOMPARE(f.FormatoFTA.Numero, 7);
+    }
+
+    // A rate outside 0 to 99.99 in the file (150 or -5, which the window
+    // cannot store) is no tax wherever it is used: the invoice of an exit and
+    // of a sale of extras, printed and logged, and the format window, which
+    // shows 0.
+    void tasaAlmacenadaFueraDeRango_data()
+    {
+        QTest::addColumn<float>("impuesto");
+        QTest::addColumn<float>("extras");
+        QTest::newRow("IMPUESTO 150, IMP.EXTRAS -5") << 150.0f << -5.0f;
+        QTest::newRow("IMPUESTO -5, IMP.EXTRAS 150") << -5.0f << 150.0f;
+    }
+    void tasaAlmacenadaFueraDeRango()
+    {
+        QFETCH(float, impuesto);
+        QFETCH(float, extras);
+        Garita p;
+        Form1& f = p.abrir();
+        QVERIFY(guardarTasas(p, f, impuesto, extras));
+        f.EstadoBoton[14] = 1;
+
+        // Token 12 in, and out two hours later with its invoice.
+        teclear(f.TxtCampo[0], QStringLiteral("12"));
+        QTest::keyClick(f.TxtCampo[0], Qt::Key_Return);
+        teclear(f.TxtCampo[1], QStringLiteral("abc123"));
+        QTest::keyClick(f.TxtCampo[1], Qt::Key_Return);
+        f.CboTarifa[1]->setCurrentIndex(f.CboTarifa[1]->findText(QStringLiteral("AUTOMOVIL")));
+        p.dialogos.responder({Respuesta::Si});
+        QTest::keyClick(f.CboTarifa[1], Qt::Key_Insert);
+        p.reloj.avanzar(2 * 3600);
+        teclear(f.TxtCampo[0], QStringLiteral("12"));
+        QTest::keyClick(f.TxtCampo[0], Qt::Key_Return);
+        QVERIFY(f.ChkFactura->isChecked());
+        p.dialogos.responder({Respuesta::Si});
+        QTest::keyClick(f.focusWidget(), Qt::Key_Delete);
+        f.ImprimirFacturaExtras({1000000, QStringLiteral("GASEOSA           1      100.00")});
+
+        QCOMPARE(p.dialogos.inesperadas, 0);
+        QCOMPARE(p.impresora.documentos.size(), 2);
+        for (const auto& d : p.impresora.documentos) {
+            QVERIFY2(d.lineas.filter(QStringLiteral("TOTAL $")).size() == 1, qPrintable(d.lineas.join(u'|')));
+            QVERIFY2(d.lineas.filter(QStringLiteral("IMPUESTO")).isEmpty(), qPrintable(d.lineas.join(u'|')));
+        }
+        const QByteArray log = LeerArchivo(p.hfc());
+        QCOMPARE(log.count("TOTAL $"), 2);
+        QVERIFY(!log.contains("IMPUESTO"));
+        QVERIFY(p.conForm8([&](Form8& v) {
+            QCOMPARE(v.TxtImpuesto[0]->text(), QStringLiteral("0,00"));
+            QCOMPARE(v.TxtImpuesto[1]->text(), QStringLiteral("0,00"));
+        }));
     }
 
     // Stored values shown, kept and saved again.

@@ -1,7 +1,7 @@
-// Text that reaches the size and rate boxes of the format windows without
-// being typed (the real X clipboard and selection, the context menu, a drop,
-// an input method) is taken only as typing would take it; Tab leaves the
-// header box alone.
+// Text that reaches the boxes of the format windows without being typed (the
+// real X clipboard and selection, the context menu, a drop, an input method)
+// is taken only as typing would take it; Tab leaves the header box alone.
+#include "formatos_impresion.h"
 #include "formatos_prueba.h"
 #include "portapapeles.h"
 #include "registros.h"
@@ -86,6 +86,34 @@ QAction* accionPegar(QMenu* m)
     return nullptr;
 }
 
+// Every filtered box of the invoice-format window.
+enum CajaFactura { Tamano, Tasa, Numero, Prefijo, Impresora, Cabecera };
+
+const char* nombreCajaFactura(int caja)
+{
+    static const char* const nombres[] = {"size", "IMPUESTO", "number", "prefix", "printer", "header"};
+    return nombres[caja];
+}
+
+// The box and the widget that gets its keys.
+CajaPegado abrirCaja(Form8& v, int caja)
+{
+    switch (caja) {
+    case Tamano:
+        return {v.CboDimFuente->lineEdit(), v.CboDimFuente};
+    case Tasa:
+        return {v.TxtImpuesto[0], v.TxtImpuesto[0]};
+    case Numero:
+        return {v.TxtNumEtiqueta, v.TxtNumEtiqueta};
+    case Prefijo:
+        return {v.TxtPrefijo, v.TxtPrefijo};
+    case Impresora:
+        return {v.CboImpresora->lineEdit(), v.CboImpresora};
+    default:
+        return {v.TxtEtiqueta[0], v.TxtEtiqueta[0]};
+    }
+}
+
 } // namespace
 
 class TstPegadoFormatos : public QObject {
@@ -149,7 +177,8 @@ private slots:
         QCOMPARE(conPegado.pitidos, tecleado.pitidos);
     }
 
-    // The other ways in, each into an emptied box.
+    // The other ways in, each into an emptied box; a key that types several
+    // characters (a compose sequence) types each through the filter.
     void otrasVias_data()
     {
         QTest::addColumn<QString>("via");
@@ -170,6 +199,8 @@ private slots:
                                           << "12.5" << 12.5f << 1;
         QTest::newRow("input method, IMPUESTO") << "method" << int(Impuesto) << "9x9,99"
                                                 << "99,9" << 99.9f << 1;
+        QTest::newRow("a key of several characters, size") << "key" << int(TamanoTiquete) << "1a2"
+                                                           << "12" << 12.0f << 1;
     }
     void otrasVias()
     {
@@ -212,6 +243,8 @@ private slots:
                     tomada = tomada || filtro->eventFilter(e, &soltar);
                 QVERIFY(tomada);
                 QVERIFY(soltar.isAccepted());
+            } else if (via == u"key") {
+                QTest::sendKeyEvent(QTest::Click, foco, Qt::Key_unknown, texto, Qt::NoModifier);
             } else {
                 QInputMethodEvent metodo;
                 metodo.setCommitString(texto);
@@ -221,6 +254,58 @@ private slots:
         QCOMPARE(r.texto, queda);
         QCOMPARE(r.guardado, guardado);
         QCOMPARE(r.pitidos, pitidos);
+    }
+
+    // Every filtered box, each way of pasting: what typing cannot put in a
+    // box (a control character but a line end where lines are typed, one
+    // beyond the BMP, the five code points Windows-1252 leaves undefined)
+    // never goes in, and every other character is kept or refused as the
+    // box refuses it typed.
+    void cadaCaja_data()
+    {
+        QTest::addColumn<int>("caja");
+        QTest::addColumn<QString>("pegado");
+        QTest::addColumn<QString>("queda"); // in the emptied box
+        // What each box keeps of "A B,C" typed.
+        const char* const aBC[] = {",", ",", "", "A B,C", "A B,C", "A B,C"};
+        for (int caja = Tamano; caja <= Cabecera; ++caja)
+            for (const auto& [nombre, texto] : kPegadosImpropios) {
+                QString queda = texto == u"A B,C" ? QString::fromLatin1(aBC[caja]) : QStringLiteral("12");
+                if (caja == Cabecera && texto.contains(u'\n'))
+                    queda = texto; // Enter starts a line there
+                QTest::addRow("%s, %s", nombreCajaFactura(caja), nombre) << caja << texto << queda;
+            }
+    }
+    void cadaCaja()
+    {
+        QFETCH(int, caja);
+        QFETCH(QString, pegado);
+        QFETCH(QString, queda);
+        Garita p;
+        p.abrir();
+        QVERIFY(p.conForm8([&](Form8& v) { ComprobarPegado(abrirCaja(v, caja), pegado, queda); }));
+    }
+
+    // An ESC pasted into the prefix, the end mark of its field, used to be
+    // stored and to cut the prefix when the file was read again: none goes
+    // in, and the prefix saved is read back whole.
+    void prefijoSinMarcaDeFin()
+    {
+        Garita p;
+        Form1& f = p.abrir();
+        QVERIFY(p.conForm8([&](Form8& v) {
+            v.TxtPrefijo->clear();
+            enfocar(v.TxtPrefijo);
+            QVERIFY(PegarPor(ViaPegado::CtrlV, v.TxtPrefijo, v.TxtPrefijo,
+                             QStringLiteral("FA\x1b"
+                                            "C.")));
+            QTest::mouseClick(v.PctBoton, Qt::LeftButton);
+        }));
+        const auto fta = FormatosImpresion::CargarFTA(p.fta());
+        QVERIFY(fta);
+        QCOMPARE(FormatosImpresion::PrefijoLeido(fta->Prefijo), QStringLiteral("FAC."));
+        f.CargarArchivoFTA();
+        QVERIFY(p.conForm8([&](Form8& v) { QCOMPARE(v.TxtPrefijo->text(), QStringLiteral("FAC.")); }));
     }
 
     // Tab from a rate box goes round the window and past the header box,

@@ -1,0 +1,53 @@
+// Text that reaches the boxes of the alert window without being typed (the
+// real X clipboard and selection, the menu) is taken only as typing would
+// take it.
+#include "form9.h"
+#include "portapapeles.h"
+#include "puerta.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+class TstPegadoAlerta : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Each way of pasting into a box of the alert window: what typing cannot
+    // put in a box (a control character, one beyond the BMP, the five code
+    // points Windows-1252 leaves undefined) never goes in, and the rest of
+    // the paste is kept: a whole paste is never refused for one character.
+    void pegar_data()
+    {
+        QTest::addColumn<int>("caja");
+        QTest::addColumn<QString>("pegado");
+        QTest::addColumn<QString>("queda"); // in the emptied box
+        for (int caja : {0, 2})
+            for (const auto& [nombre, texto] : kPegadosImpropios)
+                QTest::addRow("%s, %s", caja == 0 ? "subject" : "address", nombre)
+                    << caja << texto << (texto == u"A B,C" ? texto : QStringLiteral("12"));
+    }
+    void pegar()
+    {
+        QFETCH(int, caja);
+        QFETCH(QString, pegado);
+        QFETCH(QString, queda);
+        Puerta p;
+        Form1& f = p.arrancarQuieta();
+        bool abierta = false;
+        QTimer::singleShot(0, &f, [&] {
+            Form9* v = f.VentanaAlerta;
+            if (!v || !QTest::qWaitForWindowActive(v))
+                return;
+            abierta = true;
+            ComprobarPegado({v->TxtCall[caja], v->TxtCall[caja]}, pegado, queda);
+            v->reject();
+        });
+        f.MostrarForm9();
+        QVERIFY(abierta);
+    }
+};
+
+QTEST_MAIN(TstPegadoAlerta)
+#include "tst_pegadoalerta.moc"
