@@ -243,7 +243,7 @@ void Form1::CargarServidorINI()
     // too, before it was started again) left half done is put back.
     for (const QString& carpeta :
          {Ruta(QStringLiteral("Recursos")), Ruta(QStringLiteral("Multimedia")), RutaCompartida})
-        Diario::Listo(carpeta, Cerrojo::kEspera);
+        Diario::Listo(carpeta);
 }
 
 bool Form1::Conectado() const

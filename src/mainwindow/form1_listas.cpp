@@ -450,7 +450,7 @@ void Form1::CargarArchivoHST()
 {
     if (!Busqueda)
         return;
-    if (!Diario::Listo(RutaCompartida, Cerrojo::kEspera)) {
+    if (!Diario::Listo(RutaCompartida)) {
         AvisarCarpetaOcupada(QStringLiteral("La búsqueda no ha sido hecha."));
         return;
     }

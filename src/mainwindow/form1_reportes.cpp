@@ -177,7 +177,7 @@ ReporteEstado::Impreso impresoEn(const std::unique_ptr<Hoja>& hoja)
 // may still be put back in the shared folder: no report is made from it.
 bool Form1::CarpetaLista()
 {
-    if (Diario::Listo(RutaCompartida, Cerrojo::kEspera))
+    if (Diario::Listo(RutaCompartida))
         return true;
     AvisarCarpetaOcupada(QStringLiteral("El reporte no ha sido hecho."));
     return false;

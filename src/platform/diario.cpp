@@ -1112,7 +1112,7 @@ bool Vacio(const QString& carpeta)
     return true;
 }
 
-bool Listo(const QString& carpeta, std::chrono::milliseconds espera)
+bool Listo(const QString& carpeta, std::optional<std::chrono::milliseconds> espera)
 {
     if (sinDiario.load() || Vacio(carpeta))
         return true;

@@ -192,9 +192,9 @@ Estado Recuperar(const QString& carpeta);
 // could not be (the records are not to be trusted; the reader says the
 // folder is busy or waits for its next turn). With no whole journal this
 // costs one listing of the folder and a look at each journal's length;
-// with one, the folder's lock is taken (waiting at most `espera`), which
-// deals with it.
-bool Listo(const QString& carpeta, std::chrono::milliseconds espera);
+// with one, the folder's lock is taken (waiting at most `espera`, by
+// default the lock's current wait), which deals with it.
+bool Listo(const QString& carpeta, std::optional<std::chrono::milliseconds> espera = std::nullopt);
 
 // True when the folder holds no whole journal (nor anything at a journal's
 // name that cannot be read).

@@ -16,7 +16,7 @@ Carga LeerFicha(const QString& compartida, int numero)
     const QString ruta = Almacen::En(compartida, Almacen::ACT);
     if (!Existe(ruta) || numero < 1)
         return c;
-    if (!Diario::Listo(compartida, Cerrojo::kEspera)) {
+    if (!Diario::Listo(compartida)) {
         c.estado = Carga::Estado::CarpetaOcupada;
         return c;
     }

@@ -93,7 +93,7 @@ Busqueda BuscarUsuarioUSR(const QString& compartida, const QString& clave, qint3
     if (buscada.isEmpty())
         return b;
     // Never decided from an operation another gate left half done.
-    if (!Diario::Listo(compartida, Cerrojo::kEspera)) {
+    if (!Diario::Listo(compartida)) {
         b.resultado = Busqueda::Resultado::Ocupada;
         return b;
     }

@@ -252,11 +252,7 @@ private slots:
         Form1& f = p.abrir();
         const auto [e, foco] = prepararCaja(p, f, caja);
         QVERIFY(e && e->isVisible() && !e->isReadOnly());
-        // Shift+Insert in the data boxes is also the window's save key; which
-        // of the two it is belongs to the window's keys, not to the box's
-        // filter.
-        ComprobarPegado({e, foco}, pegado, queda,
-                        caja == Dato ? std::optional(ViaPegado::ShiftInsert) : std::nullopt);
+        ComprobarPegado({e, foco}, pegado, queda);
     }
 
     // The search window's token box takes digits only: a middle click with

@@ -370,6 +370,10 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // Every attempt waits for the lock as long as it takes: on a loaded
+    // machine the other gate may hold it past the usual two seconds, and
+    // such a refusal would tell nothing of two gates writing at once.
+    Cerrojo::FijarEspera(std::chrono::minutes(2));
     // A gate has locked its shared folder before (at its start, say), so
     // the lock file's pages may already sit in a cache of its mount.
     {
