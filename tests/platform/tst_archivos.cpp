@@ -39,10 +39,20 @@ QByteArray Ruta(const QString& ruta)
     return QFile::encodeName(ruta);
 }
 
-// Another writer of the folder that puts, `veces` times at random moments,
-// something new at the record's name by a rename: a read-only regular file,
-// a link to `destino`, or (with `vaciar`) nothing at all. It starts once the
-// gate has made its first call, so the two always overlap.
+// A pause of a random length, down to none.
+void Pausa(QRandomGenerator& azar, quint32 hasta)
+{
+    for (quint32 n = azar.bounded(hasta); n > 0; --n)
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+// Another writer of the folder that swaps what stands at the record's name
+// `veces` times, at random moments: a fresh read-only regular file (or, with
+// `vaciar`, at random, nothing at all), then a link to `destino`, then a
+// regular file again, and so on. Both are made beforehand, so that each swap
+// is one rename, and the link follows the file within a random pause down
+// to none: it falls at every point of a call that found the file. It starts
+// once the gate has made its first call, so the two always overlap.
 class Cambiador {
 public:
     Cambiador(const QString& carpeta, const QString& destino, int veces, bool vaciar)
@@ -58,25 +68,28 @@ private:
         while (!empezar_.load())
             std::this_thread::yield();
         const QByteArray nombre = Ruta(carpeta + u'/' + kRegistro);
-        const QByteArray nuevo = Ruta(carpeta + QStringLiteral("/cambio"));
+        const QByteArray archivo = Ruta(carpeta + QStringLiteral("/cambio.archivo"));
+        const QByteArray enlace = Ruta(carpeta + QStringLiteral("/cambio.enlace"));
         QRandomGenerator azar(QRandomGenerator::global()->generate());
         for (int i = 0; i < veces; ++i) {
-            const quint32 que = azar.bounded(vaciar ? 3 : 2);
-            if (que == 0) {
-                ::symlink(Ruta(destino).constData(), nuevo.constData());
-                ::rename(nuevo.constData(), nombre.constData());
-            } else if (que == 1) {
-                EscribirArchivo(QFile::decodeName(nuevo), "registro");
-                ::chmod(nuevo.constData(), 0444);
-                ::rename(nuevo.constData(), nombre.constData());
+            if (i % 2 == 0) {
+                ::unlink(archivo.constData());
+                ::unlink(enlace.constData());
+                EscribirArchivo(QFile::decodeName(archivo), "registro");
+                ::chmod(archivo.constData(), 0444);
+                ::symlink(Ruta(destino).constData(), enlace.constData());
+                Pausa(azar, 20000);
+                if (vaciar && azar.bounded(3) == 0)
+                    ::unlink(nombre.constData());
+                else
+                    ::rename(archivo.constData(), nombre.constData());
+                Pausa(azar, 2000);
             } else {
-                ::unlink(nombre.constData());
+                ::rename(enlace.constData(), nombre.constData());
             }
-            // A pause of random length, down to none, so the swaps fall at
-            // every point of the gate's calls.
-            for (quint32 n = azar.bounded(4000); n > 0; --n)
-                std::atomic_signal_fence(std::memory_order_seq_cst);
         }
+        ::unlink(archivo.constData());
+        ::unlink(enlace.constData());
         terminado_.store(true);
     }
 
@@ -116,8 +129,12 @@ private slots:
         QVERIFY(::chmod(Ruta(registro).constData(), 0444) == 0);
         qint64 llamadas = 0;
         {
+            // The calls too at random moments, so that the swap to the link
+            // falls at any point of the first call that finds the file.
+            QRandomGenerator azar(QRandomGenerator::global()->generate());
             Cambiador otro(carpeta.ruta(), destino, 2000, reemplazar);
             while (!otro.terminado()) {
+                Pausa(azar, 8000);
                 if (reemplazar)
                     Archivos::Reemplazar(registro, QByteArrayView("nuevo contenido del registro"));
                 else

@@ -8,9 +8,13 @@
 #include <QProcess>
 #include <QTest>
 #include <QThread>
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +48,37 @@ Diario::Dueno Muerto()
 // The member file and the invoice log, for journals that name them.
 const QString kUSR = QStringLiteral("Quiveral.USR");
 const QString kHFC = QStringLiteral("Quiveral.HFC");
+
+// Runs `hacer` in a child process whose address space may grow by at most
+// 4 GiB (an allocation past that fails there, whatever the machine's
+// overcommit), and gives its answer: 0..99, 100 when it threw, 101 when it
+// ended otherwise.
+int EnOtroProceso(const std::function<int()>& hacer)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGABRT, SIG_DFL); // no stack trace from the test framework
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        const qint64 paginas =
+            statm.open(QIODevice::ReadOnly) ? statm.readAll().split(' ').value(0).toLongLong() : 0;
+        const rlim_t limite = rlim_t(paginas * ::sysconf(_SC_PAGESIZE)) + (rlim_t(4) << 30);
+        const struct rlimit r {
+            limite, limite
+        };
+        if (paginas <= 0 || ::setrlimit(RLIMIT_AS, &r) != 0)
+            ::_exit(102);
+        int codigo = 100;
+        try {
+            codigo = hacer();
+        } catch (...) {
+        }
+        ::_exit(codigo);
+    }
+    int estado = 0;
+    if (pid < 0 || ::waitpid(pid, &estado, 0) != pid)
+        return -1;
+    return WIFEXITED(estado) ? WEXITSTATUS(estado) : 101;
+}
 
 // The previous version's single journal, as it wrote it: "QVRLJRN1", its
 // length, the gate's name, the writes, and the SHA-256 of all of it.
@@ -590,9 +625,9 @@ private slots:
 
     // A journal with a valid checksum left by a gate that is gone, naming
     // writes no operation of ours makes: nothing grows (not even for a
-    // moment), nothing is cut or deleted, and the journal goes. One whose
-    // old bytes could not have been in the old file is no journal of ours.
-    // A genuine one is put back.
+    // moment), nothing is cut or deleted, the journal goes, and the gate
+    // goes on. One whose old bytes could not have been in the old file is no
+    // journal of ours. A genuine one is put back.
     void devolucionImposible_data()
     {
         QTest::addColumn<QString>("nombre");
@@ -604,22 +639,23 @@ private slots:
         QTest::addColumn<QByteArray>("queda"); // the file afterwards; null: as before; empty: removed
         const QByteArray nada;
         const qint64 cercaDe1TiB = (qint64(1) << 40) - 100;
-        QTest::newRow("record 2^31 - 1 of a 372-byte member file")
-            << kUSR << qint64((1LL << 31) - 2) * 124 << QByteArray(124, 'n') << 372LL << nada << true << nada;
-        QTest::newRow("a log 1 TiB long before, 50 bytes now")
-            << kHFC << cercaDe1TiB << QByteArray(10, 'n') << cercaDe1TiB << nada << true << nada;
-        QTest::newRow("an append near 1 TiB to a 50-byte log")
-            << kHFC << cercaDe1TiB << QByteArray(10, 'n') << 50LL << nada << true << nada;
-        QTest::newRow("old length 0 of a file of 10 records")
-            << kA << 0LL << R('a') << 0LL << nada << true << nada;
-        QTest::newRow("no file before, a history of 3 records")
-            << kB << 0LL << R('A') << -1LL << nada << true << nada;
-        QTest::newRow("a record of the old file, the file ending before it now")
-            << kA << 12LL * kL << R('n') << 14LL * kL << R('v') << true << nada;
-        QTest::newRow("old bytes past the old end (damaged)")
-            << kA << 10LL * kL << R('n') << 10LL * kL << R('v') << false << nada;
-        QTest::newRow("fewer old bytes than the write covered (damaged)")
+        const qint64 registro2a31 = qint64((1LL << 31) - 3) * 124; // record 2,147,483,646
+        QTest::newRow("record 2^31 - 2 of a 372-byte member file, old bytes past its end")
+            << kUSR << registro2a31 << QByteArray(124, 'n') << 372LL << QByteArray(124, 'v') << false << nada;
+        QTest::newRow("a log write near 1 TiB, old bytes past the log's end")
+            << kHFC << cercaDe1TiB << QByteArray(10, 'n') << 50LL << QByteArray(10, 'v') << false << nada;
+        QTest::newRow("fewer old bytes than the write covered")
             << kA << 0LL << R('a') << 10LL * kL << QByteArray(10, 'v') << false << nada;
+        QTest::newRow("old length 0, the last record of a file of 10")
+            << kA << 9LL * kL << R('j') << 0LL << nada << true << nada;
+        QTest::newRow("no file before, the last record of a history of 3")
+            << kB << 2LL * kL << R('C') << -1LL << nada << true << nada;
+        QTest::newRow("a write across the end, its bytes not there now")
+            << kHFC << 40LL << QByteArray(20, 'n') << 50LL << QByteArray(10, 'v') << true << nada;
+        QTest::newRow("a log write near 1 TiB, the log said empty before")
+            << kHFC << cercaDe1TiB << QByteArray(10, 'n') << 0LL << nada << true << nada;
+        QTest::newRow("record 2^31 - 2 of a member file said one record long before")
+            << kUSR << registro2a31 << QByteArray(124, 'n') << 124LL << nada << true << nada;
         QByteArray act;
         for (char c = 'a'; c < 'a' + 10; ++c)
             act += c == 'c' ? R('o') : R(c);
@@ -654,18 +690,23 @@ private slots:
             Diario::Codificar(Muerto(), {Diario::Escritura{nombre, posicion, nuevos, true, tamano, viejos}});
         QCOMPARE(Diario::Decodificar(diario).has_value(), nuestro);
         QVERIFY(EscribirArchivo(c.en(kAjeno), diario));
-        // The length of every file at each write and sync of the put-back.
-        QMap<QString, qint64> mayor;
-        Archivos::Trazar([&](Archivos::Suceso, const QString& ruta) {
-            const QString n = QFileInfo(ruta).fileName();
-            if (antes.contains(n))
-                mayor[n] = std::max(mayor.value(n), Archivos::Tamano(ruta).value_or(0));
+        // The put-back, in a process of its own: no file may grow past its
+        // length at any write or sync of it, and the gate must go on.
+        const int fin = EnOtroProceso([&] {
+            bool crecio = false;
+            Archivos::Trazar([&](Archivos::Suceso, const QString& ruta) {
+                const QString n = QFileInfo(ruta).fileName();
+                crecio = crecio || (antes.contains(n) && Archivos::Tamano(ruta) > antes[n].size());
+            });
+            const Diario::Estado estado = Diario::Recuperar(c.ruta());
+            return estado != Diario::Estado::Limpio ? 5 : crecio ? 4 : 0;
         });
-        const Diario::Estado estado = Diario::Recuperar(c.ruta());
-        Archivos::Trazar({});
-        QCOMPARE(estado, Diario::Estado::Limpio);
+        QEXPECT_FAIL("a log write near 1 TiB, the log said empty before",
+                     "the put-back holds the whole gap before the write in memory", Abort);
+        QEXPECT_FAIL("record 2^31 - 2 of a member file said one record long before",
+                     "the put-back holds the whole gap before the write in memory", Abort);
+        QCOMPARE(fin, 0);
         for (auto it = antes.cbegin(); it != antes.cend(); ++it) {
-            QVERIFY2(mayor.value(it.key()) <= it.value().size(), qPrintable(it.key()));
             const QByteArray esperado = it.key() == nombre && !queda.isNull() ? queda : it.value();
             QCOMPARE(QFile::exists(c.en(it.key())), !esperado.isEmpty());
             QCOMPARE(QFileInfo(c.en(it.key())).size(), esperado.size());
