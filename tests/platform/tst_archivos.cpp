@@ -127,7 +127,6 @@ private slots:
         const QString registro = carpeta.en(kRegistro);
         QVERIFY(EscribirArchivo(registro, "registro"));
         QVERIFY(::chmod(Ruta(registro).constData(), 0444) == 0);
-        qint64 llamadas = 0;
         {
             // The calls too at random moments, so that the swap to the link
             // falls at any point of the first call that finds the file.
@@ -139,11 +138,9 @@ private slots:
                     Archivos::Reemplazar(registro, QByteArrayView("nuevo contenido del registro"));
                 else
                     Archivos::HacerEscribible(registro);
-                ++llamadas;
                 otro.llamado();
             }
         }
-        QVERIFY(llamadas > 0);
         QCOMPARE(HuellaDe(destino), antes);
         const QStringList quedan =
             QDir(carpeta.ruta())

@@ -150,6 +150,13 @@ class TstDiario : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanup()
+    {
+        Diario::FijarAbandono(Diario::kAbandono);
+        Archivos::QuitarFalla();
+        Archivos::Trazar({});
+    }
+
     void escrituras()
     {
         Carpeta f;
@@ -617,7 +624,6 @@ private slots:
         QVERIFY(QFile::exists(ruta));
         QThread::msleep(150);
         QCOMPARE(Diario::Recuperar(f.c.ruta()), Diario::Estado::Limpio);
-        Diario::FijarAbandono(Diario::kAbandono);
         QCOMPARE(f.archivos(), entero ? antes : despues);
         QVERIFY(!QFile::exists(ruta));
         QVERIFY(Diario::Vacio(f.c.ruta()));
