@@ -94,6 +94,7 @@ private slots:
     {
         Cerrojo::FijarEspera(Cerrojo::kEspera);
         Cerrojo::InyectarError(0);
+        Cerrojo::InyectarErrorApertura(0);
         Cerrojo::SinExclusion(false);
         Cerrojo::SinMarca(false);
         QCOMPARE(Cerrojo::Tenidas(), 0);
@@ -401,6 +402,33 @@ private slots:
         QVERIFY(Cerrojo::Excluye(c.ruta()));
         const Cerrojo x(c.ruta());
         QCOMPARE(x.estado(), Cerrojo::Estado::Tomado);
+    }
+
+    // An open of the lock file that keeps failing (a share gone for a
+    // while) is said once, however many times it is tried in one operation
+    // or in several; once it has opened again, the next outage is said once
+    // more.
+    void unaLineaPorCorte()
+    {
+        CarpetaPrueba c;
+        Cerrojo::FijarEspera(std::chrono::milliseconds(200));
+        const auto corte = [&] {
+            Cerrojo::InyectarErrorApertura(EIO);
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(Cerrojo(c.ruta()).estado(), Cerrojo::Estado::Ocupado);
+            Cerrojo::InyectarErrorApertura(0);
+        };
+        ErrorEstandar err;
+        corte();
+        QCOMPARE(Cerrojo(c.ruta()).estado(), Cerrojo::Estado::Tomado);
+        Cerrojo::Cerrar(c.ruta()); // the lock file opened anew at the next lock
+        corte();
+        QCOMPARE(Cerrojo(c.ruta()).estado(), Cerrojo::Estado::Tomado);
+        const QByteArray dicho = err.texto();
+        QCOMPARE(dicho.count('\n'), 2);
+        QCOMPARE(dicho.count(QFile::encodeName(QDir::cleanPath(c.ruta()))), 2);
+        QVERIFY(Cerrojo::TomarAvisos().isEmpty());
+        QVERIFY(Cerrojo::Excluye(c.ruta()));
     }
 
     // A link at the lock file's name is never followed: the file it points

@@ -3,12 +3,18 @@
 #include "diario.h"
 #include "guion.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -39,11 +45,77 @@ Diario::Dueno Muerto()
     return d;
 }
 
+// The member file and the invoice log, for journals that name them.
+const QString kUSR = QStringLiteral("Quiveral.USR");
+const QString kHFC = QStringLiteral("Quiveral.HFC");
+
+// Runs `hacer` in a child process whose address space may grow by at most
+// 4 GiB (an allocation past that fails there, whatever the machine's
+// overcommit), and gives its answer: 0..99, 100 when it threw, 101 when it
+// ended otherwise.
+int EnOtroProceso(const std::function<int()>& hacer)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGABRT, SIG_DFL); // no stack trace from the test framework
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        const qint64 paginas =
+            statm.open(QIODevice::ReadOnly) ? statm.readAll().split(' ').value(0).toLongLong() : 0;
+        const rlim_t limite = rlim_t(paginas * ::sysconf(_SC_PAGESIZE)) + (rlim_t(4) << 30);
+        const struct rlimit r {
+            limite, limite
+        };
+        if (paginas <= 0 || ::setrlimit(RLIMIT_AS, &r) != 0)
+            ::_exit(102);
+        int codigo = 100;
+        try {
+            codigo = hacer();
+        } catch (...) {
+        }
+        ::_exit(codigo);
+    }
+    int estado = 0;
+    if (pid < 0 || ::waitpid(pid, &estado, 0) != pid)
+        return -1;
+    return WIFEXITED(estado) ? WEXITSTATUS(estado) : 101;
+}
+
+// The previous version's single journal, as it wrote it: "QVRLJRN1", its
+// length, the gate's name, the writes, and the SHA-256 of all of it.
+QByteArray DiarioAnterior(const QList<Diario::Escritura>& escrituras)
+{
+    QByteArray b = QByteArray("QVRLJRN1") + BytesNumero(0, 4) + BytesNumero(2, 2) + "01" +
+                   BytesNumero(quint64(escrituras.size()), 4);
+    for (const Diario::Escritura& e : escrituras) {
+        const QByteArray n = e.nombre.toUtf8();
+        b += BytesNumero(quint64(n.size()), 2) + n + BytesNumero(quint64(e.posicion), 8) +
+             BytesNumero(quint64(e.tamano), 8) + BytesNumero(quint64(e.viejos.size()), 4) + e.viejos +
+             BytesNumero(quint64(e.nuevos.size()), 4) + e.nuevos;
+    }
+    b.replace(8, 4, BytesNumero(quint64(b.size() + 32), 4));
+    return b + QCryptographicHash::hash(b, QCryptographicHash::Sha256);
+}
+
 Diario::Dueno OtraMaquina()
 {
     Diario::Dueno d = Diario::EsteProceso();
     d.maquina = QByteArray(16, '\x5a');
     return d;
+}
+
+// Every write ("w") and sync ("s") of the file layer while `hacer` runs,
+// in order, by file name (any journal as "J").
+QStringList Trazado(const std::function<void()>& hacer)
+{
+    QStringList traza;
+    Archivos::Trazar([&](Archivos::Suceso s, const QString& ruta) {
+        const QString n = QFileInfo(ruta).fileName();
+        traza << (s == Archivos::Suceso::Escrito ? QStringLiteral("w ") : QStringLiteral("s ")) +
+                     (Diario::EsNombreDeDiario(n) ? QStringLiteral("J") : n);
+    });
+    hacer();
+    Archivos::Trazar({});
+    return traza;
 }
 
 struct Carpeta {
@@ -78,6 +150,13 @@ class TstDiario : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanup()
+    {
+        Diario::FijarAbandono(Diario::kAbandono);
+        Archivos::QuitarFalla();
+        Archivos::Trazar({});
+    }
+
     void escrituras()
     {
         Carpeta f;
@@ -134,14 +213,9 @@ private slots:
         Diario::Operacion previa(f.c.ruta(), QStringLiteral("previa"));
         QVERIFY(previa.Registro(kA, 1, R('p')));
         QVERIFY(previa.Ejecutar()); // the journal made
-        QStringList traza;
-        Archivos::Trazar([&](Archivos::Suceso s, const QString& ruta) {
-            const QString n = QFileInfo(ruta).fileName();
-            traza << (s == Archivos::Suceso::Escrito ? QStringLiteral("w ") : QStringLiteral("s ")) +
-                         (Diario::EsNombreDeDiario(n) ? QStringLiteral("J") : n);
-        });
-        QVERIFY(op.Ejecutar());
-        Archivos::Trazar({});
+        bool hecha = false;
+        const QStringList traza = Trazado([&] { hecha = op.Ejecutar(); });
+        QVERIFY(hecha);
         const QString carpeta = QFileInfo(f.c.ruta()).fileName();
         const QStringList esperado = {"w J",          "s J",     "w " + kA, "s " + kA,
                                       "w " + kB,      "s " + kB, "w " + kC, "s " + kC,
@@ -446,6 +520,213 @@ private slots:
         QCOMPARE(lck, 1);
         QVERIFY(!QFile::exists(f.en(nombre)));
         QCOMPARE(DescriptoresAbiertos(f.en(Cerrojo::kArchivo)), 0);
+    }
+
+    // An emptied journal keeps nothing of the operation: its writer's
+    // block, 12 zero bytes and the count of its operations, and no byte
+    // more, whether the operation was done, undone after a failed write, or
+    // put back at the next lock.
+    void vaciadoSinRastro_data()
+    {
+        QTest::addColumn<QString>("como");
+        QTest::newRow("done") << "hecha";
+        QTest::newRow("a write failed, undone") << "fallida";
+        QTest::newRow("put back at the next lock") << "devuelta";
+    }
+    void vaciadoSinRastro()
+    {
+        QFETCH(QString, como);
+        Carpeta f;
+        Diario::Operacion op = f.operacion();
+        if (como == u"fallida")
+            Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 2, kB});
+        QCOMPARE(op.Ejecutar(), como != u"fallida");
+        Archivos::QuitarFalla();
+        if (como == u"devuelta") {
+            QVERIFY(
+                EscribirArchivo(f.propio(), Diario::Codificar(Diario::EsteProceso(), op.Escrituras(), 77)));
+            QCOMPARE(Diario::Recuperar(f.c.ruta()), Diario::Estado::Limpio);
+        }
+        const QByteArray vacio = LeerArchivo(f.propio());
+        QCOMPARE(vacio.size(), 64 + 12 + 8);
+        QCOMPARE(vacio.first(64), Diario::Codificar(Diario::EsteProceso(), {}).first(64));
+        QCOMPARE(vacio.sliced(64, 12), QByteArray(12, '\0'));
+        if (como == u"devuelta")
+            QCOMPARE(vacio.sliced(76), BytesNumero(77, 8));
+        else
+            QVERIFY(vacio.sliced(76) != QByteArray(8, '\0'));
+    }
+
+    // A write the disk cuts short is undone, and its undo (and every other
+    // write's) is synced before the journal is emptied: a power cut right
+    // after the emptying finds every file as it was.
+    void deshechaSincronizada_data()
+    {
+        QTest::addColumn<QString>("archivo");
+        QTest::newRow("a record rewritten") << kA;
+        QTest::newRow("a record appended") << kB;
+        QTest::newRow("a file made") << kC;
+    }
+    void deshechaSincronizada()
+    {
+        QFETCH(QString, archivo);
+        Carpeta f;
+        const auto antes = f.archivos();
+        Diario::Operacion op = f.operacion();
+        Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 2, archivo});
+        bool hecha = true;
+        const QStringList traza = Trazado([&] { hecha = op.Ejecutar(); });
+        Archivos::QuitarFalla();
+        QVERIFY(!hecha);
+        QCOMPARE(f.archivos(), antes);
+        QVERIFY(Diario::Vacio(f.c.ruta()));
+        // The journal written and synced, then emptied last of all.
+        QCOMPARE(traza.mid(0, 2), (QStringList{"w J", "s J"}));
+        QCOMPARE(traza.mid(traza.size() - 2), (QStringList{"w J", "s J"}));
+        const qsizetype vaciado = traza.size() - 2;
+        // Each file written is synced after its last write, before that; a
+        // file the failed write made is gone, and its folder synced.
+        const QString carpeta = QFileInfo(f.c.ruta()).fileName();
+        for (const QString& n : {kA, kB, kC}) {
+            const qsizetype ultima = traza.lastIndexOf("w " + n, vaciado);
+            if (ultima < 0)
+                continue;
+            const QString sincronia = QFile::exists(f.en(n)) ? "s " + n : "s " + carpeta;
+            if (sincronia == "s " + carpeta)
+                QEXPECT_FAIL("", "a file the failed write made is removed without a sync of its folder",
+                             Continue);
+            QVERIFY2(traza.indexOf(sincronia, ultima) > ultima && traza.indexOf(sincronia, ultima) < vaciado,
+                     qPrintable(n + QStringLiteral(": ") + traza.join(QStringLiteral(", "))));
+        }
+    }
+
+    // The previous version's single journal, "Quiveral.JRN", left whole by a
+    // crash before the upgrade: taken for another machine's, so put back
+    // once it has stayed unchanged for the wait (the folder busy until
+    // then), and removed. One that version emptied (its head cleared, the
+    // rest left as it was) puts nothing back and is removed after the wait.
+    void diarioAnterior_data()
+    {
+        QTest::addColumn<bool>("entero");
+        QTest::newRow("left whole by a crash") << true;
+        QTest::newRow("emptied") << false;
+    }
+    void diarioAnterior()
+    {
+        QFETCH(bool, entero);
+        Diario::FijarAbandono(std::chrono::milliseconds(100));
+        Carpeta f;
+        const auto antes = f.archivos();
+        Diario::Operacion op = f.operacion();
+        QVERIFY(op.Ejecutar());
+        const auto despues = f.archivos();
+        QByteArray viejo = DiarioAnterior(op.Escrituras());
+        if (!entero)
+            viejo.replace(0, 12, QByteArray(12, '\0'));
+        const QString ruta = f.en(QStringLiteral("Quiveral.JRN"));
+        QVERIFY(EscribirArchivo(ruta, viejo));
+        QCOMPARE(Diario::Recuperar(f.c.ruta()), entero ? Diario::Estado::Ocupado : Diario::Estado::Limpio);
+        QCOMPARE(Diario::Listo(f.c.ruta(), std::chrono::milliseconds(0)), !entero);
+        QCOMPARE(f.archivos(), despues);
+        QVERIFY(QFile::exists(ruta));
+        QThread::msleep(150);
+        QCOMPARE(Diario::Recuperar(f.c.ruta()), Diario::Estado::Limpio);
+        QCOMPARE(f.archivos(), entero ? antes : despues);
+        QVERIFY(!QFile::exists(ruta));
+        QVERIFY(Diario::Vacio(f.c.ruta()));
+    }
+
+    // A journal with a valid checksum left by a gate that is gone, naming
+    // writes no operation of ours makes: nothing grows (not even for a
+    // moment), nothing is cut or deleted, the journal goes, and the gate
+    // goes on. One whose old bytes could not have been in the old file is no
+    // journal of ours. A genuine one is put back.
+    void devolucionImposible_data()
+    {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<qint64>("posicion");
+        QTest::addColumn<QByteArray>("nuevos");
+        QTest::addColumn<qint64>("tamano");
+        QTest::addColumn<QByteArray>("viejos");
+        QTest::addColumn<bool>("nuestro");     // Decodificar takes it
+        QTest::addColumn<QByteArray>("queda"); // the file afterwards; null: as before; empty: removed
+        const QByteArray nada;
+        const qint64 cercaDe1TiB = (qint64(1) << 40) - 100;
+        const qint64 registro2a31 = qint64((1LL << 31) - 3) * 124; // record 2,147,483,646
+        QTest::newRow("record 2^31 - 2 of a 372-byte member file, old bytes past its end")
+            << kUSR << registro2a31 << QByteArray(124, 'n') << 372LL << QByteArray(124, 'v') << false << nada;
+        QTest::newRow("a log write near 1 TiB, old bytes past the log's end")
+            << kHFC << cercaDe1TiB << QByteArray(10, 'n') << 50LL << QByteArray(10, 'v') << false << nada;
+        QTest::newRow("fewer old bytes than the write covered")
+            << kA << 0LL << R('a') << 10LL * kL << QByteArray(10, 'v') << false << nada;
+        QTest::newRow("old length 0, the last record of a file of 10")
+            << kA << 9LL * kL << R('j') << 0LL << nada << true << nada;
+        QTest::newRow("no file before, the last record of a history of 3")
+            << kB << 2LL * kL << R('C') << -1LL << nada << true << nada;
+        QTest::newRow("a write across the end, its bytes not there now")
+            << kHFC << 40LL << QByteArray(20, 'n') << 50LL << QByteArray(10, 'v') << true << nada;
+        QTest::newRow("a log write near 1 TiB, the log said empty before")
+            << kHFC << cercaDe1TiB << QByteArray(10, 'n') << 0LL << nada << true << nada;
+        QTest::newRow("record 2^31 - 2 of a member file said one record long before")
+            << kUSR << registro2a31 << QByteArray(124, 'n') << 124LL << nada << true << nada;
+        QByteArray act;
+        for (char c = 'a'; c < 'a' + 10; ++c)
+            act += c == 'c' ? R('o') : R(c);
+        QTest::newRow("genuine: a record rewritten")
+            << kA << 2LL * kL << R('c') << 10LL * kL << R('o') << true << act;
+        QTest::newRow("genuine: a record appended")
+            << kB << 2LL * kL << R('C') << 2LL * kL << nada << true << R('A') + R('B');
+        QTest::newRow("genuine: a file made")
+            << kC << 0LL << R('z') << -1LL << nada << true << QByteArray("");
+    }
+    void devolucionImposible()
+    {
+        QFETCH(QString, nombre);
+        QFETCH(qint64, posicion);
+        QFETCH(QByteArray, nuevos);
+        QFETCH(qint64, tamano);
+        QFETCH(QByteArray, viejos);
+        QFETCH(bool, nuestro);
+        QFETCH(QByteArray, queda);
+        CarpetaPrueba c;
+        QByteArray act;
+        for (char x = 'a'; x < 'a' + 10; ++x)
+            act += R(x);
+        const QMap<QString, QByteArray> antes{{kA, act},
+                                              {kB, R('A') + R('B') + R('C')},
+                                              {kC, R('z')},
+                                              {kUSR, QByteArray(3 * 124, 'u')},
+                                              {kHFC, QByteArray(50, 'h')}};
+        for (auto it = antes.cbegin(); it != antes.cend(); ++it)
+            QVERIFY(EscribirArchivo(c.en(it.key()), it.value()));
+        const QByteArray diario =
+            Diario::Codificar(Muerto(), {Diario::Escritura{nombre, posicion, nuevos, true, tamano, viejos}});
+        QCOMPARE(Diario::Decodificar(diario).has_value(), nuestro);
+        QVERIFY(EscribirArchivo(c.en(kAjeno), diario));
+        // The put-back, in a process of its own: no file may grow past its
+        // length at any write or sync of it, and the gate must go on.
+        const int fin = EnOtroProceso([&] {
+            bool crecio = false;
+            Archivos::Trazar([&](Archivos::Suceso, const QString& ruta) {
+                const QString n = QFileInfo(ruta).fileName();
+                crecio = crecio || (antes.contains(n) && Archivos::Tamano(ruta) > antes[n].size());
+            });
+            const Diario::Estado estado = Diario::Recuperar(c.ruta());
+            return estado != Diario::Estado::Limpio ? 5 : crecio ? 4 : 0;
+        });
+        QEXPECT_FAIL("a log write near 1 TiB, the log said empty before",
+                     "the put-back holds the whole gap before the write in memory", Abort);
+        QEXPECT_FAIL("record 2^31 - 2 of a member file said one record long before",
+                     "the put-back holds the whole gap before the write in memory", Abort);
+        QCOMPARE(fin, 0);
+        for (auto it = antes.cbegin(); it != antes.cend(); ++it) {
+            const QByteArray esperado = it.key() == nombre && !queda.isNull() ? queda : it.value();
+            QCOMPARE(QFile::exists(c.en(it.key())), !esperado.isEmpty());
+            QCOMPARE(QFileInfo(c.en(it.key())).size(), esperado.size());
+            QVERIFY2(LeerArchivo(c.en(it.key())) == esperado, qPrintable(it.key()));
+        }
+        QVERIFY(!QFile::exists(c.en(kAjeno)));
+        QVERIFY(Diario::Vacio(c.ruta()));
     }
 };
 

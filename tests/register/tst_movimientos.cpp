@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QTest>
@@ -564,6 +565,87 @@ private slots:
         QCOMPARE(registros(s), antes);
         QVERIFY(Diario::Vacio(s.ruta)); // nothing left to put back
         QVERIFY(QFile::exists(foto));   // the entry photo goes only with a registered exit
+    }
+
+    // A record the operation would write with the bytes it already holds is
+    // neither rewritten nor synced: the blank code record of a token that
+    // carried no code, a known member's record with nothing new in it. The
+    // same records with something to change are written and synced.
+    void registroIgualNoSeToca_data()
+    {
+        QTest::addColumn<bool>("esSalida");
+        QTest::addColumn<bool>("cambia");
+        QTest::addColumn<QString>("archivo");
+        QTest::newRow("exit of a token without a code") << true << false << Almacen::CDB;
+        QTest::newRow("exit of a token with a code") << true << true << Almacen::CDB;
+        QTest::newRow("entry of a known member, nothing new") << false << false << Almacen::USR;
+        QTest::newRow("entry of a known member, new data") << false << true << Almacen::USR;
+    }
+    void registroIgualNoSeToca()
+    {
+        QFETCH(bool, esSalida);
+        QFETCH(bool, cambia);
+        QFETCH(QString, archivo);
+        Compartida s;
+        if (esSalida) {
+            QVERIFY(EscribirRegistro(s.en(Almacen::ACT), 42, RegistroACT::decodificar(kEntrada42)));
+            if (cambia)
+                QVERIFY(EscribirRegistro(s.en(Almacen::CDB), 42,
+                                         Codigos::RegistroEmitido("AB12CD34EF56", "0042")));
+        } else if (!cambia) {
+            // Member 7 as the entry writes it: its data trimmed, its category, its points.
+            RegistroUSR u;
+            for (int i = 1; i <= 5; ++i)
+                u.campo(i) = SinBlancos(entrada42().campos[i - 1]);
+            u.Categoria = SinBlancos(entrada42().categoria);
+            u.Puntos = 70;
+            QVERIFY(EscribirRegistro(s.en(Almacen::USR), 7, u));
+        }
+        const QByteArray antes = LeerArchivo(s.en(archivo));
+        QStringList traza;
+        Archivos::Trazar([&](Archivos::Suceso x, const QString& ruta) {
+            if (QFileInfo(ruta).fileName() == archivo)
+                traza << (x == Archivos::Suceso::Escrito ? QStringLiteral("w") : QStringLiteral("s"));
+        });
+        const Estado estado =
+            esSalida ? RegistrarSalida(s.ruta, salida(42, kEstampaSalida, QStringLiteral("02"))).estado
+                     : RegistrarEntrada(s.ruta, entrada42(), kEstampaEntrada).estado;
+        Archivos::Trazar({});
+        QCOMPARE(estado, Estado::Hecho);
+        QCOMPARE(traza, cambia ? (QStringList{"w", "s"}) : QStringList());
+        QCOMPARE(LeerArchivo(s.en(archivo)) != antes, cambia);
+    }
+
+    // Where statx is refused (an old kernel, a container's filter) an entry
+    // with its codes and new member, and an exit with its credit, are done
+    // and leave the same bytes as with statx: every length read right.
+    void sinStatx()
+    {
+        QMap<QString, QByteArray> hechos[2];
+        for (const bool sin : {false, true}) {
+            Compartida s;
+            QVERIFY(Almacen::CrearArchivoNSR(s.ruta));
+            Archivos::RehusarStatx(sin);
+            CodigosEntrada c;
+            c.codigo = QStringLiteral("AB12CD34EF56");
+            c.guardarCFR = true;
+            c.cuenta = 3;
+            DatosEntrada d = entrada42();
+            d.campos[0] = QStringLiteral("NUEVA");
+            d.usuario = 8;
+            const ResultadoEntrada e = RegistrarEntrada(s.ruta, d, kEstampaEntrada, &c);
+            DatosSalida x = salida(42, kEstampaSalida, QStringLiteral("02"), s.ficha(42));
+            x.puntosGanados = 12;
+            const ResultadoSalida r = RegistrarSalida(s.ruta, x);
+            Archivos::RehusarStatx(false);
+            QCOMPARE(e.estado, Estado::Hecho);
+            QCOMPARE(e.usuario, 8);
+            QCOMPARE(r.estado, Estado::Hecho);
+            QCOMPARE(r.numeroHST, 2);
+            hechos[sin] = registros(s);
+            QVERIFY(Diario::Vacio(s.ruta));
+        }
+        QCOMPARE(hechos[1], hechos[0]);
     }
 
     // A member number past the end of the member file credits nobody and

@@ -1,3 +1,4 @@
+#include "archivos.h"
 #include "guion.h"
 #include "registroextras.h"
 
@@ -187,6 +188,58 @@ private slots:
         }
         if (registros > 5000)
             QCOMPARE(b.mid(5000 * 46), antes.mid(5000 * 46, 46));
+    }
+
+    // A sale is in the log only once the new log's name is in the folder:
+    // the file written and synced, renamed over the log, then the folder
+    // synced, last of all.
+    void ventaSincronizada()
+    {
+        QVERIFY(RegistroExtras::CrearSiVacio(ruta, bloqueo()));
+        QStringList traza;
+        Archivos::Trazar([&](Archivos::Suceso s, const QString& r) {
+            traza << (s == Archivos::Suceso::Escrito ? QStringLiteral("w ") : QStringLiteral("s ")) +
+                         QFileInfo(r).fileName();
+        });
+        const bool registrada =
+            RegistroExtras::RegistrarValorExtra(ruta, {{articulo("CAFE", 2, 15000)}, 30000, false}, momento)
+                .registrada;
+        Archivos::Trazar({});
+        QVERIFY(registrada);
+        QCOMPARE(traza, (QStringList{"w Quiveral.EXT", "s Quiveral.EXT",
+                                     "s " + QFileInfo(carpeta.ruta()).fileName()}));
+    }
+
+    // A disk that fills up (or refuses the flush or the rename) half way
+    // through the new log: the sale is not registered, no invoice is given,
+    // the old log is byte for byte as it was, and no temporary file stays.
+    void discoLleno_data()
+    {
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<qint64>("bytes");
+        QTest::newRow("nothing written") << int(Archivos::Falla::Tipo::Escritura) << 0LL;
+        QTest::newRow("half written") << int(Archivos::Falla::Tipo::Escritura) << 2500LL * 46;
+        QTest::newRow("all but the last byte") << int(Archivos::Falla::Tipo::Escritura) << 5001LL * 46 - 1;
+        QTest::newRow("not synced") << int(Archivos::Falla::Tipo::Vaciado) << 0LL;
+        QTest::newRow("not renamed") << int(Archivos::Falla::Tipo::Renombre) << 0LL;
+    }
+    void discoLleno()
+    {
+        QFETCH(int, tipo);
+        QFETCH(qint64, bytes);
+        QVERIFY(RegistroExtras::CrearSiVacio(ruta, bloqueo()));
+        QVERIFY(RegistroExtras::RegistrarValorExtra(ruta, {{articulo("TE", 1, 20000)}, 0, false}, momento)
+                    .registrada);
+        const QByteArray antes = LeerArchivo(ruta);
+        Archivos::InyectarFalla({Archivos::Falla::Tipo(tipo), bytes, QStringLiteral("Quiveral.EXT")});
+        const auto venta =
+            RegistroExtras::RegistrarValorExtra(ruta, {{articulo("CAFE", 2, 15000)}, 30000, true}, momento);
+        Archivos::QuitarFalla();
+        QVERIFY(!venta.registrada);
+        QVERIFY(!venta.factura);
+        QCOMPARE(LeerArchivo(ruta), antes);
+        QCOMPARE(QDir(carpeta.ruta()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 (QStringList{"Quiveral.EXT", "Quiveral.LCK"}));
     }
 
     void nadaMarcadoNoEscribe()

@@ -1,0 +1,213 @@
+// The file layer and links: a record swapped, again and again, for a link
+// to a file outside the folder while a gate makes it writable or replaces
+// it; and the readers, which never open a file through a link at its name,
+// with statx or without it.
+#include "archivos.h"
+#include "guion.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTest>
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const QString kRegistro = QStringLiteral("Quiveral.ACT");
+
+// What a file is: its bytes, its mode and its inode.
+struct Huella {
+    QByteArray bytes;
+    mode_t modo = 0;
+    ino_t inodo = 0;
+    bool operator==(const Huella&) const = default;
+};
+
+Huella HuellaDe(const QString& ruta)
+{
+    struct stat st {};
+    ::lstat(QFile::encodeName(ruta).constData(), &st);
+    return {LeerArchivo(ruta), st.st_mode, st.st_ino};
+}
+
+QByteArray Ruta(const QString& ruta)
+{
+    return QFile::encodeName(ruta);
+}
+
+// A pause of a random length, down to none.
+void Pausa(QRandomGenerator& azar, quint32 hasta)
+{
+    for (quint32 n = azar.bounded(hasta); n > 0; --n)
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+// Another writer of the folder that swaps what stands at the record's name
+// `veces` times, at random moments: a fresh read-only regular file (or, with
+// `vaciar`, at random, nothing at all), then a link to `destino`, then a
+// regular file again, and so on. Both are made beforehand, so that each swap
+// is one rename, and the link follows the file within a random pause down
+// to none: it falls at every point of a call that found the file. It starts
+// once the gate has made its first call, so the two always overlap.
+class Cambiador {
+public:
+    Cambiador(const QString& carpeta, const QString& destino, int veces, bool vaciar)
+        : hilo_([=, this] { cambiar(carpeta, destino, veces, vaciar); })
+    {}
+    ~Cambiador() { hilo_.join(); }
+    void llamado() { empezar_.store(true); }
+    bool terminado() const { return terminado_.load(); }
+
+private:
+    void cambiar(const QString& carpeta, const QString& destino, int veces, bool vaciar)
+    {
+        while (!empezar_.load())
+            std::this_thread::yield();
+        const QByteArray nombre = Ruta(carpeta + u'/' + kRegistro);
+        const QByteArray archivo = Ruta(carpeta + QStringLiteral("/cambio.archivo"));
+        const QByteArray enlace = Ruta(carpeta + QStringLiteral("/cambio.enlace"));
+        QRandomGenerator azar(QRandomGenerator::global()->generate());
+        for (int i = 0; i < veces; ++i) {
+            if (i % 2 == 0) {
+                ::unlink(archivo.constData());
+                ::unlink(enlace.constData());
+                EscribirArchivo(QFile::decodeName(archivo), "registro");
+                ::chmod(archivo.constData(), 0444);
+                ::symlink(Ruta(destino).constData(), enlace.constData());
+                Pausa(azar, 20000);
+                if (vaciar && azar.bounded(3) == 0)
+                    ::unlink(nombre.constData());
+                else
+                    ::rename(archivo.constData(), nombre.constData());
+                Pausa(azar, 2000);
+            } else {
+                ::rename(enlace.constData(), nombre.constData());
+            }
+        }
+        ::unlink(archivo.constData());
+        ::unlink(enlace.constData());
+        terminado_.store(true);
+    }
+
+    std::atomic<bool> empezar_{false};
+    std::atomic<bool> terminado_{false};
+    std::thread hilo_;
+};
+
+} // namespace
+
+class TstArchivos : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { Archivos::RehusarStatx(false); }
+
+    // 2,000 swaps of the record for a link to a file outside while a gate
+    // makes the record writable or replaces it (as a start makes a missing
+    // record file): the file outside keeps its bytes, its mode and its
+    // inode, and no temporary file is left behind.
+    void cambiadoPorEnlace_data()
+    {
+        QTest::addColumn<bool>("reemplazar");
+        QTest::newRow("made writable") << false;
+        QTest::newRow("replaced") << true;
+    }
+    void cambiadoPorEnlace()
+    {
+        QFETCH(bool, reemplazar);
+        CarpetaPrueba carpeta, fuera;
+        const QString destino = fuera.en(QStringLiteral("ajeno"));
+        QVERIFY(EscribirArchivo(destino, "del usuario de la portería, fuera de la carpeta"));
+        QVERIFY(::chmod(Ruta(destino).constData(), 0444) == 0);
+        const Huella antes = HuellaDe(destino);
+        const QString registro = carpeta.en(kRegistro);
+        QVERIFY(EscribirArchivo(registro, "registro"));
+        QVERIFY(::chmod(Ruta(registro).constData(), 0444) == 0);
+        {
+            // The calls too at random moments, so that the swap to the link
+            // falls at any point of the first call that finds the file.
+            QRandomGenerator azar(QRandomGenerator::global()->generate());
+            Cambiador otro(carpeta.ruta(), destino, 2000, reemplazar);
+            while (!otro.terminado()) {
+                Pausa(azar, 8000);
+                if (reemplazar)
+                    Archivos::Reemplazar(registro, QByteArrayView("nuevo contenido del registro"));
+                else
+                    Archivos::HacerEscribible(registro);
+                otro.llamado();
+            }
+        }
+        QCOMPARE(HuellaDe(destino), antes);
+        const QStringList quedan =
+            QDir(carpeta.ruta())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QVERIFY2(quedan.size() <= 1 && (quedan.isEmpty() || quedan.first() == kRegistro),
+                 qPrintable(quedan.join(u' ')));
+    }
+
+    // Every reader refuses a link at the file's name (its target is never
+    // read or measured) and reads a regular file right, with statx or, where
+    // it is refused, without it.
+    void lectoresSinEnlace_data()
+    {
+        QTest::addColumn<QString>("lector");
+        QTest::addColumn<bool>("sinStatx");
+        for (const char* lector : {"LeerEn", "LeerInicio", "Tamano", "EstadoFresco", "AbrirDescriptor"})
+            for (const bool sin : {false, true})
+                QTest::addRow("%s, %s", lector, sin ? "statx refused" : "statx")
+                    << QString::fromLatin1(lector) << sin;
+    }
+    void lectoresSinEnlace()
+    {
+        QFETCH(QString, lector);
+        QFETCH(bool, sinStatx);
+        CarpetaPrueba carpeta, fuera;
+        const QByteArray propio(376, 'r');
+        QVERIFY(EscribirArchivo(carpeta.en(kRegistro), propio));
+        const QString ajeno = fuera.en(QStringLiteral("ajeno"));
+        QVERIFY(EscribirArchivo(ajeno, QByteArray(1000, 'x')));
+        const QString enlace = carpeta.en(QStringLiteral("Quiveral.HST"));
+        QVERIFY(QFile::link(ajeno, enlace));
+        Archivos::RehusarStatx(sinStatx);
+        // What the reader gives of a file: its bytes, its size or its type
+        // and size; nothing when it refuses it.
+        const auto leer = [&](const QString& ruta) -> std::optional<QByteArray> {
+            if (lector == u"LeerEn")
+                return Archivos::LeerEn(ruta, 100, 1000);
+            if (lector == u"LeerInicio")
+                return Archivos::LeerInicio(ruta, 1000);
+            if (lector == u"Tamano") {
+                const auto t = Archivos::Tamano(ruta);
+                return t ? std::optional(QByteArray::number(*t)) : std::nullopt;
+            }
+            if (lector == u"EstadoFresco") {
+                const auto st = Archivos::EstadoFresco(ruta);
+                if (!st || !S_ISREG(st->st_mode))
+                    return std::nullopt;
+                return QByteArray::number(qint64(st->st_size));
+            }
+            const int fd = Archivos::AbrirDescriptor(ruta, false, false);
+            if (fd < 0)
+                return std::nullopt;
+            const auto st = Archivos::EstadoFresco(fd);
+            ::close(fd);
+            return st ? std::optional(QByteArray::number(qint64(st->st_size))) : std::nullopt;
+        };
+        const bool bytes = lector.startsWith(u"Leer");
+        QCOMPARE(leer(carpeta.en(kRegistro)),
+                 std::optional(bytes ? propio.mid(lector == u"LeerEn" ? 100 : 0) : QByteArray("376")));
+        QCOMPARE(leer(enlace), std::nullopt);
+        if (lector == u"EstadoFresco") {
+            // What stands at the name is the link itself, not what it points to.
+            const auto st = Archivos::EstadoFresco(enlace);
+            QVERIFY(st && S_ISLNK(st->st_mode));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TstArchivos)
+#include "tst_archivos.moc"
