@@ -16,7 +16,7 @@ PACKAGES=(
   # Real pointer events for the screen-size test (XTEST).
   libxcb-xtest0-dev
   cups printer-driver-cups-pdf poppler-utils zbar-tools fonts-liberation
-  python3-aiosmtpd openssl gnome-keyring dbus-daemon
+  python3-aiosmtpd openssl gnome-keyring dbus-daemon dbus-bin
   xdg-utils
   # A FUSE view of a folder that forwards no locks, for the lock's test; it
   # brings the FUSE mount helper (fuse or fuse3, whichever is there).

@@ -505,8 +505,22 @@ void Form1::GuardarFotoHST(qint64 numero)
 
 void Form1::AvisarCarpetaOcupada(const QString& consecuencia, bool compartida)
 {
-    s_.dialogos->mostrar({Cerrojo::kTituloOcupada, Cerrojo::TextoOcupada(compartida, consecuencia),
-                          Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar});
+    // Busy because an operation left half done there cannot be put back:
+    // the box names the file in the way, which someone must mend.
+    const QString pendiente =
+        Diario::Pendiente(compartida ? RutaCompartida : Ruta(QStringLiteral("Recursos")));
+    const QString texto =
+        pendiente.isEmpty()
+            ? Cerrojo::TextoOcupada(compartida, consecuencia)
+            : (compartida
+                   ? QStringLiteral("Una operación que una portería dejó a medias en la carpeta compartida")
+                   : QStringLiteral("Una operación que una copia del programa dejó a medias en la carpeta "
+                                    "Recursos")) +
+                  QStringLiteral(" no se pudo deshacer: no se pudo leer o escribir su archivo ") + pendiente +
+                  QStringLiteral(". ") + consecuencia +
+                  QStringLiteral(" Vuelva a intentarlo cuando ese archivo pueda leerse y escribirse.");
+    s_.dialogos->mostrar(
+        {Cerrojo::kTituloOcupada, texto, Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar});
 }
 
 // ---- Steps of other parts of the gate, called where entry and exit need them ------------

@@ -410,8 +410,8 @@ bool EscribirEn(const QString& ruta, qint64 posicion, QByteArrayView bytes, bool
     // A file made now is in its folder only once the folder is synced too.
     if (ok && !existia && sincronizar)
         ok = SincronizarCarpeta(QFileInfo(ruta).absolutePath());
-    if (!ok && !existia)
-        QFile::remove(ruta);
+    if (!ok && !existia && QFile::remove(ruta) && sincronizar)
+        SincronizarCarpeta(QFileInfo(ruta).absolutePath()); // gone from the folder on the disk too
     return ok;
 }
 

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -532,16 +533,26 @@ Deshecho deshacer(const QString& carpeta, const Escritura& e, const std::functio
             ::close(fd);
         return ok ? Deshecho::Hecho : Deshecho::Fallo;
     };
-    // What the write left from byte `desde` up to the file's end (or `hasta`).
+    // Whether bytes [desde, hasta) of the file hold what the write left
+    // there: zeros in the gap before its position, then its bytes. Read and
+    // compared in bounded pieces, whatever the gap's size.
     const auto comoLoDejo = [&](qint64 desde, qint64 hasta) -> std::optional<bool> {
-        if (hasta <= desde)
-            return true;
-        const auto ahora = Archivos::LeerEn(ruta, desde, hasta - desde);
-        if (!ahora)
-            return std::nullopt;
-        QByteArray dejado(e.posicion > desde ? e.posicion - desde : 0, '\0'); // the gap it left
-        dejado += e.nuevos.sliced(std::max<qint64>(desde - e.posicion, 0));
-        return *ahora == dejado.first(std::min<qint64>(hasta - desde, dejado.size()));
+        constexpr qint64 kPieza = 1 << 16;
+        for (qint64 p = desde; p < hasta; p += kPieza) {
+            const qint64 n = std::min(kPieza, hasta - p);
+            const auto ahora = Archivos::LeerEn(ruta, p, n);
+            if (!ahora)
+                return std::nullopt;
+            if (ahora->size() != n)
+                return false;
+            for (qint64 i = 0; i < n; ++i) {
+                const qint64 en = p + i - e.posicion; // within the write's bytes from 0
+                const char dejado = en < 0 ? '\0' : e.nuevos.at(en);
+                if (ahora->at(i) != dejado)
+                    return false;
+            }
+        }
+        return true;
     };
     if (fin <= e.tamano) {
         // Within the file: the record goes back while it holds what was written.
@@ -942,10 +953,18 @@ Estado recuperar(const QString& carpeta)
         if (h == Hallado::Fallido && n == propio)
             break;
     }
-    if (fallido.isEmpty())
+    if (fallido.isEmpty()) {
         fallidos.remove(claveDe(carpeta));
-    else
+    } else {
+        // Said once on standard error for as long as the same file stops it.
+        if (fallidos.value(claveDe(carpeta)) != fallido)
+            std::fprintf(
+                stderr,
+                "Quiveral: una operación interrumpida en la carpeta \"%s\" no se pudo deshacer: no se "
+                "pudo leer o escribir su archivo %s.\n",
+                QFile::encodeName(carpeta).constData(), QFile::encodeName(fallido).constData());
         fallidos.insert(claveDe(carpeta), fallido);
+    }
     alTomar.insert(claveDe(carpeta), vistosAhora);
     return estado;
 }
@@ -1123,6 +1142,11 @@ bool Listo(const QString& carpeta, std::optional<std::chrono::milliseconds> espe
 QString NombrePropio()
 {
     return nombrePropio();
+}
+
+QString Pendiente(const QString& carpeta)
+{
+    return fallidos.value(claveDe(carpeta));
 }
 
 void Cerrar(const QString& carpeta)

@@ -200,6 +200,11 @@ bool Listo(const QString& carpeta, std::optional<std::chrono::milliseconds> espe
 // name that cannot be read).
 bool Vacio(const QString& carpeta);
 
+// The file that keeps every operation off the folder, as this thread last
+// found it (a record file a journal could not be put back into, or a
+// journal that cannot be read; said once on standard error); empty when none.
+QString Pendiente(const QString& carpeta);
+
 // This thread's journal in `carpeta` (its file name), and closing it: an
 // emptied journal is removed as it is closed, and so at the end of the
 // thread or of the program.

@@ -104,11 +104,16 @@ Caja Imposible(const QString& archivo)
         Icono::Critico, Botones::Aceptar, Respuesta::Aceptar};
 }
 
-Caja Ocupada(int ficha)
+// The busy box of a folder kept busy by a journal that cannot be put back:
+// it names the file in the way.
+Caja Ocupada(int ficha, const QString& archivo)
 {
     return {Cerrojo::kTituloOcupada,
-            Cerrojo::TextoOcupada(true, QStringLiteral("La ficha ") + TextoFicha(ficha) +
-                                            QStringLiteral(" no ha sido cargada.")),
+            QStringLiteral("Una operación que una portería dejó a medias en la carpeta compartida no se pudo "
+                           "deshacer: no se pudo leer o escribir su archivo ") +
+                archivo + QStringLiteral(". La ficha ") + TextoFicha(ficha) +
+                QStringLiteral(" no ha sido cargada. Vuelva a intentarlo cuando ese archivo pueda leerse y "
+                               "escribirse."),
             Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar};
 }
 
@@ -167,7 +172,8 @@ private slots:
         if (!inmutable)
             QSKIP("the file system (or this process) cannot make a file immutable");
         cargar(p, f, 7, true);
-        QCOMPARE(p.dialogos.cajas, (QList<Caja>{kConfirmarEntrada, Imposible(Almacen::CRD), Ocupada(7)}));
+        QCOMPARE(p.dialogos.cajas,
+                 (QList<Caja>{kConfirmarEntrada, Imposible(Almacen::CRD), Ocupada(7, Almacen::CRD)}));
         QCOMPARE(p.dialogos.inesperadas, 0);
         QVERIFY(p.sonido.sonidos.isEmpty());
         // Nothing of the entry; of the killed exit, all but the points log put back.
@@ -226,7 +232,7 @@ private slots:
 
         guardar(p, true);
         cargar(p, f, 7, true);
-        QCOMPARE(p.dialogos.cajas, (QList<Caja>{kConfirmarEntrada, Imposible(nombre), Ocupada(7)}));
+        QCOMPARE(p.dialogos.cajas, (QList<Caja>{kConfirmarEntrada, Imposible(nombre), Ocupada(7, nombre)}));
         QCOMPARE(p.dialogos.inesperadas, 0);
         QCOMPARE(Registros(p), antes);
         QCOMPARE(LeerArchivo(destino), bytesAfuera);

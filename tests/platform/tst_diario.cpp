@@ -592,9 +592,6 @@ private slots:
             if (ultima < 0)
                 continue;
             const QString sincronia = QFile::exists(f.en(n)) ? "s " + n : "s " + carpeta;
-            if (sincronia == "s " + carpeta)
-                QEXPECT_FAIL("", "a file the failed write made is removed without a sync of its folder",
-                             Continue);
             QVERIFY2(traza.indexOf(sincronia, ultima) > ultima && traza.indexOf(sincronia, ultima) < vaciado,
                      qPrintable(n + QStringLiteral(": ") + traza.join(QStringLiteral(", "))));
         }
@@ -714,10 +711,6 @@ private slots:
             const Diario::Estado estado = Diario::Recuperar(c.ruta());
             return estado != Diario::Estado::Limpio ? 5 : crecio ? 4 : 0;
         });
-        QEXPECT_FAIL("a log write near 1 TiB, the log said empty before",
-                     "the put-back holds the whole gap before the write in memory", Abort);
-        QEXPECT_FAIL("record 2^31 - 2 of a member file said one record long before",
-                     "the put-back holds the whole gap before the write in memory", Abort);
         QCOMPARE(fin, 0);
         for (auto it = antes.cbegin(); it != antes.cend(); ++it) {
             const QByteArray esperado = it.key() == nombre && !queda.isNull() ? queda : it.value();
