@@ -797,8 +797,9 @@ Hallado tratarAjeno(const QString& carpeta, const QString& nombre, QByteArray* v
     const bool viejo = esViejo(*bytes);
     const auto dueno = viejo ? std::nullopt : decodificarDueno(*bytes);
     const bool vacio = !viejo && cabeceraVacia(*bytes);
-    if (vacio)
-        *visto = bytes->first(std::min(bytes->size(), kLargoVisto));
+    // What the operation that takes this lock compares against, should the
+    // file be left where it is (whatever it holds).
+    *visto = bytes->first(std::min(bytes->size(), kLargoVisto));
     // One of this process's own claims that no thread is at: taken up again.
     if (esEsteProceso(dueno) && !esDeUnHilo(nombre) && !soloLectura) {
         if (!tomarTrabajo(ruta))
@@ -937,7 +938,7 @@ Estado recuperar(const QString& carpeta)
         const Hallado h = mio ? tratarPropio(carpeta, &f) : tratarAjeno(carpeta, n, &visto, &f);
         switch (h) {
         case Hallado::Vacio:
-            if (!mio && !visto.isEmpty() && !Archivos::NoExiste(rutaEn(carpeta, n)))
+            if (!mio && !Archivos::NoExiste(rutaEn(carpeta, n)))
                 vistosAhora.insert(n, visto);
             break;
         case Hallado::Ocupado:

@@ -597,6 +597,40 @@ private slots:
         }
     }
 
+    // Files at journal names that hold nothing to put back and wait for
+    // the abandonment wait (an earlier version's emptied journal with its
+    // old bytes behind the cleared head, an empty file, another machine's
+    // damaged journal): an operation under the lock goes through, and
+    // nobody is told that the lock does not exclude.
+    void restosQuietos_data()
+    {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("an earlier version's emptied journal")
+            << "Quiveral.JRN" << QByteArray(12, '\0') + QByteArray(300, 'x');
+        QTest::newRow("an empty file") << QString(kAjeno) << QByteArray();
+        QByteArray danado = Diario::Codificar(OtraMaquina(), {});
+        danado[100] = 'x';
+        QTest::newRow("another machine's damaged journal") << QString(kAjeno) << danado + QByteArray(50, 'y');
+    }
+    void restosQuietos()
+    {
+        QFETCH(QString, nombre);
+        QFETCH(QByteArray, bytes);
+        Carpeta f;
+        QVERIFY(EscribirArchivo(f.en(nombre), bytes));
+        Cerrojo::TomarAvisos();
+        {
+            const Cerrojo c(f.c.ruta());
+            QVERIFY(c);
+            Diario::Operacion op = f.operacion();
+            QVERIFY(op.Ejecutar());
+        }
+        QVERIFY(Cerrojo::TomarAvisos().isEmpty());
+        QVERIFY(Cerrojo::Excluye(f.c.ruta()));
+        QCOMPARE(LeerArchivo(f.en(nombre)), bytes); // left for the wait
+    }
+
     // The previous version's single journal, "Quiveral.JRN", left whole by a
     // crash before the upgrade: taken for another machine's, so put back
     // once it has stayed unchanged for the wait (the folder busy until
