@@ -5,7 +5,9 @@
 #include <QRandomGenerator>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/magic.h>
@@ -114,6 +116,33 @@ mode_t ModoDe(QFileDevice::Permissions p)
         if (p & permiso)
             modo |= bit;
     return modo;
+}
+
+// The temporary files of earlier replacements of the file `nombre` in the
+// folder open on `dir` that a kill or a power cut left behind: removed once
+// they are old enough that no replacement can still be writing them.
+constexpr std::chrono::minutes kRestoViejo{10};
+void quitarRestos(int dir, const QByteArray& nombre)
+{
+    const int copia = ::dup(dir);
+    DIR* d = copia < 0 ? nullptr : ::fdopendir(copia);
+    if (!d) {
+        if (copia >= 0)
+            ::close(copia);
+        return;
+    }
+    const QByteArray prefijo = '.' + nombre + '.';
+    const auto ahora = std::chrono::system_clock::now();
+    while (const dirent* e = ::readdir(d)) {
+        const QByteArrayView n(e->d_name);
+        if (n.size() != prefijo.size() + 16 + 4 || !n.startsWith(prefijo) || !n.endsWith(".tmp"))
+            continue;
+        struct stat st;
+        if (::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            ahora - std::chrono::system_clock::from_time_t(st.st_mtime) > kRestoViejo)
+            ::unlinkat(dir, e->d_name, 0);
+    }
+    ::closedir(d);
 }
 
 void suceso(Suceso s, const QString& ruta)
@@ -472,6 +501,7 @@ bool Reemplazar(const QString& ruta, const std::function<bool(const EscribirPiez
     const bool existia = ::fstatat(dir, nombre.constData(), &viejo, AT_SYMLINK_NOFOLLOW) == 0;
     if (existia ? !S_ISREG(viejo.st_mode) : errno != ENOENT)
         return false;
+    quitarRestos(dir, nombre);
     // The new file is written beside the old one under a name of its own.
     QByteArray temporal;
     int fd = -1;

@@ -5,6 +5,7 @@
 #include "archivos.h"
 #include "guion.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -206,6 +207,32 @@ private slots:
             const auto st = Archivos::EstadoFresco(enlace);
             QVERIFY(st && S_ISLNK(st->st_mode));
         }
+    }
+
+    // A replacement that a kill cut short leaves its temporary file beside
+    // the record; the next replacement of that file removes it once it is
+    // old enough that no replacement can still be writing it.
+    void restosDeReemplazos()
+    {
+        CarpetaPrueba c;
+        const QString ruta = c.en(QStringLiteral("Quiveral.EXT"));
+        QVERIFY(EscribirArchivo(ruta, "viejo"));
+        const QString viejo = c.en(QStringLiteral(".Quiveral.EXT.00000000000000AA.tmp"));
+        const QString reciente = c.en(QStringLiteral(".Quiveral.EXT.00000000000000BB.tmp"));
+        const QString otro = c.en(QStringLiteral(".Quiveral.FDR.00000000000000CC.tmp"));
+        for (const QString& r : {viejo, reciente, otro})
+            QVERIFY(EscribirArchivo(r, "resto"));
+        for (const QString& r : {viejo, otro}) {
+            QFile f(r);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                  QFileDevice::FileModificationTime));
+        }
+        QVERIFY(Archivos::Reemplazar(ruta, "nuevo"));
+        QCOMPARE(LeerArchivo(ruta), QByteArray("nuevo"));
+        QVERIFY(!QFile::exists(viejo));
+        QVERIFY(QFile::exists(reciente)); // may be another gate's, being written
+        QVERIFY(QFile::exists(otro));     // another file's
     }
 };
 
