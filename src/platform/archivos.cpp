@@ -483,71 +483,118 @@ bool Reemplazar(const QString& ruta, QByteArrayView contenido,
 bool Reemplazar(const QString& ruta, const std::function<bool(const EscribirPieza&)>& escribir,
                 std::optional<QFileDevice::Permissions> permisos)
 {
+    Reemplazo r;
+    if (!r.abrir(ruta, permisos))
+        return false;
+    const EscribirPieza pieza = [&](QByteArrayView bytes) {
+        return r.escribir(bytes);
+    };
+    if (!escribir(pieza)) {
+        r.cancelar();
+        return false;
+    }
+    return r.confirmar();
+}
+
+Reemplazo::~Reemplazo()
+{
+    cancelar();
+}
+
+bool Reemplazo::abrir(const QString& ruta, std::optional<QFileDevice::Permissions> permisos)
+{
+    cancelar();
     if (ruta.isEmpty())
         return false;
+    ruta_ = ruta;
+    ok_ = true;
     const QByteArray r = QFile::encodeName(QFileInfo(ruta).absoluteFilePath());
-    const QByteArray carpeta = carpetaDe(r);
-    const QByteArray nombre = r.mid(carpeta.size() == 1 && carpeta == "/" ? 1 : carpeta.size() + 1);
-    const int dir = ::open(carpeta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
+    carpeta_ = carpetaDe(r);
+    nombre_ = r.mid(carpeta_.size() == 1 && carpeta_ == "/" ? 1 : carpeta_.size() + 1);
+    dir_ = ::open(carpeta_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_ < 0)
         return false;
-    struct Cerrar {
-        int fd;
-        ~Cerrar() { ::close(fd); }
-    } cerrarDir{dir};
     // What stands at the name: nothing, or a regular file (a link there is
     // not followed, and the rename below replaces the name, never a target).
     struct stat viejo;
-    const bool existia = ::fstatat(dir, nombre.constData(), &viejo, AT_SYMLINK_NOFOLLOW) == 0;
-    if (existia ? !S_ISREG(viejo.st_mode) : errno != ENOENT)
+    const bool existia = ::fstatat(dir_, nombre_.constData(), &viejo, AT_SYMLINK_NOFOLLOW) == 0;
+    if (existia ? !S_ISREG(viejo.st_mode) : errno != ENOENT) {
+        cancelar();
         return false;
-    quitarRestos(dir, nombre);
-    // The new file is written beside the old one under a name of its own.
-    QByteArray temporal;
-    int fd = -1;
-    for (int intento = 0; fd < 0 && intento < 8; ++intento) {
-        temporal = '.' + nombre + '.' +
-                   QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0') +
-                   ".tmp";
-        fd = ::openat(dir, temporal.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            return false;
     }
-    if (fd < 0)
+    quitarRestos(dir_, nombre_);
+    // The new file is written beside the old one under a name of its own.
+    for (int intento = 0; fd_ < 0 && intento < 8; ++intento) {
+        temporal_ = '.' + nombre_ + '.' +
+                    QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0') +
+                    ".tmp";
+        fd_ = ::openat(dir_, temporal_.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd_ < 0) {
+        temporal_.clear();
+        cancelar();
         return false;
+    }
     // Its permissions: those asked for; else the old file's (and its
     // group); else those of the folder's records.
     if (permisos)
-        ::fchmod(fd, ModoDe(*permisos));
+        ::fchmod(fd_, ModoDe(*permisos));
     else if (existia) {
-        ::fchown(fd, uid_t(-1), viejo.st_gid);
-        ::fchmod(fd, viejo.st_mode & 07777);
+        ::fchown(fd_, uid_t(-1), viejo.st_gid);
+        ::fchmod(fd_, viejo.st_mode & 07777);
     } else
-        ComoLosRegistros(fd, QFile::decodeName(carpeta));
-    bool escrito = true;
-    const EscribirPieza pieza = [&](QByteArrayView bytes) {
-        suceso(Suceso::Escrito, ruta);
-        const qint64 n = permitidos(ruta, bytes.size());
-        for (qint64 hecho = 0; escrito && hecho < n;) {
-            const ssize_t w = ::write(fd, bytes.data() + hecho, size_t(n - hecho));
-            if (w < 0 && errno == EINTR)
-                continue;
-            escrito = w > 0;
-            hecho += std::max<ssize_t>(w, 0);
-        }
-        escrito = escrito && n == bytes.size();
-        return escrito;
-    };
-    bool ok = escribir(pieza) && escrito && Sincronizar(fd, ruta) && fallaPara(ruta) != Falla::Tipo::Renombre;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::renameat(dir, temporal.constData(), dir, nombre.constData()) == 0;
+        ComoLosRegistros(fd_, QFile::decodeName(carpeta_));
+    return true;
+}
+
+bool Reemplazo::escribir(QByteArrayView bytes)
+{
+    if (fd_ < 0 || !ok_)
+        return false;
+    suceso(Suceso::Escrito, ruta_);
+    const qint64 n = permitidos(ruta_, bytes.size());
+    for (qint64 hecho = 0; ok_ && hecho < n;) {
+        const ssize_t w = ::write(fd_, bytes.data() + hecho, size_t(n - hecho));
+        if (w < 0 && errno == EINTR)
+            continue;
+        ok_ = w > 0;
+        hecho += std::max<ssize_t>(w, 0);
+    }
+    ok_ = ok_ && n == bytes.size();
+    return ok_;
+}
+
+bool Reemplazo::confirmar()
+{
+    if (fd_ < 0)
+        return false;
+    bool ok = ok_ && Sincronizar(fd_, ruta_) && fallaPara(ruta_) != Falla::Tipo::Renombre;
+    ok = ::close(std::exchange(fd_, -1)) == 0 && ok;
+    ok = ok && ::renameat(dir_, temporal_.constData(), dir_, nombre_.constData()) == 0;
     if (!ok) {
-        ::unlinkat(dir, temporal.constData(), 0);
+        cancelar();
         return false;
     }
+    temporal_.clear();
     // The new name is in the folder only once the folder is synced.
-    suceso(Suceso::Sincronizado, QFile::decodeName(carpeta));
-    return ::fsync(dir) == 0 || errno == EINVAL;
+    suceso(Suceso::Sincronizado, QFile::decodeName(carpeta_));
+    ok = ::fsync(dir_) == 0 || errno == EINVAL;
+    cancelar();
+    return ok;
+}
+
+void Reemplazo::cancelar()
+{
+    if (fd_ >= 0)
+        ::close(std::exchange(fd_, -1));
+    if (dir_ >= 0) {
+        if (!temporal_.isEmpty())
+            ::unlinkat(dir_, temporal_.constData(), 0);
+        ::close(std::exchange(dir_, -1));
+    }
+    temporal_.clear();
 }
 
 void InyectarFalla(const Falla& f)

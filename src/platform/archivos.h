@@ -133,6 +133,36 @@ using EscribirPieza = std::function<bool(QByteArrayView pieza)>;
 bool Reemplazar(const QString& ruta, const std::function<bool(const EscribirPieza&)>& escribir,
                 std::optional<QFileDevice::Permissions> permisos = std::nullopt);
 
+// A whole-file replacement written piece by piece, for a content streamed
+// as it is made (a report page): `abrir` makes the temporary file beside
+// the name (false when the name holds anything but a regular file, or the
+// file cannot be made), `escribir` appends a piece (false, and every later
+// one too, when it was not written whole), `confirmar` syncs it, renames it
+// over the name and syncs the folder (false leaves the old file as it was).
+// Ended without `confirmar` (or by `cancelar`), the old file stays and the
+// temporary one goes.
+class Reemplazo {
+public:
+    Reemplazo() = default;
+    ~Reemplazo();
+    Reemplazo(const Reemplazo&) = delete;
+    Reemplazo& operator=(const Reemplazo&) = delete;
+
+    bool abrir(const QString& ruta, std::optional<QFileDevice::Permissions> permisos = std::nullopt);
+    bool escribir(QByteArrayView bytes);
+    bool confirmar();
+    void cancelar();
+    bool abierto() const { return fd_ >= 0; }
+    bool bien() const { return fd_ >= 0 && ok_; }
+
+private:
+    QString ruta_;
+    QByteArray carpeta_, nombre_, temporal_;
+    int dir_ = -1;
+    int fd_ = -1;
+    bool ok_ = false;
+};
+
 // The fault seam. While a fault is set, writes to files whose path ends
 // with `archivo` (every file when it is empty) fail as the fault says:
 // Escritura lets `bytes` more bytes through in all and then cuts the write
