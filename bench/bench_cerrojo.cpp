@@ -12,6 +12,13 @@
 // (b) One exit on a history of 1,000 records and on one of 1,000,000, all
 //     written today by other tokens, in alternating batches: an exit reads
 //     nothing of the history, so its cost must not depend on its size.
+// (c) The bare lock with 1,000 emptied journals of gates that are gone in
+//     the folder, beside its cost with none: of this machine (processes that
+//     ended), removed by the first lock that finds them; of another machine,
+//     read by every lock until they have stayed unchanged for the
+//     abandonment wait, then removed. The lock before that clean-up, the
+//     clean-up itself, and the lock after it; and with none in a folder
+//     that once held as many files (a folder does not shrink).
 //
 //   bench_cerrojo [-r RUNS]   (RUNS per case and round, default 2000; 5 rounds)
 #include "almacen.h"
@@ -25,6 +32,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <csignal>
 
 namespace {
 
@@ -130,6 +139,87 @@ struct Entradas {
     void entrar() { Movimientos::RegistrarEntrada(compartida, d, kEntrada); }
 };
 
+// `n` emptied journals in `carpeta`, as gates that are gone leave them: 84
+// bytes each (the writer's block, the cleared head, the count), of
+// processes of this machine that have ended, or of another machine.
+void DejarDiarios(const QString& carpeta, int n, bool otraMaquina)
+{
+    Diario::Dueno d = Diario::EsteProceso();
+    QRandomGenerator* azar = QRandomGenerator::global();
+    pid_t pid = 1 << 22; // above any process id in use (the largest the kernel gives)
+    for (int i = 0; i < n; ++i) {
+        if (otraMaquina) {
+            d.maquina.resize(16);
+            azar->fillRange(reinterpret_cast<quint32*>(d.maquina.data()), 4);
+        } else {
+            while (::kill(--pid, 0) == 0 || errno != ESRCH) {
+            }
+        }
+        d.pid = quint32(otraMaquina ? azar->bounded(1, 1 << 22) : pid);
+        QFile f(carpeta +
+                QStringLiteral("/Quiveral.%1.JRN")
+                    .arg(QString::number(azar->generate64(), 16).rightJustified(16, u'0').toUpper()));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(Diario::Codificar(d, {}).left(64) + QByteArray(20, '\0'));
+    }
+}
+
+// "median (min to max)" of times in microseconds.
+void ImprimirUs(const char* que, const std::vector<double>& ms)
+{
+    const auto [menor, mayor] = std::minmax_element(ms.begin(), ms.end());
+    std::printf("%-58s %10.1f us  (%.1f to %.1f, %zu runs)\n", que, Mediana(ms) * 1000.0, *menor * 1000.0,
+                *mayor * 1000.0, ms.size());
+    std::fflush(stdout);
+}
+
+// (c): the bare lock beside 1,000 journals of gates that are gone.
+void DiariosMuertos(const CarpetaPrueba& carpeta, int veces)
+{
+    constexpr int kMuertos = 1000;
+    const QString c = carpeta.en(QStringLiteral("Muertos"));
+    QDir().mkpath(c);
+    Almacen::CrearArchivoACT(c);
+    const auto cerrar = [&] {
+        const Cerrojo l(c);
+    };
+    // Runs of the cases that read or remove all of them.
+    const int limpiezas = std::max(5, veces / 100), leyendo = std::max(20, veces / 10);
+    std::printf("(c) the lock taken and released beside %d emptied journals of gates that are gone\n",
+                kMuertos);
+    ImprimirUs("none", Medir(veces, cerrar));
+    // A folder keeps the size it grew to (ext4 does not shrink a folder):
+    // the lock with none, once the folder has held 1,000 other files.
+    for (int i = 0; i < kMuertos; ++i)
+        QFile(c + QStringLiteral("/otro%1").arg(i)).open(QIODevice::WriteOnly);
+    for (int i = 0; i < kMuertos; ++i)
+        QFile::remove(c + QStringLiteral("/otro%1").arg(i));
+    ImprimirUs("none, the folder having held 1,000 other files", Medir(veces, cerrar));
+
+    ImprimirUs("this machine's: the first lock (it removes them)",
+               MedirTras(
+                   limpiezas, [&] { DejarDiarios(c, kMuertos, false); }, cerrar));
+    ImprimirUs("this machine's: after that", Medir(veces, cerrar));
+
+    // Another machine's: every lock within the wait reads them all.
+    Diario::FijarAbandono(std::chrono::hours(1));
+    DejarDiarios(c, kMuertos, true);
+    cerrar();
+    ImprimirUs("another machine's: within the wait", Medir(leyendo, cerrar));
+    // Once found unchanged after the wait (made 0 here), one lock removes them.
+    Diario::FijarAbandono(std::chrono::milliseconds(0));
+    ImprimirUs("another machine's: the first lock after the wait (it removes them)",
+               MedirTras(
+                   limpiezas,
+                   [&] {
+                       DejarDiarios(c, kMuertos, true);
+                       cerrar();
+                   },
+                   cerrar));
+    ImprimirUs("another machine's: after that", Medir(veces, cerrar));
+    Diario::FijarAbandono(Diario::kAbandono);
+}
+
 void todoPuesto()
 {
     Cerrojo::SinCerrojos(false);
@@ -144,7 +234,9 @@ const char kUso[] =
     "use: bench_cerrojo [-r RUNS]\n"
     "  (a) what the shared folder's lock, its journal, the lock's mark and the syncs add to an exit\n"
     "  and an entry, and the bare lock; (b) an exit on a history\n"
-    "  of 1,000 and of 1,000,000 records. RUNS per case and round (default 2000), 5 rounds.\n"
+    "  of 1,000 and of 1,000,000 records; (c) the bare lock beside 1,000 emptied journals of gates\n"
+    "  that are gone, before and after they are removed. RUNS per case and round (default 2000),\n"
+    "  5 rounds.\n"
     "  Its folders (about 190 MB) go under TMPDIR.\n";
 
 int main(int argc, char** argv)
@@ -213,6 +305,8 @@ int main(int argc, char** argv)
             }
         }
     }
+
+    DiariosMuertos(carpeta, o.veces);
 
     std::printf("(b) an exit on a history of 1,000 and of 1,000,000 records\n");
     Salidas mil(prepararCompartida(carpeta, QStringLiteral("Mil"), 1000));

@@ -585,6 +585,11 @@ void Cerrojo::NoExcluye(const QString& carpeta, Prueba prueba)
                : "otra portería escribió mientras esta tenía el bloqueo, por otro camino a la carpeta");
 }
 
+void Cerrojo::NoEmpezarMas()
+{
+    deteniendo.store(true);
+}
+
 void Cerrojo::Detener()
 {
     deteniendo.store(true);

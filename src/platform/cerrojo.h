@@ -146,6 +146,9 @@ public:
     // `QuitarSenales` clears this process's signs from the folders it signed.
     static void Detener();
     static void QuitarSenales();
+    // The first half of `Detener`, safe in a signal handler: no operation
+    // starts from now on.
+    static void NoEmpezarMas();
 
     // False once this process has any sign that the lock of `carpeta` does
     // not keep every other gate out: it was told as a folder that cannot be

@@ -582,8 +582,15 @@ Deshecho deshacer(const QString& carpeta, const Escritura& e, const std::functio
         return QFile::remove(ruta) && (!sincronizar() || Archivos::SincronizarCarpeta(carpeta))
                    ? Deshecho::Hecho
                    : Deshecho::Fallo;
+    // At its old length already with nothing of the write left (a write
+    // that failed before any byte went): nothing to change, which a file
+    // this gate may only read allows too.
+    if (*tamano == e.tamano && e.posicion >= e.tamano)
+        return sincronizarSolo();
     if (!e.viejos.isEmpty() && !Archivos::EscribirEn(ruta, e.posicion, e.viejos, false, {}, sincronizar()))
         return Deshecho::Fallo;
+    if (*tamano == e.tamano)
+        return Deshecho::Hecho;
     return Archivos::Recortar(ruta, e.tamano, sincronizar()) ? Deshecho::Hecho : Deshecho::Fallo;
 }
 

@@ -21,6 +21,8 @@ int tubo[2] = {-1, -1};
 void alRecibir(int senal)
 {
     const int e = errno;
+    Cerrojo::NoEmpezarMas(); // from the signal on, not from when the thread below runs
+
     const char c = char(senal);
     [[maybe_unused]] const ssize_t n = ::write(tubo[1], &c, 1);
     errno = e;

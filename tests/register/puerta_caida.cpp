@@ -1,12 +1,14 @@
-// One gate making one entry or exit on a shared folder, for
-// the tests of a crash between two writes: with a step named, the process
-// ends at that step (exit code Caida::kCodigo), as a kill would, or stops
-// there (SIGSTOP) until the test lets it go on; without one, it is a gate
-// (or the gate started again) doing the operation.
+// One gate making one entry or exit on a shared folder, or a run of visits,
+// for the tests of a crash between two writes and of gates killed at any
+// time: with a step named, the process ends at that step (exit code
+// Caida::kCodigo), as a kill would, or stops there (SIGSTOP) until the test
+// lets it go on; without one, it is a gate (or the gate started again)
+// doing the operation.
 //
-//   puerta_caida entrada|salida SHARED_FOLDER [options]
-//     --ficha N         the token (42)
-//     --clave K         the key of the entry (ABC123)
+//   puerta_caida entrada|salida|visitas SHARED_FOLDER [options]
+//     --ficha N         the token (42); of visits, the first one
+//     --clave K         the key of the entry (ABC123); of visits, the keys' start
+//                       (K followed by the token number)
 //     --fecha D         the date of the stamps, dd/MM/yyyy (13/12/2026)
 //     --codigo C        the entry issues code C for 3 entries
 //     --paso STEP       the step to end at
@@ -19,23 +21,143 @@
 //                       the window would show in a box, once the operation is over
 //     --quedarse        once the operation is over, says "fin CODE" on standard
 //                       output and runs on until standard input ends
+//     --antes MS        the folder locked once first, as a gate's start reads
+//                       it, then MS of waiting before the operation
+//     --sin-anonimo     journals made under a temporary name (as on a share)
+//   Visits only:
+//     --veces N         the tokens, from --ficha on (1)
+//     --operaciones N   at most N operations done, then the end (all)
+//     --quieta          at the end the gate stays, idle, until its standard
+//                       input ends; a line "sigue" there makes it go on
 //
 // Exit code 0 when the operation was registered, 3 when the folder was
 // busy (nothing written: the operator's "Carpeta Ocupada" box), 1 when it
 // was not registered otherwise.
+//
+// Visits: each token's entry and then its exit, of what the token record
+// says is not done yet (so a gate started again goes on where a killed one
+// stopped); an operation refused (busy, or not registered) is tried again,
+// as an operator would. Lines on standard output, each flushed:
+//   "listo JOURNAL"    at the start, with this gate's journal file name
+//   "va entrada|salida TOKEN"    before each operation
+//   "entrada TOKEN MEMBER", "salida TOKEN HISTORY_RECORD"    once it is done
+//   "fin"              at the end
+// A gate ended by SIGTERM or SIGHUP finishes its operation, removes its
+// journal and ends by the signal, as the program does.
 #include "cerrojo.h"
 #include "diario.h"
 #include "fichas.h"
 #include "movimientos.h"
+#include "terminacion.h"
 #include "usuarios.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
+#include <limits>
+#include <thread>
+
+namespace {
+
+constexpr int kOcupada = 3;
+
+int codigoDe(Movimientos::Estado e)
+{
+    return e == Movimientos::Estado::Hecho ? 0 : e == Movimientos::Estado::CarpetaOcupada ? kOcupada : 1;
+}
+
+void decir(const QByteArray& linea)
+{
+    std::fputs((linea + '\n').constData(), stdout);
+    std::fflush(stdout);
+}
+
+struct Hecho {
+    int codigo = 1;
+    qint64 detalle = 0; // the member of an entry, the history record of an exit
+};
+
+// As the operator does it: the key looked up, then the entry saved.
+Hecho entrar(const QString& compartida, int n, const QString& k, const QString& dia, const QString& codigo)
+{
+    Movimientos::DatosEntrada d;
+    d.ficha = n;
+    d.campos[0] = k;
+    d.campos[1] = QStringLiteral("PEÑA");
+    d.categoria = QStringLiteral("AUTOMOVIL");
+    d.porteria = QStringLiteral("01");
+    const Usuarios::Busqueda b = Usuarios::BuscarUsuarioUSR(compartida, k, 1000);
+    if (b.resultado == Usuarios::Busqueda::Resultado::Ocupada)
+        return {kOcupada};
+    d.usuario = b.usuario;
+    Movimientos::CodigosEntrada c;
+    if (!codigo.isEmpty()) {
+        c.codigo = codigo;
+        c.guardarCFR = true;
+        c.cuenta = 3;
+    }
+    const auto r = Movimientos::RegistrarEntrada(compartida, d, QStringLiteral("08:15") + dia,
+                                                 codigo.isEmpty() ? nullptr : &c);
+    return {codigoDe(r.estado), r.usuario};
+}
+
+// The token loaded, then its exit after three hours: 12 points.
+Hecho salir(const QString& compartida, int n, const QString& dia)
+{
+    Movimientos::DatosSalida d;
+    d.ficha = n;
+    const Fichas::Carga c = Fichas::LeerFicha(compartida, n);
+    if (c.estado == Fichas::Carga::Estado::CarpetaOcupada)
+        return {kOcupada};
+    d.cargada = c.registro;
+    d.estampaSalida = QStringLiteral("11:15") + dia;
+    d.porteria = QStringLiteral("02");
+    d.valor = 180000000;
+    d.puntosGanados = 12;
+    const auto r = Movimientos::RegistrarSalida(compartida, d);
+    return {codigoDe(r.estado), r.numeroHST};
+}
+
+// The visits of tokens [primera, primera + veces): at most `operaciones`
+// operations done. False when the tokens cannot be read, or a token holds
+// another key's visit.
+bool visitar(const QString& compartida, int primera, int veces, const QString& clave, const QString& dia,
+             int operaciones)
+{
+    for (int n = primera; n < primera + veces && operaciones > 0;) {
+        const QString k = clave + QString::number(n);
+        const Fichas::Carga c = Fichas::LeerFicha(compartida, n);
+        if (c.estado == Fichas::Carga::Estado::SinArchivo)
+            return false;
+        if (c.estado == Fichas::Carga::Estado::CarpetaOcupada) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        const QString suya = SinBlancos(c.registro.Campo1);
+        if (!suya.isEmpty() && suya != k)
+            return false;
+        const bool dentro = c.estado == Fichas::Carga::Estado::Ocupada;
+        if (!dentro && !suya.isEmpty()) {
+            ++n; // its visit is over
+            continue;
+        }
+        const QByteArray que = dentro ? "salida " : "entrada ";
+        decir("va " + que + QByteArray::number(n));
+        const Hecho h = dentro ? salir(compartida, n, dia) : entrar(compartida, n, k, dia, {});
+        if (h.codigo == 0) {
+            decir(que + QByteArray::number(n) + ' ' + QByteArray::number(h.detalle));
+            --operaciones;
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    Terminacion::Instalar();
     QCommandLineParser p;
     const QCommandLineOption ficha(QStringLiteral("ficha"), {}, QStringLiteral("N"), QStringLiteral("42"));
     const QCommandLineOption clave(QStringLiteral("clave"), {}, QStringLiteral("K"),
@@ -51,8 +173,13 @@ int main(int argc, char** argv)
     const QCommandLineOption sinExclusion(QStringLiteral("sin-exclusion"));
     const QCommandLineOption avisos(QStringLiteral("avisos"));
     const QCommandLineOption quedarse(QStringLiteral("quedarse"));
+    const QCommandLineOption antes(QStringLiteral("antes"), {}, QStringLiteral("MS"));
+    const QCommandLineOption sinAnonimo(QStringLiteral("sin-anonimo"));
+    const QCommandLineOption veces(QStringLiteral("veces"), {}, QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption operaciones(QStringLiteral("operaciones"), {}, QStringLiteral("N"));
+    const QCommandLineOption quieta(QStringLiteral("quieta"));
     p.addOptions({ficha, clave, fecha, codigo, paso, detener, otraMaquina, abandono, espera, sinExclusion,
-                  avisos, quedarse});
+                  avisos, quedarse, antes, sinAnonimo, veces, operaciones, quieta});
     p.addPositionalArgument(QStringLiteral("operacion"), {});
     p.addPositionalArgument(QStringLiteral("compartida"), {});
     p.process(app);
@@ -62,59 +189,37 @@ int main(int argc, char** argv)
     const QString operacion = a[0], compartida = a[1];
     Caida::Fijar(p.value(paso), p.isSet(detener));
     Diario::OtraMaquina(p.isSet(otraMaquina));
+    Diario::SinArchivoAnonimo(p.isSet(sinAnonimo));
     if (p.isSet(abandono))
         Diario::FijarAbandono(std::chrono::milliseconds(p.value(abandono).toInt()));
     if (p.isSet(espera))
         Cerrojo::FijarEspera(std::chrono::milliseconds(p.value(espera).toInt()));
     Cerrojo::SinExclusion(p.isSet(sinExclusion));
-    constexpr int kOcupada = 3;
-    const int r = [&] {
-        const auto codigoDe = [](Movimientos::Estado e) {
-            return e == Movimientos::Estado::Hecho            ? 0
-                   : e == Movimientos::Estado::CarpetaOcupada ? kOcupada
-                                                              : 1;
-        };
-        const int n = p.value(ficha).toInt();
-        const QString k = p.value(clave);
-        const QString dia = QStringLiteral("  (") + p.value(fecha) + u')';
-        if (operacion == u"entrada") {
-            // As the operator does it: the key looked up, then the entry saved.
-            Movimientos::DatosEntrada d;
-            d.ficha = n;
-            d.campos[0] = k;
-            d.campos[1] = QStringLiteral("PEÑA");
-            d.categoria = QStringLiteral("AUTOMOVIL");
-            d.porteria = QStringLiteral("01");
-            const Usuarios::Busqueda b = Usuarios::BuscarUsuarioUSR(compartida, k, 1000);
-            if (b.resultado == Usuarios::Busqueda::Resultado::Ocupada)
-                return kOcupada;
-            d.usuario = b.usuario;
-            Movimientos::CodigosEntrada c;
-            if (p.isSet(codigo)) {
-                c.codigo = p.value(codigo);
-                c.guardarCFR = true;
-                c.cuenta = 3;
-            }
-            return codigoDe(Movimientos::RegistrarEntrada(compartida, d, QStringLiteral("08:15") + dia,
-                                                          p.isSet(codigo) ? &c : nullptr)
-                                .estado);
+    if (p.isSet(antes)) {
+        {
+            const Cerrojo c(compartida);
         }
-        if (operacion == u"salida") {
-            // The token loaded, then its exit after three hours: 12 points.
-            Movimientos::DatosSalida d;
-            d.ficha = n;
-            const Fichas::Carga c = Fichas::LeerFicha(compartida, n);
-            if (c.estado == Fichas::Carga::Estado::CarpetaOcupada)
-                return kOcupada;
-            d.cargada = c.registro;
-            d.estampaSalida = QStringLiteral("11:15") + dia;
-            d.porteria = QStringLiteral("02");
-            d.valor = 180000000;
-            d.puntosGanados = 12;
-            return codigoDe(Movimientos::RegistrarSalida(compartida, d).estado);
+        std::this_thread::sleep_for(std::chrono::milliseconds(p.value(antes).toInt()));
+    }
+    const int n = p.value(ficha).toInt();
+    const QString k = p.value(clave);
+    const QString dia = QStringLiteral("  (") + p.value(fecha) + u')';
+    if (operacion == u"visitas") {
+        decir("listo " + Diario::NombrePropio().toUtf8());
+        const int cuantas =
+            p.isSet(operaciones) ? p.value(operaciones).toInt() : std::numeric_limits<int>::max();
+        for (;;) {
+            if (!visitar(compartida, n, p.value(veces).toInt(), k, dia, cuantas))
+                return 1;
+            decir("fin");
+            char linea[16];
+            if (!p.isSet(quieta) || !std::fgets(linea, sizeof linea, stdin) || qstrcmp(linea, "sigue\n") != 0)
+                return 0;
         }
-        return 2;
-    }();
+    }
+    const int r = operacion == u"entrada"  ? entrar(compartida, n, k, dia, p.value(codigo)).codigo
+                  : operacion == u"salida" ? salir(compartida, n, dia).codigo
+                                           : 2;
     if (p.isSet(avisos))
         for (const QString& carpeta : Cerrojo::TomarAvisos())
             std::printf("aviso %s\n", carpeta.toUtf8().constData());

@@ -2,15 +2,20 @@
 // the record files writable for everyone. A gate run by this user makes
 // entries and exits first (it makes the lock file, the points log, the
 // new-member register and its journal, with this user's umask); then a gate
-// run by another user makes entries and exits there too. Each gate is the
-// gate program of the crash tests (puerta_caida), run through runuser.
+// run by another user makes entries and exits there too. And a gate of this
+// user stopped half way through an exit is never put back by the other
+// user's gate where /proc hides it from that user. Each gate is the gate
+// program of the crash tests (puerta_caida), run through runuser or
+// setpriv.
 #include "almacen.h"
 #include "archivoregistros.h"
 #include "cerrojo.h"
 #include "diario.h"
 #include "guion.h"
+#include "puertaviva.h"
 #include "registros.h"
 #include "usuarios.h"
+#include "vistabindfs.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -45,6 +50,45 @@ Resultado puerta(const QString& programa, const QString& usuario, const QStringL
     return {p.exitCode(), p.readAllStandardError()};
 }
 
+// Why no program can be run as the other user here; empty when one can.
+QString SinOtroUsuario()
+{
+    // Only root may run a program as another user without a password.
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("runuser")).isEmpty() ||
+        ::getpwnam(kOtro) == nullptr)
+        return QStringLiteral("no second user to run a gate as (runuser needs root and the user nobody)");
+    if (QProcess::execute(QStringLiteral("runuser"), {"-u", QLatin1String(kOtro), "--", "true"}) != 0)
+        return QStringLiteral("runuser cannot run a program as the user nobody here");
+    return {};
+}
+
+// The share: a folder everyone may enter and write, its record files (the
+// tokens, the history, the issued codes, and the members, member 1 with the
+// key "VIEJO") made writable for everyone by the administrator, and no lock
+// file yet. The gate program is copied where the other user can run it:
+// its path.
+QString Compartir(const CarpetaPrueba& c, const QString& ruta)
+{
+    if (!QDir().mkpath(ruta) || !Almacen::CrearArchivoACT(ruta) || !Almacen::CrearArchivoHST(ruta) ||
+        !Almacen::CrearArchivoCDB(ruta))
+        return {};
+    RegistroUSR u;
+    u.Campo1 = QStringLiteral("VIEJO");
+    const QString programa = c.en(QStringLiteral("puerta_caida"));
+    if (!EscribirRegistro(ruta + QStringLiteral("/Quiveral.USR"), 1, u) ||
+        !QFile::copy(QStringLiteral(QUIVERAL_PUERTA_CAIDA), programa) ||
+        ::chmod(QFile::encodeName(programa).constData(), 0755) != 0)
+        return {};
+    for (const QString& d : {c.ruta(), ruta})
+        if (::chmod(QFile::encodeName(d).constData(), 0777) != 0)
+            return {};
+    for (const QString& n : {Almacen::ACT, Almacen::HST, Almacen::CDB, Almacen::USR})
+        if (::chmod(QFile::encodeName(ruta + u'/' + n).constData(), 0666) != 0)
+            return {};
+    QFile::remove(ruta + u'/' + Cerrojo::kArchivo);
+    return programa;
+}
+
 } // namespace
 
 class TstDosUsuarios : public QObject {
@@ -53,34 +97,12 @@ class TstDosUsuarios : public QObject {
 private slots:
     void dosUsuarios()
     {
-        // Only root may run a program as another user without a password.
-        if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("runuser")).isEmpty() ||
-            ::getpwnam(kOtro) == nullptr)
-            QSKIP("no second user to run a gate as (runuser needs root and the user nobody)");
-        if (QProcess::execute(QStringLiteral("runuser"), {"-u", QLatin1String(kOtro), "--", "true"}) != 0)
-            QSKIP("runuser cannot run a program as the user nobody here");
-
-        // The share: a folder everyone may enter and write, its record
-        // files made writable for everyone by the administrator. The gate
-        // program is copied into it, where the other user can run it.
+        if (const QString por = SinOtroUsuario(); !por.isEmpty())
+            QSKIP(qPrintable(por));
         CarpetaPrueba c;
         const QString ruta = c.en(QStringLiteral("Multimedia"));
-        QVERIFY(QDir().mkpath(ruta));
-        QVERIFY(Almacen::CrearArchivoACT(ruta));
-        QVERIFY(Almacen::CrearArchivoHST(ruta));
-        QVERIFY(Almacen::CrearArchivoCDB(ruta));
-        RegistroUSR u;
-        u.Campo1 = QStringLiteral("VIEJO");
-        QVERIFY(EscribirRegistro(ruta + QStringLiteral("/Quiveral.USR"), 1, u));
-        const QString programa = c.en(QStringLiteral("puerta_caida"));
-        QVERIFY(QFile::copy(QStringLiteral(QUIVERAL_PUERTA_CAIDA), programa));
-        QVERIFY(::chmod(QFile::encodeName(programa).constData(), 0755) == 0);
-        for (const QString& d : {c.ruta(), ruta})
-            QVERIFY(::chmod(QFile::encodeName(d).constData(), 0777) == 0);
-        for (const QString& n : {Almacen::ACT, Almacen::HST, Almacen::CDB, Almacen::USR})
-            QVERIFY(::chmod(QFile::encodeName(ruta + u'/' + n).constData(), 0666) == 0);
-        // The lock file the making of the records left: the gates make it.
-        QFile::remove(ruta + u'/' + Cerrojo::kArchivo);
+        const QString programa = Compartir(c, ruta);
+        QVERIFY(!programa.isEmpty());
 
         const auto entrada = [&](const QString& usuario, int ficha, const QString& clave) {
             return puerta(programa, usuario,
@@ -132,6 +154,93 @@ private slots:
             QVERIFY(::lstat(QFile::encodeName(f).constData(), &st) == 0);
             QVERIFY2((st.st_mode & 0777) == 0666, qPrintable(f));
         }
+    }
+
+    // A gate of this user stopped half way through an exit (its history,
+    // points and points log written), or killed there; then the entry of
+    // another token at a gate of the other user, in a mount namespace whose
+    // /proc shows that user only its own processes (hidepid=2): kill()
+    // answers it EPERM for the stopped gate, and its /proc entry cannot be
+    // read. That gate reaches the folder by another path (a bindfs view),
+    // whose lock is not the folder's, so the journal decides alone. The
+    // stopped gate lives: the other gate finds the folder busy and the
+    // records stay as they are, and the stopped gate, let go on, finishes
+    // its exit. The killed one is put back and the entry made.
+    void ocultaPorHidepid_data()
+    {
+        QTest::addColumn<bool>("viva");
+        QTest::newRow("stopped") << true;
+        QTest::newRow("killed") << false;
+    }
+    void ocultaPorHidepid()
+    {
+        QFETCH(bool, viva);
+        if (const QString por = SinOtroUsuario(); !por.isEmpty())
+            QSKIP(qPrintable(por));
+        const passwd* otro = ::getpwnam(kOtro);
+        const QStringList oculta{
+            "unshare",
+            "--mount",
+            "--propagation",
+            "private",
+            "sh",
+            "-c",
+            QStringLiteral("mount -t proc -o hidepid=2 proc /proc || exit 97; exec setpriv "
+                           "--reuid=%1 --regid=%2 --clear-groups -- \"$0\" \"$@\"")
+                .arg(otro->pw_uid)
+                .arg(otro->pw_gid)};
+        const Final prueba = PuertaViva(QStringLiteral("true"), {}, oculta).esperarFin(60000);
+        if (prueba == Codigo(97))
+            QSKIP("/proc cannot be mounted with hidepid=2 here");
+        if (prueba != Codigo(0))
+            QSKIP("setpriv cannot run a program as the user nobody here");
+        if (const QString por = VistaBindfs::SinVistas(); !por.isEmpty())
+            QSKIP(qPrintable(por));
+
+        CarpetaPrueba c;
+        const QString ruta = c.en(QStringLiteral("Multimedia"));
+        const QString programa = Compartir(c, ruta);
+        QVERIFY(!programa.isEmpty());
+        const VistaBindfs vista(ruta, c.en(QStringLiteral("Vista")));
+        QVERIFY2(vista.montada(), "bindfs could not mount a view of the folder");
+        QCOMPARE(puerta(programa, {}, {"entrada", ruta}).codigo, 0);
+        PuertaViva parada(programa, {"salida", ruta, "--paso", "salida: Quiveral.CRD", "--detener"});
+        QVERIFY(parada.esperarDetenida(60000));
+        // The premise: the other user's gate cannot see the stopped one.
+        QCOMPARE(
+            PuertaViva(QStringLiteral("test"), {"-e", QStringLiteral("/proc/%1").arg(parada.pid())}, oculta)
+                .esperarFin(60000),
+            Codigo(1));
+        if (!viva) {
+            QVERIFY(parada.senal(SIGKILL));
+            QCOMPARE(parada.esperarFin(60000), Senal(SIGKILL));
+        }
+        const QStringList archivos{Almacen::ACT, Almacen::HST, Almacen::USR, Almacen::NSR, Almacen::CRD};
+        QMap<QString, QByteArray> antes;
+        for (const QString& n : archivos)
+            antes[n] = LeerArchivo(ruta + u'/' + n);
+
+        PuertaViva otra(programa,
+                        {"entrada", c.en(QStringLiteral("Vista")), "--ficha", "7", "--clave", "NUEVA7"},
+                        oculta);
+        const Final f = otra.esperarFin(60000);
+        const QString act = ruta + u'/' + Almacen::ACT;
+        if (viva) {
+            QVERIFY2(f == Codigo(3), otra.error().constData()); // busy: nothing written
+            for (const QString& n : archivos)
+                QVERIFY2(LeerArchivo(ruta + u'/' + n) == antes[n], qPrintable(n));
+            QVERIFY(parada.senal(SIGCONT));
+            QCOMPARE(parada.esperarFin(60000), Codigo(0));
+            QCOMPARE(LeerRegistro<RegistroACT>(act, 42)->Ocupada, qint16(0));
+            QCOMPARE(*ContarRegistros<RegistroACT>(ruta + u'/' + Almacen::HST), qint64(2));
+        } else {
+            // Put back: token 42 inside again, its visit nowhere in the history.
+            QVERIFY2(f == Codigo(0), otra.error().constData());
+            QCOMPARE(LeerRegistro<RegistroACT>(act, 42)->Ocupada, qint16(-1));
+            QCOMPARE(*ContarRegistros<RegistroACT>(ruta + u'/' + Almacen::HST), qint64(1));
+            QCOMPARE(LeerRegistro<RegistroACT>(act, 7)->Ocupada, qint16(-1));
+        }
+        QVERIFY(Diario::Vacio(ruta));
     }
 };
 
