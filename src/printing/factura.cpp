@@ -127,32 +127,6 @@ QString EntradaHFC(const DatosFactura& d)
     return t;
 }
 
-bool AgregarHFC(const QString& ruta, const QString& entrada)
-{
-    const Cerrojo cerrojo = Cerrojo::DeArchivo(ruta);
-    if (!cerrojo)
-        return false;
-    const bool existia = !Archivos::NoExiste(ruta);
-    if (existia) {
-        if (!Archivos::EsRegular(ruta))
-            return false;
-        ArchivoRegistros::atributosNormales(ruta);
-    }
-    QFile f;
-    if (!Archivos::Abrir(f, ruta, QIODevice::ReadWrite, true))
-        return false;
-    // The size is taken on the open file, right before the write.
-    const qint64 antes = f.size();
-    if (f.seek(antes) && Archivos::Escribir(f, ruta, Cp1252::codificar(entrada)) && Archivos::Vaciar(f, ruta))
-        return true;
-    f.resize(antes);
-    f.flush();
-    f.close();
-    if (!existia)
-        QFile::remove(ruta);
-    return false;
-}
-
 bool CrearHFC(const QString& ruta)
 {
     const Cerrojo cerrojo = Cerrojo::DeArchivo(ruta);

@@ -59,10 +59,6 @@ FormatosImpresion::ResultadoFTA Emitir(const QString& carpetaPrograma, const Reg
 // once it is written, before the paper.
 inline const QString kOperacionFactura = QStringLiteral("factura");
 
-// Appends the entry at the end of the log in place, under the Recursos
-// lock: whole, or cut back to the old size (false). A missing log is made
-// anew; anything but a regular file at its name is left alone (false).
-bool AgregarHFC(const QString& ruta, const QString& entrada);
 // Creates the log empty when it is missing, under the Recursos lock; never
 // empties one that is there (another copy may have begun it). True when it
 // was made.

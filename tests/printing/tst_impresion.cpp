@@ -306,7 +306,7 @@ private slots:
         QVERIFY(Factura::EntradaHFC(d).contains("(16.00%)\r\n===="));
     }
 
-    // The log is made empty, never emptied, and each entry appended in place.
+    // The log is made empty, and never emptied.
     void registroHFC()
     {
         CarpetaPrueba c;
@@ -316,22 +316,9 @@ private slots:
         QVERIFY(EscribirArchivo(ruta, "viejo\r\n"));
         QVERIFY(!Factura::CrearHFC(ruta));
         QCOMPARE(LeerArchivo(ruta), QByteArray("viejo\r\n"));
-        const auto nodo = [&] {
-            struct stat st {};
-            return ::stat(QFile::encodeName(ruta).constData(), &st) == 0 ? st.st_ino : ino_t(0);
-        };
-        const auto antes = nodo();
-        QVERIFY(Factura::AgregarHFC(ruta, QStringLiteral("uno\r\n")));
-        QVERIFY(Factura::AgregarHFC(ruta, QStringLiteral("dos ñ\r\n")));
-        QCOMPARE(LeerArchivo(ruta), QByteArray("viejo\r\nuno\r\ndos \xF1\r\n"));
-        QCOMPARE(nodo(), antes); // written in place, not copied over
-        // A log deleted after start-up is made anew.
-        QFile::remove(ruta);
-        QVERIFY(Factura::AgregarHFC(ruta, QStringLiteral("tres\r\n")));
-        QCOMPARE(LeerArchivo(ruta), QByteArray("tres\r\n"));
     }
 
-    // With Recursos held by another copy the log is neither made nor written.
+    // With Recursos held by another copy the log is not made.
     void registroHFCOcupado()
     {
         CarpetaPrueba c;
@@ -341,7 +328,6 @@ private slots:
             CerrojoAjeno otra(c.ruta());
             QVERIFY(otra.tomado());
             QVERIFY(!Factura::CrearHFC(ruta));
-            QVERIFY(!Factura::AgregarHFC(ruta, QStringLiteral("uno\r\n")));
         }
         Cerrojo::FijarEspera(Cerrojo::kEspera);
         QVERIFY(!QFileInfo::exists(ruta));
@@ -377,7 +363,7 @@ private slots:
             d.formato.Numero = 14 + i;
             d.cuerpo = i == 2 ? QStringLiteral("GASEOSA           2        5.00") : d.cuerpo;
             entradas.prepend(Factura::EntradaHFC(d));
-            QVERIFY(Factura::AgregarHFC(ruta, entradas.first()));
+            QVERIFY(Anexar(ruta, entradas.first()));
             QCOMPARE(Factura::LeerHFC(ruta, 1 << 20), entradas.join(QString()));
         }
         // The newest bytes only: the entry cut by the start of the read is left out.
@@ -482,8 +468,8 @@ private slots:
         for (int i = 0; i < 7; ++i)
             e << entradaNumero(numeros[i], minutos[i], encabezado, pie);
         QVERIFY(EscribirArchivo(ruta, escritoAntes(e.mid(0, 5))));
-        QVERIFY(Factura::AgregarHFC(ruta, e[5]));
-        QVERIFY(Factura::AgregarHFC(ruta, e[6]));
+        QVERIFY(Anexar(ruta, e[5]));
+        QVERIFY(Anexar(ruta, e[6]));
         QVERIFY(Factura::LeerHFC(ruta, 1 << 20) != alReves(e).join(QString()));
 
         QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::Ordenado);
@@ -494,7 +480,7 @@ private slots:
         QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::EnOrden);
         QCOMPARE(nodoDe(ruta), nodo);
         e << entradaNumero(numeros[6] + 1, minutos[6] + 1, encabezado, pie);
-        QVERIFY(Factura::AgregarHFC(ruta, e[7]));
+        QVERIFY(Anexar(ruta, e[7]));
         QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::EnOrden);
         QCOMPARE(LeerArchivo(ruta), unidas(e));
         QCOMPARE(Factura::LeerHFC(ruta, 1 << 20), alReves(e).join(QString()));
@@ -571,32 +557,6 @@ private slots:
         // The next try turns it.
         QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::Ordenado);
         QVERIFY(LeerArchivo(ruta) == unidas(e));
-    }
-
-    // A log that cannot be read, or a write that fails, leaves it byte-identical.
-    void registroHFCFallido()
-    {
-        CarpetaPrueba c;
-        const QString carpeta = c.en("Quiveral.HFC");
-        QVERIFY(QDir().mkpath(carpeta));
-        QVERIFY(!Factura::AgregarHFC(carpeta, QStringLiteral("x")));
-        QVERIFY(QFileInfo(carpeta).isDir());
-
-        const QString ruta = c.en("otro.HFC");
-        const QByteArray viejo(20000, 'v');
-        QVERIFY(EscribirArchivo(ruta, viejo));
-        {
-            LimiteEscritura limite(8192);
-            QVERIFY(!Factura::AgregarHFC(ruta, QStringLiteral("nueva\r\n")));
-        }
-        QCOMPARE(LeerArchivo(ruta), viejo);
-        // A write cut short half way is undone.
-        Archivos::InyectarFalla({Archivos::Falla::Tipo::Escritura, 3, QStringLiteral("otro.HFC")});
-        QVERIFY(!Factura::AgregarHFC(ruta, QStringLiteral("nueva\r\n")));
-        Archivos::QuitarFalla();
-        QCOMPARE(LeerArchivo(ruta), viejo);
-        // Nothing left behind but the folder's lock file.
-        QCOMPARE(QDir(c.ruta()).entryList(QDir::Files), (QStringList{"otro.HFC", "Quiveral.LCK"}));
     }
 };
 

@@ -241,6 +241,7 @@ private slots:
         QTest::newRow("Recursos held by another copy") << 4;
         QTest::newRow("the format cut short") << 5;
         QTest::newRow("a folder in the log's place") << 6;
+        QTest::newRow("the log deleted after start-up: made anew") << 7;
     }
     void emitir()
     {
@@ -254,7 +255,7 @@ private slots:
             QVERIFY(EscribirArchivo(fta, r.codificar().left(6000)));
         if (caso == 6)
             QVERIFY(QDir().mkpath(hfc));
-        else
+        else if (caso != 7)
             QVERIFY(EscribirArchivo(hfc, unidas({entradaNumero(7, 1)})));
         const QByteArray ftaAntes = LeerArchivo(fta), hfcAntes = LeerArchivo(hfc);
         const QString archivos[] = {{},
@@ -282,9 +283,9 @@ private slots:
         using Estado = FormatosImpresion::ResultadoFTA::Estado;
         const Estado esperado[] = {Estado::Hecho,      Estado::NoGuardado, Estado::NoGuardado,
                                    Estado::NoGuardado, Estado::Ocupado,    Estado::Ilegible,
-                                   Estado::NoGuardado};
+                                   Estado::NoGuardado, Estado::Hecho};
         QCOMPARE(hecho.estado, esperado[caso]);
-        if (caso == 0) {
+        if (caso == 0 || caso == 7) {
             QCOMPARE(hecho->Numero, 8);
             QCOMPARE(dado, *hecho);
             QCOMPARE(FormatosImpresion::CargarFTA(fta)->Numero, 8);
