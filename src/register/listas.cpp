@@ -44,22 +44,6 @@ qint64 tamano(int fd)
     return ::fstat(fd, &st) == 0 ? qint64(st.st_size) : 0;
 }
 
-// Reads exactly `n` bytes at `desde`; false on an error or a short file.
-bool leerEn(int fd, char* destino, qint64 n, qint64 desde)
-{
-    while (n > 0) {
-        const ssize_t r = ::pread(fd, destino, size_t(n), off_t(desde));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        destino += r;
-        desde += r;
-        n -= r;
-    }
-    return true;
-}
-
 int digito(char c)
 {
     return (c >= '0' && c <= '9') ? c - '0' : -1;
@@ -269,7 +253,8 @@ LectorHistorial::~LectorHistorial()
 
 bool LectorHistorial::leer(char* destino, qint64 primero, qint64 ultimo)
 {
-    return leerEn(fd_, destino, (ultimo - primero + 1) * kLongitud, (primero - 1) * kLongitud);
+    return Archivos::LeerEnDescriptor(fd_, destino, (ultimo - primero + 1) * kLongitud,
+                                      (primero - 1) * kLongitud);
 }
 
 bool Legible(const QString& ruta)
@@ -284,7 +269,7 @@ std::optional<QByteArray> LeerFichas(const QString& ruta, qint32 ultimaFicha)
         return std::nullopt;
     const qint64 cuenta = std::min<qint64>(tamano(fd) / kLongitud, std::max(ultimaFicha, 0));
     QByteArray b(qsizetype(cuenta * kLongitud), Qt::Uninitialized);
-    const bool ok = leerEn(fd, b.data(), b.size(), 0);
+    const bool ok = Archivos::LeerEnDescriptor(fd, b.data(), b.size(), 0);
     ::close(fd);
     if (!ok)
         return std::nullopt;
@@ -531,7 +516,8 @@ bool RecorridoHistorial::avanzar(std::chrono::nanoseconds presupuesto)
             const qint64 n = e.siguiente - primero + 1;
             if (e.bloque.isEmpty())
                 e.bloque.resize(qsizetype(kPorBloqueHistorial * kLongitud));
-            if (!leerEn(e.fd, e.bloque.data(), n * kLongitud, (primero - 1) * kLongitud)) {
+            if (!Archivos::LeerEnDescriptor(e.fd, e.bloque.data(), n * kLongitud,
+                                            (primero - 1) * kLongitud)) {
                 cerrarCorrida(e.siguiente + 1);
                 e.cerrar();
                 e.siguiente = 0;

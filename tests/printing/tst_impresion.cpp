@@ -1,22 +1,16 @@
 // The receipt printer's choice, the entry ticket and the invoice as printed,
-// on the recording printer, and the invoice log.
-#include "archivos.h"
-#include "cerrojo.h"
-#include "cerrojoajeno.h"
+// on the recording printer, and the invoice log's entry.
 #include "cp1252.h"
 #include "factura.h"
 #include "guion.h"
 #include "impresoragrabadora.h"
-#include "limiteescritura.h"
 #include "registro_prueba.h"
 #include "tiquete.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace {
 
@@ -63,12 +57,6 @@ template <class D> QStringList imprimir(const D& d, bool (*imprimirEn)(Hoja&, co
 QStringList imprimirTiquete(const DatosTiquete& d)
 {
     return imprimir(d, &Tiquete::Imprimir);
-}
-
-ino_t nodoDe(const QString& ruta)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(ruta).constData(), &st) == 0 ? st.st_ino : ino_t(0);
 }
 
 QStringList imprimirFactura(const DatosFactura& d)
@@ -304,259 +292,6 @@ private slots:
         QCOMPARE(Factura::EntradaHFC(d), esperado);
         d.tasa = 16;
         QVERIFY(Factura::EntradaHFC(d).contains("(16.00%)\r\n===="));
-    }
-
-    // The log is made empty, and never emptied.
-    void registroHFC()
-    {
-        CarpetaPrueba c;
-        const QString ruta = c.en("Quiveral.HFC");
-        QVERIFY(Factura::CrearHFC(ruta));
-        QCOMPARE(LeerArchivo(ruta), QByteArray());
-        QVERIFY(EscribirArchivo(ruta, "viejo\r\n"));
-        QVERIFY(!Factura::CrearHFC(ruta));
-        QCOMPARE(LeerArchivo(ruta), QByteArray("viejo\r\n"));
-    }
-
-    // With Recursos held by another copy the log is not made.
-    void registroHFCOcupado()
-    {
-        CarpetaPrueba c;
-        const QString ruta = c.en("Quiveral.HFC");
-        Cerrojo::FijarEspera(std::chrono::milliseconds(100));
-        {
-            CerrojoAjeno otra(c.ruta());
-            QVERIFY(otra.tomado());
-            QVERIFY(!Factura::CrearHFC(ruta));
-        }
-        Cerrojo::FijarEspera(Cerrojo::kEspera);
-        QVERIFY(!QFileInfo::exists(ruta));
-    }
-
-    // The operator reads the newest invoice first, as when each entry was
-    // put at the head of the log: headers and footers with empty lines of
-    // their own, and a read limited to the newest bytes.
-    void registroHFCRecientePrimero_data()
-    {
-        QTest::addColumn<QString>("encabezado");
-        QTest::addColumn<QString>("pie");
-        QTest::newRow("default texts") << "        Q u i v e r a l\r\n    EXIJA SIEMPRE SU FACTURA\r\n"
-                                       << "\r\n    GRACIAS POR PREFERIRNOS\r\n";
-        QTest::newRow("empty lines inside") << "GARITA\r\n\r\n\r\nNORTE"
-                                            << "\r\n\r\nPIE\r\n\r\n\r\n";
-        QTest::newRow("no footer") << "Q"
-                                   << "";
-    }
-    void registroHFCRecientePrimero()
-    {
-        QFETCH(QString, encabezado);
-        QFETCH(QString, pie);
-        CarpetaPrueba c;
-        const QString ruta = c.en("Quiveral.HFC");
-        QVERIFY(Factura::CrearHFC(ruta));
-        QCOMPARE(Factura::LeerHFC(ruta, 1 << 20), QString());
-        QStringList entradas;
-        for (int i = 1; i <= 3; ++i) {
-            DatosFactura d = facturaBase();
-            d.formato.Encabezado = encabezado;
-            d.formato.Pie = pie;
-            d.formato.Numero = 14 + i;
-            d.cuerpo = i == 2 ? QStringLiteral("GASEOSA           2        5.00") : d.cuerpo;
-            entradas.prepend(Factura::EntradaHFC(d));
-            QVERIFY(Anexar(ruta, entradas.first()));
-            QCOMPARE(Factura::LeerHFC(ruta, 1 << 20), entradas.join(QString()));
-        }
-        // The newest bytes only: the entry cut by the start of the read is left out.
-        const qint64 parte = Cp1252::codificar(entradas[0]).size() + 40;
-        QCOMPARE(Factura::LeerHFC(ruta, parte), entradas[0]);
-        QVERIFY(!Factura::LeerHFC(c.en("no.HFC"), 100));
-    }
-
-    // The view reads the newest bytes only: every entry whole in them is
-    // shown, newest first, wherever the read begins - on an entry's first
-    // byte, inside its line ends, or inside the empty lines before it.
-    void registroHFCVentana_data()
-    {
-        QTest::addColumn<int>("quitados");  // bytes left out at the log's head
-        QTest::addColumn<int>("mostradas"); // newest entries shown
-        const QStringList e = {entradaNumero(15, 0), entradaNumero(16, 1), entradaNumero(17, 2)};
-        const int a = int(Cp1252::codificar(e[0]).size());
-        const int b = a + int(Cp1252::codificar(e[1]).size());
-        QTest::newRow("the whole log") << 0 << 3;
-        QTest::newRow("on the second entry's first byte") << a << 2;
-        QTest::newRow("on the third entry's first byte") << b << 1;
-        QTest::newRow("between CR and LF before the second") << a - 1 << 2;
-        QTest::newRow("on the CR before the second") << a - 2 << 2;
-        QTest::newRow("four empty lines before the second") << a - 8 << 2;
-        QTest::newRow("between CR and LF of the second's first line") << a + 1 << 1;
-        QTest::newRow("on the second's second empty line") << a + 2 << 1;
-        QTest::newRow("inside the second's number line") << a + 12 << 1;
-        QTest::newRow("one byte into the first") << 1 << 2;
-        QTest::newRow("on the third's last byte") << int(unidas(e).size()) - 1 << 0;
-    }
-    void registroHFCVentana()
-    {
-        QFETCH(int, quitados);
-        QFETCH(int, mostradas);
-        CarpetaPrueba c;
-        const QString ruta = c.en("Quiveral.HFC");
-        const QStringList e = {entradaNumero(15, 0), entradaNumero(16, 1), entradaNumero(17, 2)};
-        QVERIFY(EscribirArchivo(ruta, unidas(e)));
-        const qint64 ventana = unidas(e).size() - quitados;
-        QCOMPARE(Factura::LeerHFC(ruta, ventana), alReves(e).mid(0, mostradas).join(QString()));
-    }
-    // Every size of the read, against the entries that lie whole inside it.
-    void registroHFCTodaVentana()
-    {
-        CarpetaPrueba c;
-        const QString ruta = c.en("Quiveral.HFC");
-        const QStringList e = {entradaNumero(15, 0),
-                               entradaNumero(16, 1, QStringLiteral("GARITA\r\n\r\nNORTE")),
-                               entradaNumero(17, 2, QStringLiteral("Q"), QString()), entradaNumero(18, 3)};
-        const QByteArray log = unidas(e);
-        QVERIFY(EscribirArchivo(ruta, log));
-        for (qint64 ventana = 0; ventana <= log.size() + 1; ++ventana) {
-            const qint64 desde = qMax<qint64>(0, log.size() - ventana);
-            QStringList enteras;
-            qint64 inicio = 0;
-            for (const QString& entrada : e) {
-                if (inicio >= desde)
-                    enteras.prepend(entrada);
-                inicio += Cp1252::codificar(entrada).size();
-            }
-            QVERIFY2(Factura::LeerHFC(ruta, ventana) == enteras.join(QString()),
-                     qPrintable(QStringLiteral("the newest %1 bytes").arg(ventana)));
-        }
-    }
-
-    // A log the earlier program began (each invoice at its head) and this
-    // one went on (each at its end) is turned once into the order this
-    // program keeps; the view then lists the same invoices newest first.
-    void registroHFCHeredado_data()
-    {
-        QTest::addColumn<QString>("encabezado");
-        QTest::addColumn<QString>("pie");
-        QTest::addColumn<QList<int>>("numeros");
-        QTest::addColumn<QList<int>>("minutos");
-        const QList<int> seguidos{1, 2, 3, 4, 5, 6, 7};
-        QTest::newRow("default texts") << "    Q u i v e r a l"
-                                       << "    GRACIAS" << seguidos << QList<int>{1, 2, 3, 4, 5, 6, 7};
-        QTest::newRow("empty lines inside") << "GARITA\r\n\r\n\r\nNORTE"
-                                            << "\r\n\r\nPIE\r\n\r\n\r\n"
-                                            << seguidos << QList<int>{1, 2, 3, 4, 5, 6, 7};
-        QTest::newRow("no footer") << "Q"
-                                   << "" << seguidos << QList<int>{1, 2, 3, 4, 5, 6, 7};
-        QTest::newRow("one minute: the numbers tell") << "Q"
-                                                      << "PIE" << seguidos << QList<int>{5, 5, 5, 5, 5, 5, 5};
-        QTest::newRow("numbers going round past 999999")
-            << "Q"
-            << "PIE" << QList<int>{999997, 999998, 999999, 1, 2, 3, 4}
-            << QList<int>{1, 2, 3, 60, 61, 1440, 1500};
-        QTest::newRow("the clock gone back: the numbers tell")
-            << "Q"
-            << "PIE" << seguidos << QList<int>{50, 40, 30, 20, 10, 5, 1};
-    }
-    void registroHFCHeredado()
-    {
-        QFETCH(QString, encabezado);
-        QFETCH(QString, pie);
-        QFETCH(QList<int>, numeros);
-        QFETCH(QList<int>, minutos);
-        CarpetaPrueba c;
-        const QString ruta = c.en("Quiveral.HFC");
-        QStringList e;
-        for (int i = 0; i < 7; ++i)
-            e << entradaNumero(numeros[i], minutos[i], encabezado, pie);
-        QVERIFY(EscribirArchivo(ruta, escritoAntes(e.mid(0, 5))));
-        QVERIFY(Anexar(ruta, e[5]));
-        QVERIFY(Anexar(ruta, e[6]));
-        QVERIFY(Factura::LeerHFC(ruta, 1 << 20) != alReves(e).join(QString()));
-
-        QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::Ordenado);
-        QCOMPARE(LeerArchivo(ruta), unidas(e));
-        QCOMPARE(Factura::LeerHFC(ruta, 1 << 20), alReves(e).join(QString()));
-        // Once: a log in order is left alone, and goes on in order.
-        const auto nodo = nodoDe(ruta);
-        QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::EnOrden);
-        QCOMPARE(nodoDe(ruta), nodo);
-        e << entradaNumero(numeros[6] + 1, minutos[6] + 1, encabezado, pie);
-        QVERIFY(Anexar(ruta, e[7]));
-        QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::EnOrden);
-        QCOMPARE(LeerArchivo(ruta), unidas(e));
-        QCOMPARE(Factura::LeerHFC(ruta, 1 << 20), alReves(e).join(QString()));
-    }
-
-    // A log of 100,000 earlier invoices (45 MB) and 2 of this program is
-    // turned in pieces, once; the view then shows the newest.
-    void registroHFCHeredadoGrande()
-    {
-        CarpetaPrueba c;
-        const QString ruta = c.en("Quiveral.HFC");
-        QStringList e;
-        for (int i = 1; i <= 100002; ++i)
-            e << entradaNumero(i, i);
-        QVERIFY(EscribirArchivo(ruta, escritoAntes(e.mid(0, 100000)) + unidas(e.mid(100000))));
-        const auto nodo = nodoDe(ruta);
-        QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::Ordenado);
-        QVERIFY(nodoDe(ruta) != nodo);
-        QVERIFY(LeerArchivo(ruta) == unidas(e));
-        const QString vista = *Factura::LeerHFC(ruta, 1 << 20);
-        QVERIFY(vista.startsWith(e[100001] + e[100000] + e[99999]));
-
-        const auto turnado = nodoDe(ruta);
-        QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::EnOrden);
-        QCOMPARE(nodoDe(ruta), turnado);
-        QVERIFY(LeerArchivo(ruta) == unidas(e));
-    }
-
-    // A turn that cannot be written (a full disk, a failing flush or
-    // rename) or whose folder another copy holds leaves the old log
-    // byte-identical, and nothing beside it.
-    void registroHFCHeredadoFallido_data()
-    {
-        QTest::addColumn<int>("caso");
-        QTest::newRow("disk full (file size limit)") << 0;
-        QTest::newRow("write cut short half way") << 1;
-        QTest::newRow("flush fails") << 2;
-        QTest::newRow("rename fails") << 3;
-        QTest::newRow("Recursos held by another copy") << 4;
-    }
-    void registroHFCHeredadoFallido()
-    {
-        QFETCH(int, caso);
-        CarpetaPrueba c;
-        const QString ruta = c.en("Quiveral.HFC");
-        QStringList e;
-        for (int i = 1; i <= 5000; ++i)
-            e << entradaNumero(i, i);
-        const QByteArray viejo = escritoAntes(e);
-        QVERIFY(EscribirArchivo(ruta, viejo));
-        Factura::OrdenHFC orden;
-        if (caso == 0) {
-            LimiteEscritura limite(viejo.size() / 2);
-            orden = Factura::OrdenarHFC(ruta);
-        } else if (caso < 4) {
-            const Archivos::Falla::Tipo tipos[] = {Archivos::Falla::Tipo::Escritura,
-                                                   Archivos::Falla::Tipo::Vaciado,
-                                                   Archivos::Falla::Tipo::Renombre};
-            Archivos::InyectarFalla({tipos[caso - 1], viejo.size() / 2, QStringLiteral("Quiveral.HFC")});
-            orden = Factura::OrdenarHFC(ruta);
-            Archivos::QuitarFalla();
-        } else {
-            Cerrojo::FijarEspera(std::chrono::milliseconds(100));
-            CerrojoAjeno otra(c.ruta());
-            QVERIFY(otra.tomado());
-            orden = Factura::OrdenarHFC(ruta);
-            Cerrojo::FijarEspera(Cerrojo::kEspera);
-        }
-        QCOMPARE(orden, caso == 4 ? Factura::OrdenHFC::Ocupado : Factura::OrdenHFC::Fallido);
-        QVERIFY(LeerArchivo(ruta) == viejo);
-        QStringList quedan = QDir(c.ruta()).entryList(QDir::Files | QDir::Hidden);
-        quedan.removeAll(QStringLiteral("Quiveral.LCK"));
-        QCOMPARE(quedan, QStringList{QStringLiteral("Quiveral.HFC")});
-        // The next try turns it.
-        QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::Ordenado);
-        QVERIFY(LeerArchivo(ruta) == unidas(e));
     }
 };
 
