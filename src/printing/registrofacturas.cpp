@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 #include <utility>
 
@@ -151,76 +152,103 @@ template <class F> qsizetype partirLineas(QByteArrayView bytes, qint64 base, boo
     return desde;
 }
 
-// Gives `linea` each line of bytes [desde, hasta) of the file, in order,
-// until it answers false; `desde` is a line's start. A damaged line is
-// given once, and its bytes are neither kept nor read twice: memory holds a
-// block and at most one unfinished line of kLineaMaxima. A hole is passed
-// without being read. False when the file could not be read.
-template <class F> bool leerLineas(int fd, qint64 desde, qint64 hasta, F&& linea)
-{
-    QByteArray b;         // the unfinished line, then the block after it
-    qint64 base = desde;  // where `b` begins in the file
-    qint64 leido = desde; // where the next block begins
-    qint64 danada = -1;   // the unfinished line is damaged and began here (`b` holds at most its CR)
-    bool seguir = true;
-    const auto dar = [&](Linea l) {
-        if (!seguir)
+// Splits bytes given to it block by block, from a line's start, into
+// lines for `linea`, until it answers false. A damaged line is given once,
+// and its bytes are not kept: memory holds the last block and at most one
+// unfinished line of kLineaMaxima.
+template <class F> class Partidor {
+public:
+    Partidor(qint64 desde, F& linea) : base_(desde), linea_(linea) {}
+    bool sigue() const { return sigue_; }
+
+    // The next bytes.
+    void dar(QByteArrayView bytes)
+    {
+        if (!sigue_)
             return;
-        if (danada >= 0) {
-            l.inicio = std::exchange(danada, -1);
+        b_.append(bytes);
+        const qsizetype tomados = partirLineas(b_, base_, false, [this](const Linea& l) { dar(l); });
+        b_.remove(0, tomados);
+        base_ += tomados;
+        if (danada_ >= 0 || esDanada(b_)) {
+            // The unfinished line is damaged: passed over up to its end (a
+            // CR kept, for the LF that may follow).
+            if (danada_ < 0)
+                danada_ = base_;
+            const bool cr = b_.endsWith('\r');
+            base_ += b_.size() - (cr ? 1 : 0);
+            b_ = cr ? QByteArray("\r") : QByteArray();
+        }
+    }
+    // The next `n` bytes are zeros never written (a hole): the line they
+    // are in is damaged. A CR before them ends its line (no LF follows).
+    void hueco(qint64 n)
+    {
+        if (b_.endsWith('\r')) {
+            terminar();
+            danada_ = base_;
+        } else if (danada_ < 0) {
+            danada_ = base_;
+        }
+        base_ += b_.size() + n;
+        b_.clear();
+    }
+    // No more bytes: the last line, when one is unfinished.
+    void terminar()
+    {
+        const qint64 fin = base_ + b_.size();
+        partirLineas(b_, base_, true, [this](const Linea& l) { dar(l); });
+        base_ = fin;
+        b_.clear();
+        if (danada_ >= 0) // a damaged line with no line end
+            dar(Linea{danada_, fin, fin, {}, {}, true});
+    }
+
+private:
+    void dar(Linea l)
+    {
+        if (!sigue_)
+            return;
+        if (danada_ >= 0) {
+            l.inicio = std::exchange(danada_, -1);
             l.texto = {};
             l.danada = true;
         } else {
             l = marcada(l);
         }
-        seguir = linea(l);
-    };
-    for (;;) {
-        if (leido < hasta) {
-            const qint64 dato = siguienteDato(fd, leido, hasta);
-            if (dato > leido) {
-                // Zeros up to the data: the line they are in is damaged. A
-                // CR before them ends its line (no LF follows it).
-                if (b.endsWith('\r')) {
-                    partirLineas(b, base, true, dar);
-                    if (!seguir)
-                        return true;
-                    danada = leido;
-                } else if (danada < 0) {
-                    danada = base;
-                }
-                b.clear();
-                base = leido = dato;
-                continue;
-            }
-            const qint64 n = qMin(kBloque, hasta - leido);
-            const qsizetype antes = b.size();
-            b.resize(antes + n);
-            if (!Archivos::LeerEnDescriptor(fd, b.data() + antes, n, leido))
-                return false;
-            leido += n;
-        }
-        const bool final = leido >= hasta;
-        const qsizetype tomados = partirLineas(b, base, final, dar);
-        if (!seguir)
-            return true;
-        if (final) {
-            if (danada >= 0) // a damaged line that ends the range
-                linea(Linea{danada, hasta, hasta, {}, {}, true});
-            return true;
-        }
-        b.remove(0, tomados);
-        base += tomados;
-        if (danada >= 0 || esDanada(b)) {
-            // The unfinished line is damaged: passed over up to its end (a
-            // CR kept, for the LF that may follow).
-            if (danada < 0)
-                danada = base;
-            const bool cr = b.endsWith('\r');
-            base += b.size() - (cr ? 1 : 0);
-            b = cr ? QByteArray("\r") : QByteArray();
-        }
+        sigue_ = linea_(l);
     }
+
+    QByteArray b_;       // the unfinished line, then the block after it
+    qint64 base_;        // where `b_` begins
+    qint64 danada_ = -1; // the unfinished line is damaged and began here (`b_` holds at most its CR)
+    F& linea_;
+    bool sigue_ = true;
+};
+
+// Gives `linea` each line of bytes [desde, hasta) of the file, in order,
+// until it answers false; `desde` is a line's start. A damaged line is
+// given once, and its bytes are neither kept nor read twice; a hole is
+// passed without being read. False when the file could not be read.
+template <class F> bool leerLineas(int fd, qint64 desde, qint64 hasta, F&& linea)
+{
+    Partidor<std::remove_reference_t<F>> partidor(desde, linea);
+    QByteArray bloque;
+    for (qint64 leido = desde; leido < hasta && partidor.sigue();) {
+        const qint64 dato = siguienteDato(fd, leido, hasta);
+        if (dato > leido) {
+            partidor.hueco(dato - leido);
+            leido = dato;
+            continue;
+        }
+        bloque.resize(qMin(kBloque, hasta - leido));
+        if (!Archivos::LeerEnDescriptor(fd, bloque.data(), bloque.size(), leido))
+            return false;
+        partidor.dar(bloque);
+        leido += bloque.size();
+    }
+    partidor.terminar();
+    return true;
 }
 
 // Reads the log's lines backwards from a line's start, each byte once,
@@ -329,12 +357,6 @@ private:
     bool fallo_ = false;
 };
 
-bool esGuiones(QByteArrayView l)
-{
-    return l.size() == Impresion::Guiones.size() &&
-           std::all_of(l.begin(), l.end(), [](char c) { return c == '-'; });
-}
-
 // Whether a line is the time line that follows an entry's number line,
 // "HORA/FECHA  hh:mm  (dd/MM/yyyy)".
 bool esLineaHora(QByteArrayView l)
@@ -400,17 +422,18 @@ bool anterior(qint64 numero, qint64 previo)
 }
 
 // Finds the entries in the lines given to it in order. An entry's number
-// line is followed by its time line and the separator, which complete it.
+// line and its time line ("HORA/FECHA  hh:mm  (dd/MM/yyyy)") complete it,
+// or its number line and a damaged line right after it.
 // The entry begins three lines (and as many as its header begins with)
 // before the end of the last run of at least nine empty lines (and those)
 // above its number line, after the entry before (at the log's start, a
 // run of three). Right after a damaged stretch (only empty lines between)
 // an entry begins where the stretch's last line ends, whatever lines it
 // took; unless the stretch lies inside an entry's header. How many empty
-// lines the headers begin with is told by the first run of the log, when
-// it is read from its start; the entries of one log share their header.
-// Given the lines from just after an entry's separator on, it finds what
-// it finds given the whole log.
+// lines the headers begin with
+// is told by the first run of the log, when it is read from its start; the
+// entries of one log share their header. Given the lines from just after
+// an entry's time line on, it finds what it finds given the whole log.
 class Buscador {
 public:
     // `encabezado`: the empty lines each header begins with; none: told by
@@ -429,13 +452,15 @@ public:
         const qsizetype i = lineas_++;
         inicios_[i % kRecordadas] = l.inicio;
         if (l.danada) {
+            // A number line cut short by damage (its time line lost)
+            // completes its entry.
+            const bool completa = numero_ >= 0 && completar(l.inicio);
             if (danado_ < 0)
                 danado_ = l.inicio;
             finDanado_ = l.fin;
             corrida_ = 0;
-            hora_ = false;
-            numeroPrevio_ = std::exchange(numero_, -1);
-            return false;
+            numero_ = -1;
+            return completa;
         }
         const bool vacia = l.texto.isEmpty();
         if (vacia) {
@@ -445,9 +470,12 @@ public:
             if (std::exchange(aprender_, false) && alInicio_ && inicioCorrida_ == 0 && corrida_ > kInicio)
                 extra_ = int(qMin<qsizetype>(corrida_ - kInicio, kExtraMaximo));
             const qsizetype antes = kInicio + extra_;
-            // A stretch inside a header just begun stays in its entry.
-            const bool enEncabezado = candidato_ && l.inicio - candidato_->inicio <= kEncabezadoMaximo;
-            if (danado_ >= 0 && !enEncabezado)
+            // A stretch inside a header just begun (after its run of empty
+            // lines) stays in its entry.
+            const bool enEncabezado =
+                candidato_ && candidato_->danado < 0 && l.inicio - candidato_->inicio <= kEncabezadoMaximo;
+            const bool trasDano = danado_ >= 0 && !enEncabezado;
+            if (trasDano)
                 candidato_ = Entrada{finDanado_, danado_, -1, -1, {}};
             else if (corrida_ >= kSeparacion + extra_ ||
                      (alInicio_ && corrida_ >= antes && inicioCorrida_ == 0))
@@ -459,22 +487,24 @@ public:
             if (!l.texto.isEmpty())
                 std::memcpy(ultima_.data(), l.texto.data(), size_t(l.texto.size()));
         }
-        bool completa = false;
-        if (i >= 2 && hora_ && esGuiones(l.texto)) {
-            if (candidato_) {
-                hallada = *candidato_;
-                hallada.numero = numeroPrevio_;
-                completa = true;
-            }
-            candidato_.reset();
-        }
-        numeroPrevio_ = std::exchange(numero_, vacia ? -1 : numeroDe(l.texto));
-        hora_ = esLineaHora(l.texto);
+        const bool completa = esLineaHora(l.texto) && completar(-1);
+        numero_ = vacia ? -1 : numeroDe(l.texto);
         return completa;
     }
     Entrada hallada;
 
 private:
+    // The entry whose number line came last is complete: true when it has
+    // a start (within a header's length of the damage at `en`, when given).
+    bool completar(qint64 en)
+    {
+        if (!candidato_ || (en >= 0 && en - candidato_->inicio > kEncabezadoMaximo))
+            return false;
+        hallada = *std::exchange(candidato_, std::nullopt);
+        hallada.numero = numero_;
+        return true;
+    }
+
     static constexpr int kExtraMaximo = 8;
     static constexpr int kRecordadas = 16; // more than kInicio + kExtraMaximo
     bool aprender_;
@@ -488,14 +518,12 @@ private:
     qint64 finDanado_ = 0;             // where its last line's text ends
     QByteArray ultima_;                // the last line that is not empty
     std::optional<Entrada> candidato_;
-    bool hora_ = false;        // the line before is a time line
-    qint64 numero_ = -1;       // the number in the line before
-    qint64 numeroPrevio_ = -1; // the number in the line before that
+    qint64 numero_ = -1; // the number in the line before
 };
 
 // Where the pieces of bytes [desde, hasta) of the log begin: each entry's
 // (and the damaged stretch's before it), and a damaged end's when `hasta`
-// is the log's end. `desde` lies just after an entry's separator, or is
+// is the log's end. `desde` lies just after an entry's time line, or is
 // the start of the log or of a piece (`alInicio`).
 std::optional<QList<qint64>> piezasEn(int fd, qint64 desde, qint64 hasta, int encabezado, bool alInicio,
                                       bool alFinal)
@@ -516,17 +544,22 @@ std::optional<QList<qint64>> piezasEn(int fd, qint64 desde, qint64 hasta, int en
     return piezas;
 }
 
+// What a piece of the head is when it is a damaged stretch.
+constexpr qint64 kDanada = -2;
+
 // The head of the log that was written newest first: its entries from the
 // first on, each issued before the numbered one above it (an entry whose
 // number cannot be read goes along when a numbered one follows).
 struct Cabeza {
-    int encabezado = 0;  // empty lines each header begins with
-    qint64 primera = -1; // where its first piece begins; -1: no entry
-    bool primeraDanada = false;
-    qint64 fin = 0;       // where the piece after it begins, or the log's end
-    qint64 numeradas = 0; // its entries with a number
-    QList<qint64> piezas; // where its pieces begin (kept for a turn)
-    qint64 ultima = 0;    // where its last entry's piece begins
+    int encabezado = 0;       // empty lines each header begins with
+    qint64 primera = -1;      // where its first piece begins; -1: no entry
+    qint64 fin = 0;           // where the piece after it begins, or the log's end
+    qint64 numeradas = 0;     // its entries with a number
+    QList<qint64> piezas;     // where its pieces begin (kept for a turn)
+    QList<qsizetype> danadas; // which of them are damaged stretches
+    QList<qint64> marcas;     // what each is: kDanada, or an entry's number (-1: none)
+    bool finDanado = false;   // `fin` begins the damaged stretch that ends the log
+    qint64 ultima = 0;        // where its last entry's piece begins
     // How the entry before its last ends.
     qsizetype colaPenultima = -1;
     QByteArray ultimaPenultima;
@@ -554,9 +587,13 @@ std::optional<Cabeza> leerCabeza(int fd, qint64 tamano, Alcance alcance)
     const auto agregar = [&](const Entrada& e) {
         if (alcance != Alcance::Giro)
             return;
-        if (e.danado >= 0)
+        if (e.danado >= 0) {
+            c.danadas.append(c.piezas.size());
             c.piezas.append(e.danado);
+            c.marcas.append(kDanada);
+        }
         c.piezas.append(e.inicio);
+        c.marcas.append(e.numero);
     };
     if (!leerLineas(fd, 0, tamano, [&](const Linea& l) {
             if (l.danada)
@@ -572,10 +609,8 @@ std::optional<Cabeza> leerCabeza(int fd, qint64 tamano, Alcance alcance)
             if (!buscador.tomar(l))
                 return true;
             const Entrada& e = buscador.hallada;
-            if (c.primera < 0) {
+            if (c.primera < 0)
                 c.primera = e.grupo();
-                c.primeraDanada = e.danado >= 0;
-            }
             if (e.numero < 0) {
                 sueltas.append(e);
                 return true;
@@ -607,6 +642,7 @@ std::optional<Cabeza> leerCabeza(int fd, qint64 tamano, Alcance alcance)
             c.fin = sueltas.first().grupo();
         else if (buscador.danadoAlFinal() >= 0)
             c.fin = buscador.danadoAlFinal();
+        c.finDanado = sueltas.isEmpty() && buscador.danadoAlFinal() >= 0;
     }
     return c;
 }
@@ -621,6 +657,20 @@ bool copiar(int fd, qint64 desde, qint64 hasta, const Archivos::EscribirPieza& e
             return false;
     }
     return true;
+}
+
+// The line end that begins at `p` (CR LF, LF or CR; empty: none there).
+std::optional<QByteArray> finalEn(int fd, qint64 p, qint64 tamano)
+{
+    char b[2] = {};
+    const qint64 n = qMin<qint64>(2, tamano - p);
+    if (n > 0 && !Archivos::LeerEnDescriptor(fd, b, n, p))
+        return std::nullopt;
+    if (n >= 1 && b[0] == '\n')
+        return QByteArray("\n");
+    if (n >= 1 && b[0] == '\r')
+        return n == 2 && b[1] == '\n' ? QByteArray("\r\n") : QByteArray("\r");
+    return QByteArray();
 }
 
 // Where the last entry of the head ends, given its piece's bytes: after the
@@ -720,7 +770,7 @@ struct Vista {
 // The pieces of bytes [tope, hasta) of the log, a stretch in this
 // program's order, newest first into `vista`: read back from `hasta` to a
 // point after which the entries are found as from the log's start (just
-// after an entry's separator, two entries back at least), then forward
+// after an entry's time line, two entries back at least), then forward
 // from there. `tope` is the log's start or a piece's.
 bool recientesPrimero(int fd, qint64 tope, qint64 hasta, qint64 tamano, int encabezado, Vista& vista)
 {
@@ -729,20 +779,18 @@ bool recientesPrimero(int fd, qint64 tope, qint64 hasta, qint64 tamano, int enca
     qint64 b = hasta; // the pieces from here on are in the view
     qint64 s = hasta; // the lines from here on have been read back
     while (b > tope && !vista.llena) {
-        // Back past the separators of two entries at least, and a stretch
-        // of text; then from just after the last separator passed.
-        int separadores = 0;
+        // Back past the time lines of two entries at least, and a stretch
+        // of text; then from just after the last time line passed.
+        int horas = 0;
         qint64 leidas = 0;
-        qint64 despues = -1; // the line after the one read is a separator, which ends here
         while (s > tope) {
             const auto l = atras.anterior(s);
             if (!l)
                 return !atras.fallo();
-            if (despues >= 0 && esLineaHora(l->texto) && ++separadores >= 2 && leidas >= kTramo) {
-                s = despues;
+            if (esLineaHora(l->texto) && ++horas >= 2 && leidas >= kTramo) {
+                s = l->siguiente;
                 break;
             }
-            despues = esGuiones(l->texto) ? l->siguiente : -1;
             leidas += l->danada ? 0 : l->siguiente - l->inicio;
             s = l->inicio;
         }
@@ -766,6 +814,88 @@ bool recientesPrimero(int fd, qint64 tope, qint64 hasta, qint64 tamano, int enca
     }
     return true;
 }
+
+// The turn of a head: the log as it is to be written.
+struct Giro {
+    int fd;
+    const Cabeza& c;
+    qint64 propio; // where the head's last entry's own lines end
+    qint64 tamano;
+
+    qint64 finDe(qsizetype k) const { return k + 1 < c.piezas.size() ? c.piezas[k + 1] : propio; }
+
+    // Gives the turned log to `escribir`, piece by piece: whatever stands
+    // before the head, the head's pieces from the last to the first (read
+    // a block of them at a time; one longer than a block copied alone),
+    // then what follows the head. False when a read failed or `escribir`
+    // answered false.
+    bool escribir(const Archivos::EscribirPieza& escribir) const
+    {
+        const QList<qint64>& p = c.piezas;
+        if (!copiar(fd, 0, c.primera, escribir))
+            return false;
+        for (qsizetype k = p.size() - 1; k >= 0;) {
+            qsizetype j = k;
+            while (j > 0 && finDe(k) - p[j - 1] <= kBloque)
+                --j;
+            if (finDe(k) - p[j] > kBloque) {
+                if (!copiar(fd, p[k], finDe(k), escribir))
+                    return false;
+                --k;
+                continue;
+            }
+            const auto bloque = leerTramo(fd, p[j], finDe(k));
+            if (!bloque)
+                return false;
+            for (qsizetype i = k; i >= j; --i)
+                if (!escribir(QByteArrayView(*bloque).sliced(p[i] - p[j], finDe(i) - p[i])))
+                    return false;
+            k = j - 1;
+        }
+        return copiar(fd, propio, tamano, escribir);
+    }
+
+    // Whether the turned log, read as the view reads it, holds the head's
+    // pieces where they go, in the opposite order, and what follows the
+    // head begins where it began. Nothing when the log could not be read.
+    std::optional<bool> fiel() const
+    {
+        QList<std::pair<qint64, qint64>> esperadas; // where each piece begins, and what it is
+        for (qsizetype k = c.piezas.size() - 1, x = c.primera; k >= 0; x += finDe(k) - c.piezas[k], --k)
+            esperadas.append({x, c.marcas[k]});
+        QList<std::pair<qint64, qint64>> halladas;
+        qint64 despues = -1; // where the first piece after the head begins
+        Buscador buscador(std::nullopt, true);
+        const auto linea = [&](const Linea& l) {
+            if (!buscador.tomar(l))
+                return true;
+            const Entrada& e = buscador.hallada;
+            if (e.grupo() >= propio) {
+                despues = e.grupo();
+                return false;
+            }
+            if (e.danado >= 0)
+                halladas.append({e.danado, kDanada});
+            halladas.append({e.inicio, e.numero});
+            return true;
+        };
+        Partidor<decltype(linea)> partidor(0, linea);
+        const bool leido = escribir([&](QByteArrayView pieza) {
+            partidor.dar(pieza);
+            return partidor.sigue();
+        });
+        if (!leido && partidor.sigue())
+            return std::nullopt;
+        partidor.terminar();
+        if (halladas != esperadas)
+            return false;
+        if (c.fin >= tamano)
+            return despues < 0;
+        if (c.finDanado)
+            return despues < 0 && buscador.danadoAlFinal() == c.fin;
+        return despues == c.fin;
+    }
+};
 
 } // namespace
 
@@ -871,45 +1001,34 @@ OrdenHFC OrdenarHFC(const QString& ruta)
             return OrdenHFC::Fallido;
         propio = c->ultima + finPropio(*ultima, *c);
     }
-    // A damaged stretch that goes last takes its line end from what follows
-    // the head: without one there, the lines would not stay as they are.
-    if (c->primeraDanada) {
-        char sigue = 0;
-        if (propio >= tamano || !Archivos::LeerEnDescriptor(f.fd(), &sigue, 1, propio) ||
-            (sigue != '\r' && sigue != '\n'))
-            return OrdenHFC::Dejado;
-    }
-    ArchivoRegistros::atributosNormales(ruta);
     const QList<qint64>& p = c->piezas;
     const auto finDe = [&](qsizetype k) {
         return k + 1 < p.size() ? p[k + 1] : propio;
     };
-    const bool hecho = Archivos::Reemplazar(ruta, [&](const Archivos::EscribirPieza& escribir) {
-        // Whatever stands before the head stays before it.
-        if (!copiar(f.fd(), 0, c->primera, escribir))
-            return false;
-        // The pieces from the last to the first, read a block of them at a
-        // time; a piece longer than a block is copied alone.
-        for (qsizetype k = p.size() - 1; k >= 0;) {
-            qsizetype j = k;
-            while (j > 0 && finDe(k) - p[j - 1] <= kBloque)
-                --j;
-            if (finDe(k) - p[j] > kBloque) {
-                if (!copiar(f.fd(), p[k], finDe(k), escribir))
-                    return false;
-                --k;
-                continue;
-            }
-            const auto bloque = leerTramo(f.fd(), p[j], finDe(k));
-            if (!bloque)
-                return false;
-            for (qsizetype i = k; i >= j; --i)
-                if (!escribir(QByteArrayView(*bloque).sliced(p[i] - p[j], finDe(i) - p[i])))
-                    return false;
-            k = j - 1;
-        }
-        return copiar(f.fd(), propio, tamano, escribir);
-    });
+    // A damaged stretch leaves its line end to the entry after it and ends
+    // its line with the first line end of what comes after it turned (the
+    // piece before it, or what follows the head): both must be alike, or
+    // the lines would not stay as they are.
+    for (const qsizetype k : c->danadas) {
+        const auto suyo = finalEn(f.fd(), finDe(k), tamano);
+        const auto nuevo = finalEn(f.fd(), k > 0 ? p[k - 1] : propio, tamano);
+        if (!suyo || !nuevo)
+            return OrdenHFC::Fallido;
+        if (suyo->isEmpty() || *suyo != *nuevo)
+            return OrdenHFC::Dejado;
+    }
+    // The turned log gives the same pieces, read as the view reads it, in
+    // the opposite order, and what follows the head where it stood: else
+    // (damage that took what told an entry from the next) it is left.
+    const Giro giro{f.fd(), *c, propio, tamano};
+    const auto fiel = giro.fiel();
+    if (!fiel)
+        return OrdenHFC::Fallido;
+    if (!*fiel)
+        return OrdenHFC::Dejado;
+    ArchivoRegistros::atributosNormales(ruta);
+    const bool hecho = Archivos::Reemplazar(
+        ruta, [&](const Archivos::EscribirPieza& escribir) { return giro.escribir(escribir); });
     return hecho ? OrdenHFC::Ordenado : OrdenHFC::Fallido;
 }
 

@@ -9,15 +9,14 @@
 // Its entries are appended by `Factura::Emitir` (factura.h).
 //
 // The log holds entries (each three empty lines, the header, the number
-// line, the time line, the separator, ..., the footer and six empty lines)
-// and, where the file was damaged, damaged stretches: lines longer than
-// any entry's or holding a zero byte, holes never written. A damaged
-// stretch right before an entry (with only empty lines between) is a piece
-// of its own, which may have taken the line end the entry began with; one
-// inside an entry, or after the last with text after it, goes with that
-// entry; one at the log's end is a piece of its own too. Readers pass
-// a hole without reading it (SEEK_DATA) and a written stretch in blocks,
-// never holding it.
+// line, the time line, ..., the footer and six empty lines) and, where the
+// file was damaged, damaged stretches: lines longer than any entry's or
+// holding a zero byte, holes never written. A damaged stretch right before
+// an entry (with only empty lines between) is a piece of its own, which
+// may have taken the line end the entry began with; one inside an entry,
+// or after one with text after it, goes with that entry; one at the log's
+// end is a piece of its own too. Readers pass a hole without reading it
+// (SEEK_DATA) and a written stretch in blocks, never holding it.
 namespace Factura {
 
 // Creates the log empty when it is missing, under the Recursos lock; never
@@ -46,12 +45,15 @@ std::optional<QString> LeerHFC(const QString& ruta, qint64 maximo);
 // neighbours; damaged stretches between them) written in the opposite
 // order, each byte for byte, followed by the rest as it stands, the line
 // ends the earlier program added after its last invoice included. The
-// turned log holds exactly the lines it held. Under the Recursos lock, in
-// one checked whole-file rewrite streamed from the old file: the old log
-// stays byte-identical when it fails. A log that begins oldest first (as
-// every log does once turned) is left alone without taking the lock. So is
-// (Dejado) one whose copy would take too long at start-up: more than
-// kRestoMaximo bytes of damage in its head, or after it.
+// turned log holds exactly the lines it held, and is read back, before it
+// is written, to give the same pieces in the opposite order. Under the
+// Recursos lock, in one checked whole-file rewrite streamed from the old
+// file: the old log stays byte-identical when it fails. A log that begins
+// oldest first (as every log does once turned) is left alone without
+// taking the lock. So is (Dejado) one whose copy would take too long at
+// start-up (more than kRestoMaximo bytes of damage in its head, or after
+// it), or whose damage took what tells two entries apart, so that turned
+// they would not read back the same.
 inline constexpr qint64 kRestoMaximo = qint64(512) << 20;
 enum class OrdenHFC { EnOrden, Ordenado, Dejado, Ocupado, Fallido };
 OrdenHFC OrdenarHFC(const QString& ruta);

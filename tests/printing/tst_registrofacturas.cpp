@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
@@ -36,6 +37,26 @@ QList<int> desde(int primero, int ultimo)
     for (int i = primero; primero <= ultimo ? i <= ultimo : i >= ultimo; i += primero <= ultimo ? 1 : -1)
         l << i;
     return l;
+}
+
+// The invoice numbers of a log of `total` invoices in file order: the
+// earlier program's `heredadas` newest first, then this program's.
+QList<int> ordenEnDisco(int heredadas, int total)
+{
+    QList<int> l;
+    if (heredadas > 0)
+        l = desde(heredadas, 1);
+    if (heredadas < total)
+        l += desde(heredadas + 1, total);
+    return l;
+}
+
+// How many of `total` invoices a random log holds of the earlier program:
+// none, all or some.
+int heredadasAlAzar(QRandomGenerator& azar, int total)
+{
+    const int eleccion = int(azar.bounded(3u));
+    return eleccion == 0 ? 0 : eleccion == 1 ? total : int(azar.bounded(quint32(total + 1)));
 }
 
 // The invoice numbers and the damaged stretches ("D") of a view, in the
@@ -605,12 +626,7 @@ private slots:
         constexpr int kTotal = 20000;
         const QByteArray ceros(4096, '\0'), larga(100 * 1024, 'x');
         constexpr qint64 kHueco = 1 << 20;
-        // The log in file order.
-        QList<int> enDisco;
-        if (heredadas > 0)
-            enDisco = desde(heredadas, 1);
-        if (heredadas < kTotal)
-            enDisco += desde(heredadas + 1, kTotal);
+        const QList<int> enDisco = ordenEnDisco(heredadas, kTotal);
         QFile f(ruta);
         QVERIFY(f.open(QIODevice::WriteOnly));
         for (int n : std::as_const(enDisco)) {
@@ -653,6 +669,167 @@ private slots:
         }
         QCOMPARE(secuencia(*Factura::LeerHFC(ruta, 1 << 24)), esperada);
         QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::EnOrden);
+    }
+
+    // Logs of up to 1,500 invoices, the earlier program's, this one's or
+    // both, with damage put in at random places (zero bytes, a line longer than
+    // any invoice's or a hole, between two invoices or inside one, at the
+    // log's start or end), with a fixed seed: the view lists every invoice
+    // newest first and each damaged stretch in its place, before the turn
+    // and after it; the turn keeps every line.
+    void danosAlAzar()
+    {
+        QRandomGenerator azar(2);
+        for (int ronda = 0; ronda < 30; ++ronda) {
+            CarpetaPrueba c;
+            const QString ruta = c.en("Quiveral.HFC");
+            const int total = 3 + int(azar.bounded(1500u));
+            const int heredadas = heredadasAlAzar(azar, total);
+            // What stands before an invoice (0 none, 1 zeros, 2 a long line,
+            // 3 a hole) and inside it (0 none, 1 zeros, 3 a hole).
+            QList<int> antes(total + 2, 0), adentro(total + 1, 0);
+            for (int k = int(azar.bounded(7u)); k > 0; --k) {
+                const int n = 1 + int(azar.bounded(quint32(total)));
+                if (azar.bounded(2u) == 0)
+                    antes[n] = 1 + int(azar.bounded(3u));
+                else
+                    adentro[n] = azar.bounded(2u) == 0 ? 1 : 3;
+            }
+            // Damage both before an invoice and inside it, now and then.
+            if (azar.bounded(2u) == 0) {
+                const int n = 1 + int(azar.bounded(quint32(total)));
+                antes[n] = 1 + int(azar.bounded(3u));
+                adentro[n] = azar.bounded(2u) == 0 ? 1 : 3;
+            }
+            const int alFinal = azar.bounded(4u) == 0 ? 1 + int(azar.bounded(3u)) : 0;
+            const auto escribirDano = [&](QFile& f, int tipo) {
+                if (tipo == 3)
+                    return f.seek(f.pos() + 4096 + azar.bounded(2u << 20));
+                const QByteArray b =
+                    tipo == 1 ? QByteArray(1 + int(azar.bounded(8000u)), '\0') : QByteArray(70 * 1024, 'x');
+                return f.write(b) == b.size();
+            };
+            const QList<int> enDisco = ordenEnDisco(heredadas, total);
+            QFile f(ruta);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            for (int n : std::as_const(enDisco)) {
+                const QByteArray b = Cp1252::codificar(entradaNumero(n, n % 1440));
+                if (antes[n])
+                    QVERIFY(escribirDano(f, antes[n]));
+                if (adentro[n]) {
+                    QVERIFY(f.write(b.left(b.size() / 2)) > 0);
+                    QVERIFY(escribirDano(f, adentro[n]));
+                    QVERIFY(f.write(b.mid(b.size() / 2)) > 0);
+                } else {
+                    QVERIFY(f.write(b) == b.size());
+                }
+                if (heredadas > 0 && n == 1)
+                    QVERIFY(f.write(QByteArray("\r\n").repeated(heredadas)) > 0);
+            }
+            if (alFinal)
+                QVERIFY(escribirDano(f, alFinal) && (alFinal != 3 || f.resize(f.pos())));
+            f.close();
+            // Damage at the end shows first; damage inside an invoice after
+            // its number. Damage before an invoice of this program's stands
+            // after it; before one of the earlier program's, before it (after
+            // the one above it on disk).
+            QStringList esperada;
+            const auto dano = [&](bool hay) {
+                if (hay)
+                    esperada << QStringLiteral("D");
+            };
+            dano(alFinal);
+            dano(heredadas == total && antes[total]);
+            for (int n = total; n >= 1; --n) {
+                esperada << QString::number(n);
+                dano(adentro[n]);
+                dano(n > heredadas && antes[n]);
+                dano(n - 1 >= 1 && n - 1 <= heredadas && antes[n - 1]);
+            }
+            const QString donde =
+                QStringLiteral("round %1: %2 invoices, %3 earlier").arg(ronda).arg(total).arg(heredadas);
+            const QByteArray viejo = LeerArchivo(ruta);
+            QVERIFY2(secuencia(*Factura::LeerHFC(ruta, 1 << 24)) == esperada, qPrintable(donde));
+            const Factura::OrdenHFC orden = Factura::OrdenarHFC(ruta);
+            QVERIFY2(orden == (heredadas >= 2 ? Factura::OrdenHFC::Ordenado : Factura::OrdenHFC::EnOrden) ||
+                         (orden == Factura::OrdenHFC::Dejado && antes[heredadas]),
+                     qPrintable(donde));
+            const QByteArray nuevo = LeerArchivo(ruta);
+            QVERIFY2(orden == Factura::OrdenHFC::Ordenado ? mismasLineas(viejo, nuevo) : nuevo == viejo,
+                     qPrintable(donde));
+            QVERIFY2(secuencia(*Factura::LeerHFC(ruta, 1 << 24)) == esperada, qPrintable(donde));
+            QVERIFY2(Factura::OrdenarHFC(ruta) ==
+                         (orden == Factura::OrdenHFC::Dejado ? orden : Factura::OrdenHFC::EnOrden),
+                     qPrintable(donde));
+        }
+    }
+
+    // Logs of up to 800 invoices, the earlier program's, this one's or
+    // both, with stretches of up to 5,000 bytes written over with zeros at
+    // random places (entries cut short, their time or number lines lost,
+    // the lines between entries gone), with a fixed seed: the view lists
+    // the invoices it can read newest first, each once, before a turn and
+    // after it, the damage where it stood; the turn keeps every line, or
+    // leaves the log as it is where damage took what told two entries apart.
+    void sobrescritoAlAzar()
+    {
+        QRandomGenerator azar(3);
+        int giradas = 0;
+        for (int ronda = 0; ronda < 80; ++ronda) {
+            CarpetaPrueba c;
+            const QString ruta = c.en("Quiveral.HFC");
+            const int total = 3 + int(azar.bounded(800u));
+            const int heredadas = heredadasAlAzar(azar, total);
+            QByteArray b;
+            for (int n = heredadas; n >= 1; --n)
+                b += Cp1252::codificar(entradaNumero(n, n % 1440));
+            b += QByteArray("\r\n").repeated(heredadas);
+            for (int n = heredadas + 1; n <= total; ++n)
+                b += Cp1252::codificar(entradaNumero(n, n % 1440));
+            for (int k = int(azar.bounded(5u)); k > 0; --k) {
+                const qsizetype en = azar.bounded(quint32(b.size()));
+                const qsizetype largo = qMin<qsizetype>(1 + azar.bounded(5000u), b.size() - en);
+                b.replace(en, largo, QByteArray(largo, '\0'));
+            }
+            QVERIFY(EscribirArchivo(ruta, b));
+            const QString donde =
+                QStringLiteral("round %1: %2 invoices, %3 earlier").arg(ronda).arg(total).arg(heredadas);
+            const auto numeros = [&ruta] {
+                QList<int> l;
+                for (const QString& x : secuencia(*Factura::LeerHFC(ruta, 1 << 24)))
+                    if (x != QStringLiteral("D"))
+                        l << x.toInt();
+                return l;
+            };
+            const QList<int> vistos = numeros();
+            QVERIFY2(std::adjacent_find(vistos.begin(), vistos.end(), std::less_equal<int>()) == vistos.end(),
+                     qPrintable(donde));
+            const Factura::OrdenHFC orden = Factura::OrdenarHFC(ruta);
+            const QByteArray nuevo = LeerArchivo(ruta);
+            QVERIFY2(orden == Factura::OrdenHFC::Ordenado ? mismasLineas(b, nuevo) : nuevo == b,
+                     qPrintable(donde));
+            QVERIFY2(numeros() == vistos, qPrintable(donde));
+            giradas += orden == Factura::OrdenHFC::Ordenado ? 1 : 0;
+        }
+        // Most logs begun by the earlier program were turned.
+        QVERIFY2(giradas > 25, qPrintable(QString::number(giradas)));
+    }
+
+    // A damaged stretch between two inherited invoices that ends with a LF
+    // alone (its CR lost), in a log of CR LF: turned, it would end its line
+    // with the CR LF of the invoice after it, and a line would change. The
+    // log is left as it is, and the view lists it newest first.
+    void finalDistinto()
+    {
+        CarpetaPrueba c;
+        const QString ruta = c.en("Quiveral.HFC");
+        const QStringList e = {entradaNumero(1, 1), entradaNumero(2, 2), entradaNumero(3, 3)};
+        const QByteArray viejo = unidas({e[2]}) + QByteArray(100, '\0') + "\n" + unidas({e[1]}).mid(2) +
+                                 unidas({e[0]}) + QByteArray("\r\n").repeated(3);
+        QVERIFY(EscribirArchivo(ruta, viejo));
+        QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::Dejado);
+        QVERIFY(LeerArchivo(ruta) == viejo);
+        QCOMPARE(secuencia(*Factura::LeerHFC(ruta, 1 << 20)), (QStringList{"3", "D", "2", "1"}));
     }
 
     // This program's log ending in damage of any size (a hole of 600 MiB,
