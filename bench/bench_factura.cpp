@@ -1,15 +1,16 @@
-// The invoice log's append: one invoice's entry added to a log that already
-// holds 1,000 and 100,000 entries, as an exit or a sale adds it (the
-// Recursos lock taken, the entry appended in place, flushed). The time per
+// The invoice log's append: one invoice issued on a log that already holds
+// 1,000 and 100,000 entries, as an exit or a sale issues it
+// (`Factura::Emitir`: the Recursos lock taken, the next number and the
+// entry appended in place written as one journalled operation, synced). The time per
 // append must not grow with the log: goal, the median at 100,000 at most
 // 1.5 times the median at 1,000. The logs are made in a folder under TMPDIR.
 //
 //   bench_factura [-r RUNS] [ENTRIES...]   (RUNS per log, default 300;
 //                                           ENTRIES default 1000 100000)
-#include "cerrojo.h"
 #include "comun.h"
 #include "cp1252.h"
 #include "factura.h"
+#include "formatos_impresion.h"
 #include "guion.h"
 
 #include <QDir>
@@ -23,7 +24,8 @@ namespace {
 void uso(FILE* salida)
 {
     std::fputs("use: bench_factura [-r RUNS] [ENTRIES...]\n"
-               "  Times one invoice-log append (lock, append in place, flush) on logs that\n"
+               "  Times one invoice issued (lock, number and entry appended in place through\n"
+               "  the journal, synced) on logs that\n"
                "  already hold ENTRIES entries (default 1000 100000), RUNS appends each\n"
                "  (default 300); prints the median and range per log and the ratio of the\n"
                "  largest log's median to the smallest's (goal: at most 1.5). The logs are\n"
@@ -91,7 +93,8 @@ int main(int argc, char** argv)
     }
     const QString recursos = carpeta.en(QStringLiteral("Recursos"));
     QDir().mkpath(recursos);
-    const QString ruta = recursos + QStringLiteral("/Quiveral.HFC");
+    const QString ruta = FormatosImpresion::RutaHFC(carpeta.ruta());
+    const QString fta = FormatosImpresion::RutaFTA(carpeta.ruta());
     const QByteArray una = Cp1252::codificar(Factura::EntradaHFC(factura(1)));
     std::printf("invoice-log append, entry of %lld bytes, %lld runs per log, folder %s\n",
                 static_cast<long long>(una.size()), veces, qPrintable(carpeta.ruta()));
@@ -110,11 +113,16 @@ int main(int argc, char** argv)
             for (long long hechas = 0; hechas < n; hechas += 1000)
                 f.write(hechas + 1000 <= n ? bloque : una.repeated(n - hechas));
         }
-        qint32 numero = static_cast<qint32>(n);
+        if (!FormatosImpresion::GuardarFTA(fta, factura(static_cast<qint32>(n)).formato)) {
+            std::fputs("bench_factura: cannot write the invoice format\n", stderr);
+            return 1;
+        }
         bool bien = true;
         const std::vector<double> ms = Medir(static_cast<int>(veces), [&] {
-            const Cerrojo cerrojo(recursos);
-            bien = bien && cerrojo && Factura::AgregarHFC(ruta, Factura::EntradaHFC(factura(++numero)));
+            const auto r = Factura::Emitir(carpeta.ruta(), RegistroFTA{}, [](const RegistroFTA& f) {
+                return Factura::EntradaHFC(factura(f.Numero));
+            });
+            bien = bien && r.estado == FormatosImpresion::ResultadoFTA::Estado::Hecho;
         });
         if (!bien) {
             std::fputs("bench_factura: an append failed\n", stderr);

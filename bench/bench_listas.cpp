@@ -112,15 +112,15 @@ bool listasEnVentana(qint64 n, int veces)
         return false;
     f.Busqueda->TxtCampo[1]->setText(QStringLiteral("13/12/2026"));
     f.Busqueda->TxtCampo[3]->setText(QStringLiteral("13/12/2026"));
-    const Medida busqueda = medirMemoria(f, veces, [&] {
-        f.CargarArchivoHST();
-        f.ImprimirIndice();
-    });
+    // The search as its button runs it, its steps at the event loop's turns.
+    const auto buscar = [&](std::function<void()> luego) {
+        f.CargarArchivoHST(std::move(luego));
+        while (f.BusquedaEnCurso())
+            QCoreApplication::processEvents();
+    };
+    const Medida busqueda = medirMemoria(f, veces, [&] { buscar([&] { f.ImprimirIndice(); }); });
     const qint32 hallados = f.NumRegistros;
-    const Medida reporte = medirMemoria(f, 1, [&] {
-        f.CargarArchivoHST();
-        f.ImprimirEstado(false, false);
-    });
+    const Medida reporte = medirMemoria(f, 1, [&] { buscar([&] { f.ImprimirEstado(false, false); }); });
     f.Busqueda->Descargar();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (QTimer* t : {f.TmrHorario, f.TmrMonitor})

@@ -145,6 +145,8 @@ bool medir(qint64 n, int veces)
     f.Busqueda->TxtCampo[1]->setText(QStringLiteral("13/12/2026"));
     f.Busqueda->TxtCampo[3]->setText(QStringLiteral("13/12/2026"));
     f.CargarArchivoHST();
+    while (f.BusquedaEnCurso())
+        QCoreApplication::processEvents();
     if (f.NumRegistros != n)
         return false;
 

@@ -7,6 +7,8 @@
 //    that rises by at most 64 MB at any size.
 //    Then the same head before 6 GB of zeros left sparse: the turn (left as
 //    it is: too much to copy at a start) and the view's read, in seconds.
+//    Then a 16 MB newest-first log with 4,096 zero bytes between two of its
+//    invoices in the middle: the whole turn, and the view's read before it.
 // 2. The Ctrl+F view's read (Factura::LeerHFC) of a 16 MB log of 36,000
 //    invoices, in this program's order and with its turn failed (still
 //    newest first), against a plain text widget (QPlainTextEdit) loading
@@ -107,7 +109,6 @@ int main(int argc, char** argv)
                   Medir(1, [&] { Factura::OrdenarHFC(ruta); }));
     ImprimirRango("view read, 6 GB of zeros (sparse)", Medir(1, [&] { Factura::LeerHFC(ruta, 16 << 20); }));
 
-    // 2. The view of a 16 MB log.
     constexpr qint64 kVista = 16 * 1024 * 1024;
     const int n = int(kVista / entrada(1).size());
     QByteArray log;
@@ -116,6 +117,20 @@ int main(int argc, char** argv)
     QByteArray alReves;
     for (int i = n; i >= 1; --i)
         alReves += entrada(i);
+
+    // The whole turn of a log with damage in its middle, and its view first.
+    {
+        QFile f(ruta);
+        const qsizetype medio = alReves.size() / 2 / entrada(1).size() * entrada(1).size();
+        if (!f.open(QIODevice::WriteOnly) || f.write(alReves.left(medio)) != medio ||
+            f.write(QByteArray(4096, '\0')) != 4096 || f.write(alReves.mid(medio)) != alReves.size() - medio)
+            return 1;
+    }
+    std::printf("a newest-first log of %d invoices, 4,096 zero bytes in its middle\n", n);
+    ImprimirRango("view read, before the turn", Medir(1, [&] { Factura::LeerHFC(ruta, kVista); }));
+    ImprimirRango("turn, whole", Medir(1, [&] { Factura::OrdenarHFC(ruta); }));
+
+    // 2. The view of a 16 MB log.
     std::printf("view of %d invoices (%lld bytes)\n", n, static_cast<long long>(log.size()));
     QPlainTextEdit editor;
     QString texto;

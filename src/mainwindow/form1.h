@@ -545,7 +545,13 @@ public:
     // crossing the window (a menu or a box took it) is ended first, as
     // crossing the window's background ends it.
     void PulsoHoraFecha();
-    void CargarArchivoHST();
+    // The search: the token file and the history read in steps
+    // (`PasoBusqueda` each) at the event loop's turns. When it has ended (or
+    // could not begin), `alTerminar` runs: the rest of the search button,
+    // which waits for it. A scan still going is dropped, with what was to
+    // follow it, by a new search, by another list and by the window's
+    // closing.
+    void CargarArchivoHST(std::function<void()> alTerminar = {});
     void BorrarReportes();
     // Steps 3 and 4 of button 4: the search window opened or unloaded.
     void AbrirCerrarBusqueda();
@@ -563,13 +569,27 @@ public:
     std::chrono::milliseconds PasoMonitorHST{30};
     // A scan of "ULTIMOS EN SALIR" is still reading: its list comes later.
     bool MonitorHSTEnCurso() const { return monitorSalidas_.enCurso(); }
+    // How long one step of the search's scan may hold the window.
+    std::chrono::milliseconds PasoBusqueda{30};
+    // The search is still reading: its list, and the rest of the search
+    // button, come later.
+    bool BusquedaEnCurso() const { return busqueda_.enCurso(); }
 
 private:
     void crearControlesListas();
     void seguirMonitorHST(bool dibujar);
+    void seguirBusqueda();
+    void terminarBusqueda();
+    // Drops the search's scan still going, and what waits for it; and the
+    // monitor's too.
+    void cancelarBusqueda();
+    void cancelarLecturas();
     Listas::MonitorSalidas monitorSalidas_;
     QTimer* tmrMonitorHST_ = nullptr; // the next step of its scan
-    QTimer* tmrContador_ = nullptr;   // clears the category count
+    Listas::BusquedaRegistros busqueda_;
+    QTimer* tmrBusqueda_ = nullptr;            // the next step of the search
+    std::function<void()> alTerminarBusqueda_; // what waits for it
+    QTimer* tmrContador_ = nullptr;            // clears the category count
     struct Miniatura {
         qint64 tamano = -1;
         QDateTime modificado;

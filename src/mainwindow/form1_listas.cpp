@@ -128,20 +128,33 @@ void Form1::crearControlesListas()
     LblInfo[4] = new QLabel(central);
     LblInfo[4]->setObjectName(QStringLiteral("LblInfo4"));
     LblInfo[4]->setGeometry(90, 646, 60, 16);
-    tmrMonitorHST_ = new QTimer(this);
-    tmrMonitorHST_->setSingleShot(true);
-    tmrMonitorHST_->setInterval(0);
-    connect(tmrMonitorHST_, &QTimer::timeout, this, [this] {
-        if (!monitorSalidas_.enCurso())
-            return;
-        // Only while the monitor would still refresh: F3 on, no search, no
-        // token shown for its exit.
-        if (terminado() || EstadoBoton[9] != 1 || EstadoBoton[4] == 1 || !PctBoton[6]->isHidden()) {
-            monitorSalidas_.cancelar();
-            return;
-        }
-        seguirMonitorHST(true);
-    });
+    // The next step of a history scan, at the event loop's next turn, while
+    // `sigue` holds; else the scan is dropped.
+    const auto pasos = [this](const Listas::RecorridoHistorial& r, std::function<bool()> sigue,
+                              std::function<void()> paso, std::function<void()> dejar) {
+        auto* t = new QTimer(this);
+        t->setSingleShot(true);
+        t->setInterval(0);
+        connect(t, &QTimer::timeout, this, [this, &r, sigue, paso, dejar] {
+            if (!r.enCurso())
+                return;
+            if (terminado() || !sigue())
+                dejar();
+            else
+                paso();
+        });
+        return t;
+    };
+    // The monitor's only while it would still refresh: F3 on, no search, no
+    // token shown for its exit.
+    tmrMonitorHST_ = pasos(
+        monitorSalidas_,
+        [this] { return EstadoBoton[9] == 1 && EstadoBoton[4] != 1 && PctBoton[6]->isHidden(); },
+        [this] { seguirMonitorHST(true); }, [this] { monitorSalidas_.cancelar(); });
+    // The search's only while its window is there to wait for it.
+    tmrBusqueda_ = pasos(
+        busqueda_, [this] { return Busqueda && EstadoBoton[4] == 1; }, [this] { seguirBusqueda(); },
+        [this] { cancelarBusqueda(); });
     tmrContador_ = new QTimer(this);
     tmrContador_->setSingleShot(true);
     tmrContador_->setInterval(2000);
@@ -150,9 +163,21 @@ void Form1::crearControlesListas()
 
 // ---- The list ---------------------------------------------------------------------------
 
-void Form1::LiberarMemoria()
+void Form1::cancelarBusqueda()
+{
+    busqueda_.cancelar();
+    alTerminarBusqueda_ = {};
+}
+
+void Form1::cancelarLecturas()
 {
     monitorSalidas_.cancelar();
+    cancelarBusqueda();
+}
+
+void Form1::LiberarMemoria()
+{
+    cancelarLecturas();
     ListaRegistros.vaciar();
     NumRegistros = 0;
 }
@@ -197,7 +222,7 @@ void recargar(Form1& f)
 
 void Form1::CargarArchivoACT()
 {
-    monitorSalidas_.cancelar();
+    cancelarLecturas();
     Listas::Monitor m = Listas::Monitor::Salida;
     if (EstadoBoton[7] == 0 && EstadoBoton[8] == 0 && EstadoBoton[9] == 0)
         m = Listas::Monitor::Ninguno;
@@ -213,6 +238,7 @@ void Form1::CargarArchivoACT()
 
 void Form1::CargarMonitorHST()
 {
+    cancelarBusqueda();
     if (!monitorSalidas_.empezar(RutaCompartida, Listas::MinutosMonitor(CboMinutos->currentText()),
                                  s_.reloj->ahora())) {
         TmrConexion->setInterval(kProbarYa);
@@ -446,19 +472,36 @@ void Form1::PulsoHoraFecha()
 
 // ---- Record search ----------------------------------------------------------------------
 
-void Form1::CargarArchivoHST()
+void Form1::CargarArchivoHST(std::function<void()> alTerminar)
 {
     if (!Busqueda)
         return;
+    cancelarLecturas();
+    alTerminarBusqueda_ = std::move(alTerminar);
     if (!Diario::Listo(RutaCompartida)) {
         AvisarCarpetaOcupada(QStringLiteral("La búsqueda no ha sido hecha."));
+        terminarBusqueda();
         return;
     }
-    monitorSalidas_.cancelar();
-    if (!Listas::CargarArchivoHST(RutaCompartida, UltimaFicha, Busqueda->Criterios(), ListaRegistros)) {
+    if (!busqueda_.empezar(RutaCompartida, UltimaFicha, Busqueda->Criterios())) {
         TmrConexion->setInterval(kProbarYa);
+        terminarBusqueda();
         return;
     }
+    ListaRegistros.vaciar();
+    contar(*this);
+    seguirBusqueda();
+}
+
+// One step of the search's scan; once it has ended, what the search does
+// with the list it found.
+void Form1::seguirBusqueda()
+{
+    if (!busqueda_.avanzar(PasoBusqueda)) {
+        tmrBusqueda_->start();
+        return;
+    }
+    ListaRegistros = busqueda_.tomar();
     contar(*this);
     if (NumRegistros == 0) {
         LimpiarPantalla();
@@ -471,6 +514,13 @@ void Form1::CargarArchivoHST()
         MidiWav(*s_.sonido, Ruta(QStringLiteral("Sonidos/Quiveral-6.wav")));
         activateWindow();
     }
+    terminarBusqueda();
+}
+
+void Form1::terminarBusqueda()
+{
+    if (const auto luego = std::exchange(alTerminarBusqueda_, {}))
+        luego();
 }
 
 void Form1::AbrirCerrarBusqueda()

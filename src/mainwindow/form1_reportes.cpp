@@ -240,7 +240,7 @@ void Form1::ImprimirEstado(bool FormatoTiquete, bool ImprimirDetalle)
 void Form1::ImprimirHistorial(bool FormatoTiquete, bool ImprimirDetalle)
 {
     const QString ruta = RutaCompartida + QStringLiteral("/Quiveral.HST");
-    if (!Existe(ruta) || !CarpetaLista())
+    if (!Listas::Legible(ruta) || !CarpetaLista())
         return;
     ReportePagina::Archivo pagina(Ruta(QStringLiteral("Recursos/Quiveral.HTML")));
     if (!AbrirPaginaReporte(pagina))
@@ -271,7 +271,7 @@ void Form1::ImprimirHistorial(bool FormatoTiquete, bool ImprimirDetalle)
 void Form1::ImprimirDocumentoID(const QString& archivo)
 {
     const QString ruta = RutaCompartida + u'/' + archivo;
-    if (!Existe(ruta) || !CarpetaLista())
+    if (!Listas::Legible(ruta) || !CarpetaLista())
         return;
     ReportePagina::Archivo pagina(Ruta(QStringLiteral("Recursos/Quiveral.HTML")));
     if (!AbrirPaginaReporte(pagina))

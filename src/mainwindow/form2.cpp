@@ -335,9 +335,11 @@ void Form2::TxtCampo_Change(int Index)
 void Form2::PctBoton_Click(int Index)
 {
     if (Index == 0) {
-        f_.CargarArchivoHST();
-        f_.ImprimirIndice();
-        f_.PctBoton_Click(3);
+        // The first page and the print command, once the scan has ended.
+        f_.CargarArchivoHST([&f = f_] {
+            f.ImprimirIndice();
+            f.PctBoton_Click(3);
+        });
         return;
     }
     f_.LiberarMemoria();

@@ -461,6 +461,21 @@ bool EscribirEnDescriptor(int fd, const QString& ruta, qint64 posicion, QByteArr
            (!sincronizar || Sincronizar(fd, ruta));
 }
 
+bool LeerEnDescriptor(int fd, char* destino, qint64 n, qint64 posicion)
+{
+    while (n > 0) {
+        const ssize_t r = ::pread(fd, destino, size_t(n), off_t(posicion));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        destino += r;
+        posicion += r;
+        n -= r;
+    }
+    return true;
+}
+
 bool Recortar(const QString& ruta, qint64 tamano, bool sincronizar)
 {
     if (tamano < 0 || !EsRegular(ruta))

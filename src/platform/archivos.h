@@ -113,6 +113,10 @@ bool EscribirEn(const QString& ruta, qint64 posicion, QByteArrayView bytes, bool
 bool EscribirEnDescriptor(int fd, const QString& ruta, qint64 posicion, QByteArrayView bytes,
                           bool sincronizar = false);
 
+// Reads exactly `n` bytes at byte `posicion` of the file open on `fd`;
+// false on an error or when the file ends before them.
+bool LeerEnDescriptor(int fd, char* destino, qint64 n, qint64 posicion);
+
 // Cuts a regular file to `tamano` bytes (or lengthens it with zeros).
 bool Recortar(const QString& ruta, qint64 tamano, bool sincronizar = false);
 

@@ -2,6 +2,7 @@
 
 #include "formatos_impresion.h"
 #include "numeros.h"
+#include "registrofacturas.h"
 
 #include <QString>
 #include <functional>
@@ -58,44 +59,5 @@ FormatosImpresion::ResultadoFTA Emitir(const QString& carpetaPrograma, const Reg
 // journal's, "factura: Recursos" before the lock and "factura: Impresora"
 // once it is written, before the paper.
 inline const QString kOperacionFactura = QStringLiteral("factura");
-
-// Appends the entry at the end of the log in place, under the Recursos
-// lock: whole, or cut back to the old size (false). A missing log is made
-// anew; anything but a regular file at its name is left alone (false).
-bool AgregarHFC(const QString& ruta, const QString& entrada);
-// Creates the log empty when it is missing, under the Recursos lock; never
-// empties one that is there (another copy may have begun it). True when it
-// was made.
-bool CrearHFC(const QString& ruta);
-// The log as the operator reads it: the newest invoice first. Entries are
-// appended oldest first; each begins three empty lines before its header,
-// after the run of at least nine empty lines that ends the one before. A
-// log still begun newest first (its turn failed) shows the entries after
-// that head newest first, then the head as it stands. About the newest
-// `maximo` bytes of entries are read; a log that cannot be read gives
-// nothing.
-std::optional<QString> LeerHFC(const QString& ruta, qint64 maximo);
-
-// A log begun by an earlier program, which put each invoice at its head,
-// holds its invoices newest first, with those of this program after them,
-// oldest first. OrdenarHFC turns it once into the order of this program:
-// the earlier invoices, read from the head as long as each number comes
-// before the one above it (counted round from 999999 to 1; never by the
-// stamps), are written in the opposite order, each whole with its empty
-// lines, followed by the rest as it stands; the empty lines the earlier
-// program added after its last invoice, one per invoice, are left out. The
-// head ends at a damaged stretch (a line longer than any entry's, a zero
-// byte), which stays byte for byte and is not read past, and before an
-// entry longer than any invoice's. Time linear in the head, memory of about
-// two blocks and one cut per block of the head. Under the Recursos lock, in
-// one checked whole-file rewrite streamed from the old file: the old log
-// stays byte-identical when it fails. A log that begins oldest first (as
-// every log does once turned) is left alone without taking the lock. So is,
-// newest first (Dejado), one whose head is followed by more than
-// kRestoMaximo bytes (a damaged stretch of gigabytes), which a copy would
-// take too long for at start-up; the view reads it as it stands.
-inline constexpr qint64 kRestoMaximo = qint64(512) << 20;
-enum class OrdenHFC { EnOrden, Ordenado, Dejado, Ocupado, Fallido };
-OrdenHFC OrdenarHFC(const QString& ruta);
 
 } // namespace Factura

@@ -2,6 +2,7 @@
 
 #include "almacen.h"
 #include "archivoregistros.h"
+#include "archivos.h"
 #include "ayudantes.h"
 #include "cp1252.h"
 #include "fichas.h"
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,42 +31,17 @@ constexpr int kOcupada = 0, kEntrada = 2, kSalida = 22, kFicha = 42, kCampos = 4
               kPS = 168;
 constexpr int kMinimoBloque = 64 * 1024;
 
-// Opens a regular file for reading without ever blocking (a FIFO or a
-// device in its place is refused); -1 when it cannot be read.
+// Opens a regular file for reading without ever blocking, never through a
+// link at its name (the file layer's open); -1 when it cannot be read.
 int abrirRegular(const QString& ruta)
 {
-    const QByteArray nombre = QFile::encodeName(ruta);
-    const int fd = ::open(nombre.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return Archivos::AbrirDescriptor(ruta, false, false);
 }
 
 qint64 tamano(int fd)
 {
     struct stat st {};
     return ::fstat(fd, &st) == 0 ? qint64(st.st_size) : 0;
-}
-
-// Reads exactly `n` bytes at `desde`; false on an error or a short file.
-bool leerEn(int fd, char* destino, qint64 n, qint64 desde)
-{
-    while (n > 0) {
-        const ssize_t r = ::pread(fd, destino, size_t(n), off_t(desde));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        destino += r;
-        desde += r;
-        n -= r;
-    }
-    return true;
 }
 
 int digito(char c)
@@ -238,6 +215,7 @@ struct Filtro {
         categoria = criterio(c.categoria);
     }
 
+    bool pasaFecha(const Estampa& e) const { return e.fecha >= fechaMin && e.fecha <= fechaMax; }
     // The tests after the date, which the caller checks first.
     bool pasa(const char* p, const Estampa& e) const
     {
@@ -275,7 +253,13 @@ LectorHistorial::~LectorHistorial()
 
 bool LectorHistorial::leer(char* destino, qint64 primero, qint64 ultimo)
 {
-    return leerEn(fd_, destino, (ultimo - primero + 1) * kLongitud, (primero - 1) * kLongitud);
+    return Archivos::LeerEnDescriptor(fd_, destino, (ultimo - primero + 1) * kLongitud,
+                                      (primero - 1) * kLongitud);
+}
+
+bool Legible(const QString& ruta)
+{
+    return Archivos::EsRegular(ruta);
 }
 
 std::optional<QByteArray> LeerFichas(const QString& ruta, qint32 ultimaFicha)
@@ -285,7 +269,7 @@ std::optional<QByteArray> LeerFichas(const QString& ruta, qint32 ultimaFicha)
         return std::nullopt;
     const qint64 cuenta = std::min<qint64>(tamano(fd) / kLongitud, std::max(ultimaFicha, 0));
     QByteArray b(qsizetype(cuenta * kLongitud), Qt::Uninitialized);
-    const bool ok = leerEn(fd, b.data(), b.size(), 0);
+    const bool ok = Archivos::LeerEnDescriptor(fd, b.data(), b.size(), 0);
     ::close(fd);
     if (!ok)
         return std::nullopt;
@@ -306,7 +290,7 @@ bool CargarArchivoACT(const QString& compartida, qint32 ultimaFicha, Monitor mon
                       const QDateTime& ahora, ListaRegistros& lista)
 {
     const QString ruta = Almacen::En(compartida, Almacen::ACT);
-    if (!Existe(ruta))
+    if (!Legible(ruta))
         return false;
     lista.vaciar();
     if (monitor == Monitor::Salida)
@@ -338,16 +322,11 @@ bool CargarArchivoACT(const QString& compartida, qint32 ultimaFicha, Monitor mon
 
 namespace {
 
-constexpr qint64 kPorBloqueMonitor = 2048; // records of a block the monitor reads (385,024 bytes)
+constexpr qint64 kPorBloqueHistorial = 2048; // records of a block a stepped scan reads (385,024 bytes)
 // A run of unreadable stamps shorter than this is read again at each scan:
 // cheaper than keeping it.
 constexpr qint64 kMinimoTramo = 1024;
 constexpr qsizetype kMaximoTramos = 256;
-
-bool salidaIlegible(const char* p)
-{
-    return fechaBytes(p + kSalida + 8) < 0 || horaBytes(p + kSalida) < 0;
-}
 
 // The lowest record r such that records r..n all lie in a hole of the file
 // (bytes never written, read as zeros); n + 1 when record n holds data or
@@ -373,16 +352,48 @@ qint64 inicioHueco(int fd, qint64 n)
     return alto;
 }
 
+// What tells that nothing has written a file since: its identity, length,
+// and modification and change times.
+struct Huella {
+    quint64 dispositivo = 0, nodo = 0;
+    qint64 tamano = 0;
+    qint64 modificado[2] = {}, cambiado[2] = {}; // seconds, nanoseconds
+    bool operator==(const Huella&) const = default;
+};
+
+std::optional<Huella> huellaDe(int fd)
+{
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return Huella{quint64(st.st_dev),
+                  quint64(st.st_ino),
+                  qint64(st.st_size),
+                  {qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec)},
+                  {qint64(st.st_ctim.tv_sec), qint64(st.st_ctim.tv_nsec)}};
+}
+
+// Whether the change time lies before the clock's current coarse tick, the
+// one a file system stamps a write with: any write from now on moves it.
+bool asentada(const Huella& h)
+{
+    struct timespec t {};
+    if (::clock_gettime(CLOCK_REALTIME_COARSE, &t) != 0)
+        return false;
+    return h.cambiado[0] < qint64(t.tv_sec) ||
+           (h.cambiado[0] == qint64(t.tv_sec) && h.cambiado[1] < qint64(t.tv_nsec));
+}
+
 } // namespace
 
-struct MonitorSalidas::Escaneo {
+struct RecorridoHistorial::Escaneo {
     int fd = -1;
-    qint64 siguiente = 0; // the next record to read, counting down; 0: no more
-    qint64 corrida = 0;   // top record of the run of unreadable stamps the scan is in; 0: none
+    qint64 siguiente = 0; // the next record to read, counting down; below `piso`: no more
+    qint64 piso = 1;
+    qint64 corrida = 0; // top record of the run of unreadable stamps the scan is in; 0: none
     bool alPrincipio = true;
     bool terminado = false;
-    int hoy = 0;
-    qint64 segundos = 0, minutos = 0;
+    Prueba prueba;
     LectorEstampas estampa;
     ListaRegistros lista;
     QByteArray bloque;
@@ -396,86 +407,83 @@ struct MonitorSalidas::Escaneo {
     }
 };
 
-MonitorSalidas::MonitorSalidas() = default;
-MonitorSalidas::~MonitorSalidas() = default;
+struct RecorridoHistorial::Memoria {
+    QString ruta; // the history the runs were found in
+    // The history as it was when the scan that found the runs began;
+    // nothing: no run found meanwhile may be trusted later.
+    std::optional<Huella> huella;
+    QList<std::pair<qint64, qint64>> tramos; // record numbers, both ends included; ascending, apart
+};
 
-bool MonitorSalidas::empezar(const QString& compartida, qint64 minutos, const QDateTime& ahora)
+RecorridoHistorial::RecorridoHistorial() : memoria_(std::make_unique<Memoria>()) {}
+RecorridoHistorial::~RecorridoHistorial() = default;
+
+void RecorridoHistorial::empezarEn(const QString& ruta, qint64 piso, Prueba prueba, ListaRegistros lista)
 {
     escaneo_.reset();
-    const QString ruta = Almacen::En(compartida, Almacen::HST);
-    if (!Existe(ruta))
-        return false;
     auto e = std::make_unique<Escaneo>();
-    e->hoy = clave(ahora.date());
-    e->segundos = segundosDelDia(ahora);
-    e->minutos = minutos;
-    e->fd = abrirRegular(ruta);
-    struct stat st {};
-    if (e->fd >= 0 && ::fstat(e->fd, &st) == 0) {
-        e->siguiente = qint64(st.st_size) / kLongitud;
-        if (ruta != ruta_ || quint64(st.st_dev) != dispositivo_ || quint64(st.st_ino) != nodo_) {
-            tramos_.clear();
-            ruta_ = ruta;
-            dispositivo_ = quint64(st.st_dev);
-            nodo_ = quint64(st.st_ino);
-        }
-        // A file cut back into a run: what lies there now is read again.
-        while (!tramos_.isEmpty() && tramos_.last().hasta > e->siguiente)
-            tramos_.removeLast();
-    }
+    e->piso = piso;
+    e->prueba = std::move(prueba);
+    e->lista = std::move(lista);
+    e->fd = Legible(ruta) ? abrirRegular(ruta) : -1;
+    const std::optional<Huella> h = huellaDe(e->fd);
+    Memoria& m = *memoria_;
+    if (h)
+        e->siguiente = h->tamano / kLongitud;
+    // Whatever may have been written since the runs were read is read again.
+    if (ruta != m.ruta || !h || !m.huella || *h != *m.huella)
+        m.tramos.clear();
+    m.ruta = ruta;
+    m.huella = h && asentada(*h) ? h : std::nullopt;
     escaneo_ = std::move(e);
-    return true;
 }
 
-void MonitorSalidas::recordar(qint64 desde, qint64 hasta)
+void RecorridoHistorial::recordar(qint64 desde, qint64 hasta)
 {
     if (hasta - desde + 1 < kMinimoTramo)
         return;
-    Tramo nuevo{desde, hasta};
-    QList<Tramo> quedan;
-    for (const Tramo& t : std::as_const(tramos_)) {
-        if (t.hasta + 1 < nuevo.desde || nuevo.hasta + 1 < t.desde) {
+    std::pair<qint64, qint64> nuevo{desde, hasta};
+    QList<std::pair<qint64, qint64>> quedan;
+    for (const auto& t : std::as_const(memoria_->tramos)) {
+        if (t.second + 1 < nuevo.first || nuevo.second + 1 < t.first) {
             quedan.append(t);
         } else {
-            nuevo.desde = std::min(nuevo.desde, t.desde);
-            nuevo.hasta = std::max(nuevo.hasta, t.hasta);
+            nuevo.first = std::min(nuevo.first, t.first);
+            nuevo.second = std::max(nuevo.second, t.second);
         }
     }
     const auto donde =
-        std::find_if(quedan.begin(), quedan.end(), [&](const Tramo& t) { return t.desde > nuevo.hasta; });
+        std::find_if(quedan.begin(), quedan.end(), [&](const auto& t) { return t.first > nuevo.second; });
     quedan.insert(donde, nuevo);
     if (quedan.size() > kMaximoTramos)
         quedan.removeFirst(); // the oldest part of the file: the last a scan reaches
-    tramos_ = std::move(quedan);
+    memoria_->tramos = std::move(quedan);
 }
 
-void MonitorSalidas::cerrarCorrida(qint64 desde)
+void RecorridoHistorial::cerrarCorrida(qint64 desde)
 {
     if (escaneo_->corrida != 0)
         recordar(desde, escaneo_->corrida);
     escaneo_->corrida = 0;
 }
 
-std::optional<MonitorSalidas::Tramo> MonitorSalidas::tramoEn(qint64 n)
+std::optional<std::pair<qint64, qint64>> RecorridoHistorial::tramoEn(qint64 n)
 {
-    for (qsizetype k = 0; k < tramos_.size(); ++k) {
-        const Tramo t = tramos_[k];
-        if (n < t.desde || n > t.hasta)
-            continue;
-        char extremo[2][kLongitud];
-        const bool sigue = leerEn(escaneo_->fd, extremo[0], kLongitud, (n - 1) * kLongitud) &&
-                           leerEn(escaneo_->fd, extremo[1], kLongitud, (t.desde - 1) * kLongitud) &&
-                           salidaIlegible(extremo[0]) && salidaIlegible(extremo[1]);
-        leidos_ += 2;
-        if (sigue)
-            return Tramo{t.desde, n};
-        tramos_.removeAt(k);
+    Memoria& m = *memoria_;
+    const auto t = std::find_if(m.tramos.cbegin(), m.tramos.cend(),
+                                [n](const auto& t) { return n >= t.first && n <= t.second; });
+    if (t == m.tramos.cend())
+        return std::nullopt;
+    // Written since the scan began (while it went on): nothing remembered holds.
+    if (!m.huella || huellaDe(escaneo_->fd) != m.huella) {
+        m.tramos.clear();
+        m.huella.reset();
         return std::nullopt;
     }
-    return std::nullopt;
+    return std::pair{t->first, n};
 }
 
-bool MonitorSalidas::avanzar(std::chrono::nanoseconds presupuesto)
+bool RecorridoHistorial::avanzar(std::chrono::nanoseconds presupuesto)
 {
     if (!escaneo_)
         return true;
@@ -484,8 +492,8 @@ bool MonitorSalidas::avanzar(std::chrono::nanoseconds presupuesto)
     for (;;) {
         if (e.terminado)
             return true;
-        if (e.siguiente <= 0 || e.fd < 0) {
-            cerrarCorrida(1);
+        if (e.siguiente < e.piso || e.fd < 0) {
+            cerrarCorrida(e.siguiente + 1);
             e.cerrar();
             e.lista.ajustar();
             e.terminado = true;
@@ -493,7 +501,7 @@ bool MonitorSalidas::avanzar(std::chrono::nanoseconds presupuesto)
         }
         if (const auto t = tramoEn(e.siguiente)) {
             e.corrida = e.corrida ? e.corrida : e.siguiente;
-            e.siguiente = t->desde - 1;
+            e.siguiente = t->first - 1;
         } else if (const qint64 hueco =
                        (e.alPrincipio || e.corrida) ? inicioHueco(e.fd, e.siguiente) : e.siguiente + 1;
                    hueco <= e.siguiente) {
@@ -501,14 +509,15 @@ bool MonitorSalidas::avanzar(std::chrono::nanoseconds presupuesto)
             e.siguiente = hueco - 1;
         } else {
             // A block, up to the remembered run below it.
-            qint64 primero = std::max<qint64>(1, e.siguiente - kPorBloqueMonitor + 1);
-            for (const Tramo& t : std::as_const(tramos_))
-                if (t.hasta < e.siguiente && t.hasta >= primero)
-                    primero = t.hasta + 1;
+            qint64 primero = std::max(e.piso, e.siguiente - kPorBloqueHistorial + 1);
+            for (const auto& t : std::as_const(memoria_->tramos))
+                if (t.second < e.siguiente && t.second >= primero)
+                    primero = t.second + 1;
             const qint64 n = e.siguiente - primero + 1;
             if (e.bloque.isEmpty())
-                e.bloque.resize(qsizetype(kPorBloqueMonitor * kLongitud));
-            if (!leerEn(e.fd, e.bloque.data(), n * kLongitud, (primero - 1) * kLongitud)) {
+                e.bloque.resize(qsizetype(kPorBloqueHistorial * kLongitud));
+            if (!Archivos::LeerEnDescriptor(e.fd, e.bloque.data(), n * kLongitud,
+                                            (primero - 1) * kLongitud)) {
                 cerrarCorrida(e.siguiente + 1);
                 e.cerrar();
                 e.siguiente = 0;
@@ -523,12 +532,10 @@ bool MonitorSalidas::avanzar(std::chrono::nanoseconds presupuesto)
                     continue;
                 }
                 cerrarCorrida(i + 1);
-                if (s.fecha != e.hoy) {
-                    primero = 1; // the first exit of an earlier day ends the scan
+                if (!e.prueba(p, s.fecha, s.minutos, e.lista)) {
+                    primero = e.piso; // the scan ends here
                     break;
                 }
-                if (e.segundos - qint64(s.minutos) * 60 >= e.minutos * 60)
-                    e.lista.agregar(QByteArrayView(p, kLongitud));
             }
             e.siguiente = primero - 1;
         }
@@ -543,7 +550,7 @@ bool MonitorSalidas::avanzar(std::chrono::nanoseconds presupuesto)
     return false;
 }
 
-ListaRegistros MonitorSalidas::tomar()
+ListaRegistros RecorridoHistorial::tomar()
 {
     ListaRegistros l;
     if (escaneo_)
@@ -552,21 +559,51 @@ ListaRegistros MonitorSalidas::tomar()
     return l;
 }
 
-void MonitorSalidas::cancelar()
+void RecorridoHistorial::cancelar()
 {
     escaneo_.reset();
 }
 
+bool MonitorSalidas::empezar(const QString& compartida, qint64 minutos, const QDateTime& ahora)
+{
+    cancelar();
+    const QString ruta = Almacen::En(compartida, Almacen::HST);
+    if (!Legible(ruta))
+        return false;
+    const int hoy = clave(ahora.date());
+    const qint64 segundos = segundosDelDia(ahora);
+    empezarEn(ruta, 1,
+              [=](const char* p, int fecha, int minutosSalida, ListaRegistros& lista) {
+                  if (fecha != hoy)
+                      return false; // the first exit of an earlier day ends the scan
+                  if (segundos - qint64(minutosSalida) * 60 >= minutos * 60)
+                      lista.agregar(QByteArrayView(p, kLongitud));
+                  return true;
+              },
+              {});
+    return true;
+}
+
+namespace {
+
+// A stepped scan run to its end at once; false when it did not start.
+template <class Recorrido, class... Datos> bool deUnaVez(ListaRegistros& lista, const Datos&... datos)
+{
+    Recorrido r;
+    if (!r.empezar(datos...))
+        return false;
+    while (!r.avanzar(std::chrono::nanoseconds::max())) {
+    }
+    lista = r.tomar();
+    return true;
+}
+
+} // namespace
+
 bool CargarMonitorHST(const QString& compartida, qint64 minutos, const QDateTime& ahora,
                       ListaRegistros& lista)
 {
-    MonitorSalidas m;
-    if (!m.empezar(compartida, minutos, ahora))
-        return false;
-    while (!m.avanzar(std::chrono::nanoseconds::max())) {
-    }
-    lista = m.tomar();
-    return true;
+    return deUnaVez<MonitorSalidas>(lista, compartida, minutos, ahora);
 }
 
 // ---- Search ------------------------------------------------------------------------------
@@ -603,50 +640,46 @@ std::optional<QTime> LeerHoraEscrita(const QString& texto)
     return QTime(h, m);
 }
 
-bool CargarArchivoHST(const QString& compartida, qint32 ultimaFicha, const Criterios& c,
-                      ListaRegistros& lista)
+bool BusquedaRegistros::empezar(const QString& compartida, qint32 ultimaFicha, const Criterios& c)
 {
+    cancelar();
     const QString rutaACT = Almacen::En(compartida, Almacen::ACT);
-    if (!Existe(rutaACT))
+    if (!Legible(rutaACT))
         return false;
-    const Filtro filtro(c);
-    lista.vaciar();
-    LectorEstampas estampa;
-    auto probar = [&](const char* p, const Estampa& e) {
-        if (e.fecha >= filtro.fechaMin && e.fecha <= filtro.fechaMax && filtro.pasa(p, e))
-            lista.agregar(QByteArrayView(p, kLongitud));
-    };
-
+    const auto filtro = std::make_shared<const Filtro>(c);
+    ListaRegistros lista;
     if (c.incluirActivas) {
         if (const auto todo = LeerFichas(rutaACT, ultimaFicha)) {
+            LectorEstampas estampa;
             for (qint64 i = 0; i < todo->size() / kLongitud; ++i) {
                 const char* p = todo->constData() + i * kLongitud;
                 if (p[kOcupada] == 0 && p[kOcupada + 1] == 0)
                     continue;
                 const Estampa e = estampa(p + kEntrada);
-                if (e.fecha >= 0 && e.minutos >= 0)
-                    probar(p, e);
+                if (e.fecha >= 0 && e.minutos >= 0 && filtro->pasaFecha(e) && filtro->pasa(p, e))
+                    lista.agregar(QByteArrayView(p, kLongitud));
             }
         }
     }
-
-    const QString rutaHST = Almacen::En(compartida, Almacen::HST);
-    if (Existe(rutaHST)) {
-        LectorHistorial h(rutaHST);
-        h.recorrer([&](qint64 n, const char* p) {
-            if (n == 1)
+    // The ended visits, down to record 2 (record 1 never).
+    empezarEn(
+        Almacen::En(compartida, Almacen::HST), 2,
+        [filtro](const char* p, int fecha, int minutos, ListaRegistros& l) {
+            if (fecha < filtro->fechaMin)
                 return false;
-            const Estampa e = estampa(p + kSalida);
-            if (e.fecha < 0 || e.minutos < 0)
-                return true; // unreadable exit stamp: skipped
-            if (e.fecha < filtro.fechaMin)
-                return false;
-            probar(p, e);
+            const Estampa e{minutos, fecha};
+            if (filtro->pasaFecha(e) && filtro->pasa(p, e))
+                l.agregar(QByteArrayView(p, kLongitud));
             return true;
-        });
-    }
-    lista.ajustar();
+        },
+        std::move(lista));
     return true;
+}
+
+bool CargarArchivoHST(const QString& compartida, qint32 ultimaFicha, const Criterios& c,
+                      ListaRegistros& lista)
+{
+    return deUnaVez<BusquedaRegistros>(lista, compartida, ultimaFicha, c);
 }
 
 // ---- The list -----------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -51,7 +52,8 @@ private:
 };
 
 // The history read from its newest record backwards, in record-aligned
-// blocks of at least 64 KiB. Only a regular file is opened.
+// blocks of at least 64 KiB. Only a regular file is opened, never through
+// a symbolic link at its name.
 class LectorHistorial {
 public:
     explicit LectorHistorial(const QString& ruta, int registrosPorBloque = 2048);
@@ -89,6 +91,11 @@ private:
     int porBloque_;
 };
 
+// True when a shared record file is there to be read: a regular file at
+// its name, not a link to one (a link counts as missing, as a folder or a
+// FIFO does).
+bool Legible(const QString& ruta);
+
 // Records 1..ultimaFicha of the token file in one read (a shorter file gives
 // what it holds); nothing when the file is not a readable regular file.
 std::optional<QByteArray> LeerFichas(const QString& ruta, qint32 ultimaFicha);
@@ -106,30 +113,28 @@ qint64 MinutosMonitor(const QString& textoMinutos);
 bool CargarArchivoACT(const QString& compartida, qint32 ultimaFicha, Monitor monitor, qint64 minutos,
                       const QDateTime& ahora, ListaRegistros& lista);
 
-// "ULTIMOS EN SALIR" read in steps, so that no history, however large or
-// damaged, holds the window: each step reads at least one block and then
-// goes on until its time is spent; the list is whole when the scan ends.
+// The history read from its newest record back in steps, so that no
+// history, however large or damaged, holds the window: each step reads at
+// least one block (or passes one run) and then goes on until its time is
+// spent; the list is whole when the scan ends. "ULTIMOS EN SALIR" and the
+// record search are two such scans (below).
 //
-// A record whose exit stamp cannot be read is skipped, as the scan always
-// skips it. A run of such records (zero bytes, garbage, the hole of a
-// sparse file) is passed as a whole: a hole without being read, and a run
-// read once is remembered, with this history's identity, so that later
-// scans (also a scan started again before the last one ended) pass it
-// without reading it again. A remembered run is trusted only while the
-// file is the same one, reaches past it, and its two end records still
-// cannot be read.
-class MonitorSalidas {
+// A record whose exit stamp cannot be read is skipped, as the scans always
+// skip it. A run of such records (zero bytes, garbage, the hole of a sparse
+// file) is passed as a whole: a hole without being read, and a run read
+// once is remembered, so that later scans (also one started again before
+// the last one ended) pass it without reading it again. A remembered run
+// stands only while nothing has written the history since the scan that
+// read it began: the same file (device and node), of the same length, with
+// the same modification and change times, the change time already past
+// the clock's coarse tick when it was taken (a write within that tick may
+// leave it as it was). Any write in between, wherever it lands, has every
+// run read again.
+class RecorridoHistorial {
 public:
-    MonitorSalidas();
-    ~MonitorSalidas();
-    MonitorSalidas(const MonitorSalidas&) = delete;
-    MonitorSalidas& operator=(const MonitorSalidas&) = delete;
+    RecorridoHistorial(const RecorridoHistorial&) = delete;
+    RecorridoHistorial& operator=(const RecorridoHistorial&) = delete;
 
-    // Every read of the history for this monitor starts here: the scan of
-    // today's exits at least `minutos` old, newest first (a scan still
-    // going is dropped). False when the history is missing: nothing is
-    // started.
-    bool empezar(const QString& compartida, qint64 minutos, const QDateTime& ahora);
     // Reads on for about `presupuesto` (never less than one block read or
     // one run passed); true when the scan has ended. A read that fails ends
     // it with what it found.
@@ -138,24 +143,41 @@ public:
     // The list of the scan that has ended; the scan is over.
     ListaRegistros tomar();
     void cancelar();
-    // Records read from the history by this monitor so far.
+    // Records read from the history by this scanner so far.
     qint64 leidos() const { return leidos_; }
+
+protected:
+    RecorridoHistorial();
+    ~RecorridoHistorial();
+    // A record whose exit stamp was read (its date as yyyymmdd, its time in
+    // minutes of the day): the test appends it to `lista` when it passes,
+    // and answers false when the scan ends there.
+    using Prueba = std::function<bool(const char* registro, int fecha, int minutos, ListaRegistros& lista)>;
+    // Starts a scan (a scan still going is dropped) of the history `ruta`,
+    // from its last record down to record `piso`, the list begun with
+    // `lista`. A history that cannot be read gives just that list.
+    void empezarEn(const QString& ruta, qint64 piso, Prueba prueba, ListaRegistros lista);
 
 private:
     struct Escaneo;
-    struct Tramo {
-        qint64 desde, hasta; // record numbers, both ends included
-    };
+    struct Memoria;
+    // The remembered run holding record n; every run is dropped when the
+    // history may have been written.
+    std::optional<std::pair<qint64, qint64>> tramoEn(qint64 n);
     void recordar(qint64 desde, qint64 hasta);
-    // The remembered run holding record n, dropped when it no longer holds.
-    std::optional<Tramo> tramoEn(qint64 n);
     void cerrarCorrida(qint64 desde);
 
     std::unique_ptr<Escaneo> escaneo_;
-    QString ruta_;                       // the history the runs were found in,
-    quint64 dispositivo_ = 0, nodo_ = 0; // and its identity
-    QList<Tramo> tramos_;                // in ascending order, apart from each other
+    std::unique_ptr<Memoria> memoria_;
     qint64 leidos_ = 0;
+};
+
+// "ULTIMOS EN SALIR": today's exits at least `minutos` old, newest first.
+class MonitorSalidas final : public RecorridoHistorial {
+public:
+    // Every read of the history for this monitor starts here. False when
+    // the history is missing: nothing is started.
+    bool empezar(const QString& compartida, qint64 minutos, const QDateTime& ahora);
 };
 
 // Today's exits at least `minutos` old, newest first, read at once.
@@ -180,9 +202,17 @@ std::optional<QDate> LeerFechaEscrita(const QString& texto);
 // around it are ignored. Nothing when it is not a time of day.
 std::optional<QTime> LeerHoraEscrita(const QString& texto);
 
-// The search: tokens inside (when asked) in token order, then the ended
-// visits from the newest history record back to the first exit earlier than
-// the earliest date (record 1 never). False when the token file is missing.
+// The record search: the tokens inside (when asked) in token order, read
+// when it starts (at most `ultimaFicha` records), then the ended visits
+// from the newest history record back to the first exit earlier than the
+// earliest date (record 1 never), read in steps.
+class BusquedaRegistros final : public RecorridoHistorial {
+public:
+    // False when the token file is missing: nothing is started.
+    bool empezar(const QString& compartida, qint32 ultimaFicha, const Criterios& c);
+};
+
+// The search read at once. False when the token file is missing.
 bool CargarArchivoHST(const QString& compartida, qint32 ultimaFicha, const Criterios& c,
                       ListaRegistros& lista);
 

@@ -348,21 +348,37 @@ private slots:
                         .startsWith("<HTML><HEAD><TITLE>Quiveral - B\xDASQUEDA P"));
     }
 
-    // The registers missing (the main gate out of reach): nothing happens.
+    // The registers missing (the main gate out of reach), or a link in
+    // their place to a file of records outside the folder, which is never
+    // read through: nothing happens.
     void registroAusente_data()
     {
         QTest::addColumn<QString>("archivo");
-        QTest::newRow("HST") << Almacen::HST;
-        QTest::newRow("NSR") << Almacen::NSR;
-        QTest::newRow("CRD") << Almacen::CRD;
+        QTest::addColumn<bool>("enlace");
+        for (const QString& a : {Almacen::HST, Almacen::NSR, Almacen::CRD}) {
+            QTest::newRow(qPrintable(a)) << a << false;
+            QTest::newRow(qPrintable(a + QStringLiteral(", a link"))) << a << true;
+        }
     }
     void registroAusente()
     {
         QFETCH(QString, archivo);
+        QFETCH(bool, enlace);
         Puerta p;
         p.impresora.lista = {{QStringLiteral("Recibos"), QString()}};
         Form1& f = p.arrancarQuieta();
-        QVERIFY(QFile::remove(Almacen::En(f.RutaCompartida, archivo)));
+        const QString ruta = Almacen::En(f.RutaCompartida, archivo);
+        CarpetaPrueba afuera;
+        const QString destino = afuera.en(archivo);
+        QVERIFY(QFile::rename(ruta, destino));
+        if (enlace) {
+            RegistroACT r;
+            r.HoraEntrada = QStringLiteral("08:00  (13/12/2026)");
+            r.HoraSalida = QStringLiteral("09:00  (13/12/2026)");
+            r.Registro = 2;
+            QVERIFY(EscribirArchivo(destino, LeerArchivo(destino) + r.codificar()));
+            QVERIFY(QFile::link(destino, ruta));
+        }
         if (archivo == Almacen::HST)
             f.ImprimirHistorial(true, true);
         else

@@ -305,6 +305,70 @@ private slots:
                                     rango[i].toLatin1() + "</td>"));
     }
 
+    void busquedaPorPasos()
+    {
+        // A history with 20,000 records of zero bytes among today's exits,
+        // read a block a step: the window answers between the steps, and
+        // the list, its page and the report come once the scan has ended.
+        // A new search, Esc or the window's closing drop a scan still going.
+        Puerta p;
+        Form1& f = abrir(p);
+        fijarBusqueda(compartida(p));
+        const QString hst = Almacen::En(compartida(p), Almacen::HST);
+        QVERIFY(EscribirArchivo(hst, LeerArchivo(hst) + QByteArray(188 * 20000, '\0')));
+        const qint32 ultima = salidaHST(p, 30, "08:00  (13/12/2026)", "10:25  (13/12/2026)");
+        f.PasoBusqueda = std::chrono::milliseconds(0); // a block a step
+        f.TxtCampo[0]->setFocus();
+        pulsar(Qt::Key_F5);
+        Form2* b = f.Busqueda;
+        const qsizetype sonidos = p.sonido.sonidos.size();
+
+        clic(b->PctBoton[0]);
+        QVERIFY(f.BusquedaEnCurso());
+        QCOMPARE(f.NumRegistros, 0);
+        QCOMPARE(p.sonido.sonidos.size(), sonidos); // no sound, no report yet
+        bool atendido = false;
+        QMetaObject::invokeMethod(
+            &f, [&] { atendido = f.BusquedaEnCurso(); }, Qt::QueuedConnection);
+        QTRY_VERIFY(!f.BusquedaEnCurso());
+        QVERIFY(atendido);
+        QCOMPARE(lista(f), (QList<qint32>{ultima, 4, 3}));
+        QCOMPARE(f.LblInfo[0]->text(), QStringLiteral("3 ( 1/1 )  "));
+        QCOMPARE(p.sonido.sonidos.mid(sonidos),
+                 (QStringList{sonido(p, "Sonidos/Quiveral-6.wav"), sonido(p, "Sonidos/Quiveral-5.wav")}));
+
+        // The search again while one reads: one list, one report.
+        clic(b->PctBoton[0]);
+        QVERIFY(f.BusquedaEnCurso());
+        clic(b->PctBoton[0]);
+        QTRY_VERIFY(!f.BusquedaEnCurso());
+        QCOMPARE(lista(f), (QList<qint32>{ultima, 4, 3}));
+        QCOMPARE(p.sonido.sonidos.mid(sonidos + 2),
+                 (QStringList{sonido(p, "Sonidos/Quiveral-6.wav"), sonido(p, "Sonidos/Quiveral-5.wav")}));
+
+        // Esc while it reads: the list stays empty, nothing comes after.
+        clic(b->PctBoton[0]);
+        QVERIFY(f.BusquedaEnCurso());
+        enfocar(f, 4);
+        pulsar(Qt::Key_Escape);
+        QVERIFY(!f.BusquedaEnCurso());
+        QTest::qWait(50);
+        QCOMPARE(f.NumRegistros, 0);
+        QCOMPARE(p.sonido.sonidos.mid(sonidos + 4), QStringList{sonido(p, "Sonidos/Quiveral-5.wav")});
+
+        // F5 while it reads: the window closes and the list of the tokens
+        // inside comes back; the search's never does.
+        clic(b->PctBoton[0]);
+        QVERIFY(f.BusquedaEnCurso());
+        enfocar(f, 4);
+        pulsar(Qt::Key_F5);
+        esperarCierre(f);
+        QVERIFY(!f.BusquedaEnCurso());
+        QTest::qWait(50);
+        QCOMPARE(lista(f), QList<qint32>{12});
+        QCOMPARE(p.dialogos.inesperadas, 0);
+    }
+
     void cierreDelPrograma()
     {
         // Closing the program unloads the search and puts the monitor back

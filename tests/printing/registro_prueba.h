@@ -6,6 +6,7 @@
 #include "factura.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QStringList>
 #include <algorithm>
 
@@ -64,4 +65,13 @@ inline QStringList alReves(QStringList l)
 {
     std::reverse(l.begin(), l.end());
     return l;
+}
+
+// Appends an entry at the log's end as this program does, without the
+// journal (the tests build logs with it).
+inline bool Anexar(const QString& ruta, const QString& entrada)
+{
+    QFile f(ruta);
+    const QByteArray b = Cp1252::codificar(entrada);
+    return f.open(QIODevice::Append) && f.write(b) == b.size();
 }

@@ -1338,6 +1338,10 @@ private slots:
         for (int i = 4; i >= 0; --i)
             heredado += Cp1252::codificar(e[i]);
         heredado += QByteArray("\r\n").repeated(5) + Cp1252::codificar(e[5] + e[6]);
+        // Turned: the earlier program's invoices oldest first, the line ends
+        // it added after them, then this program's.
+        const QByteArray girado = Cp1252::codificar(e.mid(0, 5).join(QString())) +
+                                  QByteArray("\r\n").repeated(5) + Cp1252::codificar(e[5] + e[6]);
         QVERIFY(QDir().mkpath(p.en(QStringLiteral("Recursos"))));
         QVERIFY(EscribirArchivo(p.hfc(), heredado));
         // Where each invoice's number line stands in `t`, in the order given.
@@ -1376,10 +1380,10 @@ private slots:
             QVERIFY(enOrden(p.textosMostrados[0].second, {7, 6, 5, 4, 3, 2, 1}));
             p.dialogos.cajas.clear();
         } else {
-            QCOMPARE(LeerArchivo(p.hfc()), Cp1252::codificar(e.join(QString())));
+            QCOMPARE(LeerArchivo(p.hfc()), girado);
         }
         QVERIFY(enOrden(ctrlF(f), {7, 6, 5, 4, 3, 2, 1}));
-        QCOMPARE(LeerArchivo(p.hfc()), Cp1252::codificar(e.join(QString())));
+        QCOMPARE(LeerArchivo(p.hfc()), girado);
 
         f.FormatoFTA.Prefijo = prefijo + kEsc;
         f.FormatoFTA.Numero = 8;

@@ -1,18 +1,23 @@
 // The invoice log under damage, order and crashes: the turn of a log begun
-// newest first is bounded and exact, the view shows the newest invoice
-// first whatever the order on disk, and every invoice number issued has
-// its entry in the log, whatever point a gate is killed at.
+// newest first is whole or none and keeps every line, the view shows every
+// invoice newest first whatever the order on disk and wherever the damage
+// lies, each damaged stretch in its place, and every invoice number issued
+// has its entry in the log, whatever point a gate is killed at.
 #include "archivos.h"
 #include "cerrojo.h"
 #include "cerrojoajeno.h"
 #include "diario.h"
 #include "guion.h"
+#include "limiteescritura.h"
 #include "registro_prueba.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
+#include <algorithm>
+#include <sys/stat.h>
 
 namespace {
 
@@ -32,6 +37,89 @@ QList<int> desde(int primero, int ultimo)
     for (int i = primero; primero <= ultimo ? i <= ultimo : i >= ultimo; i += primero <= ultimo ? 1 : -1)
         l << i;
     return l;
+}
+
+// The invoice numbers of a log of `total` invoices in file order: the
+// earlier program's `heredadas` newest first, then this program's.
+QList<int> ordenEnDisco(int heredadas, int total)
+{
+    QList<int> l;
+    if (heredadas > 0)
+        l = desde(heredadas, 1);
+    if (heredadas < total)
+        l += desde(heredadas + 1, total);
+    return l;
+}
+
+// How many of `total` invoices a random log holds of the earlier program:
+// none, all or some.
+int heredadasAlAzar(QRandomGenerator& azar, int total)
+{
+    const int eleccion = int(azar.bounded(3u));
+    return eleccion == 0 ? 0 : eleccion == 1 ? total : int(azar.bounded(quint32(total + 1)));
+}
+
+// The invoice numbers and the damaged stretches ("D") of a view, in the
+// order they stand.
+QStringList secuencia(const QString& texto)
+{
+    QStringList s;
+    const QRegularExpression re(QStringLiteral("No\\.FACTURA  (\\d+) +P01|<<< \\d+ bytes ilegibles >>>"));
+    for (auto it = re.globalMatch(texto); it.hasNext();) {
+        const auto m = it.next();
+        s << (m.captured(1).isEmpty() ? QStringLiteral("D") : m.captured(1));
+    }
+    return s;
+}
+
+// The lines of a file, each with its line end (CR LF, LF or CR), in order.
+QList<QByteArray> lineasDe(const QByteArray& b)
+{
+    QList<QByteArray> l;
+    qsizetype desde = 0;
+    for (qsizetype i = 0; i < b.size(); ++i) {
+        if (b[i] != '\r' && b[i] != '\n')
+            continue;
+        if (b[i] == '\r' && i + 1 < b.size() && b[i + 1] == '\n')
+            ++i;
+        l << b.mid(desde, i + 1 - desde);
+        desde = i + 1;
+    }
+    if (desde < b.size())
+        l << b.mid(desde);
+    return l;
+}
+
+// Whether `despues` holds exactly the lines of `antes`, in any order.
+bool mismasLineas(const QByteArray& antes, const QByteArray& despues)
+{
+    QList<QByteArray> a = lineasDe(antes), d = lineasDe(despues);
+    std::sort(a.begin(), a.end());
+    std::sort(d.begin(), d.end());
+    return a == d;
+}
+
+// A log turned: the earlier program's invoices oldest first, the line ends
+// it added after them, and this program's invoices.
+QByteArray girado(const QStringList& heredadas, qsizetype agregadas, const QStringList& propias = {})
+{
+    return unidas(heredadas) + QByteArray("\r\n").repeated(agregadas) + unidas(propias);
+}
+
+// Its view: this program's invoices newest first, then the earlier
+// program's, the newest of them with the line ends added after it.
+QString vistaGirado(const QStringList& heredadas, qsizetype agregadas, const QStringList& propias = {})
+{
+    QStringList h = alReves(heredadas);
+    if (!h.isEmpty())
+        h.first() += QString(QStringLiteral("\r\n")).repeated(agregadas);
+    return (alReves(propias) + h).join(QString());
+}
+
+ino_t nodoDe(const QString& ruta)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(ruta).constData(), &st) == 0 ? st.st_ino : ino_t(0);
 }
 
 // A program folder with its Recursos and an invoice format of the prefix
@@ -98,9 +186,12 @@ private slots:
         QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::Ordenado);
         QVERIFY(LeerArchivo(ruta) == unidas(e) + antes + danado);
         QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::EnOrden);
-        // The view passes over the damaged end: the newest invoice first.
-        const QList<int> vistos = numerosEn(*Factura::LeerHFC(ruta, 1 << 20));
-        const QList<int> recientes = danado.contains("No.FACTURA") ? QList<int>{4} : QList<int>{3, 2, 1};
+        // The view passes over the damage, shown where it stands: every
+        // invoice, the newest first.
+        const QStringList vistos = secuencia(*Factura::LeerHFC(ruta, 1 << 20));
+        const QStringList recientes = danado.contains("No.FACTURA") ? QStringList{"4", "D", "3", "2", "1"}
+                                      : danado.contains("resto")    ? QStringList{"3", "D", "2", "1"}
+                                                                    : QStringList{"D", "3", "2", "1"};
         QCOMPARE(vistos, recientes);
     }
 
@@ -119,7 +210,7 @@ private slots:
         QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::Dejado);
         QCOMPARE(QFileInfo(ruta).size(), tamano);
         QVERIFY(Archivos::LeerInicio(ruta, cabeza.size()) == cabeza);
-        QCOMPARE(numerosEn(*Factura::LeerHFC(ruta, 1 << 20)), (QList<int>{3, 2, 1}));
+        QCOMPARE(secuencia(*Factura::LeerHFC(ruta, 1 << 20)), (QStringList{"D", "3", "2", "1"}));
     }
 
     // Whether a log is turned is told by its invoice numbers (counted round
@@ -153,13 +244,14 @@ private slots:
         QVERIFY(EscribirArchivo(ruta, recienteArriba ? escritoAntes(e) : unidas(e)));
         QCOMPARE(Factura::OrdenarHFC(ruta),
                  recienteArriba ? Factura::OrdenHFC::Ordenado : Factura::OrdenHFC::EnOrden);
-        QVERIFY(LeerArchivo(ruta) == unidas(e));
-        QCOMPARE(*Factura::LeerHFC(ruta, 1 << 20), alReves(e).join(QString()));
+        const qsizetype agregadas = recienteArriba ? e.size() : 0;
+        QVERIFY(LeerArchivo(ruta) == girado(e, agregadas));
+        QCOMPARE(*Factura::LeerHFC(ruta, 1 << 20), vistaGirado(e, agregadas));
     }
 
     // The turn gives back each invoice whole, its own empty lines included,
-    // whatever its footer ends with and however many line ends the earlier
-    // program left after the last.
+    // whatever its footer ends with, and the line ends the earlier program
+    // left after the last where they stood.
     void giroExacto_data()
     {
         QTest::addColumn<QString>("encabezado");
@@ -195,9 +287,9 @@ private slots:
         QVERIFY(EscribirArchivo(ruta, unidas(alReves(e)) + QByteArray("\r\n").repeated(agregadas) +
                                           unidas({sigue})));
         QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::Ordenado);
-        QVERIFY(LeerArchivo(ruta) == unidas(e + QStringList{sigue}));
+        QVERIFY(LeerArchivo(ruta) == girado(e, agregadas, {sigue}));
         // The view gives each back whole, the newest first.
-        QCOMPARE(*Factura::LeerHFC(ruta, 1 << 20), alReves(e + QStringList{sigue}).join(QString()));
+        QCOMPARE(*Factura::LeerHFC(ruta, 1 << 20), vistaGirado(e, agregadas, {sigue}));
     }
 
     // A log whose turn failed (it is still newest first at its head) shows
@@ -228,6 +320,542 @@ private slots:
             QVERIFY(vistos.size() > 1000 || vistos.size() == heredadas + 2);
     }
 
+    // The log is made empty, and never emptied.
+    void registroHFC()
+    {
+        CarpetaPrueba c;
+        const QString ruta = c.en("Quiveral.HFC");
+        QVERIFY(Factura::CrearHFC(ruta));
+        QCOMPARE(LeerArchivo(ruta), QByteArray());
+        QVERIFY(EscribirArchivo(ruta, "viejo\r\n"));
+        QVERIFY(!Factura::CrearHFC(ruta));
+        QCOMPARE(LeerArchivo(ruta), QByteArray("viejo\r\n"));
+    }
+
+    // With Recursos held by another copy the log is not made.
+    void registroHFCOcupado()
+    {
+        CarpetaPrueba c;
+        const QString ruta = c.en("Quiveral.HFC");
+        Cerrojo::FijarEspera(std::chrono::milliseconds(100));
+        {
+            CerrojoAjeno otra(c.ruta());
+            QVERIFY(otra.tomado());
+            QVERIFY(!Factura::CrearHFC(ruta));
+        }
+        Cerrojo::FijarEspera(Cerrojo::kEspera);
+        QVERIFY(!QFileInfo::exists(ruta));
+    }
+
+    // The operator reads the newest invoice first, as when each entry was
+    // put at the head of the log: headers and footers with empty lines of
+    // their own, and a read limited to the newest bytes.
+    void registroHFCRecientePrimero_data()
+    {
+        QTest::addColumn<QString>("encabezado");
+        QTest::addColumn<QString>("pie");
+        QTest::newRow("default texts") << "        Q u i v e r a l\r\n    EXIJA SIEMPRE SU FACTURA\r\n"
+                                       << "\r\n    GRACIAS POR PREFERIRNOS\r\n";
+        QTest::newRow("empty lines inside") << "GARITA\r\n\r\n\r\nNORTE"
+                                            << "\r\n\r\nPIE\r\n\r\n\r\n";
+        QTest::newRow("no footer") << "Q"
+                                   << "";
+    }
+    void registroHFCRecientePrimero()
+    {
+        QFETCH(QString, encabezado);
+        QFETCH(QString, pie);
+        CarpetaPrueba c;
+        const QString ruta = c.en("Quiveral.HFC");
+        QVERIFY(Factura::CrearHFC(ruta));
+        QCOMPARE(Factura::LeerHFC(ruta, 1 << 20), QString());
+        QStringList entradas;
+        for (int i = 1; i <= 3; ++i) {
+            DatosFactura d = facturaBase();
+            d.formato.Encabezado = encabezado;
+            d.formato.Pie = pie;
+            d.formato.Numero = 14 + i;
+            d.cuerpo = i == 2 ? QStringLiteral("GASEOSA           2        5.00") : d.cuerpo;
+            entradas.prepend(Factura::EntradaHFC(d));
+            QVERIFY(Anexar(ruta, entradas.first()));
+            QCOMPARE(Factura::LeerHFC(ruta, 1 << 20), entradas.join(QString()));
+        }
+        // The newest bytes only: the entry cut by the start of the read is left out.
+        const qint64 parte = Cp1252::codificar(entradas[0]).size() + 40;
+        QCOMPARE(Factura::LeerHFC(ruta, parte), entradas[0]);
+        QVERIFY(!Factura::LeerHFC(c.en("no.HFC"), 100));
+    }
+
+    // The view reads the newest bytes only: every entry whole in them is
+    // shown, newest first, wherever the read begins - on an entry's first
+    // byte, inside its line ends, or inside the empty lines before it.
+    void registroHFCVentana_data()
+    {
+        QTest::addColumn<int>("quitados");  // bytes left out at the log's head
+        QTest::addColumn<int>("mostradas"); // newest entries shown
+        const QStringList e = {entradaNumero(15, 0), entradaNumero(16, 1), entradaNumero(17, 2)};
+        const int a = int(Cp1252::codificar(e[0]).size());
+        const int b = a + int(Cp1252::codificar(e[1]).size());
+        QTest::newRow("the whole log") << 0 << 3;
+        QTest::newRow("on the second entry's first byte") << a << 2;
+        QTest::newRow("on the third entry's first byte") << b << 1;
+        QTest::newRow("between CR and LF before the second") << a - 1 << 2;
+        QTest::newRow("on the CR before the second") << a - 2 << 2;
+        QTest::newRow("four empty lines before the second") << a - 8 << 2;
+        QTest::newRow("between CR and LF of the second's first line") << a + 1 << 1;
+        QTest::newRow("on the second's second empty line") << a + 2 << 1;
+        QTest::newRow("inside the second's number line") << a + 12 << 1;
+        QTest::newRow("one byte into the first") << 1 << 2;
+        QTest::newRow("on the third's last byte") << int(unidas(e).size()) - 1 << 0;
+    }
+    void registroHFCVentana()
+    {
+        QFETCH(int, quitados);
+        QFETCH(int, mostradas);
+        CarpetaPrueba c;
+        const QString ruta = c.en("Quiveral.HFC");
+        const QStringList e = {entradaNumero(15, 0), entradaNumero(16, 1), entradaNumero(17, 2)};
+        QVERIFY(EscribirArchivo(ruta, unidas(e)));
+        const qint64 ventana = unidas(e).size() - quitados;
+        QCOMPARE(Factura::LeerHFC(ruta, ventana), alReves(e).mid(0, mostradas).join(QString()));
+    }
+    // Every size of the read, against the entries that lie whole inside it.
+    void registroHFCTodaVentana()
+    {
+        CarpetaPrueba c;
+        const QString ruta = c.en("Quiveral.HFC");
+        const QStringList e = {entradaNumero(15, 0),
+                               entradaNumero(16, 1, QStringLiteral("GARITA\r\n\r\nNORTE")),
+                               entradaNumero(17, 2, QStringLiteral("Q"), QString()), entradaNumero(18, 3)};
+        const QByteArray log = unidas(e);
+        QVERIFY(EscribirArchivo(ruta, log));
+        for (qint64 ventana = 0; ventana <= log.size() + 1; ++ventana) {
+            const qint64 desde = qMax<qint64>(0, log.size() - ventana);
+            QStringList enteras;
+            qint64 inicio = 0;
+            for (const QString& entrada : e) {
+                if (inicio >= desde)
+                    enteras.prepend(entrada);
+                inicio += Cp1252::codificar(entrada).size();
+            }
+            QVERIFY2(Factura::LeerHFC(ruta, ventana) == enteras.join(QString()),
+                     qPrintable(QStringLiteral("the newest %1 bytes").arg(ventana)));
+        }
+    }
+
+    // A log the earlier program began (each invoice at its head) and this
+    // one went on (each at its end) is turned once into the order this
+    // program keeps; the view then lists the same invoices newest first.
+    void registroHFCHeredado_data()
+    {
+        QTest::addColumn<QString>("encabezado");
+        QTest::addColumn<QString>("pie");
+        QTest::addColumn<QList<int>>("numeros");
+        QTest::addColumn<QList<int>>("minutos");
+        const QList<int> seguidos{1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("default texts") << "    Q u i v e r a l"
+                                       << "    GRACIAS" << seguidos << QList<int>{1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("empty lines inside") << "GARITA\r\n\r\n\r\nNORTE"
+                                            << "\r\n\r\nPIE\r\n\r\n\r\n"
+                                            << seguidos << QList<int>{1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("no footer") << "Q"
+                                   << "" << seguidos << QList<int>{1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("one minute: the numbers tell") << "Q"
+                                                      << "PIE" << seguidos << QList<int>{5, 5, 5, 5, 5, 5, 5};
+        QTest::newRow("numbers going round past 999999")
+            << "Q"
+            << "PIE" << QList<int>{999997, 999998, 999999, 1, 2, 3, 4}
+            << QList<int>{1, 2, 3, 60, 61, 1440, 1500};
+        QTest::newRow("the clock gone back: the numbers tell")
+            << "Q"
+            << "PIE" << seguidos << QList<int>{50, 40, 30, 20, 10, 5, 1};
+    }
+    void registroHFCHeredado()
+    {
+        QFETCH(QString, encabezado);
+        QFETCH(QString, pie);
+        QFETCH(QList<int>, numeros);
+        QFETCH(QList<int>, minutos);
+        CarpetaPrueba c;
+        const QString ruta = c.en("Quiveral.HFC");
+        QStringList e;
+        for (int i = 0; i < 7; ++i)
+            e << entradaNumero(numeros[i], minutos[i], encabezado, pie);
+        QVERIFY(EscribirArchivo(ruta, escritoAntes(e.mid(0, 5))));
+        QVERIFY(Anexar(ruta, e[5]));
+        QVERIFY(Anexar(ruta, e[6]));
+        QVERIFY(Factura::LeerHFC(ruta, 1 << 20) != alReves(e).join(QString()));
+
+        QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::Ordenado);
+        QCOMPARE(LeerArchivo(ruta), girado(e.mid(0, 5), 5, e.mid(5)));
+        QCOMPARE(Factura::LeerHFC(ruta, 1 << 20), vistaGirado(e.mid(0, 5), 5, e.mid(5)));
+        // Once: a log in order is left alone, and goes on in order.
+        const auto nodo = nodoDe(ruta);
+        QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::EnOrden);
+        QCOMPARE(nodoDe(ruta), nodo);
+        e << entradaNumero(numeros[6] + 1, minutos[6] + 1, encabezado, pie);
+        QVERIFY(Anexar(ruta, e[7]));
+        QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::EnOrden);
+        QCOMPARE(LeerArchivo(ruta), girado(e.mid(0, 5), 5, e.mid(5)));
+        QCOMPARE(Factura::LeerHFC(ruta, 1 << 20), vistaGirado(e.mid(0, 5), 5, e.mid(5)));
+    }
+
+    // A log of 100,000 earlier invoices (45 MB) and 2 of this program is
+    // turned in pieces, once; the view then shows the newest.
+    void registroHFCHeredadoGrande()
+    {
+        CarpetaPrueba c;
+        const QString ruta = c.en("Quiveral.HFC");
+        QStringList e;
+        for (int i = 1; i <= 100002; ++i)
+            e << entradaNumero(i, i);
+        QVERIFY(EscribirArchivo(ruta, escritoAntes(e.mid(0, 100000)) + unidas(e.mid(100000))));
+        const auto nodo = nodoDe(ruta);
+        QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::Ordenado);
+        QVERIFY(nodoDe(ruta) != nodo);
+        QVERIFY(LeerArchivo(ruta) == girado(e.mid(0, 100000), 100000, e.mid(100000)));
+        const QString vista = *Factura::LeerHFC(ruta, 1 << 20);
+        QVERIFY(vista.startsWith(e[100001] + e[100000] + e[99999]));
+
+        const auto turnado = nodoDe(ruta);
+        QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::EnOrden);
+        QCOMPARE(nodoDe(ruta), turnado);
+    }
+
+    // A turn that cannot be written (a full disk, a failing flush or
+    // rename) or whose folder another copy holds leaves the old log
+    // byte-identical, and nothing beside it.
+    void registroHFCHeredadoFallido_data()
+    {
+        QTest::addColumn<int>("caso");
+        QTest::newRow("disk full (file size limit)") << 0;
+        QTest::newRow("write cut short half way") << 1;
+        QTest::newRow("flush fails") << 2;
+        QTest::newRow("rename fails") << 3;
+        QTest::newRow("Recursos held by another copy") << 4;
+    }
+    void registroHFCHeredadoFallido()
+    {
+        QFETCH(int, caso);
+        CarpetaPrueba c;
+        const QString ruta = c.en("Quiveral.HFC");
+        QStringList e;
+        for (int i = 1; i <= 5000; ++i)
+            e << entradaNumero(i, i);
+        const QByteArray viejo = escritoAntes(e);
+        QVERIFY(EscribirArchivo(ruta, viejo));
+        Factura::OrdenHFC orden;
+        if (caso == 0) {
+            LimiteEscritura limite(viejo.size() / 2);
+            orden = Factura::OrdenarHFC(ruta);
+        } else if (caso < 4) {
+            const Archivos::Falla::Tipo tipos[] = {Archivos::Falla::Tipo::Escritura,
+                                                   Archivos::Falla::Tipo::Vaciado,
+                                                   Archivos::Falla::Tipo::Renombre};
+            Archivos::InyectarFalla({tipos[caso - 1], viejo.size() / 2, QStringLiteral("Quiveral.HFC")});
+            orden = Factura::OrdenarHFC(ruta);
+            Archivos::QuitarFalla();
+        } else {
+            Cerrojo::FijarEspera(std::chrono::milliseconds(100));
+            CerrojoAjeno otra(c.ruta());
+            QVERIFY(otra.tomado());
+            orden = Factura::OrdenarHFC(ruta);
+            Cerrojo::FijarEspera(Cerrojo::kEspera);
+        }
+        QCOMPARE(orden, caso == 4 ? Factura::OrdenHFC::Ocupado : Factura::OrdenHFC::Fallido);
+        QVERIFY(LeerArchivo(ruta) == viejo);
+        QStringList quedan = QDir(c.ruta()).entryList(QDir::Files | QDir::Hidden);
+        quedan.removeAll(QStringLiteral("Quiveral.LCK"));
+        QCOMPARE(quedan, QStringList{QStringLiteral("Quiveral.HFC")});
+        // The next try turns it.
+        QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::Ordenado);
+        QVERIFY(LeerArchivo(ruta) == girado(e, e.size()));
+    }
+
+    // The case of the earlier program's log with damage between two of its
+    // invoices: ten inherited invoices (11 down to 2, newest first), 4,096
+    // zero bytes written between 9 and 8 (the zeros take the line end that
+    // began 8). The view lists them all, newest first, the damage between 9
+    // and 8, before the turn and after it; the turn takes every invoice, on
+    // both sides of the damage, and keeps every line and every zero byte.
+    void diezHeredadasConDanoEnMedio()
+    {
+        CarpetaPrueba c;
+        const QString ruta = c.en("Quiveral.HFC");
+        QStringList e; // oldest first
+        for (int n = 2; n <= 11; ++n)
+            e << entradaNumero(n, n);
+        const QByteArray ceros(4096, '\0');
+        const QByteArray viejo = unidas(alReves(e.mid(7))) + ceros + unidas(alReves(e.mid(0, 7))) +
+                                 QByteArray("\r\n").repeated(e.size());
+        QVERIFY(EscribirArchivo(ruta, viejo));
+        const QStringList esperada = {"11", "10", "9", "D", "8", "7", "6", "5", "4", "3", "2"};
+        QCOMPARE(secuencia(*Factura::LeerHFC(ruta, 1 << 24)), esperada);
+
+        QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::Ordenado);
+        const QByteArray nuevo = LeerArchivo(ruta);
+        QVERIFY(mismasLineas(viejo, nuevo));
+        QCOMPARE(nuevo.count(ceros), 1);
+        QCOMPARE(numerosEn(Cp1252::decodificar(nuevo)), desde(2, 11));
+        QCOMPARE(secuencia(*Factura::LeerHFC(ruta, 1 << 24)), esperada);
+        QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::EnOrden);
+        QVERIFY(LeerArchivo(ruta) == nuevo);
+    }
+
+    // 20,000 invoices and damage at three places: 4,096 zero bytes between
+    // two invoices, a line longer than any invoice's between two others,
+    // and a hole of 1 MiB inside a third. Whatever the order on disk (the
+    // earlier program's, this program's, or both), the view lists every
+    // invoice once, newest first, and each damaged stretch in its place;
+    // the log is turned whole (the same lines, the damaged bytes kept) or,
+    // already in order, left byte for byte.
+    void veinteMilConDanos_data()
+    {
+        QTest::addColumn<int>("heredadas");    // the first ones, newest first; the rest this program's
+        QTest::addColumn<QList<int>>("danos"); // before invoice a, before b, inside c
+        QTest::newRow("all the earlier program's") << 20000 << QList<int>{15000, 9000, 3000};
+        QTest::newRow("all this program's") << 0 << QList<int>{5000, 11000, 17000};
+        QTest::newRow("the earlier program's, then this one's") << 10000 << QList<int>{7000, 15001, 2000};
+    }
+    void veinteMilConDanos()
+    {
+        QFETCH(int, heredadas);
+        QFETCH(QList<int>, danos);
+        CarpetaPrueba c;
+        const QString ruta = c.en("Quiveral.HFC");
+        constexpr int kTotal = 20000;
+        const QByteArray ceros(4096, '\0'), larga(100 * 1024, 'x');
+        constexpr qint64 kHueco = 1 << 20;
+        const QList<int> enDisco = ordenEnDisco(heredadas, kTotal);
+        QFile f(ruta);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        for (int n : std::as_const(enDisco)) {
+            const QByteArray b = Cp1252::codificar(entradaNumero(n, n % 1440));
+            if (n == danos[0] || n == danos[1])
+                QVERIFY(f.write(n == danos[0] ? ceros : larga) > 0);
+            if (n == danos[2]) {
+                QVERIFY(f.write(b.left(b.size() / 2)) > 0);
+                QVERIFY(f.seek(f.pos() + kHueco));
+                QVERIFY(f.write(b.mid(b.size() / 2)) > 0);
+            } else {
+                QVERIFY(f.write(b) == b.size());
+            }
+            if (heredadas > 0 && n == 1) // the line ends the earlier program added
+                QVERIFY(f.write(QByteArray("\r\n").repeated(heredadas)) > 0);
+        }
+        f.close();
+        // The view: newest first. Damage inside an invoice follows its
+        // number; damage before one on disk stands between it and the
+        // invoice on its other side.
+        QStringList esperada;
+        for (int n = kTotal; n >= 1; --n) {
+            esperada << QString::number(n);
+            const bool antesDeEsta = (n == danos[0] || n == danos[1]) && n > heredadas;
+            const bool antesDeLaSiguiente = (n - 1 == danos[0] || n - 1 == danos[1]) && n - 1 <= heredadas;
+            if (n == danos[2] || antesDeEsta || antesDeLaSiguiente)
+                esperada << QStringLiteral("D");
+        }
+        const QByteArray viejo = LeerArchivo(ruta);
+        QCOMPARE(secuencia(*Factura::LeerHFC(ruta, 1 << 24)), esperada);
+
+        const Factura::OrdenHFC orden = Factura::OrdenarHFC(ruta);
+        QCOMPARE(orden, heredadas > 1 ? Factura::OrdenHFC::Ordenado : Factura::OrdenHFC::EnOrden);
+        const QByteArray nuevo = LeerArchivo(ruta);
+        if (orden == Factura::OrdenHFC::EnOrden) {
+            QVERIFY(nuevo == viejo);
+        } else {
+            QVERIFY(mismasLineas(viejo, nuevo));
+            QCOMPARE(numerosEn(Cp1252::decodificar(nuevo)), desde(1, kTotal));
+        }
+        QCOMPARE(secuencia(*Factura::LeerHFC(ruta, 1 << 24)), esperada);
+        QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::EnOrden);
+    }
+
+    // Logs of up to 1,500 invoices, the earlier program's, this one's or
+    // both, with damage put in at random places (zero bytes, a line longer than
+    // any invoice's or a hole, between two invoices or inside one, at the
+    // log's start or end), with a fixed seed: the view lists every invoice
+    // newest first and each damaged stretch in its place, before the turn
+    // and after it; the turn keeps every line.
+    void danosAlAzar()
+    {
+        QRandomGenerator azar(2);
+        for (int ronda = 0; ronda < 30; ++ronda) {
+            CarpetaPrueba c;
+            const QString ruta = c.en("Quiveral.HFC");
+            const int total = 3 + int(azar.bounded(1500u));
+            const int heredadas = heredadasAlAzar(azar, total);
+            // What stands before an invoice (0 none, 1 zeros, 2 a long line,
+            // 3 a hole) and inside it (0 none, 1 zeros, 3 a hole).
+            QList<int> antes(total + 2, 0), adentro(total + 1, 0);
+            for (int k = int(azar.bounded(7u)); k > 0; --k) {
+                const int n = 1 + int(azar.bounded(quint32(total)));
+                if (azar.bounded(2u) == 0)
+                    antes[n] = 1 + int(azar.bounded(3u));
+                else
+                    adentro[n] = azar.bounded(2u) == 0 ? 1 : 3;
+            }
+            // Damage both before an invoice and inside it, now and then.
+            if (azar.bounded(2u) == 0) {
+                const int n = 1 + int(azar.bounded(quint32(total)));
+                antes[n] = 1 + int(azar.bounded(3u));
+                adentro[n] = azar.bounded(2u) == 0 ? 1 : 3;
+            }
+            const int alFinal = azar.bounded(4u) == 0 ? 1 + int(azar.bounded(3u)) : 0;
+            const auto escribirDano = [&](QFile& f, int tipo) {
+                if (tipo == 3)
+                    return f.seek(f.pos() + 4096 + azar.bounded(2u << 20));
+                const QByteArray b =
+                    tipo == 1 ? QByteArray(1 + int(azar.bounded(8000u)), '\0') : QByteArray(70 * 1024, 'x');
+                return f.write(b) == b.size();
+            };
+            const QList<int> enDisco = ordenEnDisco(heredadas, total);
+            QFile f(ruta);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            for (int n : std::as_const(enDisco)) {
+                const QByteArray b = Cp1252::codificar(entradaNumero(n, n % 1440));
+                if (antes[n])
+                    QVERIFY(escribirDano(f, antes[n]));
+                if (adentro[n]) {
+                    QVERIFY(f.write(b.left(b.size() / 2)) > 0);
+                    QVERIFY(escribirDano(f, adentro[n]));
+                    QVERIFY(f.write(b.mid(b.size() / 2)) > 0);
+                } else {
+                    QVERIFY(f.write(b) == b.size());
+                }
+                if (heredadas > 0 && n == 1)
+                    QVERIFY(f.write(QByteArray("\r\n").repeated(heredadas)) > 0);
+            }
+            if (alFinal)
+                QVERIFY(escribirDano(f, alFinal) && (alFinal != 3 || f.resize(f.pos())));
+            f.close();
+            // Damage at the end shows first; damage inside an invoice after
+            // its number. Damage before an invoice of this program's stands
+            // after it; before one of the earlier program's, before it (after
+            // the one above it on disk).
+            QStringList esperada;
+            const auto dano = [&](bool hay) {
+                if (hay)
+                    esperada << QStringLiteral("D");
+            };
+            dano(alFinal);
+            dano(heredadas == total && antes[total]);
+            for (int n = total; n >= 1; --n) {
+                esperada << QString::number(n);
+                dano(adentro[n]);
+                dano(n > heredadas && antes[n]);
+                dano(n - 1 >= 1 && n - 1 <= heredadas && antes[n - 1]);
+            }
+            const QString donde =
+                QStringLiteral("round %1: %2 invoices, %3 earlier").arg(ronda).arg(total).arg(heredadas);
+            const QByteArray viejo = LeerArchivo(ruta);
+            QVERIFY2(secuencia(*Factura::LeerHFC(ruta, 1 << 24)) == esperada, qPrintable(donde));
+            const Factura::OrdenHFC orden = Factura::OrdenarHFC(ruta);
+            QVERIFY2(orden == (heredadas >= 2 ? Factura::OrdenHFC::Ordenado : Factura::OrdenHFC::EnOrden) ||
+                         (orden == Factura::OrdenHFC::Dejado && antes[heredadas]),
+                     qPrintable(donde));
+            const QByteArray nuevo = LeerArchivo(ruta);
+            QVERIFY2(orden == Factura::OrdenHFC::Ordenado ? mismasLineas(viejo, nuevo) : nuevo == viejo,
+                     qPrintable(donde));
+            QVERIFY2(secuencia(*Factura::LeerHFC(ruta, 1 << 24)) == esperada, qPrintable(donde));
+            QVERIFY2(Factura::OrdenarHFC(ruta) ==
+                         (orden == Factura::OrdenHFC::Dejado ? orden : Factura::OrdenHFC::EnOrden),
+                     qPrintable(donde));
+        }
+    }
+
+    // Logs of up to 800 invoices, the earlier program's, this one's or
+    // both, with stretches of up to 5,000 bytes written over with zeros at
+    // random places (entries cut short, their time or number lines lost,
+    // the lines between entries gone), with a fixed seed: the view lists
+    // the invoices it can read newest first, each once, before a turn and
+    // after it, the damage where it stood; the turn keeps every line, or
+    // leaves the log as it is where damage took what told two entries apart.
+    void sobrescritoAlAzar()
+    {
+        QRandomGenerator azar(3);
+        int giradas = 0;
+        for (int ronda = 0; ronda < 80; ++ronda) {
+            CarpetaPrueba c;
+            const QString ruta = c.en("Quiveral.HFC");
+            const int total = 3 + int(azar.bounded(800u));
+            const int heredadas = heredadasAlAzar(azar, total);
+            QByteArray b;
+            for (int n = heredadas; n >= 1; --n)
+                b += Cp1252::codificar(entradaNumero(n, n % 1440));
+            b += QByteArray("\r\n").repeated(heredadas);
+            for (int n = heredadas + 1; n <= total; ++n)
+                b += Cp1252::codificar(entradaNumero(n, n % 1440));
+            for (int k = int(azar.bounded(5u)); k > 0; --k) {
+                const qsizetype en = azar.bounded(quint32(b.size()));
+                const qsizetype largo = qMin<qsizetype>(1 + azar.bounded(5000u), b.size() - en);
+                b.replace(en, largo, QByteArray(largo, '\0'));
+            }
+            QVERIFY(EscribirArchivo(ruta, b));
+            const QString donde =
+                QStringLiteral("round %1: %2 invoices, %3 earlier").arg(ronda).arg(total).arg(heredadas);
+            const auto numeros = [&ruta] {
+                QList<int> l;
+                for (const QString& x : secuencia(*Factura::LeerHFC(ruta, 1 << 24)))
+                    if (x != QStringLiteral("D"))
+                        l << x.toInt();
+                return l;
+            };
+            const QList<int> vistos = numeros();
+            QVERIFY2(std::adjacent_find(vistos.begin(), vistos.end(), std::less_equal<int>()) == vistos.end(),
+                     qPrintable(donde));
+            const Factura::OrdenHFC orden = Factura::OrdenarHFC(ruta);
+            const QByteArray nuevo = LeerArchivo(ruta);
+            QVERIFY2(orden == Factura::OrdenHFC::Ordenado ? mismasLineas(b, nuevo) : nuevo == b,
+                     qPrintable(donde));
+            QVERIFY2(numeros() == vistos, qPrintable(donde));
+            giradas += orden == Factura::OrdenHFC::Ordenado ? 1 : 0;
+        }
+        // Most logs begun by the earlier program were turned.
+        QVERIFY2(giradas > 25, qPrintable(QString::number(giradas)));
+    }
+
+    // A damaged stretch between two inherited invoices that ends with a LF
+    // alone (its CR lost), in a log of CR LF: turned, it would end its line
+    // with the CR LF of the invoice after it, and a line would change. The
+    // log is left as it is, and the view lists it newest first.
+    void finalDistinto()
+    {
+        CarpetaPrueba c;
+        const QString ruta = c.en("Quiveral.HFC");
+        const QStringList e = {entradaNumero(1, 1), entradaNumero(2, 2), entradaNumero(3, 3)};
+        const QByteArray viejo = unidas({e[2]}) + QByteArray(100, '\0') + "\n" + unidas({e[1]}).mid(2) +
+                                 unidas({e[0]}) + QByteArray("\r\n").repeated(3);
+        QVERIFY(EscribirArchivo(ruta, viejo));
+        QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::Dejado);
+        QVERIFY(LeerArchivo(ruta) == viejo);
+        QCOMPARE(secuencia(*Factura::LeerHFC(ruta, 1 << 20)), (QStringList{"3", "D", "2", "1"}));
+    }
+
+    // This program's log ending in damage of any size (a hole of 600 MiB,
+    // past the bound of a turn's copy; 3 MiB of zero bytes written): the
+    // view passes over it once and lists every invoice, newest first.
+    void finDanado_data()
+    {
+        QTest::addColumn<qint64>("hueco"); // a hole; 0: zero bytes written
+        QTest::newRow("a hole of 600 MiB") << (qint64(600) << 20);
+        QTest::newRow("3 MiB of zero bytes") << qint64(0);
+    }
+    void finDanado()
+    {
+        QFETCH(qint64, hueco);
+        CarpetaPrueba c;
+        const QString ruta = c.en("Quiveral.HFC");
+        const QStringList e = {entradaNumero(1, 1), entradaNumero(2, 2), entradaNumero(3, 3)};
+        QVERIFY(EscribirArchivo(ruta, unidas(e) + (hueco > 0 ? QByteArray() : QByteArray(3 << 20, '\0'))));
+        if (hueco > 0)
+            QVERIFY(QFile::resize(ruta, unidas(e).size() + hueco));
+        QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::EnOrden);
+        const QString vista = *Factura::LeerHFC(ruta, 1 << 24);
+        QCOMPARE(secuencia(vista), (QStringList{"D", "3", "2", "1"}));
+        QVERIFY(vista.endsWith(alReves(e).join(QString())));
+    }
+
     // The number and the log entry are written together, or neither: a
     // failing disk at either file, Recursos held by another copy, a format
     // that cannot be read.
@@ -241,6 +869,7 @@ private slots:
         QTest::newRow("Recursos held by another copy") << 4;
         QTest::newRow("the format cut short") << 5;
         QTest::newRow("a folder in the log's place") << 6;
+        QTest::newRow("the log deleted after start-up: made anew") << 7;
     }
     void emitir()
     {
@@ -254,7 +883,7 @@ private slots:
             QVERIFY(EscribirArchivo(fta, r.codificar().left(6000)));
         if (caso == 6)
             QVERIFY(QDir().mkpath(hfc));
-        else
+        else if (caso != 7)
             QVERIFY(EscribirArchivo(hfc, unidas({entradaNumero(7, 1)})));
         const QByteArray ftaAntes = LeerArchivo(fta), hfcAntes = LeerArchivo(hfc);
         const QString archivos[] = {{},
@@ -282,9 +911,9 @@ private slots:
         using Estado = FormatosImpresion::ResultadoFTA::Estado;
         const Estado esperado[] = {Estado::Hecho,      Estado::NoGuardado, Estado::NoGuardado,
                                    Estado::NoGuardado, Estado::Ocupado,    Estado::Ilegible,
-                                   Estado::NoGuardado};
+                                   Estado::NoGuardado, Estado::Hecho};
         QCOMPARE(hecho.estado, esperado[caso]);
-        if (caso == 0) {
+        if (caso == 0 || caso == 7) {
             QCOMPARE(hecho->Numero, 8);
             QCOMPARE(dado, *hecho);
             QCOMPARE(FormatosImpresion::CargarFTA(fta)->Numero, 8);
@@ -299,7 +928,7 @@ private slots:
         {
             const Cerrojo siguiente(recursos);
         }
-        if (caso != 0)
+        if (caso != 0 && caso != 7)
             QVERIFY(LeerArchivo(fta) == ftaAntes);
         QVERIFY(Diario::Vacio(recursos));
     }

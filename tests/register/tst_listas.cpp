@@ -4,10 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTest>
+#include <QtEndian>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <sys/stat.h>
 
 using namespace Listas;
@@ -63,11 +66,12 @@ struct Compartida {
     }
 };
 
+// The record numbers of the entries, read from their bytes.
 QList<qint32> numeros(const ListaRegistros& l)
 {
     QList<qint32> r;
     for (qint32 n = 1; n <= l.cuenta(); ++n)
-        r.append(l.registro(n)->Registro);
+        r.append(qFromLittleEndian<qint32>(l.bytes(n).data() + RegistroACT::kPosPS + 2));
     return r;
 }
 
@@ -135,6 +139,21 @@ bool historialConTramo(const QString& ruta, const QByteArray& relleno, qint64 la
     return true;
 }
 
+// Waits until the clock's coarse tick, which a file system stamps a write
+// with, has passed the history's last change: a scan then takes the file
+// as settled (any later write would move its change time) and remembers
+// the runs it reads.
+void asentar(const QString& ruta)
+{
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(ruta).constData(), &st) == 0);
+    for (struct timespec t{};; QTest::qSleep(1)) {
+        QVERIFY(::clock_gettime(CLOCK_REALTIME_COARSE, &t) == 0);
+        if (t.tv_sec > st.st_ctim.tv_sec || (t.tv_sec == st.st_ctim.tv_sec && t.tv_nsec > st.st_ctim.tv_nsec))
+            return;
+    }
+}
+
 // "ULTIMOS EN SALIR" with N = 0 at 12:00 by `m`, in steps of one block at
 // most; the records each step read go to `porPaso`.
 QList<qint32> pasoAPaso(MonitorSalidas& m, const QString& ruta, QList<qint64>* porPaso = nullptr)
@@ -149,6 +168,14 @@ QList<qint32> pasoAPaso(MonitorSalidas& m, const QString& ruta, QList<qint64>* p
             break;
     }
     return numeros(m.tomar());
+}
+
+// The scan run to its end at once.
+ListaRegistros terminar(RecorridoHistorial& r)
+{
+    while (!r.avanzar(std::chrono::nanoseconds::max())) {
+    }
+    return r.tomar();
 }
 
 // The peak virtual size of this process in KiB, room reserved included.
@@ -632,6 +659,7 @@ private slots:
                       salida("08:00  (13/12/2026)", "10:05  (13/12/2026)", "0004", quint32(r2))};
         if (!historialConTramo(s.hst(), relleno, largo, nuevas))
             QSKIP("this file system does not take the file");
+        asentar(s.hst());
         const QList<qint32> esperado = arriba ? QList<qint32>{r2, r1, 3} : QList<qint32>{3};
 
         MonitorSalidas m;
@@ -651,6 +679,46 @@ private slots:
         QCOMPARE(numeros(*salidas(s.ruta, 0, a(12, 0))), esperado);
     }
 
+    void busquedaPorPasos_data()
+    {
+        // A long stretch of unreadable records between today's exits.
+        QTest::addColumn<QByteArray>("relleno"); // one record of it; empty: a hole
+        QTest::addColumn<qint64>("largo");
+        QTest::newRow("a hole of 40 GB") << QByteArray() << (qint64(40) << 30) / RegistroACT::kLongitud;
+        QTest::newRow("20,000 records of zero bytes") << libre() << qint64(20000);
+    }
+    void busquedaPorPasos()
+    {
+        // The search read in steps: no step reads more than a block (a hole
+        // is passed unread), and it finds what it finds in the same records
+        // without the stretch.
+        QFETCH(QByteArray, relleno);
+        QFETCH(qint64, largo);
+        Compartida s;
+        s.fichas({{3, adentro("08:00  (13/12/2026)", "0003", 3)}});
+        const QList<QByteArray> arriba = {salida("08:00  (13/12/2026)", "10:00  (13/12/2026)", "0003", 90),
+                                          salida("08:00  (13/12/2026)", "10:05  (13/12/2026)", "0004", 91)};
+        if (!historialConTramo(s.hst(), relleno, largo, arriba))
+            QSKIP("this file system does not take the file");
+        Criterios c = porDefecto();
+        c.incluirActivas = true;
+        BusquedaRegistros b;
+        QVERIFY(b.empezar(s.ruta, 20, c));
+        QList<qint64> porPaso;
+        for (bool fin = false; !fin;) {
+            const qint64 antes = b.leidos();
+            fin = b.avanzar(std::chrono::nanoseconds(0));
+            porPaso.append(b.leidos() - antes);
+        }
+        const QList<qint32> hallados = numeros(b.tomar());
+        QCOMPARE(hallados, (QList<qint32>{3, 91, 90, 3}));
+        QVERIFY2(*std::max_element(porPaso.begin(), porPaso.end()) <= 2048,
+                 qPrintable(QString::number(*std::max_element(porPaso.begin(), porPaso.end()))));
+        QVERIFY(relleno.isEmpty() ? b.leidos() < 3 * 2048 : porPaso.size() > 10);
+        QVERIFY(historialConTramo(s.hst(), relleno, 0, arriba));
+        QCOMPARE(numeros(*buscar(s.ruta, 20, c)), hallados);
+    }
+
     void tramoInterrumpido()
     {
         // A scan started again before the last one ended (the next refresh)
@@ -659,6 +727,7 @@ private slots:
         const qint64 largo = 50000;
         QVERIFY(historialConTramo(s.hst(), libre(), largo,
                                   {salida("08:00  (13/12/2026)", "10:00  (13/12/2026)", "0003", 50004)}));
+        asentar(s.hst());
         MonitorSalidas m;
         QVERIFY(m.empezar(s.ruta, 0, a(12, 0)));
         for (int i = 0; i < 10; ++i)
@@ -686,6 +755,7 @@ private slots:
             return salida("08:00  (13/12/2026)", sale, "0005", n);
         };
         QVERIFY(historialConTramo(s.hst(), libre(), 5000, {hoy("10:00  (13/12/2026)", 5004)}));
+        asentar(s.hst());
         MonitorSalidas m;
         QCOMPARE(pasoAPaso(m, s.ruta), (QList<qint32>{5004, 3}));
 
@@ -716,6 +786,110 @@ private slots:
             esperado = {3500, 3};
         }
         QCOMPARE(pasoAPaso(m, s.ruta), esperado);
+    }
+
+    // A history rewritten in place between the monitor's scans (and once in
+    // a while during one), with a fixed seed: records of its runs made
+    // exits of today, exits made zero bytes or garbage, new runs written
+    // over old ones. Every scan lists exactly what a scan that remembers
+    // nothing lists: no readable record is ever skipped.
+    void reescritaEnSuSitio()
+    {
+        Compartida s;
+        constexpr qint64 kRegistros = 16000, kRegion = 13800; // runs only in 3..kRegion
+        const auto hoy = [](quint32 n) {
+            return salida("08:00  (13/12/2026)", "09:00  (13/12/2026)", "0005", n);
+        };
+        const auto basura = [](int tipo) {
+            return tipo == 0 ? libre() : QByteArray(188, '\xFF');
+        };
+        quint32 siguiente = 1000000; // the number of the next exit written
+        {
+            QByteArray b = libre() + salida("08:00  (12/12/2026)", "09:00  (12/12/2026)", "0001", 2);
+            for (qint64 i = 3; i <= kRegistros; ++i)
+                b += (i >= 4000 && i < 6500) || (i >= 9000 && i < 12000) ? basura(int(i % 2))
+                                                                         : hoy(quint32(i));
+            QVERIFY(EscribirArchivo(s.hst(), b));
+        }
+        QFile f(s.hst());
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const auto escribir = [&](qint64 n, const QByteArray& r) {
+            QVERIFY(f.seek((n - 1) * 188) && f.write(r) == r.size() && f.flush());
+        };
+        QRandomGenerator azar(20261213);
+        // Records in place: one exit, one damaged, or a run of either.
+        const auto reescribir = [&](qint64 desde, qint64 hasta) {
+            const int que = int(azar.bounded(4));
+            const qint64 n = desde + qint64(azar.bounded(quint32(hasta - desde)));
+            const qint64 largo = que >= 2 ? 1024 + qint64(azar.bounded(1500u)) : 1;
+            QByteArray b;
+            for (qint64 i = n; i < std::min(n + largo, hasta); ++i)
+                b += que % 2 == 0 ? hoy(siguiente++) : basura(int(i % 2));
+            escribir(n, b);
+        };
+        int conTramos = 0;
+        MonitorSalidas m; // one monitor, as the window keeps it
+        for (int ronda = 0; ronda < 200; ++ronda) {
+            QList<qint32> visto;
+            if (azar.bounded(4) == 0) {
+                // Written while a scan reads, below the block it read first,
+                // maybe in a run remembered from the scans before.
+                asentar(s.hst());
+                pasoAPaso(m, s.ruta);
+                QVERIFY(m.empezar(s.ruta, 0, a(12, 0)));
+                QVERIFY(!m.avanzar(std::chrono::nanoseconds(0)));
+                reescribir(3, kRegion);
+                visto = numeros(terminar(m));
+            } else {
+                for (int k = 1 + int(azar.bounded(3)); k > 0; --k)
+                    reescribir(3, kRegion);
+                if (azar.bounded(3) != 0)
+                    asentar(s.hst());
+                if (azar.bounded(4) == 0) {
+                    // A scan started again before the last one ended.
+                    QVERIFY(m.empezar(s.ruta, 0, a(12, 0)));
+                    for (int i = int(azar.bounded(8)); i > 0; --i)
+                        m.avanzar(std::chrono::nanoseconds(0));
+                }
+                visto = pasoAPaso(m, s.ruta);
+            }
+            MonitorSalidas nuevo;
+            QCOMPARE(visto, pasoAPaso(nuevo, s.ruta));
+            // The scan after it, which may pass the runs this one remembered.
+            const qint64 antes = m.leidos();
+            const QList<qint32> otra = pasoAPaso(m, s.ruta);
+            conTramos += m.leidos() - antes < nuevo.leidos() ? 1 : 0;
+            QCOMPARE(otra, visto);
+        }
+        // Most rounds passed remembered runs.
+        QVERIFY2(conTramos > 50, qPrintable(QString::number(conTramos)));
+    }
+
+    // A link at the history's or the token file's name, to a file of
+    // records outside the folder: the monitors, the search and the reports'
+    // reader never read through it; it counts as a missing file.
+    void enlaceEnElNombre()
+    {
+        Compartida s;
+        CarpetaPrueba afuera;
+        const QByteArray historial =
+            libre() + salida("08:00  (13/12/2026)", "09:00  (13/12/2026)", "0001", 2);
+        const QByteArray tokens = adentro("08:00  (13/12/2026)", "0003", 1) + QByteArray(188 * 19, '\0');
+        QVERIFY(EscribirArchivo(afuera.en("HST"), historial) && EscribirArchivo(afuera.en("ACT"), tokens));
+        QVERIFY(EscribirArchivo(s.act(), tokens));
+        QVERIFY(QFile::link(afuera.en("HST"), s.hst()));
+        Criterios c = porDefecto();
+        c.incluirActivas = true;
+        QCOMPARE(numeros(*buscar(s.ruta, 20, c)), QList<qint32>{1});
+        QVERIFY(!salidas(s.ruta, 0, a(12, 0)));
+        QVERIFY(!LectorHistorial(s.hst()).abierto());
+        QVERIFY(!Legible(s.hst()));
+        QVERIFY(LectorHistorial(afuera.en("HST")).abierto());
+
+        QVERIFY(QFile::remove(s.act()) && QFile::link(afuera.en("ACT"), s.act()));
+        QVERIFY(!buscar(s.ruta, 20, c));
+        QVERIFY(!fichas(s.ruta, 20, Monitor::Ninguno, 0, a(12, 0)));
+        QVERIFY(!LeerFichas(s.act(), 20));
     }
 
     void listaCrece()
