@@ -2,7 +2,7 @@
 // (folders, documents, record files made), of a folder started before, and
 // of one holding big record files (a history and a member file of 1,000,000
 // records each, full extras and usage logs, a 10 MB invoice log). Every
-// whole file the start-up writes is flushed to the disk (QSaveFile), so the
+// whole file the start-up writes is flushed to the disk (Archivos::Reemplazo), so the
 // disk's latency shows in the times.
 // Run: build/bench/bench_arranque [-r REPETICIONES]
 #include "almacen.h"

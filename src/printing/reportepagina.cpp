@@ -638,21 +638,15 @@ QStringList FilaConteo(qint64 registros, const QString& moneda, const QString& t
 
 } // namespace Catorce
 
-Archivo::Archivo(const QString& ruta) : ruta_(ruta), f_(ruta), buf_(kBloque, Qt::Uninitialized) {}
+Archivo::Archivo(const QString& ruta) : ruta_(ruta), buf_(kBloque, Qt::Uninitialized) {}
 
-Archivo::~Archivo()
-{
-    if (f_.isOpen())
-        f_.cancelWriting();
-}
+Archivo::~Archivo() = default;
 
 bool Archivo::Abrir()
 {
-    if (!Archivos::NoExiste(ruta_) && !Archivos::EsRegular(ruta_))
-        return false;
-    // A read-only old page is still replaced: the new file takes its place.
-    f_.setDirectWriteFallback(false);
-    return f_.open(QIODevice::WriteOnly);
+    // A read-only old page is still replaced: the new file takes its name.
+    // A link at the name is never written through.
+    return f_.abrir(ruta_);
 }
 
 char* Archivo::reservar(qsizetype n)
@@ -669,7 +663,7 @@ void Archivo::escribirBloque()
 {
     // After a failed write nothing more goes out: the page is given up.
     if (usado_ > 0)
-        ok_ = ok_ && Archivos::Escribir(f_, ruta_, QByteArrayView(buf_.constData(), usado_));
+        ok_ = ok_ && f_.escribir(QByteArrayView(buf_.constData(), usado_));
     usado_ = 0;
 }
 
@@ -708,14 +702,14 @@ void Archivo::Linea(std::initializer_list<Parte> partes)
 
 bool Archivo::Terminar()
 {
-    if (!f_.isOpen())
+    if (!f_.abierto())
         return false;
     escribirBloque();
-    if (!ok_ || !Archivos::Vaciar(f_, ruta_) || f_.error() != QFileDevice::NoError) {
-        f_.cancelWriting();
+    if (!ok_) {
+        f_.cancelar();
         return false;
     }
-    return f_.commit();
+    return f_.confirmar();
 }
 
 } // namespace ReportePagina

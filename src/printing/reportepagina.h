@@ -1,8 +1,9 @@
 #pragma once
 
+#include "archivos.h"
+
 #include <QByteArrayView>
 #include <QList>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -191,7 +192,7 @@ private:
     void escribirBloque();
 
     QString ruta_;
-    QSaveFile f_;
+    Archivos::Reemplazo f_;
     bool ok_ = true;
     QByteArray buf_;
     qsizetype usado_ = 0;

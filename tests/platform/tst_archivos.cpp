@@ -3,6 +3,7 @@
 // it; and the readers, which never open a file through a link at its name,
 // with statx or without it.
 #include "archivos.h"
+#include "cambiador.h"
 #include "guion.h"
 
 #include <QDateTime>
@@ -19,85 +20,6 @@
 namespace {
 
 const QString kRegistro = QStringLiteral("Quiveral.ACT");
-
-// What a file is: its bytes, its mode and its inode.
-struct Huella {
-    QByteArray bytes;
-    mode_t modo = 0;
-    ino_t inodo = 0;
-    bool operator==(const Huella&) const = default;
-};
-
-Huella HuellaDe(const QString& ruta)
-{
-    struct stat st {};
-    ::lstat(QFile::encodeName(ruta).constData(), &st);
-    return {LeerArchivo(ruta), st.st_mode, st.st_ino};
-}
-
-QByteArray Ruta(const QString& ruta)
-{
-    return QFile::encodeName(ruta);
-}
-
-// A pause of a random length, down to none.
-void Pausa(QRandomGenerator& azar, quint32 hasta)
-{
-    for (quint32 n = azar.bounded(hasta); n > 0; --n)
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-}
-
-// Another writer of the folder that swaps what stands at the record's name
-// `veces` times, at random moments: a fresh read-only regular file (or, with
-// `vaciar`, at random, nothing at all), then a link to `destino`, then a
-// regular file again, and so on. Both are made beforehand, so that each swap
-// is one rename, and the link follows the file within a random pause down
-// to none: it falls at every point of a call that found the file. It starts
-// once the gate has made its first call, so the two always overlap.
-class Cambiador {
-public:
-    Cambiador(const QString& carpeta, const QString& destino, int veces, bool vaciar)
-        : hilo_([=, this] { cambiar(carpeta, destino, veces, vaciar); })
-    {}
-    ~Cambiador() { hilo_.join(); }
-    void llamado() { empezar_.store(true); }
-    bool terminado() const { return terminado_.load(); }
-
-private:
-    void cambiar(const QString& carpeta, const QString& destino, int veces, bool vaciar)
-    {
-        while (!empezar_.load())
-            std::this_thread::yield();
-        const QByteArray nombre = Ruta(carpeta + u'/' + kRegistro);
-        const QByteArray archivo = Ruta(carpeta + QStringLiteral("/cambio.archivo"));
-        const QByteArray enlace = Ruta(carpeta + QStringLiteral("/cambio.enlace"));
-        QRandomGenerator azar(QRandomGenerator::global()->generate());
-        for (int i = 0; i < veces; ++i) {
-            if (i % 2 == 0) {
-                ::unlink(archivo.constData());
-                ::unlink(enlace.constData());
-                EscribirArchivo(QFile::decodeName(archivo), "registro");
-                ::chmod(archivo.constData(), 0444);
-                ::symlink(Ruta(destino).constData(), enlace.constData());
-                Pausa(azar, 20000);
-                if (vaciar && azar.bounded(3) == 0)
-                    ::unlink(nombre.constData());
-                else
-                    ::rename(archivo.constData(), nombre.constData());
-                Pausa(azar, 2000);
-            } else {
-                ::rename(enlace.constData(), nombre.constData());
-            }
-        }
-        ::unlink(archivo.constData());
-        ::unlink(enlace.constData());
-        terminado_.store(true);
-    }
-
-    std::atomic<bool> empezar_{false};
-    std::atomic<bool> terminado_{false};
-    std::thread hilo_;
-};
 
 } // namespace
 
@@ -132,7 +54,7 @@ private slots:
             // The calls too at random moments, so that the swap to the link
             // falls at any point of the first call that finds the file.
             QRandomGenerator azar(QRandomGenerator::global()->generate());
-            Cambiador otro(carpeta.ruta(), destino, 2000, reemplazar);
+            Cambiador otro(carpeta.ruta(), kRegistro, destino, 2000, reemplazar);
             while (!otro.terminado()) {
                 Pausa(azar, 8000);
                 if (reemplazar)

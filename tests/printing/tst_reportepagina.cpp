@@ -1,5 +1,6 @@
 #include "archivos.h"
 #include "bytes.h"
+#include "cambiador.h"
 #include "cp1252.h"
 #include "guion.h"
 #include "limiteescritura.h"
@@ -350,6 +351,38 @@ private slots:
         const QByteArray p = escribir(ruta, &ok);
         QVERIFY(ok);
         QVERIFY(p.endsWith("</html>\r\n"));
+    }
+
+    // The page swapped, again and again, for a link to a file outside the
+    // folder while reports are written: the file outside keeps its bytes,
+    // its mode and its inode, and no temporary file is left behind.
+    void cambiadaPorEnlace()
+    {
+        CarpetaPrueba dentro, fuera;
+        const QString destino = fuera.en(QStringLiteral("ajeno"));
+        QVERIFY(EscribirArchivo(destino, "del usuario de la portería, fuera de la carpeta"));
+        const Huella antes = HuellaDe(destino);
+        const QString ruta = dentro.en(QStringLiteral("Quiveral.HTML"));
+        QVERIFY(EscribirArchivo(ruta, "vieja"));
+        {
+            QRandomGenerator azar(QRandomGenerator::global()->generate());
+            Cambiador otro(dentro.ruta(), QStringLiteral("Quiveral.HTML"), destino, 2000, true);
+            while (!otro.terminado()) {
+                Pausa(azar, 8000);
+                Archivo a(ruta);
+                if (a.Abrir()) {
+                    a.Linea(QStringLiteral("<html>"));
+                    a.Terminar();
+                }
+                otro.llamado();
+            }
+        }
+        QCOMPARE(HuellaDe(destino), antes);
+        const QStringList quedan =
+            QDir(dentro.ruta())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QVERIFY2(quedan.size() <= 1 && (quedan.isEmpty() || quedan.first() == u"Quiveral.HTML"),
+                 qPrintable(quedan.join(u' ')));
     }
 
     void carpetaProtegidaNoAbre()
