@@ -8,6 +8,7 @@
 
 #include "almacen.h"
 #include "guion.h"
+#include "puertaviva.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -30,10 +31,8 @@ inline std::unique_ptr<QProcess> Lanzar(const QStringList& argumentos, bool otro
 {
     auto p = std::make_unique<QProcess>();
     if (otroEspacio)
-        p->start(QStringLiteral("unshare"),
-                 QStringList{"--pid", "--fork", "--mount-proc", "sh", "-c", "\"$@\"; exit $?", "sh",
-                             QStringLiteral(QUIVERAL_PUERTA_CAIDA)} +
-                     argumentos);
+        p->start(kOtroEspacio.first(),
+                 kOtroEspacio.mid(1) + QStringList{QStringLiteral(QUIVERAL_PUERTA_CAIDA)} + argumentos);
     else
         p->start(QStringLiteral(QUIVERAL_PUERTA_CAIDA), argumentos);
     return p;
@@ -62,37 +61,6 @@ inline int Insistir(const QStringList& argumentos)
     return r;
 }
 
-inline QByteArray LeerProc(qint64 pid, const char* que)
-{
-    QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1StringView(que)));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// True while the process is stopped (state T in /proc/PID/stat).
-inline bool Detenido(qint64 pid)
-{
-    const QByteArray stat = LeerProc(pid, "stat");
-    const qsizetype cierre = stat.lastIndexOf(')');
-    return cierre > 0 && cierre + 2 < stat.size() && (stat[cierre + 2] == 'T' || stat[cierre + 2] == 't');
-}
-
-// The gate program's own process among `pid` and its descendants; 0 when
-// it is not (or no longer) there.
-inline qint64 ProcesoPuerta(qint64 pid)
-{
-    QList<qint64> pendientes{pid};
-    while (!pendientes.isEmpty()) {
-        const qint64 p = pendientes.takeFirst();
-        if (LeerProc(p, "comm").trimmed() == "puerta_caida")
-            return p;
-        for (const QByteArray& h :
-             LeerProc(p, QStringLiteral("task/%1/children").arg(p).toLatin1()).split(' '))
-            if (const qint64 n = h.toLongLong(); n > 0)
-                pendientes.append(n);
-    }
-    return 0;
-}
-
 // Waits until the gate stops at its step: its process id, or 0 when it
 // ended first.
 inline qint64 EsperarDetenida(QProcess& p)
@@ -101,7 +69,7 @@ inline qint64 EsperarDetenida(QProcess& p)
         return 0;
     const QDeadlineTimer plazo(60000);
     while (p.state() == QProcess::Running && !plazo.hasExpired()) {
-        if (const qint64 pid = ProcesoPuerta(p.processId()); pid > 0 && Detenido(pid))
+        if (const qint64 pid = DescendienteLlamado(p.processId(), "puerta_caida"); pid > 0 && ::Detenido(pid))
             return pid;
         QTest::qWait(5);
     }

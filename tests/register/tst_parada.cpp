@@ -8,6 +8,7 @@
 #include "almacen.h"
 #include "diario.h"
 #include "guion.h"
+#include "puertacaida.h"
 #include "vistabindfs.h"
 
 #include <QDeadlineTimer>
@@ -22,60 +23,22 @@
 
 namespace {
 
-constexpr int kOcupada = 3; // puerta_caida's exit code: the folder was busy, nothing written
-
+// One run of the gate program: `operacion` on `compartida`.
 std::unique_ptr<QProcess> lanzar(const QString& operacion, const QString& compartida,
-                                 const QStringList& opciones)
+                                 const QStringList& opciones = {})
 {
-    auto p = std::make_unique<QProcess>();
-    p->setProcessChannelMode(QProcess::ForwardedChannels);
-    p->start(QStringLiteral(QUIVERAL_PUERTA_CAIDA), QStringList{operacion, compartida} + opciones);
-    return p;
-}
-
-int codigo(QProcess& p)
-{
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
-        return -1;
-    return p.exitCode();
+    return PuertaCaida::Lanzar(QStringList{operacion, compartida} + opciones);
 }
 
 int puerta(const QString& operacion, const QString& compartida, const QStringList& opciones = {})
 {
-    return codigo(*lanzar(operacion, compartida, opciones));
-}
-
-// True once the process is stopped (state T in /proc/PID/stat).
-bool detenido(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray stat = f.readAll();
-    const qsizetype cierre = stat.lastIndexOf(')');
-    return cierre > 0 && cierre + 2 < stat.size() && (stat[cierre + 2] == 'T' || stat[cierre + 2] == 't');
-}
-
-// The folder's record files and their bytes.
-QMap<QString, QByteArray> registros(const QString& compartida)
-{
-    QMap<QString, QByteArray> m;
-    for (const QString& n :
-         {Almacen::ACT, Almacen::HST, Almacen::USR, Almacen::NSR, Almacen::CRD, Almacen::CDB, Almacen::CFR})
-        m[n] = LeerArchivo(compartida + u'/' + n);
-    return m;
+    return PuertaCaida::Codigo(*lanzar(operacion, compartida, opciones));
 }
 
 // A shared folder with token 42 (key ABC123) and token 8 (key OTRA8) inside.
 bool preparar(const QString& compartida)
 {
-    bool ok = QDir().mkpath(compartida);
-    for (const char* sub : {"Imágenes ACT", "Imágenes HST", "Imágenes DTL"})
-        ok = ok && QDir().mkpath(compartida + u'/' + QString::fromUtf8(sub));
-    ok = ok && Almacen::CrearArchivoACT(compartida) && Almacen::CrearArchivoHST(compartida) &&
-         Almacen::CrearArchivoCDB(compartida) && Almacen::CrearArchivoNSR(compartida) &&
-         Almacen::CrearArchivoCRD(compartida);
-    return ok && puerta(QStringLiteral("entrada"), compartida) == 0 &&
+    return PuertaCaida::CrearCompartida(compartida) && puerta(QStringLiteral("entrada"), compartida) == 0 &&
            puerta(QStringLiteral("entrada"), compartida, {"--ficha", "8", "--clave", "OTRA8"}) == 0;
 }
 
@@ -158,10 +121,10 @@ private slots:
         QVERIFY(detenida->waitForStarted());
         const qint64 pid = detenida->processId();
         const QDeadlineTimer plazo(30000);
-        while (!detenido(pid) && detenida->state() == QProcess::Running && !plazo.hasExpired())
+        while (!Detenido(pid) && detenida->state() == QProcess::Running && !plazo.hasExpired())
             QTest::qWait(5);
-        QVERIFY2(detenido(pid), "the gate did not stop at the step");
-        const auto alDetenerse = registros(carpeta);
+        QVERIFY2(Detenido(pid), "the gate did not stop at the step");
+        const auto alDetenerse = PuertaCaida::Registros(carpeta);
         QVERIFY(!Diario::Vacio(carpeta));
 
         // Meanwhile the other gate tries each of its operations once.
@@ -186,18 +149,18 @@ private slots:
                     seguir();
             QCOMPARE(otra->exitStatus(), QProcess::NormalExit);
             const int r = otra->exitCode();
-            QVERIFY2(r == 0 || r == kOcupada, qPrintable(kOtras[i].nombre + QString::number(r)));
+            QVERIFY2(r == 0 || r == PuertaCaida::kOcupada, qPrintable(kOtras[i].nombre + QString::number(r)));
             (r == 0 ? hechas : ocupadas).append(i);
         }
         if (!seguida && !deshecha) {
             // Stopped all the while: the folder was busy for both, and
             // nothing was written or put back.
             QCOMPARE(ocupadas.size(), 2);
-            QVERIFY(registros(carpeta) == alDetenerse);
+            QVERIFY(PuertaCaida::Registros(carpeta) == alDetenerse);
         }
         seguir();
         // The stopped exit finishes and is reported done (or, put back, not).
-        QCOMPARE(codigo(*detenida), deshecha ? 1 : 0);
+        QCOMPARE(PuertaCaida::Codigo(*detenida), deshecha ? 1 : 0);
         // The operator tries the refused ones again after the box.
         for (const int i : std::as_const(ocupadas)) {
             QCOMPARE(puerta(kOtras[i].nombre, rutaOtra, kOtras[i].opciones), 0);
@@ -213,7 +176,7 @@ private slots:
             QCOMPARE(puerta(QStringLiteral("salida"), una), 0);
         for (const int i : std::as_const(hechas))
             QCOMPARE(puerta(kOtras[i].nombre, una, kOtras[i].opciones), 0);
-        const auto esperado = registros(una), hallado = registros(carpeta);
+        const auto esperado = PuertaCaida::Registros(una), hallado = PuertaCaida::Registros(carpeta);
         for (auto it = esperado.cbegin(); it != esperado.cend(); ++it)
             QVERIFY2(hallado.value(it.key()) == it.value(), qPrintable(it.key()));
     }

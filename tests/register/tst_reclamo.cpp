@@ -52,13 +52,6 @@ QMap<QString, QByteArray> esperados(const QList<int>& salidas)
     return Registros(una);
 }
 
-QString sinEspacios()
-{
-    if (QProcess::execute(QStringLiteral("unshare"), {"--pid", "--fork", "--mount-proc", "true"}) != 0)
-        return QStringLiteral("unshare cannot make a process-id namespace here");
-    return {};
-}
-
 // The folder, a bindfs view of it, and which of the two each gate uses.
 struct DosCaminos {
     CarpetaPrueba c;
@@ -108,7 +101,7 @@ private slots:
         QFETCH(bool, enVista);
         QFETCH(QString, archivo);
         QFETCH(bool, otroEspacio);
-        if (const QString por = otroEspacio ? sinEspacios() : QString(); !por.isEmpty())
+        if (const QString por = otroEspacio ? SinOtroEspacio() : QString(); !por.isEmpty())
             QSKIP(qPrintable(por));
         DosCaminos d;
         QVERIFY(preparar(d.carpeta));
