@@ -569,6 +569,8 @@ public:
     std::chrono::milliseconds PasoMonitorHST{30};
     // A scan of "ULTIMOS EN SALIR" is still reading: its list comes later.
     bool MonitorHSTEnCurso() const { return monitorSalidas_.enCurso(); }
+    // Records of the history its scans have read so far.
+    qint64 MonitorHSTLeidos() const { return monitorSalidas_.leidos(); }
     // How long one step of the search's scan may hold the window.
     std::chrono::milliseconds PasoBusqueda{30};
     // The search is still reading: its list, and the rest of the search

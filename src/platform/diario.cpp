@@ -2,6 +2,7 @@
 
 #include "archivos.h"
 #include "cerrojo.h"
+#include "monotono.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -628,7 +629,7 @@ QHash<QString, Visto> vistos;
 bool abandonado(const QString& ruta, QByteArrayView bytes)
 {
     const QByteArray suma = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-    const auto ahora = std::chrono::steady_clock::now();
+    const auto ahora = Monotono::Ahora();
     QMutexLocker l(&mutexVistos);
     auto it = vistos.find(ruta);
     if (it == vistos.end() || it->suma != suma) {

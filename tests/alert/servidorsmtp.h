@@ -3,6 +3,8 @@
 // The local SMTP server of the alert-mail tests (servidor_smtp.py under
 // Debian's python3 and aiosmtpd) and the self-signed certificates it uses.
 
+#include "plazo.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,7 +31,7 @@ struct Certificado {
                  QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
                  QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost"), QStringLiteral("-keyout"),
                  c.clave, QStringLiteral("-out"), c.cert});
-        p.waitForFinished(30000);
+        p.waitForFinished(Plazo::Ms());
         if (p.exitCode() != 0)
             return {};
         return c;
@@ -45,7 +47,7 @@ public:
     ~ServidorSmtp()
     {
         proceso_.kill();
-        proceso_.waitForFinished(5000);
+        proceso_.waitForFinished(Plazo::Ms());
     }
 
     // Starts the server (`modo` and further arguments of the script); the
@@ -57,9 +59,9 @@ public:
                        QStringList{QStringLiteral(QUIVERAL_SERVIDOR_SMTP), QStringLiteral("--log"), log_,
                                    QStringLiteral("--modo"), modo} +
                            mas);
-        if (!proceso_.waitForStarted(10000))
+        if (!proceso_.waitForStarted(Plazo::Ms()))
             return 0;
-        while (!proceso_.canReadLine() && proceso_.waitForReadyRead(20000)) {
+        while (!proceso_.canReadLine() && proceso_.waitForReadyRead(Plazo::Ms())) {
         }
         puerto_ = proceso_.readLine().trimmed().toInt();
         return puerto_;

@@ -8,6 +8,7 @@
 #include "envioguionado.h"
 #include "estadopantalla.h"
 #include "form9.h"
+#include "plazo.h"
 #include "puerta.h"
 #include "registroext.h"
 #include "registrouso.h"
@@ -105,7 +106,7 @@ struct PuertaAlerta {
             Form9* v = f().VentanaAlerta;
             if (!v)
                 return;
-            if (QTest::qWaitForWindowActive(v))
+            if (QTest::qWaitForWindowActive(v, Plazo::Ms()))
                 pasos(*v);
             if (f().VentanaAlerta && f().VentanaAlerta->isVisible())
                 f().VentanaAlerta->reject();

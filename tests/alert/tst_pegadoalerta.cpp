@@ -2,6 +2,7 @@
 // real X clipboard and selection, the menu) is taken only as typing would
 // take it.
 #include "form9.h"
+#include "plazo.h"
 #include "portapapeles.h"
 #include "puerta.h"
 
@@ -38,7 +39,7 @@ private slots:
         bool abierta = false;
         QTimer::singleShot(0, &f, [&] {
             Form9* v = f.VentanaAlerta;
-            if (!v || !QTest::qWaitForWindowActive(v))
+            if (!v || !QTest::qWaitForWindowActive(v, Plazo::Ms()))
                 return;
             abierta = true;
             ComprobarPegado({v->TxtCall[caja], v->TxtCall[caja]}, pegado, queda);

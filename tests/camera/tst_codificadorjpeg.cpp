@@ -1,5 +1,6 @@
 #include "codificadorjpeg.h"
 #include "lectorjpeg.h"
+#include "plazo.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,7 +154,7 @@ QByteArray Cjpeg(const QImage& rgb, const QString& carpeta)
     p.start(QStringLiteral("cjpeg"),
             {"-qtables", carpeta + "/q95.txt", "-qslots", "0,1", "-sample", "1x1", "-optimize", "-dct",
              "float", "-outfile", carpeta + "/cjpeg.jpg", carpeta + "/entrada.ppm"});
-    p.waitForFinished(60000);
+    p.waitForFinished(Plazo::Ms());
     QFile r(carpeta + "/cjpeg.jpg");
     r.open(QIODevice::ReadOnly);
     return r.readAll();

@@ -1,6 +1,7 @@
 #include "fotojpeg.h"
 #include "jpegqt.h"
 #include "lectorjpeg.h"
+#include "plazo.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,7 +85,7 @@ private slots:
         QVERIFY(GuardarFotoJpeg(RojoArribaAzulAbajo(QImage::Format_RGB32), ruta));
         QProcess p;
         p.start(QStringLiteral("djpeg"), {QStringLiteral("-ppm"), ruta});
-        QVERIFY(p.waitForFinished(30000));
+        QVERIFY(p.waitForFinished(Plazo::Ms()));
         QCOMPARE(p.exitCode(), 0);
         QVERIFY(p.readAllStandardError().isEmpty()); // no warning
         QVERIFY(p.readAllStandardOutput().startsWith("P6\n32 24\n255\n"));

@@ -3,6 +3,7 @@
 #include "controlescamara.h"
 #include "guion.h"
 #include "paginacontroles.h"
+#include "plazo.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -122,7 +123,7 @@ class TstPaginaControles : public QObject {
             p = std::make_unique<PaginaControles>(c);
             p->show();
             QApplication::setActiveWindow(p.get());
-            QVERIFY(QTest::qWaitForWindowActive(p.get()));
+            QVERIFY(QTest::qWaitForWindowActive(p.get(), Plazo::Ms()));
         }
     };
 

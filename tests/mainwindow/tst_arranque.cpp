@@ -1,4 +1,5 @@
 #include "instancia.h"
+#include "plazo.h"
 #include "puerta.h"
 #include "registros.h"
 
@@ -141,7 +142,7 @@ private slots:
         copia.setProcessEnvironment(entorno);
         copia.setWorkingDirectory(carpeta.ruta());
         copia.start(QStringLiteral(QUIVERAL_PROGRAMA), QStringList());
-        QVERIFY(copia.waitForFinished(120000));
+        QVERIFY(copia.waitForFinished(Plazo::Ms()));
         QCOMPARE(copia.exitStatus(), QProcess::NormalExit);
         QCOMPARE(copia.exitCode(), 0);
         const QString error = QString::fromUtf8(copia.readAllStandardError());

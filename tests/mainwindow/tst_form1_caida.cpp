@@ -6,6 +6,7 @@
 #include "archivoregistros.h"
 #include "compartida_prueba.h"
 #include "diario.h"
+#include "plazo.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -21,7 +22,7 @@ int puertaCaida(const QStringList& argumentos)
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(QStringLiteral(QUIVERAL_PUERTA_CAIDA), argumentos);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+    if (!p.waitForFinished(Plazo::Ms()) || p.exitStatus() != QProcess::NormalExit)
         return -1;
     return p.exitCode();
 }

@@ -6,6 +6,7 @@
 #include "cerrojoajeno.h"
 #include "diario.h"
 #include "formatos.h"
+#include "plazo.h"
 #include "puerta.h"
 #include "registroextras.h"
 #include "registros.h"
@@ -176,7 +177,7 @@ private slots:
         if (!vive) {
             QProcess ido;
             ido.start(QStringLiteral("true"), {});
-            QVERIFY(ido.waitForFinished());
+            QVERIFY(ido.waitForFinished(Plazo::Ms()));
             d.pid = quint32(ido.processId());
         }
         QVERIFY(EscribirArchivo(compartida + QStringLiteral("/Quiveral.00000000000000AB.JRN"),

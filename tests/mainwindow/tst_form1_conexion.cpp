@@ -1,5 +1,6 @@
 #include "bloqueo.h"
 #include "conexion.h"
+#include "plazo.h"
 #include "puerta.h"
 #include "textos.h"
 
@@ -44,7 +45,7 @@ bool tic(Form1& f)
     auto* prueba = f.findChild<PruebaExistencia*>();
     QSignalSpy spy(prueba, &PruebaExistencia::terminada);
     f.TmrConexion_Timer();
-    return spy.wait(30000);
+    return spy.wait(Plazo::Ms());
 }
 
 void verificarConectada(Form1& f)

@@ -8,6 +8,7 @@
 #include "form5.h"
 #include "form6.h"
 #include "formatos_impresion.h"
+#include "plazo.h"
 #include "puerta.h"
 #include "registroextras.h"
 #include "ventanatexto.h"
@@ -483,7 +484,7 @@ private slots:
             const QPointer<VentanaTexto> resumen = ventanaDeTexto();
             if (!resumen)
                 return;
-            QTRY_VERIFY(QApplication::activeWindow() == resumen);
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == resumen, Plazo::Ms());
             activa = true;
             // A click as the window system hands it over: a blocked window drops it.
             QWidget* cerrar = resumen->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close);
@@ -501,7 +502,7 @@ private slots:
         QVERIFY(detalle && detalle->isVisible());
         QVERIFY(detalle->texto().contains(QStringLiteral("DETALLE")));
         detalle->close();
-        QTRY_VERIFY(!detalle);
+        QTRY_VERIFY_WITH_TIMEOUT(!detalle, Plazo::Ms());
     }
 
     // From the opener to the reports: a sale of two articles with its

@@ -1,6 +1,7 @@
 #include "form5.h"
 #include "formatos.h"
 #include "listas_prueba.h"
+#include "plazo.h"
 #include "ventana.h"
 
 #include <QComboBox>
@@ -142,7 +143,7 @@ private slots:
         bool atendido = false;
         QMetaObject::invokeMethod(
             &f, [&] { atendido = f.MonitorHSTEnCurso(); }, Qt::QueuedConnection);
-        QTRY_VERIFY(!f.MonitorHSTEnCurso());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.MonitorHSTEnCurso(), Plazo::Ms());
         QVERIFY(atendido);
         QCOMPARE(f.NumRegistros, 5000);
         QCOMPARE(f.ListaRegistros.registro(1)->Registro, 5001);
@@ -224,7 +225,7 @@ private slots:
         pulsar(Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(f.LblInfo[4]->text(), QStringLiteral("2"));
         QCOMPARE(p.sonido.sonidos.last(), sonido(p, "Sonidos/Quiveral-9.wav"));
-        QTRY_COMPARE_WITH_TIMEOUT(f.LblInfo[4]->text(), QString(), 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.LblInfo[4]->text(), QString(), Plazo::Ms());
 
         pasar(f.ImgContador);
         QCOMPARE(f.LblAyuda->text(), QStringLiteral("<CTRL+C> Contador de Categoría"));
@@ -415,7 +416,7 @@ private slots:
         QWidget otra;
         otra.setGeometry(QRect(f.frameGeometry().bottomRight() + QPoint(20, 20), QSize(80, 60)));
         otra.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&otra));
+        QVERIFY(QTest::qWaitForWindowExposed(&otra, Plazo::Ms()));
         QTest::mouseMove(&otra, QPoint(10, 10));
         otra.close();
         QVERIFY(f.TmrHoraFecha->isActive());

@@ -1,53 +1,21 @@
-// The window goes on answering while "ULTIMOS EN SALIR" refreshes over a
-// history of 40 GB that is almost all hole (a sparse file).
+// "ULTIMOS EN SALIR" over a history of 40 GB that is almost all hole (a
+// sparse file): the scan runs in steps between the window's events and
+// passes the hole unread, at F3 and at each refresh of the monitor's timer.
+// How long the window waits meanwhile is measured by bench_monitor.
 #include "listas_prueba.h"
+#include "plazo.h"
 #include "ventana.h"
 
 #include <QLineEdit>
 #include <QScopeGuard>
-#include <atomic>
-#include <chrono>
-#include <future>
-#include <memory>
-#include <thread>
-#include <vector>
-
-using namespace std::chrono;
 
 namespace {
 
 const QDate kHoy(2026, 12, 13);
 
-// From a thread of its own, every 0.5 s for `duracion`, posts a call to the
-// window's thread and measures how long it waits for its answer (an answer
-// that never comes counts as 30 s).
-class Sonda {
-public:
-    Sonda(QObject* ventana, seconds duracion)
-        : hilo_([this, ventana, duracion] {
-              const auto fin = steady_clock::now() + duracion;
-              for (auto t = steady_clock::now(); t < fin; t = steady_clock::now()) {
-                  auto respuesta = std::make_shared<std::promise<void>>();
-                  auto llega = respuesta->get_future();
-                  QMetaObject::invokeMethod(
-                      ventana, [respuesta] { respuesta->set_value(); }, Qt::QueuedConnection);
-                  llega.wait_for(seconds(30));
-                  esperas_.push_back(duration<double>(steady_clock::now() - t).count());
-                  std::this_thread::sleep_until(t + milliseconds(500));
-              }
-              terminada_ = true;
-          })
-    {}
-    ~Sonda() { hilo_.join(); }
-    bool terminada() const { return terminada_; }
-    // Valid once terminada().
-    const std::vector<double>& esperas() const { return esperas_; }
-
-private:
-    std::vector<double> esperas_;
-    std::atomic<bool> terminada_{false};
-    std::thread hilo_;
-};
+// Far fewer records than the hole holds (about 228 million), far more than
+// the few blocks round the history's three records.
+constexpr qint64 kPocos = 100000;
 
 } // namespace
 
@@ -75,23 +43,21 @@ private slots:
         f.EtiquetaBoton[9] = QStringLiteral("30");
         f.TxtCampo[0]->setFocus();
 
-        std::optional<Sonda> sonda(std::in_place, &f, seconds(25));
-        // The key's own refresh is measured too; then the timer's, every 7 s.
-        pulsar(Qt::Key_F3);
-        f.TmrMonitor->start();
-        QVERIFY(f.TmrMonitor->isActive());
-        while (!sonda->terminada())
-            QTest::qWait(20);
-        const std::vector<double> esperas = sonda->esperas();
-        sonda.reset();
-
-        QVERIFY(!esperas.empty());
-        const double peor = *std::max_element(esperas.begin(), esperas.end());
-        QVERIFY2(peor <= 2.0, qPrintable(QStringLiteral("an answer waited %1 s").arg(peor)));
-        QVERIFY(esperas.size() >= 45); // every 0.5 s
-        // The monitor still shows today's exit.
-        QTRY_VERIFY(!f.MonitorHSTEnCurso());
-        QCOMPARE(lista(f), QList<qint32>{hoy});
+        // F3, then two refreshes of the timer: each scan ends, having read
+        // only round the records.
+        for (int vez = 0; vez < 3; ++vez) {
+            const qint64 antes = f.MonitorHSTLeidos();
+            if (vez == 0)
+                pulsar(Qt::Key_F3);
+            else
+                f.TmrMonitor_Timer();
+            QTRY_VERIFY_WITH_TIMEOUT(!f.MonitorHSTEnCurso() || f.MonitorHSTLeidos() - antes > kPocos,
+                                     Plazo::Ms());
+            QVERIFY2(f.MonitorHSTLeidos() - antes <= kPocos,
+                     qPrintable(QStringLiteral("refresh %1 read the hole").arg(vez)));
+            // The monitor shows today's exit.
+            QCOMPARE(lista(f), QList<qint32>{hoy});
+        }
     }
 };
 

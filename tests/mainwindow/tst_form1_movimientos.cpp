@@ -5,6 +5,7 @@
 #include "cerrojoajeno.h"
 #include "formatos.h"
 #include "formatos_impresion.h"
+#include "plazo.h"
 #include "puerta.h"
 
 #include <QApplication>
@@ -782,9 +783,9 @@ private slots:
             g.start(QStringLiteral(QUIVERAL_PUERTA_CARGA),
                     {QStringLiteral("salidas"), p.compartida(), p.programa(), QStringLiteral("2"),
                      QStringLiteral("1")});
-            g.waitForStarted();
+            g.waitForStarted(Plazo::Ms());
             g.write("ya\n");
-            g.waitForFinished(20000);
+            g.waitForFinished(Plazo::Ms());
             dicho = g.readAllStandardOutput();
         };
         p.dialogos.responder({Respuesta::Si});

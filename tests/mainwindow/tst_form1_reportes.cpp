@@ -3,6 +3,7 @@
 #include "form2.h"
 #include "form5.h"
 #include "lanzador.h"
+#include "plazo.h"
 #include "puerta.h"
 #include "textos.h"
 
@@ -91,7 +92,7 @@ void historialDelMenu(Form1& f)
 // Every program started by the window has ended and been let go.
 bool programasTerminados()
 {
-    return QTest::qWaitFor([] { return qApp->findChildren<QProcess*>().isEmpty(); }, 10000);
+    return QTest::qWaitFor([] { return qApp->findChildren<QProcess*>().isEmpty(); }, Plazo::Ms());
 }
 
 // The desktop's opener stood in for by `programa` started with `argumentos`.

@@ -7,6 +7,7 @@
 // the signer has ended, the window shows none.
 #include "cerrojo.h"
 #include "compartida_prueba.h"
+#include "plazo.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -18,7 +19,7 @@ namespace {
 bool terminar(QProcess& firmante)
 {
     firmante.closeWriteChannel();
-    return firmante.waitForFinished(60000) && firmante.exitStatus() == QProcess::NormalExit &&
+    return firmante.waitForFinished(Plazo::Ms()) && firmante.exitStatus() == QProcess::NormalExit &&
            firmante.exitCode() == 0;
 }
 
@@ -44,7 +45,7 @@ private slots:
                        {"entrada", p.compartida(), "--ficha", "7", "--clave", "FIRMA7", "--sin-exclusion",
                         "--quedarse"});
         while (!firmante.canReadLine())
-            QVERIFY(firmante.waitForReadyRead(60000));
+            QVERIFY(firmante.waitForReadyRead(Plazo::Ms()));
         QCOMPARE(firmante.readLine(), QByteArray("fin 0\n"));
         QCOMPARE(LeerArchivo(Almacen::En(p.compartida(), Cerrojo::kArchivo)).mid(64, 8),
                  QByteArray("QVRLSEN1"));
@@ -67,7 +68,7 @@ private slots:
         QProcess otra;
         otra.start(QStringLiteral(QUIVERAL_PUERTA_CAIDA),
                    {"entrada", p.compartida(), "--ficha", "9", "--clave", "OTRA9", "--avisos"});
-        QVERIFY(otra.waitForFinished(60000));
+        QVERIFY(otra.waitForFinished(Plazo::Ms()));
         QCOMPARE(otra.exitCode(), 0);
         const QByteArray error = otra.readAllStandardError();
         QVERIFY2(!error.contains("Quiveral:"), error.constData());

@@ -1,5 +1,6 @@
 #include "form2.h"
 #include "listas_prueba.h"
+#include "plazo.h"
 #include "textos.h"
 #include "ventana.h"
 
@@ -330,7 +331,7 @@ private slots:
         bool atendido = false;
         QMetaObject::invokeMethod(
             &f, [&] { atendido = f.BusquedaEnCurso(); }, Qt::QueuedConnection);
-        QTRY_VERIFY(!f.BusquedaEnCurso());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.BusquedaEnCurso(), Plazo::Ms());
         QVERIFY(atendido);
         QCOMPARE(lista(f), (QList<qint32>{ultima, 4, 3}));
         QCOMPARE(f.LblInfo[0]->text(), QStringLiteral("3 ( 1/1 )  "));
@@ -341,7 +342,7 @@ private slots:
         clic(b->PctBoton[0]);
         QVERIFY(f.BusquedaEnCurso());
         clic(b->PctBoton[0]);
-        QTRY_VERIFY(!f.BusquedaEnCurso());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.BusquedaEnCurso(), Plazo::Ms());
         QCOMPARE(lista(f), (QList<qint32>{ultima, 4, 3}));
         QCOMPARE(p.sonido.sonidos.mid(sonidos + 2),
                  (QStringList{sonido(p, "Sonidos/Quiveral-6.wav"), sonido(p, "Sonidos/Quiveral-5.wav")}));

@@ -11,6 +11,7 @@
 #include "entrada_prueba.h"
 #include "form7.h"
 #include "paginacontroles.h"
+#include "plazo.h"
 #include "portapapeles.h"
 #include "puerta.h"
 #include "qtdialogos.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -37,6 +39,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTextLayout>
 #include <QTimer>
 
@@ -135,11 +138,10 @@ Form1& abrir(Puerta& p)
     p.dialogos.cajas.clear();
     p.dialogos.inesperadas = 0;
     f.show();
-    if (!QTest::qWaitForWindowExposed(&f))
+    if (!QTest::qWaitForWindowExposed(&f, Plazo::Ms()))
         qFatal("the window never showed");
     f.activateWindow();
-    for (int i = 0; i < 100 && !f.isActiveWindow(); ++i)
-        QTest::qWait(20);
+    (void)QTest::qWaitForWindowActive(&f, Plazo::Ms());
     return f;
 }
 
@@ -177,6 +179,24 @@ QByteArray foco()
 // Tab pressed round `ventana` from the control that has the focus, back to
 // it: every stop is a control in sight (scrolled to) and not under
 // another. Empty when so; else what went wrong, with the stops so far.
+QString recorrerTab(QWidget& ventana);
+
+// Whether Tab has anywhere else to go in `ventana` from `desde`: another
+// control of it in the focus chain that takes the focus by Tab, and `desde`
+// not a box of several lines that types Tab as a character.
+bool otraParada(QWidget& ventana, QWidget* desde)
+{
+    if (const auto* t = qobject_cast<QPlainTextEdit*>(desde); t && !t->tabChangesFocus() && !t->isReadOnly())
+        return false;
+    if (const auto* t = qobject_cast<QTextEdit*>(desde); t && !t->tabChangesFocus() && !t->isReadOnly())
+        return false;
+    for (QWidget* w = desde->nextInFocusChain(); w && w != desde; w = w->nextInFocusChain())
+        if (w->window() == &ventana && w != &ventana && w->isVisible() && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            return true;
+    return false;
+}
+
 QString recorrerTab(QWidget& ventana)
 {
     QWidget* primero = QApplication::focusWidget();
@@ -187,9 +207,12 @@ QString recorrerTab(QWidget& ventana)
     QStringList paradas;
     for (int i = 0; i < 100; ++i) {
         QWidget* antes = QApplication::focusWidget();
+        // A window with one stop keeps the focus where it is; any other
+        // moves it, however long the machine takes.
+        if (antes == primero && !otraParada(ventana, antes))
+            return QString();
         TeclaX(kXTab);
-        // A window with one stop keeps the focus where it is.
-        if (!QTest::qWaitFor([&] { return QApplication::focusWidget() != antes; }, 1000) && antes != primero)
+        if (!QTest::qWaitFor([&] { return QApplication::focusWidget() != antes; }, Plazo::Ms()))
             return QStringLiteral("Tab stays on %1").arg(antes->objectName());
         QWidget* w = QApplication::focusWidget();
         paradas << w->objectName();
@@ -236,20 +259,19 @@ struct Vista {
 std::optional<Vista> mirarVentana(Form1& f, const std::function<void()>& abrir)
 {
     std::optional<Vista> visto;
-    int intentos = 0;
     std::function<void()> mirar = [&] {
         QWidget* otra = nullptr;
         for (QWidget* t : QApplication::topLevelWidgets())
             if (t != &f && t->isVisible() && (t->windowType() == Qt::Window || t->windowType() == Qt::Dialog))
                 otra = t;
-        if (!otra || !QTest::qWaitForWindowExposed(otra)) {
-            if (++intentos < 250)
+        if (!otra || !QTest::qWaitForWindowExposed(otra, Plazo::Ms())) {
+            if (!Plazo::Fin().hasExpired())
                 QTimer::singleShot(20, &f, mirar);
             return;
         }
         // A window that is not modal is the operator's once clicked.
         otra->activateWindow();
-        (void)QTest::qWaitFor([otra] { return otra->isActiveWindow(); });
+        (void)QTest::qWaitFor([otra] { return otra->isActiveWindow(); }, Plazo::Ms());
         QTest::qWait(100);
         visto = {otra->objectName() + u' ' + otra->windowTitle(), otra->frameGeometry(), recorrerTab(*otra)};
         if (auto* d = qobject_cast<QDialog*>(otra))
@@ -259,7 +281,7 @@ std::optional<Vista> mirarVentana(Form1& f, const std::function<void()>& abrir)
     };
     QTimer::singleShot(20, &f, mirar);
     abrir();
-    (void)QTest::qWaitFor([&] { return visto || intentos >= 250; });
+    (void)QTest::qWaitFor([&] { return bool(visto); }, Plazo::Ms());
     return visto;
 }
 
@@ -286,39 +308,39 @@ private slots:
         Puerta p;
         Form1& f = abrir(p);
         const QString act = Almacen::En(p.en("Multimedia"), Almacen::ACT);
-        QTRY_VERIFY2(focoEnVista(f.TxtCampo[0]), foco());
+        QTRY_VERIFY2_WITH_TIMEOUT(focoEnVista(f.TxtCampo[0]), foco(), Plazo::Ms());
 
         EscribirX(QStringLiteral("7"));
         TeclaX(kXReturn);
-        QTRY_VERIFY2(focoEnVista(f.TxtCampo[1]), foco());
+        QTRY_VERIFY2_WITH_TIMEOUT(focoEnVista(f.TxtCampo[1]), foco(), Plazo::Ms());
         EscribirX(QStringLiteral("abc123"));
-        QTRY_COMPARE(f.TxtCampo[1]->text(), QStringLiteral("ABC123"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.TxtCampo[1]->text(), QStringLiteral("ABC123"), Plazo::Ms());
         for (int i = 2; i <= 5; ++i) {
             TeclaX(kXReturn);
-            QTRY_VERIFY2(focoEnVista(f.TxtCampo[i]), foco());
+            QTRY_VERIFY2_WITH_TIMEOUT(focoEnVista(f.TxtCampo[i]), foco(), Plazo::Ms());
         }
         TeclaX(kXReturn);
-        QTRY_VERIFY2(focoEnVista(f.CboTarifa[1]), foco());
+        QTRY_VERIFY2_WITH_TIMEOUT(focoEnVista(f.CboTarifa[1]), foco(), Plazo::Ms());
         p.dialogos.responder({Respuesta::Si});
         TeclaX(kXInsert);
-        QTRY_COMPARE(p.dialogos.cajas.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(p.dialogos.cajas.size(), 1, Plazo::Ms());
         QCOMPARE(p.dialogos.cajas.first().texto, kConfirmarEntrada.texto);
         QCOMPARE(LeerRegistro<RegistroACT>(act, 7)->Ocupada, qint16(-1));
         QCOMPARE(LeerRegistro<RegistroACT>(act, 7)->Campo1.trimmed(), QStringLiteral("ABC123"));
-        QTRY_VERIFY2(focoEnVista(f.TxtCampo[0]), foco());
+        QTRY_VERIFY2_WITH_TIMEOUT(focoEnVista(f.TxtCampo[0]), foco(), Plazo::Ms());
 
         p.reloj.avanzar(3600);
         EscribirX(QStringLiteral("7"));
         TeclaX(kXReturn);
-        QTRY_VERIFY(!f.PctBoton[6]->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.PctBoton[6]->isHidden(), Plazo::Ms());
         f.TmrHoraFecha_Timer(); // opens the cash desk
-        QTRY_VERIFY2(focoEnVista(f.TxtEfectivo), foco());
+        QTRY_VERIFY2_WITH_TIMEOUT(focoEnVista(f.TxtEfectivo), foco(), Plazo::Ms());
         p.dialogos.responder({Respuesta::Si});
         TeclaX(kXDelete);
-        QTRY_COMPARE(p.dialogos.cajas.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(p.dialogos.cajas.size(), 2, Plazo::Ms());
         QCOMPARE(p.dialogos.cajas.last().texto, kConfirmarSalida.texto);
         QCOMPARE(LeerRegistro<RegistroACT>(act, 7)->Ocupada, qint16(0));
-        QTRY_VERIFY2(focoEnVista(f.TxtCampo[0]), foco());
+        QTRY_VERIFY2_WITH_TIMEOUT(focoEnVista(f.TxtCampo[0]), foco(), Plazo::Ms());
         QCOMPARE(p.dialogos.inesperadas, 0);
     }
 
@@ -335,16 +357,16 @@ private slots:
         QFETCH(bool, shiftInsert);
         Puerta p;
         Form1& f = abrir(p);
-        QTRY_VERIFY2(focoEnVista(f.TxtCampo[0]), foco());
+        QTRY_VERIFY2_WITH_TIMEOUT(focoEnVista(f.TxtCampo[0]), foco(), Plazo::Ms());
         EscribirX(QStringLiteral("7"));
         TeclaX(kXReturn);
-        QTRY_VERIFY2(focoEnVista(f.TxtCampo[1]), foco());
+        QTRY_VERIFY2_WITH_TIMEOUT(focoEnVista(f.TxtCampo[1]), foco(), Plazo::Ms());
         QVERIFY(PonerEnX(QStringLiteral("xyz9")));
         if (shiftInsert)
             TeclaX(kXInsert, {kXShift});
         else
             TeclaX(u'v', {kXControl});
-        QTRY_COMPARE(f.TxtCampo[1]->text(), QStringLiteral("XYZ9"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.TxtCampo[1]->text(), QStringLiteral("XYZ9"), Plazo::Ms());
         QCOMPARE(p.dialogos.cajas.size(), 0);
         QCOMPARE(p.dialogos.inesperadas, 0);
         QVERIFY(!f.PctBoton[5]->isHidden());
@@ -369,11 +391,11 @@ private slots:
         Form1& f = abrir(p);
         if (estado == 2)
             p.adentro(7, 60, QStringLiteral("ABC123"));
-        QTRY_VERIFY2(focoEnVista(f.TxtCampo[0]), foco());
+        QTRY_VERIFY2_WITH_TIMEOUT(focoEnVista(f.TxtCampo[0]), foco(), Plazo::Ms());
         if (estado > 0) {
             EscribirX(QStringLiteral("7"));
             TeclaX(kXReturn);
-            QTRY_VERIFY(!f.PctBoton[estado == 1 ? 5 : 6]->isHidden());
+            QTRY_VERIFY_WITH_TIMEOUT(!f.PctBoton[estado == 1 ? 5 : 6]->isHidden(), Plazo::Ms());
         }
         if (estado == 2)
             f.TmrHoraFecha_Timer(); // opens the cash desk
@@ -399,7 +421,7 @@ private slots:
         p.dialogos.responder({Respuesta::Si});
         QVERIFY2(alcanzar(f, f.PctBoton[5]), donde(f.PctBoton[5]));
         ClicX(enPantalla(f.PctBoton[5]).center());
-        QTRY_COMPARE(p.dialogos.cajas.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(p.dialogos.cajas.size(), 1, Plazo::Ms());
         QCOMPARE(p.dialogos.cajas.first().texto, kConfirmarEntrada.texto);
         QCOMPARE(LeerRegistro<RegistroACT>(act, 7)->Ocupada, qint16(-1));
 
@@ -412,14 +434,14 @@ private slots:
         f.TxtCampo[0]->setFocus(); // the operator looks elsewhere; the click brings it back
         QVERIFY2(alcanzar(f, f.TxtEfectivo), donde(f.TxtEfectivo));
         ClicX(enPantalla(f.TxtEfectivo).center());
-        QTRY_COMPARE(QApplication::focusWidget(), f.TxtEfectivo);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), f.TxtEfectivo, Plazo::Ms());
         teclear(f.TxtEfectivo, QStringLiteral("9000"));
         QCOMPARE(f.TxtEfectivo->text().toInt(), 9000); // after the "0" the click left
 
         p.dialogos.responder({Respuesta::Si});
         QVERIFY2(alcanzar(f, f.PctBoton[6]), donde(f.PctBoton[6]));
         ClicX(enPantalla(f.PctBoton[6]).center());
-        QTRY_COMPARE(p.dialogos.cajas.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(p.dialogos.cajas.size(), 2, Plazo::Ms());
         QCOMPARE(p.dialogos.cajas.last().texto, kConfirmarSalida.texto);
         QCOMPARE(LeerRegistro<RegistroACT>(act, 7)->Ocupada, qint16(0));
         QCOMPARE(p.dialogos.inesperadas, 0);
@@ -444,7 +466,7 @@ private slots:
             t->stop();
         cajas.setPadre(&f);
         f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QVERIFY(QTest::qWaitForWindowExposed(&f, Plazo::Ms()));
 
         const QString ruta = QDir(p.programa()).absoluteFilePath(QStringLiteral("Recursos/Quiveral.HTML"));
         QStringList vistas;
@@ -480,17 +502,17 @@ private slots:
         bool guardada = false;
         std::function<void()> mirar = [&] {
             auto* v = qobject_cast<VentanaFormato*>(QApplication::activeModalWidget());
-            if (!v || !QTest::qWaitForWindowExposed(v)) {
+            if (!v || !QTest::qWaitForWindowExposed(v, Plazo::Ms())) {
                 QTimer::singleShot(20, &f, mirar);
                 return;
             }
             QTest::qWait(100);
             marco = v->frameGeometry();
             if (alcanzar(*v, v->PctBoton,
-                         {QStringLiteral("LblFondo"), v->objectName() + QStringLiteral("Forma")}))
+                         {QStringLiteral("LblFondo"), v->objectName() + QStringLiteral("Forma")})) {
                 ClicX(enPantalla(v->PctBoton).center());
-            QTest::qWait(100);
-            guardada = !v->isVisible();
+                guardada = QTest::qWaitFor([v] { return !v->isVisible(); }, Plazo::Ms());
+            }
             v->reject();
         };
         QTimer::singleShot(20, &f, mirar);
@@ -660,10 +682,10 @@ private slots:
         programa.setProcessEnvironment(entorno);
         programa.setWorkingDirectory(carpeta.ruta());
         programa.start(QStringLiteral(QUIVERAL_PROGRAMA), QStringList());
-        QVERIFY(programa.waitForStarted());
+        QVERIFY(programa.waitForStarted(Plazo::Ms()));
         const auto terminar = qScopeGuard([&programa] {
             programa.kill();
-            programa.waitForFinished();
+            programa.waitForFinished(Plazo::Ms());
         });
 
         const auto ventana = EsperarVentanaX(Textos::TituloVentana);
@@ -694,7 +716,7 @@ private slots:
         TeclaX(kXReturn);
         TeclaX(kXInsert);
         QVERIFY2(responderSi(QStringLiteral("Quiveral - Confirmar Datos")), "no question to save the token");
-        QTRY_COMPARE_WITH_TIMEOUT(ocupada(), -1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(ocupada(), -1, Plazo::Ms());
 
         EnfocarX(ventana->first);
         EscribirX(QStringLiteral("7"));
@@ -702,7 +724,7 @@ private slots:
         TeclaX(kXDelete);
         QVERIFY2(responderSi(QStringLiteral("Quiveral - Confirmar Ficha")),
                  "no question to take the token out");
-        QTRY_COMPARE_WITH_TIMEOUT(ocupada(), 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(ocupada(), 0, Plazo::Ms());
     }
 };
 

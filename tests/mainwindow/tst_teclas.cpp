@@ -1,5 +1,6 @@
 #include "almacen.h"
 #include "archivoregistros.h"
+#include "plazo.h"
 #include "puerta.h"
 #include "registroext.h"
 #include "ventana.h"
@@ -166,7 +167,7 @@ private slots:
         Form1& f = p.crear();
         QVERIFY(f.Form_Load());
         f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QVERIFY(QTest::qWaitForWindowExposed(&f, Plazo::Ms()));
         f.TxtCampo[0]->setFocus();
         QTest::keyClick(f.TxtCampo[0], Qt::Key_3, Qt::ControlModifier);
         QCOMPARE(f.CboTarifa[1]->currentIndex(), 2);

@@ -5,6 +5,8 @@
 // person's mouse and keyboard send them. For tests run under
 // tests/support/con_xvfb.sh.
 
+#include "plazo.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -142,12 +144,13 @@ inline QString TituloX(xcb_get_property_reply_t* nombre)
 }
 
 // The window of the screen (of any program) shown with the title `titulo`,
-// and where it lies, once it shows; nothing when none shows within a minute.
+// and where it lies, once it shows; nothing when none shows within the
+// test's time (Plazo).
 inline std::optional<std::pair<xcb_window_t, QRect>> EsperarVentanaX(const QString& titulo)
 {
     xcb_connection_t* c = ConexionX();
     std::optional<std::pair<xcb_window_t, QRect>> r;
-    for (int i = 0; i < 1200 && !r; ++i) {
+    while (!r && !Plazo::Fin().hasExpired()) {
         QTest::qWait(50);
         auto* arbol = xcb_query_tree_reply(c, xcb_query_tree(c, RaizX()), nullptr);
         if (!arbol)

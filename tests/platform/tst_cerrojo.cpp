@@ -2,6 +2,7 @@
 #include "cerrojoajeno.h"
 #include "diario.h"
 #include "guion.h"
+#include "plazo.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -351,13 +352,13 @@ private slots:
         const QString lck = c.en(Cerrojo::kArchivo);
         QProcess vivo;
         vivo.start(QStringLiteral("sleep"), {QStringLiteral("60")});
-        QVERIFY(vivo.waitForStarted());
+        QVERIFY(vivo.waitForStarted(Plazo::Ms()));
         Diario::Dueno d = Diario::EsteProceso();
         qint64 cuando = QDateTime::currentMSecsSinceEpoch();
         if (quien == 0 || quien == 1) {
             QProcess muerto;
             muerto.start(QStringLiteral("true"), {});
-            QVERIFY(muerto.waitForFinished());
+            QVERIFY(muerto.waitForFinished(Plazo::Ms()));
             d.pid = quint32(quien == 0 ? vivo.processId() : muerto.processId());
             d.inicio = InicioDe(d.pid);
         } else if (quien == 2 || quien == 3) {
@@ -378,7 +379,7 @@ private slots:
         }
         Cerrojo::QuitarSenales();
         vivo.kill();
-        vivo.waitForFinished();
+        vivo.waitForFinished(Plazo::Ms());
         QCOMPARE(!Cerrojo::TomarAvisos().isEmpty(), avisa);
         QCOMPARE(Cerrojo::Excluye(c.ruta()), !avisa);
         QCOMPARE(LeerArchivo(lck).mid(64), quien == 6 ? QByteArray() : senal);

@@ -2,6 +2,8 @@
 #include "cerrojo.h"
 #include "diario.h"
 #include "guion.h"
+#include "monotono.h"
+#include "plazo.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -30,6 +32,10 @@ QByteArray R(char c)
     return QByteArray(kL, c);
 }
 
+// The wait for another machine's journal in these tests: far longer than any
+// test takes, so that only Monotono::Adelantar passes it.
+constexpr std::chrono::milliseconds kLargo{std::chrono::hours(1)};
+
 // The journal of another gate: a name that is not this thread's.
 const QString kAjeno = QStringLiteral("Quiveral.00000000000000AA.JRN");
 
@@ -38,7 +44,7 @@ Diario::Dueno Muerto()
 {
     QProcess p;
     p.start(QStringLiteral("true"), {});
-    p.waitForFinished();
+    p.waitForFinished(Plazo::Ms());
     Diario::Dueno d = Diario::EsteProceso();
     d.pid = quint32(p.processId());
     d.inicio = 1;
@@ -273,7 +279,9 @@ private slots:
     {
         QFETCH(int, quien);
         QFETCH(bool, alMomento);
-        Diario::FijarAbandono(std::chrono::milliseconds(300));
+        // The wait is passed by moving this process's clock, never by sleeping:
+        // the first look falls within it however slow the machine is.
+        Diario::FijarAbandono(kLargo);
         Carpeta f;
         const auto antes = f.archivos();
         Diario::Operacion op = f.operacion();
@@ -300,9 +308,8 @@ private slots:
         }
         if (alMomento)
             return;
-        QThread::msleep(350);
+        Monotono::Adelantar(kLargo);
         const bool tomado = Cerrojo(f.c.ruta(), std::chrono::milliseconds(0)).seguir();
-        Diario::FijarAbandono(Diario::kAbandono);
         // A process of this machine that still runs is never taken for stopped.
         QCOMPARE(tomado, quien != 2);
         QCOMPARE(f.archivos(), quien == 2 ? despues : antes);
@@ -312,21 +319,23 @@ private slots:
     // starts the wait again.
     void cambiaEntreTanto()
     {
-        Diario::FijarAbandono(std::chrono::milliseconds(300));
+        Diario::FijarAbandono(kLargo);
         Carpeta f;
         Diario::Operacion op = f.operacion();
         QVERIFY(op.Ejecutar());
         const auto despues = f.archivos();
         QVERIFY(EscribirArchivo(f.en(kAjeno), Diario::Codificar(OtraMaquina(), op.Escrituras(), 1)));
         QCOMPARE(Diario::Recuperar(f.c.ruta()), Diario::Estado::Ocupado);
-        QThread::msleep(200);
+        Monotono::Adelantar(kLargo * 2 / 3);
         QVERIFY(EscribirArchivo(f.en(kAjeno), Diario::Codificar(OtraMaquina(), op.Escrituras(), 2)));
-        QThread::msleep(200);
+        Monotono::Adelantar(kLargo * 2 / 3);
+        // Past the wait since the first look, but changed within it.
         QCOMPARE(Diario::Recuperar(f.c.ruta()), Diario::Estado::Ocupado);
         QCOMPARE(f.archivos(), despues);
-        QThread::msleep(350);
+        Monotono::Adelantar(kLargo * 2 / 3);
+        QCOMPARE(Diario::Recuperar(f.c.ruta()), Diario::Estado::Ocupado);
+        Monotono::Adelantar(kLargo / 3);
         QCOMPARE(Diario::Recuperar(f.c.ruta()), Diario::Estado::Limpio);
-        Diario::FijarAbandono(Diario::kAbandono);
     }
 
     // Putting back touches only what the operation wrote: a record changed
@@ -645,7 +654,7 @@ private slots:
     void diarioAnterior()
     {
         QFETCH(bool, entero);
-        Diario::FijarAbandono(std::chrono::milliseconds(100));
+        Diario::FijarAbandono(kLargo);
         Carpeta f;
         const auto antes = f.archivos();
         Diario::Operacion op = f.operacion();
@@ -660,7 +669,7 @@ private slots:
         QCOMPARE(Diario::Listo(f.c.ruta(), std::chrono::milliseconds(0)), !entero);
         QCOMPARE(f.archivos(), despues);
         QVERIFY(QFile::exists(ruta));
-        QThread::msleep(150);
+        Monotono::Adelantar(kLargo);
         QCOMPARE(Diario::Recuperar(f.c.ruta()), Diario::Estado::Limpio);
         QCOMPARE(f.archivos(), entero ? antes : despues);
         QVERIFY(!QFile::exists(ruta));

@@ -3,6 +3,7 @@
 // address.
 #include "archivos.h"
 #include "lanzador.h"
+#include "plazo.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -17,7 +18,7 @@ namespace {
 bool todosTerminados()
 {
     return QTest::qWaitFor([] { return QCoreApplication::instance()->findChildren<QProcess*>().isEmpty(); },
-                           10000);
+                           Plazo::Ms());
 }
 
 } // namespace

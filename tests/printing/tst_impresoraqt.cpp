@@ -4,6 +4,7 @@
 #include "factura.h"
 #include "guion.h"
 #include "impresoraqt.h"
+#include "plazo.h"
 #include "tiquete.h"
 
 #include <QProcess>
@@ -20,7 +21,7 @@ std::optional<QByteArray> correr(const QString& programa, const QStringList& arg
 {
     QProcess p;
     p.start(programa, argumentos);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    if (!p.waitForFinished(Plazo::Ms()) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return std::nullopt;
     return p.readAllStandardOutput();
 }

@@ -9,6 +9,7 @@
 #include "diario.h"
 #include "guion.h"
 #include "limiteescritura.h"
+#include "plazo.h"
 #include "registro_prueba.h"
 
 #include <QDir>
@@ -146,7 +147,7 @@ int facturaCaida(const QString& programa, const QString& paso = {})
     p.setWorkingDirectory(programa);
     p.start(QStringLiteral(QUIVERAL_FACTURA_CAIDA),
             paso.isEmpty() ? QStringList{programa} : QStringList{programa, QStringLiteral("--paso"), paso});
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+    if (!p.waitForFinished(Plazo::Ms()) || p.exitStatus() != QProcess::NormalExit)
         return -1;
     return p.exitCode();
 }

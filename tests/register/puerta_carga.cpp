@@ -23,6 +23,7 @@
 #include "formatos.h"
 #include "formatos_impresion.h"
 #include "movimientos.h"
+#include "plazo.h"
 #include "registroextras.h"
 #include "registrouso.h"
 #include "usuarios.h"
@@ -171,7 +172,7 @@ int main(int argc, char** argv)
     } else if (operacion == u"automaticas") {
         hastaAgotar = true;
         paso = [&](int i) -> std::optional<QString> {
-            const Codigos::FichaLibre libre = Codigos::PrimeraFichaLibre(compartida, 1, 300);
+            const Codigos::FichaLibre libre = Codigos::PrimeraFichaLibre(compartida, 1, n);
             if (libre.estado == Codigos::FichaLibre::Estado::Lleno) {
                 agotado = true;
                 return std::nullopt;
@@ -390,7 +391,8 @@ int main(int argc, char** argv)
         marca.close();
         const QString suya = encuentro + u'/' + otra + sufijo;
         const QString fin = encuentro + u'/' + otra + QStringLiteral("-fin");
-        const QDeadlineTimer plazo(60000);
+        // As long as the test may run: only a gate that failed keeps the other away.
+        const QDeadlineTimer& plazo = Plazo::Fin();
         while (!QFile::exists(suya) && !QFile::exists(fin)) {
             if (plazo.hasExpired())
                 return false;

@@ -16,6 +16,7 @@
 // Exit code 0 after all rounds, 3 when the other gate did not come.
 #include "formatos.h"
 #include "movimientos.h"
+#include "plazo.h"
 #include "usuarios.h"
 
 #include <QCoreApplication>
@@ -54,7 +55,8 @@ int main(int argc, char** argv)
             return false;
         marca.close();
         const QString suya = barrera + u'/' + otra + ronda;
-        const QDeadlineTimer plazo(30000);
+        // As long as the test may run: only a gate that failed keeps the other away.
+        const QDeadlineTimer& plazo = Plazo::Fin();
         while (!QFile::exists(suya)) {
             if (plazo.hasExpired())
                 return false;

@@ -41,8 +41,10 @@ inline std::unique_ptr<QProcess> Lanzar(const QStringList& argumentos, bool otro
 // Its exit code once it ends; -1 when it does not end normally.
 inline int Codigo(QProcess& p)
 {
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+    if (!Plazo::EsperarFin(p) || p.exitStatus() != QProcess::NormalExit) {
+        qWarning("%s", Plazo::Informe(p, "the crash tests' gate program").constData());
         return -1;
+    }
     return p.exitCode();
 }
 
@@ -65,10 +67,9 @@ inline int Insistir(const QStringList& argumentos)
 // ended first.
 inline qint64 EsperarDetenida(QProcess& p)
 {
-    if (!p.waitForStarted())
+    if (!p.waitForStarted(Plazo::Ms()))
         return 0;
-    const QDeadlineTimer plazo(60000);
-    while (p.state() == QProcess::Running && !plazo.hasExpired()) {
+    while (p.state() == QProcess::Running && !Plazo::Fin().hasExpired()) {
         if (const qint64 pid = DescendienteLlamado(p.processId(), "puerta_caida"); pid > 0 && ::Detenido(pid))
             return pid;
         QTest::qWait(5);

@@ -6,6 +6,8 @@
 // stopped (SIGSTOP at a step), its lines on standard output, and how it
 // ended (an exit code, or the signal that ended it).
 
+#include "plazo.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -30,7 +32,7 @@ inline QString SinOtroEspacio()
 {
     QProcess p;
     p.start(kOtroEspacio.first(), kOtroEspacio.mid(1) + QStringList{"true"});
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    if (!Plazo::EsperarFin(p) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return QStringLiteral("unshare cannot make a pid namespace here");
     return {};
 }
@@ -110,13 +112,13 @@ public:
             p_.start(envoltura.first(), envoltura.mid(1) + QStringList{programa} + argumentos);
         else
             p_.start(programa, argumentos);
-        p_.waitForStarted(30000);
+        p_.waitForStarted(Plazo::Ms());
     }
     ~PuertaViva()
     {
         if (p_.state() != QProcess::NotRunning) {
             p_.kill();
-            p_.waitForFinished(30000);
+            Plazo::EsperarFin(p_);
         }
     }
     PuertaViva(const PuertaViva&) = delete;
@@ -175,7 +177,7 @@ public:
     void escribir(const QByteArray& b)
     {
         p_.write(b);
-        p_.waitForBytesWritten(30000);
+        p_.waitForBytesWritten(Plazo::Ms());
     }
     void cerrarEntrada() { p_.closeWriteChannel(); }
 

@@ -1,5 +1,6 @@
 #include "conexion.h"
 #include "guion.h"
+#include "plazo.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -94,7 +95,7 @@ private slots:
             spy.clear();
             prueba.iniciar(ruta);
             QVERIFY(prueba.pendiente());
-            QVERIFY(spy.wait(30000));
+            QVERIFY(spy.wait(Plazo::Ms()));
             QCOMPARE(spy.size(), 1);
             QCOMPARE(spy[0][0].toBool(), esperado);
             QVERIFY(!prueba.pendiente());
@@ -108,9 +109,9 @@ private slots:
         QSignalSpy spy(&prueba, &PruebaExistencia::terminada);
         prueba.iniciar("/x");
         prueba.iniciar("/x"); // waits for the answer already asked for
-        QTRY_COMPARE(colgado.llamadas.load(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(colgado.llamadas.load(), 1, Plazo::Ms());
         colgado.soltar = true;
-        QVERIFY(spy.wait(30000));
+        QVERIFY(spy.wait(Plazo::Ms()));
         QCOMPARE(spy.size(), 1);
         QCOMPARE(spy[0][0].toBool(), true);
         QCOMPARE(colgado.llamadas.load(), 1);
@@ -123,12 +124,12 @@ private slots:
         QSignalSpy spy(&prueba, &PruebaExistencia::terminada);
 
         prueba.iniciar("/compartida/Quiveral.ACT");
-        QVERIFY(spy.wait(30000));
+        QVERIFY(spy.wait(Plazo::Ms()));
         QCOMPARE(spy[0][0].toBool(), false);
 
         // The stuck worker is not joined by another one: the answer is at once.
         prueba.iniciar("/compartida/Quiveral.ACT");
-        QVERIFY(spy.wait(30000));
+        QVERIFY(spy.wait(Plazo::Ms()));
         QCOMPARE(spy.size(), 2);
         QCOMPARE(spy[1][0].toBool(), false);
         QCOMPARE(colgado.llamadas.load(), 1);
@@ -143,9 +144,9 @@ private slots:
             [&] {
                 spy.clear();
                 prueba.iniciar("/compartida/Quiveral.ACT");
-                return spy.wait(30000) && spy[0][0].toBool();
+                return spy.wait(Plazo::Ms()) && spy[0][0].toBool();
             }(),
-            30000);
+            Plazo::Ms());
         QVERIFY(colgado.llamadas.load() >= 2);
     }
 
@@ -156,11 +157,11 @@ private slots:
             PruebaExistencia prueba(nullptr, 60000,
                                     [colgado](const QString& r) { return colgado->comprobador()(r); });
             prueba.iniciar("/x");
-            QTRY_COMPARE(colgado->llamadas.load(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(colgado->llamadas.load(), 1, Plazo::Ms());
         }
         colgado->soltar = true;
         // The worker finds its owner gone and posts nothing.
-        QTRY_VERIFY(colgado.use_count() == 1);
+        QTRY_VERIFY_WITH_TIMEOUT(colgado.use_count() == 1, Plazo::Ms());
         QTest::qWait(20);
     }
 };

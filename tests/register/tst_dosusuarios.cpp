@@ -12,6 +12,7 @@
 #include "cerrojo.h"
 #include "diario.h"
 #include "guion.h"
+#include "plazo.h"
 #include "puertaviva.h"
 #include "registros.h"
 #include "usuarios.h"
@@ -45,7 +46,7 @@ Resultado puerta(const QString& programa, const QString& usuario, const QStringL
         p.start(programa, argumentos);
     else
         p.start(QStringLiteral("runuser"), QStringList{"-u", usuario, "--", programa} + argumentos);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+    if (!p.waitForFinished(Plazo::Ms()) || p.exitStatus() != QProcess::NormalExit)
         return {};
     return {p.exitCode(), p.readAllStandardError()};
 }
@@ -189,7 +190,7 @@ private slots:
                            "--reuid=%1 --regid=%2 --clear-groups -- \"$0\" \"$@\"")
                 .arg(otro->pw_uid)
                 .arg(otro->pw_gid)};
-        const Final prueba = PuertaViva(QStringLiteral("true"), {}, oculta).esperarFin(60000);
+        const Final prueba = PuertaViva(QStringLiteral("true"), {}, oculta).esperarFin(Plazo::Ms());
         if (prueba == Codigo(97))
             QSKIP("/proc cannot be mounted with hidepid=2 here");
         if (prueba != Codigo(0))
@@ -205,15 +206,15 @@ private slots:
         QVERIFY2(vista.montada(), "bindfs could not mount a view of the folder");
         QCOMPARE(puerta(programa, {}, {"entrada", ruta}).codigo, 0);
         PuertaViva parada(programa, {"salida", ruta, "--paso", "salida: Quiveral.CRD", "--detener"});
-        QVERIFY(parada.esperarDetenida(60000));
+        QVERIFY(parada.esperarDetenida(Plazo::Ms()));
         // The premise: the other user's gate cannot see the stopped one.
         QCOMPARE(
             PuertaViva(QStringLiteral("test"), {"-e", QStringLiteral("/proc/%1").arg(parada.pid())}, oculta)
-                .esperarFin(60000),
+                .esperarFin(Plazo::Ms()),
             Codigo(1));
         if (!viva) {
             QVERIFY(parada.senal(SIGKILL));
-            QCOMPARE(parada.esperarFin(60000), Senal(SIGKILL));
+            QCOMPARE(parada.esperarFin(Plazo::Ms()), Senal(SIGKILL));
         }
         const QStringList archivos{Almacen::ACT, Almacen::HST, Almacen::USR, Almacen::NSR, Almacen::CRD};
         QMap<QString, QByteArray> antes;
@@ -223,14 +224,14 @@ private slots:
         PuertaViva otra(programa,
                         {"entrada", c.en(QStringLiteral("Vista")), "--ficha", "7", "--clave", "NUEVA7"},
                         oculta);
-        const Final f = otra.esperarFin(60000);
+        const Final f = otra.esperarFin(Plazo::Ms());
         const QString act = ruta + u'/' + Almacen::ACT;
         if (viva) {
             QVERIFY2(f == Codigo(3), otra.error().constData()); // busy: nothing written
             for (const QString& n : archivos)
                 QVERIFY2(LeerArchivo(ruta + u'/' + n) == antes[n], qPrintable(n));
             QVERIFY(parada.senal(SIGCONT));
-            QCOMPARE(parada.esperarFin(60000), Codigo(0));
+            QCOMPARE(parada.esperarFin(Plazo::Ms()), Codigo(0));
             QCOMPARE(LeerRegistro<RegistroACT>(act, 42)->Ocupada, qint16(0));
             QCOMPARE(*ContarRegistros<RegistroACT>(ruta + u'/' + Almacen::HST), qint64(2));
         } else {

@@ -90,7 +90,7 @@ struct Resultado {
 Resultado Puerta(const QString& programa, const QStringList& como, const QStringList& argumentos)
 {
     PuertaViva g(programa, argumentos, como);
-    const Final f = g.esperarFin(60000);
+    const Final f = g.esperarFin(Plazo::Ms());
     return {f, g.error()};
 }
 
@@ -206,8 +206,8 @@ private slots:
                 PuertaViva g(programa_,
                              {"salida", ruta, "--ficha", "1", "--paso", "salida: Quiveral.CRD", "--detener"},
                              u.como(muerto));
-                QVERIFY(g.esperarDetenida(60000) && g.senal(SIGKILL));
-                QCOMPARE(g.esperarFin(60000), Senal(SIGKILL));
+                QVERIFY(g.esperarDetenida(Plazo::Ms()) && g.senal(SIGKILL));
+                QCOMPARE(g.esperarFin(Plazo::Ms()), Senal(SIGKILL));
                 QVERIFY(!SinBloqueo(g.error()));
                 QVERIFY(!Diario::Vacio(ruta));
             }

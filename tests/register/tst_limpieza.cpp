@@ -17,6 +17,7 @@
 #include "guion.h"
 #include "puertaviva.h"
 #include "registros.h"
+#include "sanitizador.h"
 
 #include <QHash>
 #include <QRandomGenerator>
@@ -28,7 +29,8 @@
 namespace {
 
 const QString kPrograma = QStringLiteral(QUIVERAL_PUERTA_CAIDA);
-constexpr int kPlazo = 120000; // ms: the longest any gate is waited for (only a fault reaches it)
+// A gate is waited for as long as the test may run (Plazo): only a fault
+// reaches that.
 constexpr int kRanuras = 8;
 constexpr int kFichasPorRanura = 100;
 // The gates take another machine's journal that stays unchanged for this
@@ -108,19 +110,19 @@ void Vivir(const QString& carpeta, Ranura& r, const Vida& v)
         r.errores << que + QStringLiteral(" (") + v.texto() + QStringLiteral("): ") +
                          QString::fromUtf8(g.error());
     };
-    const auto listo = g.linea(kPlazo);
+    const auto listo = g.linea(Plazo::Ms());
     if (!listo || !listo->startsWith("listo "))
         return falla(QStringLiteral("the gate did not start"));
     const QString diario = carpeta + u'/' + QString::fromUtf8(listo->mid(6));
     QList<QByteArray> lineas;
     if (v.como == Como::Paso) {
-        if (!g.esperarDetenida(kPlazo, &lineas))
+        if (!g.esperarDetenida(Plazo::Ms(), &lineas))
             return falla(QStringLiteral("the gate did not stop at its step"));
     } else {
         // Until the operation to signal at begins (or the gate has nothing
         // left to do), or until the idle gate's one operation is done.
         for (int va = 0; v.como == Como::Quieta || va < v.tras;) {
-            const auto l = g.linea(kPlazo);
+            const auto l = g.linea(Plazo::Ms());
             if (!l)
                 return falla(QStringLiteral("the gate ended or went silent"));
             lineas << *l;
@@ -134,7 +136,7 @@ void Vivir(const QString& carpeta, Ranura& r, const Vida& v)
         return falla(QStringLiteral("the gate could not be signalled"));
     // A gate let go on after SIGTERM may begin another operation before it
     // has taken the signal in, and stop at its step again: it is let go on.
-    const Final f = g.esperarFin(kPlazo, v.senal == SIGTERM && v.como == Como::Paso);
+    const Final f = g.esperarFin(Plazo::Ms(), v.senal == SIGTERM && v.como == Como::Paso);
     const qsizetype antes = lineas.size();
     lineas << g.resto();
     if (f != Senal(v.senal))
@@ -173,22 +175,24 @@ void Vivir(const QString& carpeta, Ranura& r, const Vida& v)
 // The lives of all slots: 190 kills (each step twice on this machine and
 // twice in a pid namespace, 36 idle, the rest at random points) and 20
 // ends by SIGTERM (6 stopped at a step and let go on, 8 idle, 6 at random
-// points), shuffled and dealt to the slots.
+// points), shuffled and dealt to the slots. Under the sanitizer, the same
+// kinds of lives fewer times: each step once on this machine and once in a
+// pid namespace, 63 kills in all and 6 SIGTERMs.
 QList<Vida> Plan(QRandomGenerator& azar)
 {
     QList<Vida> p;
     for (const QString& paso : kPasos)
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < (kSanitizado ? 2 : 4); ++i)
             p << Vida{Como::Paso, SIGKILL, i % 2 == 1, paso};
-    for (int i = 0; i < 36; ++i)
+    for (int i = 0; i < Repeticiones(36, 3); ++i)
         p << Vida{Como::Quieta, SIGKILL, i % 2 == 1, {}};
-    while (p.size() < 190)
+    while (p.size() < Repeticiones(190, 3))
         p << Vida{Como::Azar, SIGKILL, p.size() % 3 == 0, {}};
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < Repeticiones(6, 3); ++i)
         p << Vida{Como::Paso, SIGTERM, false, kPasos[azar.bounded(int(kPasos.size()))]};
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < Repeticiones(8, 3); ++i)
         p << Vida{Como::Quieta, SIGTERM, i % 3 == 0, {}};
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < Repeticiones(6, 3); ++i)
         p << Vida{Como::Azar, SIGTERM, i % 3 == 0, {}};
     for (Vida& v : p) {
         v.sinAnonimo = azar.bounded(4) == 0;
@@ -348,8 +352,8 @@ private slots:
             PuertaViva g(kPrograma, visitas(carpeta, ficha++, 1) + opciones + QStringList{"--detener"},
                          otroEspacio ? kOtroEspacio : QStringList{});
             QList<QByteArray> lineas;
-            const bool detenida = g.esperarDetenida(kPlazo, &lineas) && g.senal(SIGKILL);
-            const bool muerta = g.esperarFin(kPlazo) == Senal(SIGKILL);
+            const bool detenida = g.esperarDetenida(Plazo::Ms(), &lineas) && g.senal(SIGKILL);
+            const bool muerta = g.esperarFin(Plazo::Ms()) == Senal(SIGKILL);
             informar(lineas << g.resto());
             return detenida && muerta;
         };
@@ -368,16 +372,16 @@ private slots:
             PuertaViva g(kPrograma,
                          visitas(carpeta, ficha++, 1) + QStringList{"--operaciones", "1", "--quieta"},
                          otroEspacio ? kOtroEspacio : QStringList{});
-            const auto listo = g.linea(kPlazo);
+            const auto listo = g.linea(Plazo::Ms());
             QVERIFY(listo && listo->startsWith("listo "));
             QList<QByteArray> lineas;
             while (lineas.isEmpty() || lineas.last() != "fin") {
-                const auto l = g.linea(kPlazo);
+                const auto l = g.linea(Plazo::Ms());
                 QVERIFY(l);
                 lineas << *l;
             }
             QVERIFY(g.senal(SIGKILL));
-            QCOMPARE(g.esperarFin(kPlazo), Senal(SIGKILL));
+            QCOMPARE(g.esperarFin(Plazo::Ms()), Senal(SIGKILL));
             informar(lineas);
             const QByteArray cabeza = LeerArchivo(carpeta + u'/' + QString::fromUtf8(listo->mid(6)));
             QVERIFY(!cabeza.isEmpty());
@@ -393,7 +397,7 @@ private slots:
             PuertaViva g(kPrograma,
                          visitas(carpeta, ficha++, 1) +
                              QStringList{"--operaciones", "1", "--antes", QString::number(3 * kAbandonoMs)});
-            const Final f = g.esperarFin(kPlazo);
+            const Final f = g.esperarFin(Plazo::Ms());
             informar(g.resto());
             return f == Codigo(0);
         };
@@ -412,7 +416,7 @@ private slots:
                     QStringList{"--operaciones", "1", "--quieta", "--abandono", "600000"},
                 otroEspacio ? kOtroEspacio : QStringList{});
             QString diario;
-            for (auto l = g->linea(kPlazo); l && *l != "fin"; l = g->linea(kPlazo)) {
+            for (auto l = g->linea(Plazo::Ms()); l && *l != "fin"; l = g->linea(Plazo::Ms())) {
                 if (l->startsWith("listo "))
                     diario = QString::fromUtf8(l->mid(6));
                 informar({*l});
@@ -432,13 +436,13 @@ private slots:
         // That gate makes its journal anew for its next operation (its
         // token's exit).
         alla->escribir("sigue\n");
-        for (auto l = alla->linea(kPlazo); l && *l != "fin"; l = alla->linea(kPlazo))
+        for (auto l = alla->linea(Plazo::Ms()); l && *l != "fin"; l = alla->linea(Plazo::Ms()))
             informar({*l});
         QCOMPARE(Diarios(carpeta), ambos);
         // Both closed: their journals go with them.
         for (PuertaViva* g : {aqui.get(), alla.get()}) {
             g->cerrarEntrada();
-            QCOMPARE(g->esperarFin(kPlazo), Codigo(0));
+            QCOMPARE(g->esperarFin(Plazo::Ms()), Codigo(0));
         }
         QCOMPARE(Diarios(carpeta), QStringList{});
         QVERIFY(Diario::Vacio(carpeta));

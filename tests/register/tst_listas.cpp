@@ -1,6 +1,7 @@
 #include "almacen.h"
 #include "guion.h"
 #include "listas.h"
+#include "sanitizador.h"
 
 #include <QDir>
 #include <QFile>
@@ -829,7 +830,8 @@ private slots:
         };
         int conTramos = 0;
         MonitorSalidas m; // one monitor, as the window keeps it
-        for (int ronda = 0; ronda < 200; ++ronda) {
+        constexpr int kRondas = Repeticiones(200);
+        for (int ronda = 0; ronda < kRondas; ++ronda) {
             QList<qint32> visto;
             if (azar.bounded(4) == 0) {
                 // Written while a scan reads, below the block it read first,
@@ -861,8 +863,8 @@ private slots:
             conTramos += m.leidos() - antes < nuevo.leidos() ? 1 : 0;
             QCOMPARE(otra, visto);
         }
-        // Most rounds passed remembered runs.
-        QVERIFY2(conTramos > 50, qPrintable(QString::number(conTramos)));
+        // Many rounds passed remembered runs.
+        QVERIFY2(conTramos > kRondas / 4, qPrintable(QString::number(conTramos)));
     }
 
     // A link at the history's or the token file's name, to a file of

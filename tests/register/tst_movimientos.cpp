@@ -10,6 +10,7 @@
 #include "formatos.h"
 #include "guion.h"
 #include "movimientos.h"
+#include "plazo.h"
 #include "usuarios.h"
 
 #include <QDir>
@@ -104,7 +105,7 @@ int puertaCaida(const QString& operacion, const QString& compartida, const QStri
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(QStringLiteral(QUIVERAL_PUERTA_CAIDA), QStringList{operacion, compartida} + opciones);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+    if (!p.waitForFinished(Plazo::Ms()) || p.exitStatus() != QProcess::NormalExit)
         return -1;
     return p.exitCode();
 }

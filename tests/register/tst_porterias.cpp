@@ -16,6 +16,7 @@
 #include "registroextras.h"
 #include "registros.h"
 #include "registrouso.h"
+#include "sanitizador.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +30,8 @@
 namespace {
 
 const QString kEstampa = QStringLiteral("08:15  (13/12/2026)");
-constexpr int kRondas = 200; // keys typed at two gates at once
+// Keys typed at two gates at once (fewer under the sanitizer).
+constexpr int kRondas = Repeticiones(200);
 
 struct Informe {
     int total = -1;
@@ -60,6 +62,7 @@ class TstPorterias : public QObject {
 
     std::unique_ptr<CarpetaPrueba> c_;
     QString programa_, compartida_;
+    int n_ = 0; // operations per gate in this row
 
     QString en(const QString& archivo) const { return Almacen::En(compartida_, archivo); }
 
@@ -106,25 +109,29 @@ private slots:
     void dosPorteriasALaVez_data()
     {
         QTest::addColumn<QString>("operacion");
-        QTest::addColumn<int>("n"); // operations per gate
-        QTest::newRow("history append") << "historial" << 400;
-        QTest::newRow("new multi-use codes") << "codigos" << 300;
-        QTest::newRow("code of 200 entries scanned at both") << "cuentaatras" << 200;
-        QTest::newRow("automatic-token entries") << "automaticas" << 300;
-        QTest::newRow("the same 500 tokens exited at both") << "salidas" << 500;
-        QTest::newRow("new members") << "miembros" << 300;
-        QTest::newRow("new members at both gates at once") << "miembrosentradas" << 200;
-        QTest::newRow("points credits on one member") << "puntos" << 400;
+        // Operations per gate (fewer under the sanitizer: the same cases).
+        // A code of n entries scanned at both, n automatic tokens filled by
+        // both, the same n tokens exited at both.
+        QTest::addColumn<int>("n");
+        QTest::newRow("history append") << "historial" << Repeticiones(400);
+        QTest::newRow("new multi-use codes") << "codigos" << Repeticiones(300);
+        QTest::newRow("a code's entries scanned at both") << "cuentaatras" << Repeticiones(200);
+        QTest::newRow("automatic-token entries") << "automaticas" << Repeticiones(300);
+        QTest::newRow("the same tokens exited at both") << "salidas" << Repeticiones(500);
+        QTest::newRow("new members") << "miembros" << Repeticiones(300);
+        QTest::newRow("new members at both gates at once") << "miembrosentradas" << Repeticiones(200);
+        QTest::newRow("points credits on one member") << "puntos" << Repeticiones(400);
         // Each of these rewrites a whole file per operation.
-        QTest::newRow("extras sales, one program folder") << "extras" << 100;
-        QTest::newRow("usage-log events, one program folder") << "uso" << 200;
-        QTest::newRow("invoice numbers, one program folder") << "facturas" << 150;
+        QTest::newRow("extras sales, one program folder") << "extras" << Repeticiones(100);
+        QTest::newRow("usage-log events, one program folder") << "uso" << Repeticiones(200);
+        QTest::newRow("invoice numbers, one program folder") << "facturas" << Repeticiones(150);
         // Read at the start, written at the closing: what the other saved stays.
         QTest::newRow("captions changed at two gates, both closed") << "etiquetas" << 1;
-        QTest::newRow("function-lock password, one program folder") << "contraseña" << 150;
-        QTest::newRow("usage-log running minutes, one program folder") << "minutos" << 500;
+        QTest::newRow("function-lock password, one program folder") << "contraseña" << Repeticiones(150);
+        QTest::newRow("usage-log running minutes, one program folder") << "minutos" << Repeticiones(500);
         // The invoice format saved at one copy while the other issues invoices.
-        QTest::newRow("invoice format saved beside invoices, one program folder") << "formatofactura" << 150;
+        QTest::newRow("invoice format saved beside invoices, one program folder")
+            << "formatofactura" << Repeticiones(150);
     }
 
     void dosPorteriasALaVez()
@@ -134,6 +141,7 @@ private slots:
         // The gates meet before each attempt (puerta_carga's meeting
         // folder): their attempts overlap however busy the machine is.
         preparar();
+        n_ = n;
         desde(operacion);
         if (QTest::currentTestFailed())
             return;
@@ -169,8 +177,8 @@ private slots:
         }
         QStringList dijo[2]; // per round: what the gate got and the token
         for (int i = 0; i < 2; ++i) {
-            QVERIFY(p[i].waitForFinished(120000));
-            QCOMPARE(p[i].exitCode(), 0);
+            if (!Plazo::EsperarFin(p[i]) || p[i].exitStatus() != QProcess::NormalExit || p[i].exitCode() != 0)
+                QFAIL(Plazo::Informe(p[i], "gate " + QByteArray::number(i + 1)).constData());
             for (const QByteArray& l : p[i].readAllStandardOutput().split('\n')) {
                 if (l.isEmpty())
                     continue;
@@ -244,10 +252,10 @@ private:
             RegistroCFR r;
             r.Codigo = QStringLiteral("CUENTA200XYZ");
             r.Campo1 = QStringLiteral("X");
-            r.Restantes = 200;
+            r.Restantes = n_;
             QVERIFY(EscribirRegistro(en(Almacen::CFR), 1, r));
         } else if (operacion == u"salidas") {
-            for (int f = 1; f <= 500; ++f) {
+            for (int f = 1; f <= n_; ++f) {
                 RegistroACT r;
                 r.Ocupada = -1;
                 r.HoraEntrada = kEstampa;
@@ -310,8 +318,7 @@ private:
             QCOMPARE(QSet<QString>(guardados.begin(), guardados.end()), esperados);
         } else if (operacion == u"cuentaatras" || operacion == u"automaticas") {
             // Each entry reported is a token inside, carrying that gate's data.
-            const int tope = operacion == u"cuentaatras" ? 200 : 300;
-            QCOMPARE(total, tope);
+            QCOMPARE(total, n_);
             const QList<RegistroACT> act = registrosACT(en(Almacen::ACT));
             QSet<QString> dentro;
             for (const RegistroACT& r : act)
@@ -324,11 +331,11 @@ private:
             if (operacion == u"cuentaatras")
                 QVERIFY(SinBlancos(LeerRegistro<RegistroCFR>(en(Almacen::CFR), 1)->Codigo).isEmpty());
         } else if (operacion == u"salidas") {
-            QCOMPARE(total, 500);
+            QCOMPARE(total, n_);
             QStringList salidas;
             for (const RegistroACT& r : registrosACT(en(Almacen::HST), 2))
                 salidas << QString::number(SinBlancos(r.Ficha).toInt());
-            QCOMPARE(sinDobles(salidas, &dobles).size(), 500);
+            QCOMPARE(sinDobles(salidas, &dobles).size(), n_);
             QVERIFY2(!dobles, "a token exited twice");
             QCOMPARE(QSet<QString>(salidas.begin(), salidas.end()), esperados);
             for (const RegistroACT& r : registrosACT(en(Almacen::ACT)))

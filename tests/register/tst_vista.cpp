@@ -16,6 +16,7 @@
 #include "formatos_impresion.h"
 #include "guion.h"
 #include "registros.h"
+#include "sanitizador.h"
 #include "vistabindfs.h"
 
 #include <QDir>
@@ -26,7 +27,8 @@
 
 namespace {
 
-constexpr int kRondas = 200;
+// Rounds of the race (fewer under the sanitizer).
+constexpr int kRondas = Repeticiones(200);
 
 // What a gate said.
 struct Informe {

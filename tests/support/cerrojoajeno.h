@@ -3,6 +3,8 @@
 // A folder's lock held by another process (quiveral_sostener) for as long
 // as this object lives, or until the process is killed.
 
+#include "plazo.h"
+
 #include <QProcess>
 #include <QString>
 #include <QTest>
@@ -13,16 +15,16 @@ public:
     explicit CerrojoAjeno(const QString& carpeta, int espera = 60000)
     {
         p_.start(QStringLiteral(QUIVERAL_SOSTENER), {carpeta, QString::number(espera)});
-        tomado_ =
-            p_.waitForStarted() && p_.waitForReadyRead(espera + 10000) && p_.readLine().trimmed() == "tomado";
+        tomado_ = p_.waitForStarted(Plazo::Ms()) && p_.waitForReadyRead(Plazo::Ms()) &&
+                  p_.readLine().trimmed() == "tomado";
     }
     ~CerrojoAjeno()
     {
         if (p_.state() != QProcess::NotRunning) {
             p_.closeWriteChannel();
-            if (!p_.waitForFinished(5000))
+            if (!p_.waitForFinished(Plazo::Ms()))
                 p_.kill();
-            p_.waitForFinished();
+            p_.waitForFinished(Plazo::Ms());
         }
     }
     bool tomado() const { return tomado_; }
@@ -30,7 +32,7 @@ public:
     void morir()
     {
         p_.kill();
-        p_.waitForFinished();
+        p_.waitForFinished(Plazo::Ms());
     }
 
 private:

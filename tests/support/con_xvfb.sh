@@ -14,8 +14,9 @@ dir=$(mktemp -d)
 trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -rf "$dir"' EXIT
 Xvfb -displayfd 1 -screen 0 "$pantalla" -nolisten tcp -noreset >"$dir/pantalla" 2>"$dir/registro" &
 xvfb=$!
-for _ in $(seq 200); do
-    [ -s "$dir/pantalla" ] && break
+# However long a busy machine takes: only Xvfb's end stops the wait (and
+# ctest's time limit).
+until [ -s "$dir/pantalla" ]; do
     kill -0 "$xvfb" 2>/dev/null || { cat "$dir/registro" >&2; exit 1; }
     sleep 0.05
 done

@@ -4,6 +4,8 @@
 // (xclip), and the paste keys as an X keyboard sends them. For tests run
 // under tests/support/con_xvfb.sh.
 
+#include "plazo.h"
+
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
@@ -31,13 +33,13 @@ inline bool PonerEnX(const QString& texto, QClipboard::Mode modo = QClipboard::C
             {QStringLiteral("-selection"),
              modo == QClipboard::Selection ? QStringLiteral("primary") : QStringLiteral("clipboard"),
              QStringLiteral("-i")});
-    if (!x.waitForStarted())
+    if (!x.waitForStarted(Plazo::Ms()))
         return false;
     x.write(texto.toUtf8());
     x.closeWriteChannel();
-    if (!x.waitForFinished() || x.exitCode() != 0)
+    if (!x.waitForFinished(Plazo::Ms()) || x.exitCode() != 0)
         return false;
-    return QTest::qWaitFor([&] { return QGuiApplication::clipboard()->text(modo) == texto; });
+    return QTest::qWaitFor([&] { return QGuiApplication::clipboard()->text(modo) == texto; }, Plazo::Ms());
 }
 
 // The paste keys: Ctrl+V types the control character 0x16 on X11;
@@ -133,7 +135,7 @@ inline bool PegarPor(ViaPegado via, QWidget* caja, QWidget* foco, const QString&
         });
         QContextMenuEvent menu(QContextMenuEvent::Mouse, centro, superficie->mapToGlobal(centro));
         QApplication::sendEvent(superficie, &menu);
-        if (!QTest::qWaitFor([&elegido] { return elegido; }))
+        if (!QTest::qWaitFor([&elegido] { return elegido; }, Plazo::Ms()))
             return false;
         break;
     }

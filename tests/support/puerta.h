@@ -119,6 +119,11 @@ struct Puerta {
         if (ajustarServicios)
             ajustarServicios(s);
         ventana = std::make_unique<Form1>(s);
+        // A scan of the history (the last-out monitor, the search) ends in
+        // its first step however slow the machine is; a test of the steps
+        // themselves makes them small.
+        ventana->PasoMonitorHST = std::chrono::hours(1);
+        ventana->PasoBusqueda = std::chrono::hours(1);
         return *ventana;
     }
     // A receipt queue installed, and the system's default.
