@@ -18,6 +18,9 @@ PACKAGES=(
   cups printer-driver-cups-pdf poppler-utils zbar-tools fonts-liberation
   python3-aiosmtpd openssl gnome-keyring dbus-daemon dbus-bin
   xdg-utils
+  # setfacl and getfacl, for the README's recipes of a folder shared by
+  # several users.
+  acl
   # A FUSE view of a folder that forwards no locks, for the lock's test; it
   # brings the FUSE mount helper (fuse or fuse3, whichever is there).
   bindfs

@@ -71,6 +71,10 @@ int CodigoTecla(int tecla, Qt::KeyboardModifiers m, const QString& texto)
         return kTabulador;
     case Qt::Key_Escape:
         return kEsc;
+    case Qt::Key_Delete:
+        // It edits (Shift+Delete cuts) and types nothing, though the X
+        // server gives it the text DEL.
+        return 0;
     default:
         break;
     }

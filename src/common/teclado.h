@@ -49,7 +49,8 @@ inline bool EsControl(int codigo)
 // The character code (KeyAscii) a key stands for, as the key handlers see
 // it: Ctrl+letter 1..26, Enter 13, Backspace 8, Tab 9, Esc 27, else the
 // code of the first character of the key's text (0 when the key types
-// nothing). Alt chords give 0. A character that no box takes gives -1.
+// nothing, as Delete, whatever its text). Alt chords give 0. A character
+// that no box takes gives -1.
 int CodigoTecla(int teclaQt, Qt::KeyboardModifiers modificadores, const QString& texto);
 
 // The character code a character of a pasted, dropped or composed text

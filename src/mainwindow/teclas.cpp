@@ -16,10 +16,12 @@ Fila Elegir(int k, int s, const Guardas& g)
         return Fila::Izquierda;
     if (k == kDerecha && g.panelUsuario)
         return Fila::Derecha;
-    // Shift+Insert is the text boxes' paste key: it never takes a paste's place.
-    if (k == kInsert && s != kShift && g.boton5)
+    // Insert and Supr alone: with a modifier they are the text boxes' own
+    // keys (Shift+Insert pastes, Ctrl+Insert copies, Shift+Delete cuts),
+    // never a save or an exit.
+    if (k == kInsert && s == 0 && g.boton5)
         return Fila::Insert;
-    if (k == kSupr && g.boton6)
+    if (k == kSupr && s == 0 && g.boton6)
         return Fila::Supr;
     if (k >= '0' && k <= '9' && s == kCtrl && g.categorias >= (k == '0' ? 10 : k - '0'))
         return Fila::Categoria;

@@ -89,8 +89,9 @@ struct Guardas {
 
 // The first row whose key, modifier sum and guard match: a row named with
 // modifiers takes exactly that sum, one without takes any sum no earlier
-// row took, except Shift+Insert, which pastes in the box with the focus
-// and is no hot key.
+// row took, except Insert and Supr, which take no modifier at all: with one
+// they are the keys of the box with the focus (Shift+Insert pastes,
+// Ctrl+Insert copies, Shift+Delete cuts) and no hot key.
 Fila Elegir(int KeyCode, int Shift, const Guardas& g);
 
 // The click sound of Ctrl+W, Esc, F9, Shift+Ctrl+F11 and Shift+Alt+F11.

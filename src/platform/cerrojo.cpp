@@ -171,6 +171,15 @@ struct Abiertos : QHash<QString, int> {
 };
 thread_local Abiertos abiertos;
 
+// Why a folder is used without the lock: what its box advises.
+enum class Causa {
+    Montaje,     // the mount refuses locks: mount it with locks
+    NoEsArchivo, // a link, a folder or anything but a file at Quiveral.LCK: remove it
+    SinPermiso,  // this user may not make or open Quiveral.LCK: give the gates' users write
+    SoloLectura, // a read-only folder: mount it writable
+    Ruta,        // the path leads to no folder, or is too long: check it
+};
+
 // What the process knows of its folders: those whose lock was found to
 // exclude at the first lock, those whose lock was found first-hand not to
 // (this process signs them), those used without the lock, those told to
@@ -182,6 +191,7 @@ struct Conocidas {
     QSet<QString> noExcluyen;
     QSet<QString> primeraMano;
     QHash<QString, Cerrojo::Aviso> avisadas;
+    QHash<QString, Causa> causas; // why a folder told is used without the lock
     QStringList pendientes;
     QSet<QString> sinAbrir;
     std::function<void()> alAvisar;
@@ -216,9 +226,72 @@ void avisar(const QString& carpeta, Cerrojo::Aviso aviso, const char* motivo)
         alAvisar();
 }
 
-void avisarSinCerrojo(const QString& carpeta, const char* motivo)
+void avisarSinCerrojo(const QString& carpeta, Causa causa, const char* motivo)
 {
+    {
+        Conocidas& c = conocidas();
+        QMutexLocker l(&c.mutex);
+        if (!c.avisadas.contains(carpeta))
+            c.causas.insert(carpeta, causa);
+    }
     avisar(carpeta, Cerrojo::Aviso::SinCerrojo, motivo);
+}
+
+// Why an open of the lock file that fails for good keeps the lock out.
+Causa causaApertura(int e)
+{
+    if (e == ELOOP || e == EINVAL)
+        return Causa::NoEsArchivo;
+    if (e == EACCES || e == EPERM)
+        return Causa::SinPermiso;
+    if (e == EROFS)
+        return Causa::SoloLectura;
+    return Causa::Ruta;
+}
+
+// The box's text for a folder (`nombre`, as shown) used without the lock.
+QString textoSinCerrojo(const QString& nombre, Causa causa)
+{
+    QString porque, remedio;
+    switch (causa) {
+    case Causa::Montaje:
+        porque = QStringLiteral("La carpeta '%1' no admite el bloqueo que ordena la escritura de las "
+                                "porterías: la forma en que está montada no acepta bloqueos.");
+        remedio = QStringLiteral("Monte la carpeta con bloqueos (NFS sin las opciones nolock ni local_lock, "
+                                 "SMB sin la opción nobrl).");
+        break;
+    case Causa::NoEsArchivo:
+        porque = QStringLiteral("En la carpeta '%1', 'Quiveral.LCK' no es un archivo (es una carpeta, un "
+                                "enlace u otra cosa), y en él se toma el bloqueo que ordena la escritura de "
+                                "las porterías.");
+        remedio = QStringLiteral("Quite lo que ocupa ese nombre: el programa crea el archivo por sí mismo.");
+        break;
+    case Causa::SinPermiso:
+        porque =
+            QStringLiteral("Este usuario no puede crear ni abrir el archivo 'Quiveral.LCK' de la carpeta "
+                           "'%1', en el que se toma el bloqueo que ordena la escritura de las porterías.");
+        remedio = QStringLiteral("Dé a los usuarios de todas las porterías permiso de lectura y escritura en "
+                                 "la carpeta y en todo lo que contiene.");
+        break;
+    case Causa::SoloLectura:
+        porque =
+            QStringLiteral("La carpeta '%1' es de solo lectura: el programa no puede crear en ella el "
+                           "archivo 'Quiveral.LCK', en el que se toma el bloqueo que ordena la escritura "
+                           "de las porterías.");
+        remedio = QStringLiteral("Monte la carpeta con permiso de escritura.");
+        break;
+    case Causa::Ruta:
+        porque = QStringLiteral("El programa no puede crear el archivo 'Quiveral.LCK' en la carpeta '%1' (la "
+                                "ruta no lleva a una carpeta, o es demasiado larga), y en él se toma el "
+                                "bloqueo que ordena la escritura de las porterías.");
+        remedio = QStringLiteral("Revise la ruta de la carpeta.");
+        break;
+    }
+    return porque.arg(nombre) +
+           QStringLiteral(" Si dos porterías (o dos copias del programa) escriben en ella al mismo tiempo, "
+                          "pueden perderse registros de esa carpeta. El programa sigue funcionando sin el "
+                          "bloqueo. ") +
+           remedio;
 }
 
 bool dePrimeraMano(const QString& clave)
@@ -436,8 +509,9 @@ Cerrojo::Cerrojo(const QString& carpeta, std::optional<std::chrono::milliseconds
                 // A folder that is not there: the operation finds its files
                 // missing and answers as it always does.
                 if (e != ENOENT && fallaDuradera(e))
-                    avisarSinCerrojo(clave, e == ELOOP || e == EINVAL ? "Quiveral.LCK no es un archivo"
-                                                                      : std::strerror(e));
+                    avisarSinCerrojo(clave, causaApertura(e),
+                                     e == ELOOP || e == EINVAL ? "Quiveral.LCK no es un archivo"
+                                                               : std::strerror(e));
                 else if (e != ENOENT) {
                     enFalla("abrir", e);
                     if (esperar())
@@ -470,7 +544,7 @@ Cerrojo::Cerrojo(const QString& carpeta, std::optional<std::chrono::milliseconds
                     avisar(clave, Aviso::NoExcluye, "el bloqueo no excluye a otros");
                 estado_ = Estado::Tomado;
             } else if (sinSoporte(e)) {
-                avisarSinCerrojo(clave, std::strerror(e));
+                avisarSinCerrojo(clave, Causa::Montaje, std::strerror(e));
                 olvidar(clave, fd);
                 fd = -1;
             } else if (e == EAGAIN || e == EACCES) {
@@ -658,10 +732,13 @@ void Cerrojo::AlAvisar(std::function<void()> alAvisar)
 QString Cerrojo::TextoSinBloqueo(const QString& carpeta)
 {
     Aviso aviso = Aviso::SinCerrojo;
+    Causa causa = Causa::Montaje;
     {
         Conocidas& c = conocidas();
         QMutexLocker l(&c.mutex);
-        aviso = c.avisadas.value(claveDe(carpeta), Aviso::SinCerrojo);
+        const QString clave = claveDe(carpeta);
+        aviso = c.avisadas.value(clave, Aviso::SinCerrojo);
+        causa = c.causas.value(clave, Causa::Montaje);
     }
     const QString nombre = QDir::toNativeSeparators(carpeta);
     if (aviso == Aviso::NoExcluye)
@@ -672,11 +749,7 @@ QString Cerrojo::TextoSinBloqueo(const QString& carpeta)
                    "ocupada, y los registros de esa carpeta corren riesgo hasta que todas las "
                    "porterías lleguen a ella de la misma forma.")
             .arg(nombre);
-    return QStringLiteral("La carpeta '%1' no admite el bloqueo que ordena la escritura de las porterías. "
-                          "Si dos porterías (o dos copias del programa) escriben en ella al mismo tiempo, "
-                          "pueden perderse registros de esa carpeta. El programa sigue funcionando sin "
-                          "el bloqueo.")
-        .arg(nombre);
+    return textoSinCerrojo(nombre, causa);
 }
 
 bool Cerrojo::Excluye(const QString& carpeta)

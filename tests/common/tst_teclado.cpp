@@ -44,6 +44,10 @@ private slots:
         QTest::newRow("ctrl+alt+m") << int(Qt::Key_M) << int(Qt::ControlModifier | Qt::AltModifier)
                                     << QString() << 0;
         QTest::newRow("home") << int(Qt::Key_Home) << 0 << QString() << 0;
+        // Delete edits: the text DEL the X server gives it is typed nowhere.
+        QTest::newRow("delete") << int(Qt::Key_Delete) << 0 << QString("\x7f") << 0;
+        QTest::newRow("shift+delete")
+            << int(Qt::Key_Delete) << int(Qt::ShiftModifier) << QString("\x7f") << 0;
     }
     void codigoTecla()
     {

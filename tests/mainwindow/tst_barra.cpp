@@ -52,11 +52,16 @@ private slots:
         QTest::newRow("derecha con panel") << int(kDerecha) << 0 << "u" << 0 << Fila::Derecha;
         QTest::newRow("Insert sin botón 5") << int(kInsert) << 0 << "6" << 0 << Fila::Ninguna;
         QTest::newRow("Insert con botón 5") << int(kInsert) << 0 << "5" << 0 << Fila::Insert;
+        // Insert and Supr with any modifier are the boxes' paste, copy and cut keys, or nothing.
         QTest::newRow("Shift+Insert pega") << int(kInsert) << kShift << "5" << 0 << Fila::Ninguna;
-        QTest::newRow("Ctrl+Insert") << int(kInsert) << kCtrl << "5" << 0 << Fila::Insert;
-        QTest::newRow("Shift+Alt+Insert") << int(kInsert) << kShift + kAlt << "5" << 0 << Fila::Insert;
+        QTest::newRow("Ctrl+Insert copia") << int(kInsert) << kCtrl << "5" << 0 << Fila::Ninguna;
+        QTest::newRow("Alt+Insert") << int(kInsert) << kAlt << "5" << 0 << Fila::Ninguna;
+        QTest::newRow("Shift+Alt+Insert") << int(kInsert) << kShift + kAlt << "5" << 0 << Fila::Ninguna;
         QTest::newRow("Supr con botón 6") << int(kSupr) << 0 << "6" << 0 << Fila::Supr;
         QTest::newRow("Supr sin botón 6") << int(kSupr) << 0 << "5" << 0 << Fila::Ninguna;
+        QTest::newRow("Shift+Supr corta") << int(kSupr) << kShift << "6" << 0 << Fila::Ninguna;
+        QTest::newRow("Ctrl+Supr") << int(kSupr) << kCtrl << "6" << 0 << Fila::Ninguna;
+        QTest::newRow("Ctrl+Alt+Supr") << int(kSupr) << kCtrl + kAlt << "6" << 0 << Fila::Ninguna;
         QTest::newRow("Ctrl+0, 5 categorías") << int('0') << kCtrl << "" << 5 << Fila::Ninguna;
         QTest::newRow("Ctrl+0, 10 categorías") << int('0') << kCtrl << "" << 10 << Fila::Categoria;
         QTest::newRow("Ctrl+9, 9 categorías") << int('9') << kCtrl << "" << 9 << Fila::Categoria;

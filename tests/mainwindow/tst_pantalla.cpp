@@ -24,6 +24,7 @@
 #include "ventanatexto.h"
 #include "xreal.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -372,6 +373,65 @@ private slots:
         QVERIFY(!f.PctBoton[5]->isHidden());
         QCOMPARE(LeerRegistro<RegistroACT>(Almacen::En(p.en("Multimedia"), Almacen::ACT), 7)->Ocupada,
                  qint16(0));
+    }
+
+    // The copy and cut keys of the box with the keyboard copy and cut, and
+    // ask nothing: with a token prepared for its entry, Ctrl+Insert copies
+    // PLACA's selection and Insert alone asks to save; with a token shown
+    // for its exit and the cash typed, Shift+Delete cuts the cash and the
+    // token stays inside, and Delete alone asks to take it out.
+    void copiarYCortarNoPreguntan()
+    {
+        Garita p;
+        Form1& f = abrir(p);
+        p.adentro(8, 60, QStringLiteral("ABC123"));
+        const auto ocupada = [&p](int ficha) {
+            return LeerRegistro<RegistroACT>(p.act(), ficha)->Ocupada;
+        };
+        QClipboard* portapapeles = QGuiApplication::clipboard();
+        QTRY_VERIFY2(focoEnVista(f.TxtCampo[0]), foco());
+
+        EscribirX(QStringLiteral("7"));
+        TeclaX(kXReturn);
+        QTRY_VERIFY2(focoEnVista(f.TxtCampo[1]), foco());
+        EscribirX(QStringLiteral("xyz9"));
+        QTRY_COMPARE(f.TxtCampo[1]->text(), QStringLiteral("XYZ9"));
+        QVERIFY(PonerEnX(QStringLiteral("antes")));
+        f.TxtCampo[1]->selectAll();
+        TeclaX(kXInsert, {kXControl});
+        QTRY_COMPARE(portapapeles->text(), QStringLiteral("XYZ9"));
+        QCOMPARE(f.TxtCampo[1]->text(), QStringLiteral("XYZ9"));
+        QCOMPARE(p.dialogos.cajas.size(), 0);
+        QVERIFY(!f.PctBoton[5]->isHidden());
+        QCOMPARE(ocupada(7), qint16(0));
+        p.dialogos.responder({Respuesta::No});
+        TeclaX(kXInsert);
+        QTRY_COMPARE(p.dialogos.cajas.size(), 1);
+        QCOMPARE(p.dialogos.cajas.last().texto, kConfirmarEntrada.texto);
+        QCOMPARE(ocupada(7), qint16(0));
+
+        TeclaX(kXEscape);
+        QTRY_VERIFY2(focoEnVista(f.TxtCampo[0]), foco());
+        EscribirX(QStringLiteral("8"));
+        TeclaX(kXReturn);
+        QTRY_VERIFY(!f.PctBoton[6]->isHidden());
+        f.TmrHoraFecha_Timer(); // opens the cash desk
+        QTRY_VERIFY2(focoEnVista(f.TxtEfectivo), foco());
+        EscribirX(QStringLiteral("50000"));
+        QTRY_COMPARE(f.TxtEfectivo->text(), QStringLiteral("50000"));
+        f.TxtEfectivo->selectAll();
+        TeclaX(kXDelete, {kXShift});
+        QTRY_COMPARE(portapapeles->text(), QStringLiteral("50000"));
+        QCOMPARE(f.TxtEfectivo->text(), QString());
+        QCOMPARE(p.dialogos.cajas.size(), 1);
+        QVERIFY(!f.PctBoton[6]->isHidden());
+        QCOMPARE(ocupada(8), qint16(-1));
+        p.dialogos.responder({Respuesta::No});
+        TeclaX(kXDelete);
+        QTRY_COMPARE(p.dialogos.cajas.size(), 2);
+        QCOMPARE(p.dialogos.cajas.last().texto, kConfirmarSalida.texto);
+        QCOMPARE(ocupada(8), qint16(-1));
+        QCOMPARE(p.dialogos.inesperadas, 0);
     }
 
     // Tab goes round the whole window and stops only on controls the

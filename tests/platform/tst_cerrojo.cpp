@@ -290,6 +290,66 @@ private slots:
         QVERIFY(!Cerrojo::Excluye(c.ruta()));
     }
 
+    // The box of a folder used without the lock says why and what to do,
+    // per cause: only a mount that refuses locks is to be mounted with
+    // them. Once the cause is gone, the next operation takes the lock.
+    void textoPorCausa_data()
+    {
+        QTest::addColumn<QString>("causa");
+        QTest::addColumn<int>("error"); // injected into the lock call ("cerrojo") or the open ("apertura")
+        QTest::addColumn<QString>("consejo");
+        const QString quitar = QStringLiteral("Quite lo que ocupa ese nombre: el programa crea el archivo");
+        QTest::newRow("the mount refuses locks")
+            << "cerrojo" << ENOLCK << QStringLiteral("Monte la carpeta con bloqueos");
+        QTest::newRow("a folder at Quiveral.LCK") << "carpeta" << 0 << quitar;
+        QTest::newRow("a link at Quiveral.LCK") << "enlace" << 0 << quitar;
+        QTest::newRow("a FIFO at Quiveral.LCK") << "fifo" << 0 << quitar;
+        QTest::newRow("no right to make it")
+            << "apertura" << EACCES << QStringLiteral("permiso de lectura y escritura en la carpeta");
+        QTest::newRow("a read-only folder")
+            << "apertura" << EROFS << QStringLiteral("Monte la carpeta con permiso de escritura");
+        QTest::newRow("the folder is a file") << "archivo" << 0 << QStringLiteral("Revise la ruta");
+    }
+    void textoPorCausa()
+    {
+        QFETCH(QString, causa);
+        QFETCH(int, error);
+        QFETCH(QString, consejo);
+        CarpetaPrueba c;
+        QString carpeta = c.ruta();
+        const QString lck = c.en(Cerrojo::kArchivo);
+        if (causa == u"cerrojo")
+            Cerrojo::InyectarError(error);
+        else if (causa == u"apertura")
+            Cerrojo::InyectarErrorApertura(error);
+        else if (causa == u"carpeta")
+            QVERIFY(QDir().mkdir(lck));
+        else if (causa == u"enlace")
+            QVERIFY(QFile::link(c.en(QStringLiteral("otro")), lck));
+        else if (causa == u"fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(lck).constData(), 0600), 0);
+        else if (causa == u"archivo")
+            QVERIFY(EscribirArchivo(carpeta = c.en(QStringLiteral("archivo")), "x"));
+        ErrorEstandar err;
+        QCOMPARE(Cerrojo(carpeta).estado(), Cerrojo::Estado::SinCerrojo);
+        QCOMPARE(Cerrojo::TomarAvisos().size(), 1);
+        const QString texto = Cerrojo::TextoSinBloqueo(carpeta);
+        QVERIFY2(texto.contains(carpeta) && texto.contains(consejo) &&
+                     texto.contains(QStringLiteral("El programa sigue funcionando sin el bloqueo.")),
+                 qPrintable(texto));
+        QCOMPARE(texto.contains(QStringLiteral("Monte la carpeta con bloqueos")), causa == u"cerrojo");
+
+        if (causa == u"archivo")
+            return;
+        Cerrojo::InyectarError(0);
+        Cerrojo::InyectarErrorApertura(0);
+        if (QFileInfo(lck).isDir())
+            QVERIFY(QDir().rmdir(lck));
+        else
+            ::unlink(QFile::encodeName(lck).constData());
+        QCOMPARE(Cerrojo(carpeta).estado(), Cerrojo::Estado::Tomado);
+    }
+
     // A mount that takes locks without making them exclude is found at the
     // first lock, said once, and still locked and marked: after the mark,
     // this process's sign tells every gate that takes the lock after it.
