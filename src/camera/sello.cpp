@@ -1,8 +1,10 @@
 #include "sello.h"
 
+#include "archivos.h"
 #include "ayudantes.h"
 
 #include <QFont>
+#include <QImageReader>
 #include <QPainter>
 
 void SellarFoto(QImage& foto, int xTwips, int yTwips, const QString& linea)
@@ -19,11 +21,22 @@ void SellarFoto(QImage& foto, int xTwips, int yTwips, const QString& linea)
                linea);
 }
 
+QImage LeerFoto(const QString& ruta, QSize escala)
+{
+    QFile f;
+    if (!Archivos::Abrir(f, ruta, QIODevice::ReadOnly))
+        return {};
+    QImageReader lector(&f);
+    if (escala.isValid())
+        lector.setScaledSize(escala);
+    return lector.read();
+}
+
 QImage FotoEnCaja(const QString& ruta, QSize caja)
 {
     if (!Existe(ruta))
         return {};
-    const QImage foto(ruta);
+    const QImage foto = LeerFoto(ruta);
     if (foto.isNull())
         return {};
     return foto.scaled(caja, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -9,6 +9,11 @@
 // points, dark red (192, 0, 0), glyphs only.
 void SellarFoto(QImage& foto, int xTwips, int yTwips, const QString& linea);
 
+// A photo file read from a descriptor opened without following a link at
+// its name (a link there reads nothing), decoded at `escala` when that is
+// valid; null when it is missing, not a regular file or cannot be decoded.
+QImage LeerFoto(const QString& ruta, QSize escala = QSize());
+
 // The whole photo file stretched over a box of `caja`; null when the file is
 // missing or cannot be read.
 QImage FotoEnCaja(const QString& ruta, QSize caja);

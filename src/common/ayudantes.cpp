@@ -74,8 +74,9 @@ bool MoverCarpeta(const QString& origen, const QString& destino)
     fs::rename(ruta(origen), ruta(destino), ec);
     if (!ec)
         return true;
-    // Another file system (a share mounted apart): copy, then remove the source.
-    fs::copy(ruta(origen), ruta(destino), fs::copy_options::recursive, ec);
+    // Another file system (a share mounted apart): copy, then remove the
+    // source. A link inside is copied as a link, never read through.
+    fs::copy(ruta(origen), ruta(destino), fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
     if (ec) {
         std::error_code ec2;
         fs::remove_all(ruta(destino), ec2);

@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "almacen.h"
+#include "archivos.h"
 #include "ayudantes.h"
 #include "cerrojo.h"
 #include "dialogos.h"
@@ -52,17 +53,22 @@ Form1::Form1(const Servicios& servicios, QWidget* parent) : QMainWindow(parent),
     crearBarra();
     crearControlesAlerta();
     qApp->installEventFilter(this);
-    // A folder found that cannot be locked is told from the event loop,
-    // never from inside the operation that found it.
+    // A folder found that cannot be locked, or a new file that could not
+    // take the records' group, is told from the event loop, never from
+    // inside the operation that found it.
     ventanaAvisos = this;
-    Cerrojo::AlAvisar(
-        [this] { QMetaObject::invokeMethod(this, &Form1::MostrarAvisosCerrojo, Qt::QueuedConnection); });
+    const auto avisar = [this] {
+        QMetaObject::invokeMethod(this, &Form1::MostrarAvisosCerrojo, Qt::QueuedConnection);
+    };
+    Cerrojo::AlAvisar(avisar);
+    Archivos::AlAvisarGrupo(avisar);
 }
 
 Form1::~Form1()
 {
     if (ventanaAvisos == this) {
         Cerrojo::AlAvisar({});
+        Archivos::AlAvisarGrupo({});
         ventanaAvisos = nullptr;
     }
 }
@@ -78,6 +84,9 @@ void Form1::MostrarAvisosCerrojo()
     for (const QString& carpeta : Cerrojo::TomarAvisos())
         s_.dialogos->mostrar({Cerrojo::kTituloSinBloqueo, Cerrojo::TextoSinBloqueo(carpeta),
                               Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar});
+    for (const Archivos::AvisoGrupo& aviso : Archivos::TomarAvisosGrupo())
+        s_.dialogos->mostrar({Archivos::kTituloGrupo, Archivos::TextoGrupo(aviso), Icono::Exclamacion,
+                              Botones::Aceptar, Respuesta::Aceptar});
 }
 
 QString Form1::Ruta(const QString& relativa) const

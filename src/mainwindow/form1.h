@@ -709,9 +709,10 @@ private:
 
     // ---- Files under failure: the boxes of writes the operator asked for ----
     void avisarClaveNoGuardada();
-    // One box for each folder found that cannot be locked, shown once no
-    // lock is held and no box or modal window is open (else looked at again
-    // shortly).
+    // One box for each folder found that cannot be locked, and for each
+    // folder where a new file could not take the records' group, shown once
+    // no lock is held and no box or modal window is open (else looked at
+    // again shortly).
     void MostrarAvisosCerrojo();
     void avisarArchivoNoGuardado(const QString& archivo);
 

@@ -13,11 +13,11 @@
 #include "listas.h"
 #include "numeros.h"
 #include "reloj.h"
+#include "sello.h"
 
 #include <QComboBox>
 #include <QCursor>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -377,13 +377,12 @@ void Form1::ImprimirIndice()
             continue;
         }
         // A thumbnail is read again only when its file changed; a photo that
-        // cannot be decoded leaves the cell empty and stays where it is.
+        // cannot be decoded, or a link at its name (never followed), leaves
+        // the cell empty and stays where it is.
         const QFileInfo fi(ruta);
         Miniatura& m = miniaturas_[ruta];
         if (m.imagen.isNull() || m.tamano != fi.size() || m.modificado != fi.lastModified()) {
-            QImageReader lector(ruta);
-            lector.setScaledSize(kCelda);
-            const QImage img = lector.read();
+            const QImage img = LeerFoto(ruta, kCelda);
             m = {fi.size(), fi.lastModified(), img.isNull() ? QPixmap() : QPixmap::fromImage(img)};
         }
         if (m.imagen.isNull())

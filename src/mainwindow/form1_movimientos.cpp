@@ -136,7 +136,7 @@ QImage prepararFotoEntrada(Form1& f)
             f.Picture2->show();
         }
     } else if (camara) {
-        const QImage guardada(rostro);
+        const QImage guardada = LeerFoto(rostro);
         if (!guardada.isNull()) {
             foto = alTamano(guardada, f.Picture2->size());
             f.PctUsuario[0]->setPixmap(QPixmap::fromImage(foto));

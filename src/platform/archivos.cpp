@@ -1,20 +1,71 @@
 #include "archivos.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QSet>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
+
+// statx for the whole process, Qt's calls included. Qt asks statx itself
+// (a file's size, whether it is sequential, whether it exists, a settings
+// file's length) and takes any answer but ENOSYS as a failure; a container
+// whose system-call filter refuses statx with EPERM (older profiles do)
+// would then make every open file look empty and unseekable, every file
+// look missing and every settings file look empty. Here a statx the kernel
+// refuses that way is answered from fstatat, as the C library does where
+// the kernel has no statx at all; every other answer is the kernel's own.
+// This definition in the program is the one every library of the process
+// calls.
+extern "C" int statx(int dirfd, const char* ruta, int flags, unsigned int mascara, struct statx* sx) noexcept
+{
+    if (::syscall(SYS_statx, dirfd, ruta, flags, mascara, sx) == 0)
+        return 0;
+    if (errno != EPERM && errno != ENOSYS)
+        return -1;
+    constexpr int kAceptadas = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_EMPTY_PATH | AT_STATX_SYNC_TYPE;
+    if ((flags & ~kAceptadas) != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    struct stat st;
+    if (::fstatat(dirfd, ruta, &st, flags & ~AT_STATX_SYNC_TYPE) != 0)
+        return -1;
+    std::memset(sx, 0, sizeof *sx);
+    sx->stx_mask = STATX_BASIC_STATS;
+    sx->stx_blksize = quint32(st.st_blksize);
+    sx->stx_nlink = quint32(st.st_nlink);
+    sx->stx_uid = st.st_uid;
+    sx->stx_gid = st.st_gid;
+    sx->stx_mode = quint16(st.st_mode);
+    sx->stx_ino = st.st_ino;
+    sx->stx_size = quint64(st.st_size);
+    sx->stx_blocks = quint64(st.st_blocks);
+    const auto tiempo = [](const timespec& t) {
+        return statx_timestamp{t.tv_sec, quint32(t.tv_nsec), 0};
+    };
+    sx->stx_atime = tiempo(st.st_atim);
+    sx->stx_ctime = tiempo(st.st_ctim);
+    sx->stx_mtime = tiempo(st.st_mtim);
+    sx->stx_rdev_major = major(st.st_rdev);
+    sx->stx_rdev_minor = minor(st.st_rdev);
+    sx->stx_dev_major = major(st.st_dev);
+    sx->stx_dev_minor = minor(st.st_dev);
+    return 0;
+}
 
 namespace Archivos {
 
@@ -152,6 +203,66 @@ void suceso(Suceso s, const QString& ruta)
         traza(s, ruta);
 }
 
+// The folders whose new file could not take the records' group, told once
+// each, and the notices not yet shown.
+struct Avisos {
+    QMutex mutex;
+    QSet<QString> carpetas;
+    QList<AvisoGrupo> pendientes;
+    std::function<void()> alAvisar;
+};
+Avisos& avisos()
+{
+    static Avisos a;
+    return a;
+}
+
+QString nombreDeGrupo(gid_t grupo)
+{
+    group g;
+    group* encontrado = nullptr;
+    char espacio[4096];
+    if (::getgrgid_r(grupo, &g, espacio, sizeof espacio, &encontrado) == 0 && encontrado)
+        return QString::fromLocal8Bit(encontrado->gr_name);
+    return QString::number(grupo);
+}
+
+void avisarGrupo(const QString& carpeta, const QString& archivo, gid_t grupo)
+{
+    Avisos& a = avisos();
+    const AvisoGrupo aviso{archivo, nombreDeGrupo(grupo)};
+    std::function<void()> alAvisar;
+    {
+        QMutexLocker l(&a.mutex);
+        const QString clave = QDir::cleanPath(QDir(carpeta).absolutePath());
+        if (a.carpetas.contains(clave))
+            return;
+        a.carpetas.insert(clave);
+        a.pendientes.append(aviso);
+        alAvisar = a.alAvisar;
+    }
+    std::fprintf(stderr,
+                 "Quiveral: no se pudo dar al archivo \"%s\" el grupo \"%s\" de los registros de su "
+                 "carpeta (el usuario no pertenece a ese grupo).\n",
+                 QFile::encodeName(archivo).constData(), aviso.grupo.toLocal8Bit().constData());
+    if (alAvisar)
+        alAvisar();
+}
+
+// Gives the file open on `fd` (`archivo`, made for the records of
+// `carpeta`) the read and write bits of the records in `ref`, plus reading
+// and writing for its maker, and their group when this user belongs to it
+// (the owner may give a file of its own to any group of its own; elsewhere
+// this fails, the file keeps the folder's or the user's group, and that is
+// told).
+void comoReferencia(int fd, const Referencia& ref, const QString& carpeta, const QString& archivo)
+{
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_gid != ref.grupo && ::fchown(fd, uid_t(-1), ref.grupo) != 0)
+        avisarGrupo(carpeta, archivo, ref.grupo);
+    ::fchmod(fd, ref.modo | S_IRUSR | S_IWUSR);
+}
+
 } // namespace
 
 int AbrirDescriptor(const QString& ruta, bool escritura, bool crear)
@@ -168,7 +279,7 @@ int AbrirDescriptor(const QString& ruta, bool escritura, bool crear)
         if (fd < 0 && errno == EEXIST)
             fd = ::open(r.constData(), flags); // made by another gate just now
         else if (fd >= 0)
-            ComoLosRegistros(fd, QFile::decodeName(carpetaDe(r)));
+            ComoLosRegistros(fd, QFile::decodeName(carpetaDe(r)), ruta);
     }
     if (fd < 0) {
         // Whatever stands at the name and is no regular file says so the
@@ -284,16 +395,33 @@ std::optional<struct stat> EstadoFresco(int fd)
     return st;
 }
 
-void ComoLosRegistros(int fd, const QString& carpeta)
+void ComoLosRegistros(int fd, const QString& carpeta, const QString& archivo)
 {
-    const auto ref = referenciaDeCarpeta(QFile::encodeName(carpeta));
-    if (!ref)
-        return;
-    // The records' group when this user belongs to it (the owner may give
-    // a file of its own to any group of its own; elsewhere this fails and
-    // the file keeps the folder's or the user's group).
-    ::fchown(fd, uid_t(-1), ref->grupo);
-    ::fchmod(fd, ref->modo | S_IRUSR | S_IWUSR);
+    if (const auto ref = referenciaDeCarpeta(QFile::encodeName(carpeta)))
+        comoReferencia(fd, *ref, carpeta, archivo.isEmpty() ? carpeta : archivo);
+}
+
+QList<AvisoGrupo> TomarAvisosGrupo()
+{
+    Avisos& a = avisos();
+    QMutexLocker l(&a.mutex);
+    return std::exchange(a.pendientes, QList<AvisoGrupo>());
+}
+
+void AlAvisarGrupo(std::function<void()> alAvisar)
+{
+    Avisos& a = avisos();
+    QMutexLocker l(&a.mutex);
+    a.alAvisar = std::move(alAvisar);
+}
+
+QString TextoGrupo(const AvisoGrupo& aviso)
+{
+    return QStringLiteral("No se pudo dar al archivo '%1' el grupo '%2' de los registros de su carpeta: el "
+                          "usuario de esta portería no pertenece a ese grupo. Las porterías de los demás "
+                          "usuarios de ese grupo podrían no poder escribir en ese archivo. Agregue este "
+                          "usuario al grupo '%2'.")
+        .arg(QDir::toNativeSeparators(aviso.archivo), aviso.grupo);
 }
 
 std::optional<QByteArray> LeerInicio(const QString& ruta, qint64 maximo)
@@ -516,7 +644,8 @@ Reemplazo::~Reemplazo()
     cancelar();
 }
 
-bool Reemplazo::abrir(const QString& ruta, std::optional<QFileDevice::Permissions> permisos)
+bool Reemplazo::abrir(const QString& ruta, std::optional<QFileDevice::Permissions> permisos,
+                      const QString& registros)
 {
     cancelar();
     if (ruta.isEmpty())
@@ -552,15 +681,21 @@ bool Reemplazo::abrir(const QString& ruta, std::optional<QFileDevice::Permission
         cancelar();
         return false;
     }
-    // Its permissions: those asked for; else the old file's (and its
-    // group); else those of the folder's records.
+    // Its permissions: those asked for; else the read and write bits (and
+    // the group) of the records; else of the old file. Only read and write:
+    // what stood at the name may have been put there by another user, with
+    // execute, set-id or sticky bits this gate must not give a file of its
+    // own.
+    const QString referencia = registros.isEmpty() ? QFile::decodeName(carpeta_) : registros;
+    const auto ref = permisos ? std::nullopt : referenciaDeCarpeta(QFile::encodeName(referencia));
     if (permisos)
         ::fchmod(fd_, ModoDe(*permisos));
+    else if (ref)
+        comoReferencia(fd_, *ref, referencia, ruta);
     else if (existia) {
         ::fchown(fd_, uid_t(-1), viejo.st_gid);
-        ::fchmod(fd_, viejo.st_mode & 07777);
-    } else
-        ComoLosRegistros(fd_, QFile::decodeName(carpeta_));
+        ::fchmod(fd_, (viejo.st_mode & 0666) | S_IRUSR | S_IWUSR);
+    }
     return true;
 }
 
@@ -610,6 +745,28 @@ void Reemplazo::cancelar()
         ::close(std::exchange(dir_, -1));
     }
     temporal_.clear();
+}
+
+bool Copiar(const QString& origen, const QString& destino, const QString& registros)
+{
+    const int fd = AbrirDescriptor(origen, false, false);
+    if (fd < 0)
+        return false;
+    Reemplazo r;
+    bool ok = r.abrir(destino, std::nullopt, registros);
+    QByteArray bloque(64 * 1024, Qt::Uninitialized);
+    while (ok) {
+        const ssize_t n = ::read(fd, bloque.data(), size_t(bloque.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = r.escribir(QByteArrayView(bloque.constData(), n));
+    }
+    ::close(fd);
+    return ok && r.confirmar();
 }
 
 void InyectarFalla(const Falla& f)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFile>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -63,11 +64,31 @@ std::optional<qint64> Tamano(const QString& ruta);
 std::optional<struct stat> EstadoFresco(const QString& ruta);
 std::optional<struct stat> EstadoFresco(int fd);
 
-// Gives the file open on `fd`, just made in `carpeta`, the permission bits
-// and the group of the folder's record files (the group where this user
-// belongs to it), plus reading and writing for its maker. Nothing when the
-// folder holds no record file.
-void ComoLosRegistros(int fd, const QString& carpeta);
+// Gives the file open on `fd`, just made in `carpeta`, the read and write
+// bits and the group of the folder's record files (the group where this
+// user belongs to it), plus reading and writing for its maker. Nothing when
+// the folder holds no record file. A file that cannot take the records'
+// group (this user is not in it) is told once per folder and run, by its
+// name `archivo` (see AvisoGrupo).
+void ComoLosRegistros(int fd, const QString& carpeta, const QString& archivo = QString());
+
+// A file this gate made in a folder of record files that kept this user's
+// group, not the records' group, because this user does not belong to it:
+// the users of that group may not be able to write it (a lock file that
+// another user's gate cannot open, a journal it cannot put back). Each
+// folder's first such file is said once per run, on standard error at once
+// and to the operator through the notices the window shows once no lock is
+// held (taken, and so emptied, by the window). `alAvisar` runs, on the
+// thread that made the file, whenever a notice joins them: it may only
+// arrange for the box to be shown later.
+struct AvisoGrupo {
+    QString archivo; // the file's path
+    QString grupo;   // the records' group, by name (its number when it has none)
+};
+QList<AvisoGrupo> TomarAvisosGrupo();
+void AlAvisarGrupo(std::function<void()> alAvisar);
+inline const QString kTituloGrupo = QStringLiteral("Quiveral - Grupo Sin Permiso");
+QString TextoGrupo(const AvisoGrupo& aviso);
 
 // At most `maximo` bytes from the start of a regular file.
 std::optional<QByteArray> LeerInicio(const QString& ruta, qint64 maximo);
@@ -125,8 +146,10 @@ bool Recortar(const QString& ruta, qint64 tamano, bool sincronizar = false);
 // over the name (which replaces a link at the name itself, never what it
 // points to), and the folder synced. On any failure the old file stays
 // exactly as it was and the answer is false. `permisos`, when given, are
-// the new file's permissions; otherwise an existing file keeps its own (and
-// its group), and a new one takes those of the folder's records.
+// the new file's permissions; otherwise it takes the read and write bits
+// and the group of the folder's records (`ComoLosRegistros`), or, in a
+// folder without records, those of the file it replaces; never an
+// execute, set-id or sticky bit of whatever stood at the name.
 bool Reemplazar(const QString& ruta, QByteArrayView contenido,
                 std::optional<QFileDevice::Permissions> permisos = std::nullopt);
 // The same for a content too big to hold at once: `escribir` gets the
@@ -152,7 +175,10 @@ public:
     Reemplazo(const Reemplazo&) = delete;
     Reemplazo& operator=(const Reemplazo&) = delete;
 
-    bool abrir(const QString& ruta, std::optional<QFileDevice::Permissions> permisos = std::nullopt);
+    // `registros`: the folder whose record files give the new file its
+    // mode and group (by default the file's own folder).
+    bool abrir(const QString& ruta, std::optional<QFileDevice::Permissions> permisos = std::nullopt,
+               const QString& registros = QString());
     bool escribir(QByteArrayView bytes);
     bool confirmar();
     void cancelar();
@@ -166,6 +192,15 @@ private:
     int fd_ = -1;
     bool ok_ = false;
 };
+
+// Copies the regular file `origen` over `destino` as a whole-file
+// replacement (`Reemplazo`): read from a descriptor opened without
+// following a link at its name (a link there copies nothing), in blocks,
+// into a temporary file beside `destino` that is synced and renamed over
+// it; the copy takes the mode and group of the records of `registros` (by
+// default `destino`'s folder). False, with `destino` as it was, when
+// either name holds anything but a regular file or any step failed.
+bool Copiar(const QString& origen, const QString& destino, const QString& registros = QString());
 
 // The fault seam. While a fault is set, writes to files whose path ends
 // with `archivo` (every file when it is empty) fail as the fault says:

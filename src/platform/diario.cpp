@@ -437,7 +437,7 @@ int hacerPropio(const QString& carpeta, const QString& ruta)
     const QByteArray c = QFile::encodeName(carpeta), r = QFile::encodeName(ruta);
     const QByteArray vacio = vacioPropio(propios.serie);
     const auto escribir = [&](int fd) {
-        Archivos::ComoLosRegistros(fd, carpeta);
+        Archivos::ComoLosRegistros(fd, carpeta, ruta);
         return Archivos::EscribirEnDescriptor(fd, ruta, 0, vacio, sincronizar());
     };
     int fd = sinArchivoAnonimo.load() ? -1 : ::open(c.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);

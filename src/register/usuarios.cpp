@@ -10,10 +10,8 @@
 #include "fichas.h"
 #include "formatos.h"
 
-#include <QFile>
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <limits>
 
 namespace Usuarios {
@@ -23,23 +21,6 @@ namespace {
 QString rutaUSR(const QString& compartida)
 {
     return Almacen::En(compartida, Almacen::USR);
-}
-
-// Copies a photo over `destino` without a moment in which another gate
-// could find half a file: copied beside it, then renamed over it.
-void copiarFoto(const QString& origen, const QString& destino)
-{
-    if (!Existe(origen))
-        return;
-    const QString temporal = destino + QStringLiteral(".tmp");
-    QFile::remove(temporal);
-    if (!QFile::copy(origen, temporal))
-        return;
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(temporal.toStdU16String()),
-                            std::filesystem::path(destino.toStdU16String()), ec);
-    if (ec)
-        QFile::remove(temporal);
 }
 
 } // namespace
@@ -215,9 +196,12 @@ void CopiarFotosUSR(const QString& compartida, qint32 usuario, bool primeraVisit
 {
     if (usuario <= 0 || rutaFotoEntrada.isEmpty())
         return;
+    // Copied as every new file of the shared folder is made (no other gate
+    // ever finds half a photo), never through a link at either name, with
+    // the mode and group of the shared folder's records.
     if (primeraVisita)
-        copiarFoto(rutaFotoEntrada, RutaFotoINI(compartida, usuario));
-    copiarFoto(rutaFotoEntrada, RutaFotoUSR(compartida, usuario));
+        Archivos::Copiar(rutaFotoEntrada, RutaFotoINI(compartida, usuario), compartida);
+    Archivos::Copiar(rutaFotoEntrada, RutaFotoUSR(compartida, usuario), compartida);
 }
 
 qint32 CargarPuntosUSR(const QString& compartida, qint32 usuario)

@@ -2,6 +2,7 @@
 #include "jpegqt.h"
 #include "lectorjpeg.h"
 #include "plazo.h"
+#include "sello.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,6 +104,41 @@ private slots:
         QVERIFY(!QDir(dir_.path())
                      .entryList(QDir::Hidden | QDir::Files)
                      .contains(QRegularExpression("^\\.000007")));
+    }
+
+    // A photo is read from its own name only: a link there (to a photo
+    // outside the folder) reads as no photo, by each reader.
+    void lecturaSinEnlace_data()
+    {
+        QTest::addColumn<QString>("lector");
+        QTest::newRow("LeerFoto") << QStringLiteral("LeerFoto");
+        QTest::newRow("LeerFoto, scaled") << QStringLiteral("escalada");
+        QTest::newRow("FotoEnCaja") << QStringLiteral("FotoEnCaja");
+    }
+    void lecturaSinEnlace()
+    {
+        QFETCH(QString, lector);
+        const auto leer = [&](const QString& ruta) {
+            return lector == u"LeerFoto"   ? LeerFoto(ruta)
+                   : lector == u"escalada" ? LeerFoto(ruta, QSize(16, 12))
+                                           : FotoEnCaja(ruta, QSize(64, 48));
+        };
+        QTemporaryDir fuera, compartida;
+        const QString ajena = fuera.filePath(QStringLiteral("ajena.jpg"));
+        QVERIFY(GuardarFotoJpeg(RojoArribaAzulAbajo(QImage::Format_RGB32), ajena));
+        const QString carpeta = compartida.filePath(QStringLiteral("Imágenes USR"));
+        QVERIFY(QDir().mkpath(carpeta));
+        const QString propia = carpeta + QStringLiteral("/000001.jpg");
+        QVERIFY(GuardarFotoJpeg(RojoArribaAzulAbajo(QImage::Format_RGB32), propia));
+        const QString enlace = carpeta + QStringLiteral("/000002.jpg");
+        QVERIFY(QFile::link(ajena, enlace));
+
+        const QImage leida = leer(propia);
+        QCOMPARE(leida.size(), lector == u"LeerFoto"   ? QSize(32, 24)
+                               : lector == u"escalada" ? QSize(16, 12)
+                                                       : QSize(64, 48));
+        QVERIFY(Cerca(leida.pixel(leida.width() / 2, 1), qRgb(220, 20, 20)));
+        QVERIFY(leer(enlace).isNull());
     }
 
     void noGuarda()

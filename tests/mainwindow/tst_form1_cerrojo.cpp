@@ -2,6 +2,8 @@
 // finds a folder held by another process says so in a box and writes
 // nothing; a folder that cannot be locked is told once, in a box shown once
 // the operation is over, and the gate goes on working in it.
+#include "almacen.h"
+#include "archivos.h"
 #include "cerrojo.h"
 #include "cerrojoajeno.h"
 #include "diario.h"
@@ -19,8 +21,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
+#include <algorithm>
 #include <cerrno>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -289,6 +294,64 @@ private slots:
         QCOMPARE(p.avisosSinBloqueo().size(), esperados.size());
         if (caso == u"ilegible")
             ::chmod(lck.constData(), 0600);
+    }
+
+    // The gate's user is not in the group of the shared folder's records
+    // (this thread acts as such a user): the lock file the start makes there
+    // keeps the user's own group, and one box says so, naming the file and
+    // the group, once the start is over (never under a lock: the scripted
+    // boxes stop the test then). The gate works on, and says nothing more.
+    void grupoSinPermiso()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root can act as a user outside the records' group");
+        constexpr uid_t kUsuario = 54320;
+        constexpr gid_t kSuGrupo = 54320, kGrupo = 54321;
+        Puerta p;
+        const QString multimedia = p.en("Multimedia");
+        QVERIFY(QDir().mkpath(multimedia));
+        QVERIFY(Almacen::CrearArchivoACT(multimedia) && Almacen::CrearArchivoHST(multimedia) &&
+                Almacen::CrearArchivoCDB(multimedia));
+        QVERIFY(QFile::remove(multimedia + u'/' + Cerrojo::kArchivo));
+        for (const QString& r : QDir(multimedia).entryList(QDir::Files))
+            QVERIFY(::chown(QFile::encodeName(multimedia + u'/' + r).constData(), 0, kGrupo) == 0 &&
+                    ::chmod(QFile::encodeName(multimedia + u'/' + r).constData(), 0666) == 0);
+        for (const QString& c : {p.programa(), multimedia, p.escritorio.ruta()})
+            QVERIFY(::chmod(QFile::encodeName(c).constData(), 0777) == 0);
+
+        {
+            // The file-system identity of this thread only, given back at the end.
+            ::setfsgid(kSuGrupo);
+            ::setfsuid(kUsuario);
+            const auto devolver = qScopeGuard([] {
+                ::setfsuid(0);
+                ::setfsgid(0);
+            });
+            QCOMPARE(::setfsuid(uid_t(-1)), int(kUsuario));
+            Form1& f = p.crear();
+            QVERIFY(f.Form_Load());
+            QCoreApplication::processEvents();
+            const Archivos::AvisoGrupo aviso{multimedia + u'/' + Cerrojo::kArchivo, QStringLiteral("54321")};
+            QList<Caja> avisos;
+            for (const Caja& c : p.dialogos.cajas)
+                if (c.titulo == Archivos::kTituloGrupo)
+                    avisos << c;
+            QCOMPARE(avisos.size(), 1);
+            QCOMPARE(avisos[0].texto, Archivos::TextoGrupo(aviso));
+            QCOMPARE(avisos[0].icono, Icono::Exclamacion);
+
+            EscribirArchivo(p.en("ELMiR/ELMiR-11.wav"), "RIFF");
+            QVERIFY(f.ComenzarTurno());
+            QCoreApplication::processEvents();
+            QCOMPARE(std::count_if(p.dialogos.cajas.cbegin(), p.dialogos.cajas.cend(),
+                                   [](const Caja& c) { return c.titulo == Archivos::kTituloGrupo; }),
+                     1);
+            QVERIFY(p.avisosSinBloqueo().isEmpty());
+        }
+        struct stat st;
+        QVERIFY(::lstat(QFile::encodeName(multimedia + u'/' + Cerrojo::kArchivo).constData(), &st) == 0);
+        QCOMPARE(st.st_gid, kSuGrupo);
+        QCOMPARE(st.st_mode & 07777, 0666u);
     }
 };
 

@@ -373,6 +373,27 @@ private slots:
         QCOMPARE(f.focusWidget(), f.TxtCampo[0]);
     }
 
+    // The member's face photo is a link to a photo outside the shared
+    // folder: it is never read, and no face is shown.
+    void rostroPorEnlace()
+    {
+        Garita p;
+        Form1& f = p.abrir();
+        p.miembro(1, QStringLiteral("ABC123"), 120);
+        CarpetaPrueba fuera;
+        const QString ajena = fuera.en(QStringLiteral("ajena.jpg"));
+        p.foto(ajena);
+        QVERIFY(QDir().mkpath(p.compartida() + QStringLiteral("/Imágenes USR")));
+        QVERIFY(QFile::link(ajena, Usuarios::RutaFotoUSR(p.compartida(), 1)));
+        teclear(f.TxtCampo[0], QStringLiteral("5"));
+        enter(f.TxtCampo[0]);
+        teclear(f.TxtCampo[1], QStringLiteral("abc123"));
+        enter(f.TxtCampo[1]);
+        QCOMPARE(f.UsuarioActual, 1);
+        QVERIFY(f.PctUsuario[1]->isHidden());
+        QVERIFY(f.ImgUsuario->pixmap().isNull());
+    }
+
     void miembroQueVuelve()
     {
         Garita p;

@@ -342,6 +342,23 @@ private slots:
         QVERIFY(QColor(f.ImgFicha[1]->pixmap().toImage().pixel(40, 30)).green() > 200);
     }
 
+    // A link at a token's photo name, to a photo outside the shared folder,
+    // is never read: the cell stays empty.
+    void celdaConEnlace()
+    {
+        Puerta p;
+        Form1& f = abrir(p);
+        fichaAdentro(p, 7, "09:20  (13/12/2026)");
+        CarpetaPrueba fuera;
+        QImage foto(320, 240, QImage::Format_RGB32);
+        foto.fill(Qt::blue);
+        QVERIFY(foto.save(fuera.en(QStringLiteral("ajena.jpg")), "JPG"));
+        QVERIFY(QFile::link(fuera.en(QStringLiteral("ajena.jpg")),
+                            compartida(p) + QStringLiteral("/Imágenes ACT/000007.jpg")));
+        f.ActivarMonitorGuardado(QStringLiteral("0"));
+        QVERIFY(f.ImgFicha[0]->pixmap().isNull());
+    }
+
     void vistaPrevia()
     {
         Puerta p;

@@ -156,6 +156,52 @@ private slots:
         QVERIFY(QFile::exists(reciente)); // may be another gate's, being written
         QVERIFY(QFile::exists(otro));     // another file's
     }
+
+    // A replacement takes the read and write bits (and the group) of the
+    // folder's records, or in a folder without records those of the file it
+    // replaces, plus reading and writing for its maker: never the execute,
+    // set-id or sticky bits of whatever another user left at the name.
+    void modoDelReemplazo_data()
+    {
+        QTest::addColumn<int>("registros"); // the records' mode; -1: no record in the folder
+        QTest::addColumn<int>("viejo");     // the replaced file's mode; -1: no file
+        QTest::addColumn<int>("nuevo");
+        QTest::newRow("another's 06777 file, records 0660") << 0660 << 06777 << 0660;
+        QTest::newRow("another's 01777 file, records 0640") << 0640 << 01777 << 0640;
+        QTest::newRow("a 0600 file, records 0664") << 0664 << 0600 << 0664;
+        QTest::newRow("a new file, records 0440") << 0440 << -1 << 0640;
+        QTest::newRow("another's 06777 file, no records") << -1 << 06777 << 0666;
+        QTest::newRow("a 0755 file, no records") << -1 << 0755 << 0644;
+        QTest::newRow("a 0444 file, no records") << -1 << 0444 << 0644;
+        QTest::newRow("a new file, no records") << -1 << -1 << 0600;
+    }
+    void modoDelReemplazo()
+    {
+        QFETCH(int, registros);
+        QFETCH(int, viejo);
+        QFETCH(int, nuevo);
+        constexpr gid_t kGrupo = 54321; // a group root may give; another user's file stays in its own
+        const bool root = ::geteuid() == 0;
+        CarpetaPrueba c;
+        if (registros >= 0) {
+            QVERIFY(EscribirArchivo(c.en(kRegistro), "registros"));
+            QVERIFY(::chmod(Ruta(c.en(kRegistro)).constData(), mode_t(registros)) == 0);
+            if (root)
+                QVERIFY(::chown(Ruta(c.en(kRegistro)).constData(), uid_t(-1), kGrupo) == 0);
+        }
+        const QString ruta = c.en(QStringLiteral("Quiveral.TQE"));
+        if (viejo >= 0) {
+            QVERIFY(EscribirArchivo(ruta, "viejo"));
+            QVERIFY(::chmod(Ruta(ruta).constData(), mode_t(viejo)) == 0);
+        }
+        QVERIFY(Archivos::Reemplazar(ruta, "nuevo"));
+        QCOMPARE(LeerArchivo(ruta), QByteArray("nuevo"));
+        struct stat st;
+        QVERIFY(::lstat(Ruta(ruta).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 07777), nuevo);
+        if (root && registros >= 0)
+            QCOMPARE(st.st_gid, kGrupo);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstArchivos)

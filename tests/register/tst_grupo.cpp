@@ -235,6 +235,41 @@ private slots:
         }
     }
 
+    // A gate whose user is not in the records' group (root's records, open
+    // to everyone): the files it makes there (the lock file, its journal, a
+    // new record file) keep its own group. Each run says so once, on
+    // standard error, naming the first such file and the records' group,
+    // and works on.
+    void sinElGrupoDeLosRegistros()
+    {
+        const Usuarios& u = *usuarios_;
+        const QString ruta = base(QStringLiteral("ajeno")) + QStringLiteral("/Multimedia");
+        QVERIFY(Preparar(ruta));
+        QVERIFY(Poner(ruta, 0, 0, 0666, 0777));
+        const QString grupo = QString::fromLocal8Bit(::getgrgid(0)->gr_name);
+        const QList<std::pair<QStringList, QString>> pasos{
+            {{"entrada", ruta, "--ficha", "1", "--clave", "AAA1"}, ruta + u'/' + Cerrojo::kArchivo},
+            {{"salida", ruta, "--ficha", "1"}, QString()}, // its journal, of a name of its own
+        };
+        for (const auto& [argumentos, archivo] : pasos) {
+            const Resultado r = Puerta(programa_, u.como(0), argumentos);
+            QVERIFY2(r.final == Codigo(0), qPrintable(argumentos.join(u' ') + u' ' + r.error));
+            QList<QByteArray> dichas;
+            for (const QByteArray& l : r.error.split('\n'))
+                if (l.contains("el grupo"))
+                    dichas << l;
+            QCOMPARE(dichas.size(), 1);
+            const QByteArray nombre =
+                QFile::encodeName(archivo.isEmpty() ? ruta + QStringLiteral("/Quiveral.") : archivo);
+            QVERIFY2(dichas[0].contains("\"" + nombre) &&
+                         dichas[0].contains("\"" + grupo.toLocal8Bit() + "\""),
+                     dichas[0].constData());
+        }
+        struct stat st;
+        QVERIFY(::lstat(QFile::encodeName(ruta + u'/' + Cerrojo::kArchivo).constData(), &st) == 0);
+        QCOMPARE(st.st_gid, ::getpwnam(qPrintable(u.nombre(0)))->pw_gid);
+    }
+
     // Read-only records (of root, or of the gates' user): the first gate
     // makes the lock file; a second gate of the same user takes the lock
     // in it.

@@ -1,6 +1,7 @@
 #include "almacen.h"
 #include "archivoregistros.h"
 #include "archivos.h"
+#include "cambiador.h"
 #include "cerrojo.h"
 #include "diario.h"
 #include "guion.h"
@@ -8,9 +9,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTest>
 #include <algorithm>
 #include <limits>
+#include <sys/stat.h>
 
 using Resultado = Usuarios::Busqueda::Resultado;
 Q_DECLARE_METATYPE(Usuarios::Busqueda::Resultado)
@@ -283,6 +286,58 @@ private slots:
         Usuarios::CopiarFotosUSR(m_, 7, false, QString());
         QCOMPARE(LeerRegistro<RegistroUSR>(en(Almacen::USR), 7)->Puntos, 70);
         QCOMPARE(LeerArchivo(Usuarios::RutaFotoUSR(m_, 7)), QByteArray("nueva"));
+    }
+
+    // Another user of the share swaps the entry photo, 2,000 times, for a
+    // link to a private file of the gate's user while the member's photos
+    // are copied from it: each copy holds the photo's own bytes or is not
+    // made, never a byte of the private file; each copy takes the records'
+    // mode, whatever the photo's; no temporary file is left behind.
+    void fotoCambiadaPorEnlace()
+    {
+        CarpetaPrueba fuera;
+        const QString privado = fuera.en(QStringLiteral("privado.jpg"));
+        const QByteArray secreto(3000, 'S');
+        QVERIFY(EscribirArchivo(privado, secreto));
+        QVERIFY(::chmod(Ruta(privado).constData(), 0600) == 0);
+        QVERIFY(::chmod(Ruta(en(Almacen::ACT)).constData(), 0640) == 0);
+        const QString fotos = en(QStringLiteral("Imágenes ACT"));
+        const QString foto = fotos + QStringLiteral("/000042.jpg");
+        const QStringList copias{Usuarios::RutaFotoINI(m_, 7), Usuarios::RutaFotoUSR(m_, 7)};
+        const auto comprobar = [&](const QByteArray& propia) {
+            for (const QString& copia : copias) {
+                const QByteArray b = LeerArchivo(copia);
+                QVERIFY2(b.isEmpty() || b == propia,
+                         qPrintable(copia + u' ' + QString::fromLatin1(b.left(20))));
+                struct stat st;
+                if (!b.isEmpty())
+                    QVERIFY(::lstat(Ruta(copia).constData(), &st) == 0 && (st.st_mode & 07777) == 0640);
+            }
+        };
+        {
+            QRandomGenerator azar(QRandomGenerator::global()->generate());
+            Cambiador otro(fotos, QStringLiteral("000042.jpg"), privado, 2000, false);
+            while (!otro.terminado()) {
+                Pausa(azar, 8000);
+                Usuarios::CopiarFotosUSR(m_, 7, true, foto);
+                otro.llamado();
+                comprobar("registro");
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        }
+        QCOMPARE(LeerArchivo(privado), secreto);
+        // The photo itself again at its name: copied.
+        QVERIFY(QFile::remove(foto));
+        QVERIFY(EscribirArchivo(foto, "foto de entrada"));
+        Usuarios::CopiarFotosUSR(m_, 7, true, foto);
+        for (const QString& copia : copias)
+            QCOMPARE(LeerArchivo(copia), QByteArray("foto de entrada"));
+        comprobar("foto de entrada");
+        for (const char* d : {"/Imágenes INI", "/Imágenes USR"})
+            QCOMPARE(QDir(m_ + QString::fromUtf8(d))
+                         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                     QStringList{QStringLiteral("000007.jpg")});
     }
 
     // A member whose first-visit record is missing (a crash came between
