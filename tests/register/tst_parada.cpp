@@ -118,9 +118,9 @@ private slots:
         if (otraMaquina)
             opciones << QStringLiteral("--otra-maquina");
         const auto detenida = lanzar(QStringLiteral("salida"), rutaDetenida, opciones);
-        QVERIFY(detenida->waitForStarted());
+        QVERIFY(detenida->waitForStarted(Plazo::Ms()));
         const qint64 pid = detenida->processId();
-        const QDeadlineTimer plazo(30000);
+        const QDeadlineTimer& plazo = Plazo::Fin();
         while (!Detenido(pid) && detenida->state() == QProcess::Running && !plazo.hasExpired())
             QTest::qWait(5);
         QVERIFY2(Detenido(pid), "the gate did not stop at the step");

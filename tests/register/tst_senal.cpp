@@ -105,7 +105,7 @@ private slots:
         qint64 ultima = 0;
         for (const QStringList& a : solas) {
             const auto p = Lanzar(a);
-            QVERIFY(p->waitForStarted());
+            QVERIFY(p->waitForStarted(Plazo::Ms()));
             ultima = p->processId();
             QCOMPARE(Codigo(*p), kHecha);
             const QByteArray error = p->readAllStandardError();
