@@ -14,6 +14,20 @@ else
 fi
 clang-format --dry-run -Werror "${fuentes[@]}"
 
+# The tests' folders on a RAM file system where there is one with room:
+# their gates sync every write, and on a disk that other work writes to
+# each sync waits for that work's writes as well (a busy machine made one
+# test of two gates take minutes instead of seconds). The syncs are still
+# made and still checked; only the disk's wait is gone.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ] &&
+    [ "$(stat -f -c %T /dev/shm)" = tmpfs ] &&
+    [ "$(df -Pk /dev/shm | awk 'NR == 2 { print $4 }')" -ge $((4 * 1024 * 1024)) ]; then
+    TMPDIR=$(mktemp -d /dev/shm/quiveral-pruebas.XXXXXX)
+    chmod 1777 "$TMPDIR" # tests run gates as other users too
+    export TMPDIR
+    trap 'rm -rf --one-file-system "$TMPDIR"' EXIT
+fi
+
 jobs=$(nproc)
 run_suite() {
     local dir=$1; shift
