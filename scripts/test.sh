@@ -25,7 +25,7 @@ if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ] &&
     TMPDIR=$(mktemp -d /dev/shm/quiveral-pruebas.XXXXXX)
     chmod 1777 "$TMPDIR" # tests run gates as other users too
     export TMPDIR
-    trap 'rm -rf --one-file-system "$TMPDIR"' EXIT
+    trap 'rm -rf --one-file-system "$TMPDIR" 2>/dev/null || true' EXIT
 fi
 
 jobs=$(nproc)

@@ -316,8 +316,10 @@ private slots:
                               {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
                                QStringLiteral("size=1m"), QStringLiteral("tmpfs"), punto.path()}) != 0)
             QSKIP("cannot mount a tmpfs here");
-        const auto desmontar =
-            qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {punto.path()}); });
+        // Lazily: the process keeps the folders' lock files open until it ends.
+        const auto desmontar = qScopeGuard([&] {
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("--lazy"), punto.path()});
+        });
         const QByteArray tmp = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(punto.path()));
         const auto restaurar = qScopeGuard([&] {

@@ -396,7 +396,9 @@ int main(int argc, char** argv)
         while (!QFile::exists(suya) && !QFile::exists(fin)) {
             if (plazo.hasExpired())
                 return false;
-            std::this_thread::yield();
+            // A short nap, not a spin: on a busy machine a spinning gate
+            // takes the processor from the one it waits for.
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
         return true;
     };
