@@ -188,10 +188,10 @@ private slots:
         QVERIFY(LeerArchivo(ruta) == unidas(e) + antes + danado);
         QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::EnOrden);
         // The view passes over the damage, shown where it stands: every
-        // invoice, the newest first.
+        // invoice, the newest first. Text after the damage at the end reads
+        // as no invoice and is part of the damaged stretch.
         const QStringList vistos = secuencia(*Factura::LeerHFC(ruta, 1 << 20));
         const QStringList recientes = danado.contains("No.FACTURA") ? QStringList{"4", "D", "3", "2", "1"}
-                                      : danado.contains("resto")    ? QStringList{"3", "D", "2", "1"}
                                                                     : QStringList{"D", "3", "2", "1"};
         QCOMPARE(vistos, recientes);
     }
