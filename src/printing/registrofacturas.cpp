@@ -13,13 +13,13 @@
 #include <QList>
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
 #include <utility>
+#include <variant>
 
 namespace Factura {
 
@@ -52,13 +52,13 @@ constexpr qint64 kPieMaximo = 5000;
 // this (counted round from 999999 to 1) were written in that order or the
 // opposite one; a greater jump (a number typed in the format window) tells
 // nothing.
-constexpr qint64 kPaso = 100;
+constexpr qint64 kPaso = 10;
 // The pieces a turn keeps (32 bytes each).
 constexpr qsizetype kPiezasMaximas = qsizetype(1) << 22;
 // What a view says of a log whose order its numbers contradict.
-constexpr char kIncierto[] =
-    "<<< El orden de emisión de estas facturas no se pudo establecer: se muestran como están en el "
-    "registro >>>";
+const QString kIncierto =
+    QStringLiteral("<<< El orden de emisión de estas facturas no se pudo establecer: se muestran como "
+                   "están en el registro >>>");
 
 // The file open for reading on a descriptor, closed with it.
 class Abierto {
@@ -132,12 +132,21 @@ bool esDanada(QByteArrayView t)
 {
     if (t.size() > kLineaMaxima)
         return true;
-    for (const char c : t) {
+    const auto control = [](char c) {
         const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 && u != '\t' && u != '\r' && u != '\n')
+        return u < 0x20 && u != '\t' && u != '\r' && u != '\n';
+    };
+    // Eight bytes at a time: a word with no byte below 0x20 holds none.
+    constexpr quint64 kUnos = 0x0101010101010101ULL, kAltos = 0x8080808080808080ULL;
+    const char* d = t.data();
+    qsizetype i = 0;
+    for (; i + 8 <= t.size(); i += 8) {
+        quint64 x;
+        std::memcpy(&x, d + i, 8);
+        if (((x - kUnos * 0x20) & ~x & kAltos) != 0 && std::any_of(d + i, d + i + 8, control))
             return true;
     }
-    return false;
+    return std::any_of(d + i, d + t.size(), control);
 }
 
 // A line as the readers take it: a damaged one without its bytes.
@@ -293,7 +302,6 @@ template <class F> bool leerLineas(int fd, qint64 desde, qint64 hasta, F&& linea
     return true;
 }
 
-
 // Whether a line is the time line that follows an entry's number line,
 // "HORA/FECHA  hh:mm  (dd/MM/yyyy)".
 bool esLineaHora(QByteArrayView l)
@@ -386,7 +394,8 @@ class Lector {
 public:
     // Reading stops (`sigue` false) past `maxDanos` damaged bytes or
     // `maxPiezas` pieces (-1: never).
-    explicit Lector(qint64 maxDanos = -1, qsizetype maxPiezas = -1) : maxDanos_(maxDanos), maxPiezas_(maxPiezas)
+    explicit Lector(qint64 maxDanos = -1, qsizetype maxPiezas = -1)
+        : maxDanos_(maxDanos), maxPiezas_(maxPiezas)
     {}
     bool sigue() const { return sigue_; }
 
@@ -402,7 +411,8 @@ public:
         const bool ancla = numeroPrevio_ >= 0 && (clase == 'd' || esLineaHora(l.texto));
         if (ancla)
             anclar();
-        if (estado_ == Estado::Cola && clase != 'v' && l.siguiente - colaDesde_ - colaHuecos_ - l.hueco > kEntradaMaxima)
+        if (estado_ == Estado::Cola && clase != 'v' &&
+            l.siguiente - colaDesde_ - colaHuecos_ - l.hueco > kEntradaMaxima)
             terminarCola();
         colaHuecos_ += l.hueco;
         agregar(l, clase);
@@ -477,7 +487,14 @@ private:
     // Keeps the line, and what the search and the pieces need of it.
     void agregar(const Linea& l, char clase)
     {
-        lineas_.push_back({l.inicio, l.fin, l.siguiente, clase});
+        // Damaged lines one after the other are kept as one: a header's
+        // search stops at the last.
+        if (clase == 'd' && !lineas_.empty() && lineas_.back().clase == 'd') {
+            lineas_.back().fin = l.fin;
+            lineas_.back().siguiente = l.siguiente;
+        } else {
+            lineas_.push_back({l.inicio, l.fin, l.siguiente, clase});
+        }
         while (lineas_.size() > 128 && lineas_[1].inicio + kEncabezadoMaximo + 1024 < l.inicio)
             lineas_.pop_front();
         if (clase == 'v') {
@@ -553,9 +570,13 @@ private:
         const Previa numero = lineas_[n];
         // Back from the number line over the header's text and its empty
         // lines, up to what ends it.
-        enum class Tope { Barrera, Dano, Corrida, Limite } tope = Tope::Barrera;
+        enum class Tope { Barrera, Dano, Corrida, Corte, Limite } tope = Tope::Barrera;
         qsizetype nucleo = n; // its first text line (the number line when none)
         qsizetype corrida = 0;
+        // The furthest two empty lines back within a header's length: where
+        // text too long for a header (that took the first line end of this
+        // invoice's three) gives way to it.
+        qsizetype corte = -1, corridaCorte = 0, nucleoCorte = n;
         qsizetype k = n - 1;
         for (; k >= 0; --k) {
             const Previa& p = lineas_[k];
@@ -577,12 +598,23 @@ private:
                 tope = Tope::Limite;
                 break;
             }
+            if (corrida == kInicio - 1) {
+                corte = k;
+                corridaCorte = corrida;
+                nucleoCorte = nucleo;
+            }
             corrida = 0;
             nucleo = k;
         }
         // A long run of empty lines reaching past the lines kept.
         if (k < 0 && lineas_.front().inicio > barrera_ && corrida >= kInicio)
             tope = Tope::Corrida;
+        if (tope == Tope::Limite && corte >= 0) {
+            tope = Tope::Corte;
+            k = corte;
+            corrida = corridaCorte;
+            nucleo = nucleoCorte;
+        }
         Pieza b{0, lineas_[nucleo].inicio, 0, numeroPrevio_, 0};
         if (estado_ == Estado::Cola) {
             // No six empty lines since the invoice before: its lines end
@@ -603,6 +635,10 @@ private:
                 a.nucleoFin = larga_.antesSig;
                 b.inicio = separar(a, larga_.largo, nucleo);
                 break;
+            case Tope::Corte:
+                a.nucleoFin = lineas_[k].siguiente;
+                b.inicio = separar(a, corrida, nucleo);
+                break;
             case Tope::Barrera:
                 a.nucleoFin = barrera_;
                 b.inicio = separar(a, corrida, nucleo);
@@ -614,7 +650,7 @@ private:
             // or the log's start) that is not empty: where its last line
             // ends, and where this invoice then begins.
             qint64 fin = -1, siguiente = -1;
-            if (tope == Tope::Dano) {
+            if (tope == Tope::Dano || tope == Tope::Corte) {
                 fin = siguiente = lineas_[k].fin;
             } else if (tope == Tope::Limite) {
                 fin = lineas_[k].fin;
@@ -622,8 +658,25 @@ private:
             } else if (tope == Tope::Corrida && primerNoVacia_ >= 0 && primerNoVacia_ < larga_.inicio) {
                 fin = siguiente = larga_.antesFin;
             }
+            // Text with no damage, no longer than a footer or header, set
+            // apart by three empty lines or more: the start of this header
+            // after the log's start or after the nine empty lines that end
+            // the invoice before and begin this one; else the rest of the
+            // footer of the invoice before.
+            const bool corta =
+                tope == Tope::Corrida && fin >= 0 && limpio_ && fin - primerNoVacia_ <= kPieMaximo;
+            qsizetype primera = -1; // the kept line where that text begins
+            if (corta && (!a || (vaciasIniciales_ >= kSeparacion && larga_.largo < kSeparacion)))
+                for (qsizetype j = nucleo; j >= 0 && lineas_[j].inicio >= primerNoVacia_; --j)
+                    if (lineas_[j].inicio == primerNoVacia_)
+                        primera = j;
+            if (primera >= 0) {
+                fin = -1;
+                nucleo = primera;
+                b.nucleoIni = primerNoVacia_;
+            }
             if (fin < 0) {
-                // Only empty lines.
+                // Only empty lines before the header.
                 if (a) {
                     b.inicio = separar(*a, vaciasIniciales_, nucleo);
                 } else {
@@ -631,8 +684,7 @@ private:
                     if (barrera_ == 0)
                         encabezado_ = int(std::clamp<qsizetype>(vaciasIniciales_ - kInicio, 0, kExtraMaximo));
                 }
-            } else if (a && tope == Tope::Corrida && limpio_ && fin - primerNoVacia_ <= kPieMaximo) {
-                // The rest of the footer of the invoice before.
+            } else if (a && corta) {
                 a->nucleoFin = larga_.antesSig;
                 b.inicio = separar(*a, larga_.largo, nucleo);
             } else {
@@ -752,33 +804,48 @@ struct Tramo {
 
 QList<Tramo> tramosDe(const QList<Pieza>& piezas, qsizetype* libre)
 {
+    // Which way the numbers go from one invoice to the next on disk: 1 up,
+    // -1 down, 0 neither (a jump, or a reset).
+    const auto sentido = [](qint64 d) {
+        return d >= 1 && d <= kPaso ? 1 : d <= -1 && d >= -kPaso ? -1 : 0;
+    };
+    QList<qsizetype> facturas;
+    for (qsizetype i = 0; i < piezas.size(); ++i)
+        if (piezas[i].factura())
+            facturas.append(i);
     QList<Tramo> tramos;
     *libre = 0;
-    for (qsizetype i = 0; i < piezas.size(); ++i) {
-        const Pieza& p = piezas[i];
-        if (p.numero == kSuelta && !tramos.isEmpty() && tramos.back().hasta == i) {
-            tramos.back().hasta = *libre = i + 1;
-            continue;
-        }
-        if (!p.factura())
-            continue;
+    for (qsizetype f = 0; f < facturas.size(); ++f) {
+        const qsizetype i = facturas[f];
+        const qint32 n = piezas[i].numero;
+        // Line ends an earlier program left stay with the stretch before.
+        for (qsizetype j = *libre; j < i; ++j)
+            if (piezas[j].numero == kSuelta && !tramos.isEmpty() && tramos.back().hasta == j)
+                tramos.back().hasta = *libre = j + 1;
         if (!tramos.isEmpty()) {
             Tramo& t = tramos.back();
-            const qint64 d = paso(t.ultimo, p.numero);
-            const int s = d >= 1 && d <= kPaso ? 1 : d <= -1 && d >= -kPaso ? -1 : 0;
-            if (s != 0 && (t.sentido == 0 || t.sentido == s)) {
+            const qint64 d = paso(t.ultimo, n);
+            const int s = sentido(d);
+            // A step the next one turns back from by less begins the next
+            // stretch (a reset at the turn of a log turned in part).
+            const qint64 siguiente = f + 1 < facturas.size() ? paso(n, piezas[facturas[f + 1]].numero) : 0;
+            const bool vuelta = sentido(siguiente) == -s && qAbs(siguiente) < qAbs(d);
+            if (s != 0 && (t.sentido == 0 || t.sentido == s) && !vuelta) {
                 t.sentido = s;
                 t.hasta = i + 1;
-                t.ultimo = p.numero;
-                t.menor = qMin(t.menor, p.numero);
-                t.mayor = qMax(t.mayor, p.numero);
+                t.ultimo = n;
+                t.menor = qMin(t.menor, n);
+                t.mayor = qMax(t.mayor, n);
                 *libre = i + 1;
                 continue;
             }
         }
-        tramos.append(Tramo{*libre, i + 1, 0, p.numero, p.numero, p.numero});
+        tramos.append(Tramo{*libre, i + 1, 0, n, n, n});
         *libre = i + 1;
     }
+    for (qsizetype j = *libre; j < piezas.size(); ++j)
+        if (piezas[j].numero == kSuelta && !tramos.isEmpty() && tramos.back().hasta == j)
+            tramos.back().hasta = *libre = j + 1;
     return tramos;
 }
 
@@ -808,8 +875,9 @@ std::optional<Orden> ordenar(int fd, Lectura& l)
         for (qint32 v = 0; v < propias && p < b.size(); ++v)
             p += b[p] == '\r' && p + 1 < b.size() && b[p + 1] == '\n' ? 2 : 1;
         const qint64 en = ultima.nucleoFin + p;
-        l.piezas.insert(x + 1, Pieza{en, en, en, kSuelta, ultima.cola - propias});
+        const Pieza suelta{en, en, en, kSuelta, ultima.cola - propias};
         ultima.cola = propias;
+        l.piezas.insert(x + 1, suelta);
     }
     tramos = tramosDe(l.piezas, &libre);
 
@@ -859,18 +927,73 @@ QByteArray marcador(qint64 n)
     return "<<< " + QByteArray::number(n) + " bytes ilegibles >>>";
 }
 
-// The text of piece `i` as the view shows it: its lines as they stand,
-// each damaged stretch in it (damaged lines with only empty lines between)
-// as a marker, and as one its rest past kEntradaMaxima; a damaged piece as
-// one marker; without the line end after its last line. Also how many of
-// its bytes were shown as they stand. Nothing when the log could not be
-// read.
-std::optional<std::pair<QByteArray, qint64>> textoDe(int fd, const Lectura& l, qsizetype i)
+// The log's bytes for the view, read a block at a time around the pieces
+// asked for (they mostly stand one right before or after the other).
+class Bloques {
+public:
+    Bloques(int fd, qint64 tamano) : fd_(fd), tamano_(tamano) {}
+
+    // Bytes [desde, hasta) when they fit in a block that holds no hole;
+    // nothing otherwise, or when the block could not be read.
+    std::optional<QByteArrayView> tramo(qint64 desde, qint64 hasta)
+    {
+        if (hasta - desde > kBloque)
+            return std::nullopt;
+        if (desde < a_ || hasta > a_ + b_.size()) {
+            // Back from it when the reading goes back, else on from it.
+            qint64 a = hasta <= a_ ? qMax<qint64>(0, hasta - kBloque) : desde;
+            const qint64 z = qMin(tamano_, a + kBloque);
+            if (z < hasta)
+                a = qMax<qint64>(0, hasta - kBloque);
+            b_.resize(qMin(tamano_, a + kBloque) - a);
+            a_ = a;
+            // A block around a hole is not read: its pieces are, each alone.
+            limpio_ = siguienteDato(fd_, a, a + b_.size()) == a &&
+                      siguienteHueco(fd_, a, a + b_.size()) >= a + b_.size() &&
+                      Archivos::LeerEnDescriptor(fd_, b_.data(), b_.size(), a);
+        }
+        if (!limpio_)
+            return std::nullopt;
+        return QByteArrayView(b_).sliced(desde - a_, hasta - desde);
+    }
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+    qint64 tamano_;
+    QByteArray b_;
+    qint64 a_ = 0; // where `b_` begins
+    bool limpio_ = false;
+};
+
+// Gives `linea` each line of bytes [desde, hasta) of the log (a line's
+// start), from a block when it can, else read on its own.
+template <class F> bool lineasDe(Bloques& bloques, qint64 desde, qint64 hasta, F&& linea)
+{
+    if (const auto b = bloques.tramo(desde, hasta)) {
+        partirLineas(*b, desde, true, [&](const Linea& l) { linea(marcada(l)); });
+        return true;
+    }
+    return leerLineas(bloques.fd(), desde, hasta, [&](const Linea& l) {
+        linea(l);
+        return true;
+    });
+}
+
+// Appends to `t` the text of piece `i` as the view shows it: its lines as
+// they stand, each damaged stretch in it (damaged lines with only empty
+// lines between) as a marker, and as one its rest past kEntradaMaxima; a
+// damaged piece as one marker; without the line end after its last line.
+// Answers how many of its bytes were shown as they stand; nothing when the
+// log could not be read.
+std::optional<qint64> agregarTexto(QByteArray& t, Bloques& bloques, const Lectura& l, qsizetype i)
 {
     const Pieza& p = l.piezas[i];
-    if (p.numero == kDanada)
-        return std::pair{marcador(p.nucleoFin - p.nucleoIni), qint64(0)};
-    QByteArray t;
+    if (p.numero == kDanada) {
+        t += marcador(p.nucleoFin - p.nucleoIni);
+        return 0;
+    }
+    const qsizetype desde = t.size();
     qint64 legibles = 0, resto = 0;
     qint64 danoDesde = -1, danoHasta = 0; // a damaged stretch not yet shown
     QByteArray vacias;                    // the line ends of the empty lines after it
@@ -882,37 +1005,36 @@ std::optional<std::pair<QByteArray, qint64>> textoDe(int fd, const Lectura& l, q
         danoDesde = -1;
         vacias.clear();
     };
-    if (!leerLineas(fd, p.inicio, l.finDe(i), [&](const Linea& x) {
-            if (resto > 0 || t.size() > kEntradaMaxima) {
+    if (!lineasDe(bloques, p.inicio, l.finDe(i), [&](const Linea& x) {
+            if (resto > 0 || t.size() - desde > kEntradaMaxima) {
                 resto += x.siguiente - x.inicio;
-                return true;
+                return;
             }
             if (x.danada) {
                 if (danoDesde < 0)
                     danoDesde = x.inicio;
                 danoHasta = x.fin;
                 vacias = QByteArray(x.final.data(), x.final.size());
-                return true;
+                return;
             }
             if (danoDesde >= 0 && x.texto.isEmpty()) {
                 vacias += x.final;
-                return true;
+                return;
             }
             mostrarDano();
             t += x.texto;
             t += x.final;
             legibles += x.siguiente - x.inicio;
-            return true;
         }))
         return std::nullopt;
     mostrarDano();
     if (resto > 0)
         t += marcador(resto);
-    else if (t.endsWith("\r\n"))
+    else if (t.size() - desde >= 2 && t.endsWith("\r\n"))
         t.chop(2);
-    else if (t.endsWith('\n') || t.endsWith('\r'))
+    else if (t.size() > desde && (t.endsWith('\n') || t.endsWith('\r')))
         t.chop(1);
-    return std::pair{std::move(t), legibles};
+    return legibles;
 }
 
 // A place the turned log is given to, piece by piece: its bytes, and its
@@ -941,7 +1063,6 @@ bool copiar(int fd, qint64 desde, qint64 hasta, const Salida& salida)
     }
     return true;
 }
-
 
 // The turn of a log: its pieces written in issue order, oldest first.
 struct Giro {
@@ -974,7 +1095,8 @@ struct Giro {
                    l.finDe(i) - l.piezas[orden[j]].inicio <= kBloque)
                 ++j;
             const qint64 desde = l.piezas[orden[j - 1]].inicio, hasta = l.finDe(i);
-            if (j == k + 1 || siguienteDato(fd, desde, hasta) > desde || siguienteHueco(fd, desde, hasta) < hasta) {
+            if (j == k + 1 || siguienteDato(fd, desde, hasta) > desde ||
+                siguienteHueco(fd, desde, hasta) < hasta) {
                 if (!copiar(fd, l.piezas[i].inicio, l.finDe(i), salida))
                     return false;
                 ++k;
@@ -991,65 +1113,123 @@ struct Giro {
         }
         return true;
     }
-
-    // Whether the turned log, read as the view reads it, holds every
-    // invoice and damaged stretch in the turn's order, each whole (its
-    // core, from its first line that is not empty to its last, at the
-    // place it is written to: the same bytes), and nothing else but empty
-    // lines. Nothing when the log could not be read.
-    std::optional<bool> fiel() const
-    {
-        // The pieces expected, in order, and where the next one is written.
-        qsizetype k = 0;
-        qint64 en = 0;
-        const auto esperada = [&]() -> std::optional<Pieza> {
-            for (; k < orden.size(); ++k) {
-                const Pieza& p = l.piezas[orden[k]];
-                const qint64 largo = l.finDe(orden[k]) - p.inicio;
-                if (p.factura() || p.numero == kDanada) {
-                    Pieza e{en, en + p.nucleoIni - p.inicio, en + p.nucleoFin - p.inicio, p.numero, 0};
-                    en += largo;
-                    ++k;
-                    return e;
-                }
-                en += largo;
-            }
-            return std::nullopt;
-        };
-        bool igual = true;
-        Lector lector;
-        const auto comparar = [&](qsizetype hasta) {
-            for (qsizetype i = 0; i < hasta && igual; ++i) {
-                const Pieza& p = lector.piezas[i];
-                if (!p.factura() && p.numero != kDanada)
-                    continue;
-                const auto e = esperada();
-                igual = e && e->nucleoIni == p.nucleoIni && e->nucleoFin == p.nucleoFin && e->numero == p.numero;
-            }
-            lector.olvidar(hasta);
-        };
-        const auto linea = [&](const Linea& x) {
-            lector.tomar(x);
-            return true;
-        };
-        Partidor<decltype(linea)> partidor(0, linea);
-        const bool leido = escribir(Salida{[&](QByteArrayView b) {
-                                               partidor.dar(b);
-                                               comparar(lector.finales());
-                                               return igual;
-                                           },
-                                           [&](qint64 n) {
-                                               partidor.hueco(n);
-                                               return true;
-                                           }});
-        if (!leido && igual)
-            return std::nullopt;
-        partidor.terminar();
-        lector.terminar(l.tamano);
-        comparar(lector.piezas.size());
-        return igual && !esperada();
-    }
 };
+
+// The turned log read back as it is written, as the view reads it: whether
+// it holds every invoice and damaged stretch in the turn's order, each
+// whole (its core, from its first line that is not empty to its last, at
+// the place it is written to: the same bytes), and nothing else but empty
+// lines.
+class Relectura {
+public:
+    Relectura(const Lectura& l, const QList<qsizetype>& orden) : l_(l), orden_(orden) {}
+    Relectura(const Relectura&) = delete;
+    Relectura& operator=(const Relectura&) = delete;
+
+    // The next bytes written: false once they differ.
+    bool dar(QByteArrayView b)
+    {
+        partidor_.dar(b);
+        comparar(lector_.finales());
+        return igual_;
+    }
+    void hueco(qint64 n) { partidor_.hueco(n); }
+    bool igual() const { return igual_; }
+    // All was written: whether it read back whole.
+    bool terminar()
+    {
+        partidor_.terminar();
+        lector_.terminar(l_.tamano);
+        comparar(lector_.piezas.size());
+        return igual_ && !esperada();
+    }
+
+private:
+    // The next piece expected to read back, where it is written.
+    std::optional<Pieza> esperada()
+    {
+        for (; k_ < orden_.size(); ++k_) {
+            const Pieza& p = l_.piezas[orden_[k_]];
+            const qint64 en = en_;
+            en_ += l_.finDe(orden_[k_]) - p.inicio;
+            if (p.factura() || p.numero == kDanada) {
+                ++k_;
+                return Pieza{en, en + p.nucleoIni - p.inicio, en + p.nucleoFin - p.inicio, p.numero, 0};
+            }
+        }
+        return std::nullopt;
+    }
+    // The first `hasta` pieces read back against those expected.
+    void comparar(qsizetype hasta)
+    {
+        for (qsizetype i = 0; i < hasta && igual_; ++i) {
+            const Pieza& p = lector_.piezas[i];
+            if (!p.factura() && p.numero != kDanada)
+                continue;
+            const auto e = esperada();
+            igual_ = e && e->nucleoIni == p.nucleoIni && e->nucleoFin == p.nucleoFin && e->numero == p.numero;
+        }
+        lector_.olvidar(hasta);
+    }
+    struct Tomar {
+        Lector* lector;
+        bool operator()(const Linea& x)
+        {
+            lector->tomar(x);
+            return true;
+        }
+    };
+
+    const Lectura& l_;
+    const QList<qsizetype>& orden_;
+    qsizetype k_ = 0; // the next piece of `orden_` expected
+    qint64 en_ = 0;   // where it is written
+    bool igual_ = true;
+    Lector lector_;
+    Tomar tomar_{&lector_};
+    Partidor<Tomar> partidor_{0, tomar_};
+};
+
+// Which file a descriptor reads, and how it stood: a file another copy
+// turned (another inode) or wrote to (another size or time) is not the same.
+struct Identidad {
+    dev_t dispositivo;
+    ino_t nodo;
+    off_t tamano;
+    qint64 segundos, nanosegundos;
+    bool operator==(const Identidad&) const = default;
+};
+std::optional<Identidad> identidadDe(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return Identidad{st.st_dev, st.st_ino, st.st_size, qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec)};
+}
+
+// The log read and ordered for a turn; what a turn answers instead when
+// there is nothing to turn, or it is left as it is (more damage than a start
+// may copy, or numbers that contradict the order it would take).
+struct Estudio {
+    Lectura l;
+    Orden o;
+};
+std::variant<OrdenHFC, Estudio> estudiar(int fd, qint64 tamano)
+{
+    auto l = leer(fd, tamano, kRestoMaximo, kPiezasMaximas);
+    if (!l)
+        return OrdenHFC::Fallido;
+    if (!l->completa)
+        return OrdenHFC::Dejado;
+    auto o = ordenar(fd, *l);
+    if (!o)
+        return OrdenHFC::Fallido;
+    if (!o->bajadas)
+        return OrdenHFC::EnOrden;
+    if (o->incierto || l->danos > kRestoMaximo)
+        return OrdenHFC::Dejado;
+    return Estudio{std::move(*l), std::move(*o)};
+}
 
 } // namespace
 
@@ -1078,32 +1258,34 @@ std::optional<QString> LeerHFC(const QString& ruta, qint64 maximo)
     auto o = ordenar(f.fd(), *l);
     if (!o)
         return std::nullopt;
-    if (qEnvironmentVariableIsSet("HFC_DEPURAR"))
-        for (qsizetype i = 0; i < l->piezas.size(); ++i) {
-            const Pieza& p = l->piezas[i];
-            std::fprintf(stderr, "%lld: [%lld %lld %lld) n=%d cola=%d fin=%lld\n", (long long)i, (long long)p.inicio, (long long)p.nucleoIni, (long long)p.nucleoFin, p.numero, p.cola, (long long)l->finDe(i));
-        }
-    QList<QByteArray> partes;
+    QByteArray t;
+    bool algo = false; // something is shown
     if (o->incierto) {
-        partes.append(QByteArray(kIncierto));
+        t = Cp1252::codificar(kIncierto);
+        algo = true;
         o->vista.clear();
         for (qsizetype i = 0; i < l->piezas.size(); ++i)
             o->vista.append(i);
     }
+    Bloques bloques(f.fd(), l->tamano);
     qint64 usados = 0;
     for (const qsizetype i : std::as_const(o->vista)) {
-        auto t = textoDe(f.fd(), *l, i);
-        if (!t)
+        const qsizetype antes = t.size();
+        if (algo)
+            t += "\r\n";
+        const auto legibles = agregarTexto(t, bloques, *l, i);
+        if (!legibles)
             return std::nullopt;
-        if (usados + t->second > maximo)
+        if (usados + *legibles > maximo) {
+            t.truncate(antes);
             break;
-        usados += t->second;
-        partes.append(std::move(t->first));
+        }
+        usados += *legibles;
+        algo = true;
     }
-    if (partes.isEmpty())
+    if (!algo)
         return QString();
     // The line end (or the damage) that closes the log closes what is shown.
-    QByteArray t = partes.join(QByteArrayLiteral("\r\n"));
     if (l->cerrado)
         t += "\r\n";
     return Cp1252::decodificar(t);
@@ -1112,42 +1294,32 @@ std::optional<QString> LeerHFC(const QString& ruta, qint64 maximo)
 OrdenHFC OrdenarHFC(const QString& ruta)
 {
     // A look without the lock: a log in this program's order is left alone.
+    std::variant<OrdenHFC, Estudio> visto;
+    std::optional<Identidad> cual;
     {
         const Abierto f(ruta);
         if (!f)
             return OrdenHFC::EnOrden;
-        auto l = leer(f.fd(), f.tamano(), kRestoMaximo, kPiezasMaximas);
-        if (!l)
-            return OrdenHFC::Fallido;
-        if (!l->completa)
-            return OrdenHFC::Dejado;
-        const auto o = ordenar(f.fd(), *l);
-        if (!o)
-            return OrdenHFC::Fallido;
-        if (!o->bajadas)
-            return OrdenHFC::EnOrden;
-        if (o->incierto)
-            return OrdenHFC::Dejado;
+        visto = estudiar(f.fd(), f.tamano());
+        if (const auto* r = std::get_if<OrdenHFC>(&visto))
+            return *r;
+        cual = identidadDe(f.fd());
     }
     const Cerrojo cerrojo = Cerrojo::DeArchivo(ruta);
     if (!cerrojo)
         return OrdenHFC::Ocupado;
-    // Read again under the lock: another copy may have turned it meanwhile.
+    // Read again under the lock, unless it is the same file, unchanged:
+    // another copy may have turned it, or issued an invoice, meanwhile.
     const Abierto f(ruta);
     if (!f)
         return OrdenHFC::Fallido;
-    auto l = leer(f.fd(), f.tamano(), kRestoMaximo, kPiezasMaximas);
-    if (!l)
-        return OrdenHFC::Fallido;
-    if (!l->completa)
-        return OrdenHFC::Dejado;
-    const auto o = ordenar(f.fd(), *l);
-    if (!o)
-        return OrdenHFC::Fallido;
-    if (!o->bajadas)
-        return OrdenHFC::EnOrden;
-    if (o->incierto || l->danos > kRestoMaximo)
-        return OrdenHFC::Dejado;
+    if (!cual || identidadDe(f.fd()) != cual) {
+        visto = estudiar(f.fd(), f.tamano());
+        if (const auto* r = std::get_if<OrdenHFC>(&visto))
+            return *r;
+    }
+    const Lectura* l = &std::get<Estudio>(visto).l;
+    const Orden* o = &std::get<Estudio>(visto).o;
     // A piece whose last line has no end of its own (damage that took the
     // line end the invoice after it begins with, a log's unended last line)
     // ends it with the first line end of what follows it: the same in the
@@ -1161,8 +1333,8 @@ OrdenHFC OrdenarHFC(const QString& ruta)
     for (qsizetype i = 0; i < l->piezas.size(); ++i) {
         const Pieza& p = l->piezas[i];
         const bool ultima = i + 1 == l->piezas.size();
-        const bool sinFinal = ultima ? ultimo != '\n' && ultimo != '\r'
-                                     : p.numero == kDanada && p.nucleoFin == l->finDe(i);
+        const bool sinFinal =
+            ultima ? ultimo != '\n' && ultimo != '\r' : p.numero == kDanada && p.nucleoFin == l->finDe(i);
         if (!sinFinal)
             continue;
         if (ultima || despues[i] < 0) {
@@ -1177,31 +1349,33 @@ OrdenHFC OrdenarHFC(const QString& ruta)
         if (suyo->isEmpty() || *suyo != *nuevo)
             return OrdenHFC::Dejado;
     }
-    // The turned log read as the view reads it gives every piece back in
-    // its new place: else (damage that took what told two invoices apart)
-    // it is left.
+    // Written whole, the turned log read back as the view reads it gives
+    // every piece in its new place before it takes the log's place: else
+    // (damage that took what told two invoices apart) it is left.
     const Giro giro{f.fd(), *l, o->giro};
-    const auto fiel = giro.fiel();
-    if (!fiel)
-        return OrdenHFC::Fallido;
-    if (!*fiel)
-        return OrdenHFC::Dejado;
     ArchivoRegistros::atributosNormales(ruta);
     Archivos::Reemplazo r;
     if (!r.abrir(ruta))
         return OrdenHFC::Fallido;
     Caida::Paso(kOperacionGiro, QStringLiteral("temporal"));
+    Relectura relectura(*l, o->giro);
     qint64 escritos = 0;
+    bool escrito = true;
     const bool hecho = giro.escribir(Salida{[&](QByteArrayView b) {
-                                                if (!r.escribir(b))
-                                                    return false;
-                                                if ((escritos += b.size()) >= kBloque)
+                                                escrito = r.escribir(b);
+                                                if (escrito && (escritos += b.size()) >= kBloque)
                                                     Caida::Paso(kOperacionGiro, QStringLiteral("bloque"));
-                                                return true;
+                                                return escrito && relectura.dar(b);
                                             },
-                                            [&](qint64 n) { return r.hueco(n); }});
+                                            [&](qint64 n) {
+                                                escrito = r.hueco(n);
+                                                relectura.hueco(n);
+                                                return escrito;
+                                            }});
     if (!hecho)
-        return OrdenHFC::Fallido;
+        return !escrito || relectura.igual() ? OrdenHFC::Fallido : OrdenHFC::Dejado;
+    if (!relectura.terminar())
+        return OrdenHFC::Dejado;
     Caida::Paso(kOperacionGiro, QStringLiteral("escrito"));
     return r.confirmar() ? OrdenHFC::Ordenado : OrdenHFC::Fallido;
 }
