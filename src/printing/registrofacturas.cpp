@@ -379,17 +379,22 @@ struct Pieza {
 //
 // An invoice is found by its own lines: its number line followed by its
 // time line (or by damage that took it). Its header is the text before the
-// number line, up to a run of three empty lines or more, damage, the entry
-// before, or a header's length; it ends with its first run of six empty
-// lines after its number line, or within an entry's length. Between two
-// invoices only empty lines stand (the six that end the one and the three
-// that begin the other, and what a footer and a header add): the later one
-// takes three of them and as many as the log's first header begins with,
-// as far as there are more than nine. Whatever else stands between two
-// invoices does not read as an invoice and is a damaged stretch, whatever
-// its bytes (a rest of footer after six empty lines, clean and short,
-// excepted): it takes the empty lines after the invoice before it; the
-// invoice after it begins where its last line ends.
+// number line, up to a run of three empty lines or more, damage, the
+// invoice before, or a header's length (where text too long for a header
+// runs up to it, at the furthest two empty lines within that length: the
+// text took the first of the three line ends the invoice begins with). It
+// ends with its first run of six empty lines after its number line, or
+// within an entry's length. Between two invoices only empty lines stand
+// (the six that end the one and the three that begin the other, and what a
+// footer and a header add): the later one takes three of them and as many
+// as the log's first header begins with, as far as there are more than
+// nine. Text with no damage, no longer than a footer, set apart from a
+// header by three empty lines or more, is still that header's at the log's
+// start or after nine empty lines that end the invoice before, else the
+// rest of that invoice's footer. Whatever else stands between two invoices
+// does not read as an invoice and is a damaged stretch, whatever its
+// bytes: it takes the empty lines after the invoice before it; the invoice
+// after it begins where its last line ends.
 class Lector {
 public:
     // Reading stops (`sigue` false) past `maxDanos` damaged bytes or
@@ -509,6 +514,8 @@ private:
         }
         if (vacias_ >= kInicio)
             larga_.largo = vacias_;
+        if (vacias_ >= kSeparacion)
+            separacion_ = {corridaAntesSig_, vacias_, l.inicio};
         if (clase == 'd') {
             if (!enDano_)
                 dano_ = {l.inicio, ultimoTextoSig_, vacias_};
@@ -659,30 +666,43 @@ private:
                 fin = siguiente = larga_.antesFin;
             }
             // Text with no damage, no longer than a footer or header, set
-            // apart by three empty lines or more: the start of this header
-            // after the log's start or after the nine empty lines that end
-            // the invoice before and begin this one; else the rest of the
-            // footer of the invoice before.
+            // apart from this header by three empty lines or more: the
+            // start of this header at the log's start or after the nine
+            // empty lines that end the invoice before and begin this one;
+            // the rest of the footer of the invoice before up to nine
+            // empty lines in it, and the start of this header after them;
+            // else all the rest of that footer.
             const bool corta =
                 tope == Tope::Corrida && fin >= 0 && limpio_ && fin - primerNoVacia_ <= kPieMaximo;
-            qsizetype primera = -1; // the kept line where that text begins
-            if (corta && (!a || (vaciasIniciales_ >= kSeparacion && larga_.largo < kSeparacion)))
-                for (qsizetype j = nucleo; j >= 0 && lineas_[j].inicio >= primerNoVacia_; --j)
-                    if (lineas_[j].inicio == primerNoVacia_)
-                        primera = j;
+            qint64 encabezado = -1;             // where the header's text begins in it
+            qsizetype antes = vaciasIniciales_; // the empty lines before that
+            if (corta && larga_.largo < kSeparacion) {
+                if (!a || vaciasIniciales_ >= kSeparacion) {
+                    encabezado = primerNoVacia_;
+                } else if (separacion_.despues > primerNoVacia_ && separacion_.despues < larga_.inicio) {
+                    encabezado = separacion_.despues;
+                    antes = separacion_.largo;
+                }
+            }
+            qsizetype primera = -1; // the kept line where it begins
+            for (qsizetype j = nucleo; encabezado >= 0 && j >= 0 && lineas_[j].inicio >= encabezado; --j)
+                if (lineas_[j].inicio == encabezado)
+                    primera = j;
             if (primera >= 0) {
+                if (encabezado != primerNoVacia_)
+                    a->nucleoFin = separacion_.antesSig;
                 fin = -1;
                 nucleo = primera;
-                b.nucleoIni = primerNoVacia_;
+                b.nucleoIni = encabezado;
             }
             if (fin < 0) {
                 // Only empty lines before the header.
                 if (a) {
-                    b.inicio = separar(*a, vaciasIniciales_, nucleo);
+                    b.inicio = separar(*a, antes, nucleo);
                 } else {
                     b.inicio = barrera_;
                     if (barrera_ == 0)
-                        encabezado_ = int(std::clamp<qsizetype>(vaciasIniciales_ - kInicio, 0, kExtraMaximo));
+                        encabezado_ = int(std::clamp<qsizetype>(antes - kInicio, 0, kExtraMaximo));
                 }
             } else if (a && corta) {
                 a->nucleoFin = larga_.antesSig;
@@ -725,6 +745,14 @@ private:
         qint64 inicio = 0, antesFin = 0, antesSig = 0;
         qsizetype largo = 0;
     } larga_;
+    // The last run of nine empty lines or more: where the line after the
+    // last one that is not empty before it begins, how many it holds, and
+    // where the line after it begins.
+    struct {
+        qint64 antesSig = 0;
+        qsizetype largo = 0;
+        qint64 despues = -1;
+    } separacion_;
     // The last damaged stretch (damaged lines with only empty lines
     // between): where it begins, where the line after the last text line
     // before it begins, and the empty lines between.

@@ -1185,6 +1185,63 @@ private slots:
         }
     }
 
+    // Logs of up to 60 invoices, the earlier program's, this one's or both,
+    // whose header and footer change now and then among texts with empty
+    // lines at the top, inside and at the end (a header with three inside,
+    // a footer with six), blank ones too, with a fixed seed: the view lists
+    // every invoice once, newest first, each with all its lines, before the
+    // turn and after it; the turn takes every one and keeps every line.
+    void formatosAlAzar()
+    {
+        const QStringList encabezados = {
+            QStringLiteral("    Q u i v e r a l"),
+            QStringLiteral("\r\n\r\n    Q u i v e r a l"),
+            QStringLiteral("GARITA\r\n\r\n\r\nNORTE"),
+            QString(),
+            QStringLiteral("\r\nA\r\n\r\n\r\n\r\nB\r\n"),
+            QStringLiteral("        Q u i v e r a l\r\n    EXIJA SIEMPRE SU FACTURA\r\n")};
+        const QStringList pies = {QStringLiteral("    GRACIAS"),
+                                  QString(),
+                                  QStringLiteral("\r\n\r\n"),
+                                  QStringLiteral("\r\n    GRACIAS POR PREFERIRNOS\r\n"),
+                                  QStringLiteral("PIE\r\n\r\n\r\n\r\n\r\n\r\n\r\nOTRO"),
+                                  QStringLiteral("A\r\n\r\n\r\n")};
+        QRandomGenerator azar(11);
+        for (int ronda = 0; ronda < 80; ++ronda) {
+            CarpetaPrueba c;
+            const QString ruta = c.en("Quiveral.HFC");
+            const int total = 2 + int(azar.bounded(60u));
+            const int heredadas = heredadasAlAzar(azar, total);
+            QStringList e;
+            qsizetype encabezado = 0, pie = 0;
+            for (int n = 1; n <= total; ++n) {
+                if (azar.bounded(4u) == 0)
+                    encabezado = azar.bounded(quint32(encabezados.size()));
+                if (azar.bounded(4u) == 0)
+                    pie = azar.bounded(quint32(pies.size()));
+                e << entradaNumero(n, n % 1440, encabezados[encabezado], pies[pie]);
+            }
+            const QByteArray viejo =
+                (heredadas > 0 ? escritoAntes(e.mid(0, heredadas)) : QByteArray()) + unidas(e.mid(heredadas));
+            QVERIFY(EscribirArchivo(ruta, viejo));
+            const QString donde =
+                QStringLiteral("round %1: %2 invoices, %3 earlier").arg(ronda).arg(total).arg(heredadas);
+            const auto comprobar = [&] {
+                const QString v = *Factura::LeerHFC(ruta, 1 << 24);
+                return secuencia(v) == numeros(total, 1) &&
+                       sinVacias(v) == sinVacias(alReves(e).join(QString()));
+            };
+            QVERIFY2(comprobar(), qPrintable(donde));
+            const Factura::OrdenHFC orden = Factura::OrdenarHFC(ruta);
+            QVERIFY2(orden == (heredadas >= 2 ? Factura::OrdenHFC::Ordenado : Factura::OrdenHFC::EnOrden),
+                     qPrintable(donde));
+            const QByteArray nuevo = LeerArchivo(ruta);
+            QVERIFY2(orden == Factura::OrdenHFC::Ordenado ? mismasLineas(viejo, nuevo) : nuevo == viejo,
+                     qPrintable(donde));
+            QVERIFY2(comprobar(), qPrintable(donde));
+        }
+    }
+
     // The number and the log entry are written together, or neither: a
     // failing disk at either file, Recursos held by another copy, a format
     // that cannot be read.
