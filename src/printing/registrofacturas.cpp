@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <deque>
 #include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
@@ -355,6 +354,30 @@ qint64 paso(qint64 previo, qint64 numero)
     return d > kVuelta / 2 ? d - kVuelta : d;
 }
 
+// The last items of a sequence, in order, the first ones let go of as
+// it goes (a queue kept in one array, moved back now and then).
+template <class T> class Ultimas {
+public:
+    qsizetype size() const { return v_.size() - primera_; }
+    bool empty() const { return size() == 0; }
+    T& operator[](qsizetype i) { return v_[primera_ + i]; }
+    const T& operator[](qsizetype i) const { return v_[primera_ + i]; }
+    T& front() { return v_[primera_]; }
+    T& back() { return v_.back(); }
+    void agregar(const T& x) { v_.append(x); }
+    void quitarPrimera()
+    {
+        if (++primera_ >= 4096 && primera_ * 2 >= v_.size()) {
+            v_.remove(0, primera_);
+            primera_ = 0;
+        }
+    }
+
+private:
+    QList<T> v_;
+    qsizetype primera_ = 0;
+};
+
 // What a piece of the log is, when it is no invoice (an invoice: its number).
 constexpr qint32 kDanada = -2; // a stretch that does not read as invoices
 constexpr qint32 kSuelta = -3; // line ends an earlier program left after its last invoice
@@ -498,10 +521,10 @@ private:
             lineas_.back().fin = l.fin;
             lineas_.back().siguiente = l.siguiente;
         } else {
-            lineas_.push_back({l.inicio, l.fin, l.siguiente, clase});
+            lineas_.agregar({l.inicio, l.fin, l.siguiente, clase});
         }
         while (lineas_.size() > 128 && lineas_[1].inicio + kEncabezadoMaximo + 1024 < l.inicio)
-            lineas_.pop_front();
+            lineas_.quitarPrimera();
         if (clase == 'v') {
             if (vacias_ == 0) {
                 corridaIni_ = l.inicio;
@@ -573,7 +596,7 @@ private:
     // before.
     void anclar()
     {
-        const qsizetype n = qsizetype(lineas_.size()) - 1;
+        const qsizetype n = lineas_.size() - 1;
         const Previa numero = lineas_[n];
         // Back from the number line over the header's text and its empty
         // lines, up to what ends it.
@@ -725,13 +748,13 @@ private:
     qsizetype maxPiezas_;
     bool sigue_ = true;
     Estado estado_ = Estado::Libre;
-    std::deque<Previa> lineas_; // the last lines, back past a header's length
-    int encabezado_ = 0;        // empty lines the log's first header begins with
-    qsizetype abierta_ = -1;    // the invoice whose lines are still being read
-    qint32 numeroPrevio_ = -1;  // the number of the line before, when it is a number line
-    qint64 barrera_ = 0;        // where the lines begin that may be a header's
-    qint64 colaDesde_ = 0;      // where the open invoice's number line begins
-    qint64 colaHuecos_ = 0;     // the bytes of holes since (no entry's length)
+    Ultimas<Previa> lineas_;   // the last lines, back past a header's length
+    int encabezado_ = 0;       // empty lines the log's first header begins with
+    qsizetype abierta_ = -1;   // the invoice whose lines are still being read
+    qint32 numeroPrevio_ = -1; // the number of the line before, when it is a number line
+    qint64 barrera_ = 0;       // where the lines begin that may be a header's
+    qint64 colaDesde_ = 0;     // where the open invoice's number line begins
+    qint64 colaHuecos_ = 0;    // the bytes of holes since (no entry's length)
     // The last line that is not empty: where its text ends, where the next
     // line begins; where the next line after its last text line begins.
     qint64 ultimoFin_ = 0, ultimoSig_ = 0, ultimoTextoSig_ = 0;

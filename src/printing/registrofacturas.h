@@ -49,8 +49,10 @@ std::optional<QString> LeerHFC(const QString& ruta, qint64 maximo);
 // the view shows, the other way round, each byte for byte, a hole kept as
 // a hole, the line ends the earlier program added after its last invoice
 // kept after them. The turned log holds exactly the lines it held, and is
-// read back, before it is written, to give every invoice and damaged
-// stretch whole at the place it is written to. Under the Recursos lock, in
+// read back as it is written, before it takes the log's place, to give
+// every invoice and damaged stretch whole at the place it is written to
+// (what was read without the lock is kept when the log did not change
+// meanwhile). Under the Recursos lock, in
 // one checked whole-file rewrite streamed from the old file: the old log
 // stays byte-identical when it fails. A log in this program's order is left
 // alone without taking the lock. So is (Dejado) one with more than
