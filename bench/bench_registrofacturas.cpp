@@ -14,7 +14,8 @@
 // 2. The Ctrl+F view's read (Factura::LeerHFC) of a 16 MB log of 36,000
 //    invoices, in this program's order and with its turn failed (still
 //    newest first), against a plain text widget (QPlainTextEdit) loading
-//    the same text. Goal: the read takes no longer than the widget.
+//    the same text. Goal: the read takes no longer than the widget. Also
+//    the look a start takes at the log in order (left alone).
 //
 //   bench_registrofacturas [MB...] [-r RUNS]   (RUNS for the view, default 5;
 //                                               MB default 32 128 256)
@@ -162,6 +163,10 @@ int main(int argc, char** argv)
         f.close();
         ImprimirRango(que,
                       Medir(o.veces, [&] { texto = Factura::LeerHFC(ruta, kVista).value_or(QString()); }));
+        // The look every start takes at a log already in order.
+        if (bytes.constData() == log.constData())
+            ImprimirRango("start's look at it (in order, left alone)",
+                          Medir(o.veces, [&] { Factura::OrdenarHFC(ruta); }));
     }
     texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     ImprimirRango("QPlainTextEdit::setPlainText, the same text",

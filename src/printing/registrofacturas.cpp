@@ -933,7 +933,11 @@ std::optional<Orden> ordenar(int fd, Lectura& l)
     tramos = tramosDe(l.piezas, &libre);
 
     Orden o;
-    qint32 mayorSubida = -1, menorBajada = -1; // the least newest number of those going up, and so on
+    // A stretch going up is shown before every one going down: the numbers
+    // contradict that when all of one going up come before all of one
+    // going down (the lowest of the highest numbers of those going up, the
+    // highest of the lowest of those going down).
+    qint32 mayorSubida = -1, menorBajada = -1;
     for (const Tramo& t : std::as_const(tramos)) {
         if (t.sentido < 0) {
             o.bajadas = true;
@@ -1258,6 +1262,69 @@ std::optional<Identidad> identidadDe(int fd)
     return Identidad{st.st_dev, st.st_ino, st.st_size, qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec)};
 }
 
+// Whether some stretch of the log goes down, told fast for the look a
+// start takes: from the number line right before each time line, the rest
+// passed over in blocks (a hole unread). Nothing when the log could not be
+// read.
+std::optional<bool> bajaAlguna(int fd, qint64 tamano)
+{
+    static constexpr char kHora[] = "HORA/FECHA  ";
+    constexpr qsizetype kArrastre = 128; // bytes kept from one block for the next: a number line and more
+    constexpr qsizetype kHoraLarga = 31;
+    QList<Pieza> facturas;
+    QByteArray b;      // the end of the block before, then the block
+    qint64 base = 0;   // where `b` begins
+    qint64 visto = -1; // the last time line looked at
+    for (qint64 p = 0; p < tamano;) {
+        const qint64 dato = siguienteDato(fd, p, tamano);
+        if (dato > p) {
+            b.clear(); // lines across a hole are damaged
+            base = p = dato;
+            continue;
+        }
+        const qint64 n = qMin(kBloque, siguienteHueco(fd, p, tamano) - p);
+        const qsizetype antes = b.size();
+        b.resize(antes + n);
+        if (!Archivos::LeerEnDescriptor(fd, b.data() + antes, n, p))
+            return std::nullopt;
+        p += n;
+        const auto finDeLinea = [](char c) {
+            return c == '\n' || c == '\r';
+        };
+        for (qsizetype i = b.indexOf(kHora); i >= 0; i = b.indexOf(kHora, i + 1)) {
+            if (base + i <= visto)
+                continue;
+            // The whole time line, and its end, in hand.
+            if (i + kHoraLarga + 1 > b.size() && p < tamano)
+                break;
+            visto = base + i;
+            if (i == 0 || !finDeLinea(b[i - 1]) || !esLineaHora(QByteArrayView(b).sliced(i, kHoraLarga)) ||
+                (i + kHoraLarga < b.size() && !finDeLinea(b[i + kHoraLarga])))
+                continue;
+            // The line before it.
+            qsizetype fin = i - 1;
+            if (b[fin] == '\n' && fin > 0 && b[fin - 1] == '\r')
+                --fin;
+            qsizetype inicio = fin;
+            while (inicio > 0 && !finDeLinea(b[inicio - 1]))
+                --inicio;
+            if (inicio == 0 && base > 0)
+                continue;
+            const QByteArrayView linea = QByteArrayView(b).sliced(inicio, fin - inicio);
+            const qint32 numero = esDanada(linea) ? -1 : numeroDe(linea);
+            if (numero >= 0)
+                facturas.append(Pieza{base + inicio, base + inicio, base + i, numero, 0});
+        }
+        if (b.size() > kArrastre) {
+            base += b.size() - kArrastre;
+            b = b.right(kArrastre);
+        }
+    }
+    qsizetype libre = 0;
+    const QList<Tramo> tramos = tramosDe(facturas, &libre);
+    return std::any_of(tramos.begin(), tramos.end(), [](const Tramo& t) { return t.sentido < 0; });
+}
+
 // The log read and ordered for a turn; what a turn answers instead when
 // there is nothing to turn, or it is left as it is (more damage than a start
 // may copy, or numbers that contradict the order it would take).
@@ -1350,6 +1417,11 @@ OrdenHFC OrdenarHFC(const QString& ruta)
     {
         const Abierto f(ruta);
         if (!f)
+            return OrdenHFC::EnOrden;
+        const auto baja = bajaAlguna(f.fd(), f.tamano());
+        if (!baja)
+            return OrdenHFC::Fallido;
+        if (!*baja)
             return OrdenHFC::EnOrden;
         visto = estudiar(f.fd(), f.tamano());
         if (const auto* r = std::get_if<OrdenHFC>(&visto))

@@ -55,7 +55,8 @@ std::optional<QString> LeerHFC(const QString& ruta, qint64 maximo);
 // meanwhile). Under the Recursos lock, in
 // one checked whole-file rewrite streamed from the old file: the old log
 // stays byte-identical when it fails. A log in this program's order is left
-// alone without taking the lock. So is (Dejado) one with more than
+// alone without taking the lock, told by a fast look at the number lines
+// before its time lines. So is (Dejado) one with more than
 // kRestoMaximo damaged bytes, holes included, or whose numbers contradict
 // the order it would take, or whose damage took what tells two pieces
 // apart, so that turned they would not read back the same.
