@@ -9,10 +9,13 @@
 //    it is: too much to copy at a start) and the view's read, in seconds.
 //    Then a 16 MB newest-first log with 4,096 zero bytes between two of its
 //    invoices in the middle: the whole turn, and the view's read before it.
+//    And the view's read of 2,000 invoices followed by 64 MB of random
+//    bytes (one damaged stretch, passed over once).
 // 2. The Ctrl+F view's read (Factura::LeerHFC) of a 16 MB log of 36,000
 //    invoices, in this program's order and with its turn failed (still
 //    newest first), against a plain text widget (QPlainTextEdit) loading
-//    the same text. Goal: the read takes no longer than the widget.
+//    the same text. Goal: the read takes no longer than the widget. Also
+//    the look a start takes at the log in order (left alone).
 //
 //   bench_registrofacturas [MB...] [-r RUNS]   (RUNS for the view, default 5;
 //                                               MB default 32 128 256)
@@ -25,6 +28,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QRandomGenerator>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -110,6 +114,23 @@ int main(int argc, char** argv)
     ImprimirRango("view read, 6 GB of zeros (sparse)", Medir(1, [&] { Factura::LeerHFC(ruta, 16 << 20); }));
 
     constexpr qint64 kVista = 16 * 1024 * 1024;
+
+    // 2,000 invoices followed by 64 MB of random bytes: the view passes
+    // over them once, one damaged stretch.
+    {
+        QByteArray basura(64 << 20, Qt::Uninitialized);
+        QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(basura.data()), basura.size() / 4);
+        QFile f(ruta);
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        for (int i = 1; i <= 2000; ++i)
+            if (f.write(entrada(i)) < 0)
+                return 1;
+        if (f.write(basura) != basura.size())
+            return 1;
+    }
+    ImprimirRango("view read, 2,000 invoices and 64 MB of random bytes",
+                  Medir(o.veces, [&] { Factura::LeerHFC(ruta, kVista); }));
     const int n = int(kVista / entrada(1).size());
     QByteArray log;
     for (int i = 1; i <= n; ++i)
@@ -142,6 +163,10 @@ int main(int argc, char** argv)
         f.close();
         ImprimirRango(que,
                       Medir(o.veces, [&] { texto = Factura::LeerHFC(ruta, kVista).value_or(QString()); }));
+        // The look every start takes at a log already in order.
+        if (bytes.constData() == log.constData())
+            ImprimirRango("start's look at it (in order, left alone)",
+                          Medir(o.veces, [&] { Factura::OrdenarHFC(ruta); }));
     }
     texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     ImprimirRango("QPlainTextEdit::setPlainText, the same text",

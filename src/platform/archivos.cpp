@@ -171,9 +171,10 @@ mode_t ModoDe(QFileDevice::Permissions p)
 
 // The temporary files of earlier replacements of the file `nombre` in the
 // folder open on `dir` that a kill or a power cut left behind: removed once
-// they are old enough that no replacement can still be writing them.
+// they are older than `edad` (by default, old enough that no replacement
+// can still be writing them; 0: whatever their age).
 constexpr std::chrono::minutes kRestoViejo{10};
-void quitarRestos(int dir, const QByteArray& nombre)
+void quitarRestos(int dir, const QByteArray& nombre, std::chrono::seconds edad = kRestoViejo)
 {
     const int copia = ::dup(dir);
     DIR* d = copia < 0 ? nullptr : ::fdopendir(copia);
@@ -190,7 +191,8 @@ void quitarRestos(int dir, const QByteArray& nombre)
             continue;
         struct stat st;
         if (::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            ahora - std::chrono::system_clock::from_time_t(st.st_mtime) > kRestoViejo)
+            (edad <= std::chrono::seconds(0) ||
+             ahora - std::chrono::system_clock::from_time_t(st.st_mtime) > edad))
             ::unlinkat(dir, e->d_name, 0);
     }
     ::closedir(d);
@@ -639,6 +641,17 @@ bool Reemplazar(const QString& ruta, const std::function<bool(const EscribirPiez
     return r.confirmar();
 }
 
+void QuitarTemporales(const QString& ruta)
+{
+    const QByteArray r = QFile::encodeName(QFileInfo(ruta).absoluteFilePath());
+    const QByteArray carpeta = carpetaDe(r);
+    const int dir = ::open(carpeta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    quitarRestos(dir, r.mid(carpeta == "/" ? 1 : carpeta.size() + 1), std::chrono::seconds(0));
+    ::close(dir);
+}
+
 Reemplazo::~Reemplazo()
 {
     cancelar();
@@ -716,11 +729,22 @@ bool Reemplazo::escribir(QByteArrayView bytes)
     return ok_;
 }
 
+bool Reemplazo::hueco(qint64 n)
+{
+    if (fd_ < 0 || !ok_ || n < 0)
+        return false;
+    ok_ = ::lseek(fd_, off_t(n), SEEK_CUR) >= 0;
+    return ok_;
+}
+
 bool Reemplazo::confirmar()
 {
     if (fd_ < 0)
         return false;
-    bool ok = ok_ && Sincronizar(fd_, ruta_) && fallaPara(ruta_) != Falla::Tipo::Renombre;
+    // A hole at the end is in the file only once its size reaches past it.
+    const off_t fin = ::lseek(fd_, 0, SEEK_CUR);
+    bool ok = ok_ && fin >= 0 && ::ftruncate(fd_, fin) == 0;
+    ok = ok && Sincronizar(fd_, ruta_) && fallaPara(ruta_) != Falla::Tipo::Renombre;
     ok = ::close(std::exchange(fd_, -1)) == 0 && ok;
     ok = ok && ::renameat(dir_, temporal_.constData(), dir_, nombre_.constData()) == 0;
     if (!ok) {

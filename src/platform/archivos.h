@@ -160,6 +160,11 @@ using EscribirPieza = std::function<bool(QByteArrayView pieza)>;
 bool Reemplazar(const QString& ruta, const std::function<bool(const EscribirPieza&)>& escribir,
                 std::optional<QFileDevice::Permissions> permisos = std::nullopt);
 
+// Removes every temporary file a replacement of `ruta` left beside it,
+// whatever its age: only for a caller that holds what every replacement of
+// that file holds (the lock of its folder), so that none is being written.
+void QuitarTemporales(const QString& ruta);
+
 // A whole-file replacement written piece by piece, for a content streamed
 // as it is made (a report page): `abrir` makes the temporary file beside
 // the name (false when the name holds anything but a regular file, or the
@@ -180,6 +185,9 @@ public:
     bool abrir(const QString& ruta, std::optional<QFileDevice::Permissions> permisos = std::nullopt,
                const QString& registros = QString());
     bool escribir(QByteArrayView bytes);
+    // Leaves the next `n` bytes unwritten: a hole, which reads as zeros and
+    // takes no room on a file system that keeps holes.
+    bool hueco(qint64 n);
     bool confirmar();
     void cancelar();
     bool abierto() const { return fd_ >= 0; }

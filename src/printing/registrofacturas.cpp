@@ -4,8 +4,8 @@
 #include "archivos.h"
 #include "cerrojo.h"
 #include "cp1252.h"
+#include "diario.h"
 #include "formatos_impresion.h"
-#include "impresora.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -18,28 +18,46 @@
 #include <type_traits>
 #include <unistd.h>
 #include <utility>
+#include <variant>
 
 namespace Factura {
 
 namespace {
 
-// Empty lines between two entries: the six that end one and the three that
-// begin the next.
-constexpr int kSeparacion = 9;
+// Empty lines an entry begins with, ends with, and so stands apart from
+// the one before by (a header or footer may add some of its own).
 constexpr int kInicio = 3;
 constexpr int kFinEntrada = 6;
+constexpr int kSeparacion = kFinEntrada + kInicio;
+// A header begins with at most this many empty lines of its own, as far as
+// the log's first entry tells.
+constexpr int kExtraMaximo = 8;
 // The log is read in blocks of this size, and turned in pieces of about it.
 constexpr qint64 kBloque = 1 << 20;
 // No line of an entry is longer (a header or footer holds at most 5000
-// characters), and no entry: a longer one is damage.
+// characters).
 constexpr qsizetype kLineaMaxima = 64 * 1024;
+// No entry's lines from its number line to its footer take more: what
+// goes on further without the empty lines that end it is not the entry's.
+// Nor does the view show more of one piece.
 constexpr qint64 kEntradaMaxima = 512 * 1024;
-// No header is longer: damage further on is not inside one.
+// No header's text is longer: text further before a number line is not
+// its header's.
 constexpr qint64 kEncabezadoMaximo = 16 * 1024;
-// The start of a log read to tell whether it begins newest first.
-constexpr qint64 kVistazo = 64 * 1024;
-// The pieces of a head a turn keeps (8 bytes each).
+// Text set apart from an entry's end by empty lines, with no damage and no
+// more than a footer holds, is the rest of its footer.
+constexpr qint64 kPieMaximo = 5000;
+// Two invoices one after the other on disk whose numbers differ by at most
+// this (counted round from 999999 to 1) were written in that order or the
+// opposite one; a greater jump (a number typed in the format window) tells
+// nothing.
+constexpr qint64 kPaso = 10;
+// The pieces a turn keeps (32 bytes each).
 constexpr qsizetype kPiezasMaximas = qsizetype(1) << 22;
+// What a view says of a log whose order its numbers contradict.
+const QString kIncierto =
+    QStringLiteral("<<< El orden de emisión de estas facturas no se pudo establecer: se muestran como "
+                   "están en el registro >>>");
 
 // The file open for reading on a descriptor, closed with it.
 class Abierto {
@@ -83,6 +101,14 @@ qint64 siguienteDato(int fd, qint64 p, qint64 hasta)
     return std::min<qint64>(d, hasta);
 }
 
+// The first byte at or after `p` (which holds data) that lies in a hole;
+// `hasta` when none does before it or the file system cannot tell.
+qint64 siguienteHueco(int fd, qint64 p, qint64 hasta)
+{
+    const off_t h = ::lseek(fd, off_t(p), SEEK_HOLE);
+    return h <= p ? hasta : std::min<qint64>(h, hasta);
+}
+
 // One line of the log: where it begins, where its text ends and where the
 // next line begins, its text and its line end (CR LF, LF, CR or none). A
 // damaged line (longer than any entry's, or holding a zero byte) comes
@@ -94,11 +120,32 @@ struct Linea {
     QByteArrayView texto;
     QByteArrayView final;
     bool danada = false;
+    qint64 hueco = 0; // of a damaged line: the bytes of holes in it
 };
 
+// A line no entry holds: longer than any, or with a control character
+// that no text typed or composed for an invoice has (a zero byte, a hole,
+// random bytes); a tab is text. CR and LF end lines, and a CR that a LF
+// may follow is not yet a line's end.
 bool esDanada(QByteArrayView t)
 {
-    return t.size() > kLineaMaxima || (!t.isEmpty() && std::memchr(t.data(), 0, t.size()) != nullptr);
+    if (t.size() > kLineaMaxima)
+        return true;
+    const auto control = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 && u != '\t' && u != '\r' && u != '\n';
+    };
+    // Eight bytes at a time: a word with no byte below 0x20 holds none.
+    constexpr quint64 kUnos = 0x0101010101010101ULL, kAltos = 0x8080808080808080ULL;
+    const char* d = t.data();
+    qsizetype i = 0;
+    for (; i + 8 <= t.size(); i += 8) {
+        quint64 x;
+        std::memcpy(&x, d + i, 8);
+        if (((x - kUnos * 0x20) & ~x & kAltos) != 0 && std::any_of(d + i, d + i + 8, control))
+            return true;
+    }
+    return std::any_of(d + i, d + t.size(), control);
 }
 
 // A line as the readers take it: a damaged one without its bytes.
@@ -190,6 +237,7 @@ public:
         } else if (danada_ < 0) {
             danada_ = base_;
         }
+        huecos_ += n;
         base_ += b_.size() + n;
         b_.clear();
     }
@@ -213,6 +261,7 @@ private:
             l.inicio = std::exchange(danada_, -1);
             l.texto = {};
             l.danada = true;
+            l.hueco = std::exchange(huecos_, 0);
         } else {
             l = marcada(l);
         }
@@ -222,6 +271,7 @@ private:
     QByteArray b_;       // the unfinished line, then the block after it
     qint64 base_;        // where `b_` begins
     qint64 danada_ = -1; // the unfinished line is damaged and began here (`b_` holds at most its CR)
+    qint64 huecos_ = 0;  // the bytes of holes in it
     F& linea_;
     bool sigue_ = true;
 };
@@ -241,7 +291,7 @@ template <class F> bool leerLineas(int fd, qint64 desde, qint64 hasta, F&& linea
             leido = dato;
             continue;
         }
-        bloque.resize(qMin(kBloque, hasta - leido));
+        bloque.resize(qMin(kBloque, siguienteHueco(fd, leido, hasta) - leido));
         if (!Archivos::LeerEnDescriptor(fd, bloque.data(), bloque.size(), leido))
             return false;
         partidor.dar(bloque);
@@ -250,112 +300,6 @@ template <class F> bool leerLineas(int fd, qint64 desde, qint64 hasta, F&& linea
     partidor.terminar();
     return true;
 }
-
-// Reads the log's lines backwards from a line's start, each byte once,
-// passing a hole without reading it.
-class LectorAtras {
-public:
-    LectorAtras(int fd, qint64 tope, qint64 tamano) : fd_(fd), tope_(tope), tamano_(tamano) {}
-
-    // The line that ends at `p` (a line's start, or the log's end), its
-    // text valid until the next call; nothing at `tope` or when the log
-    // could not be read (then `fallo`).
-    std::optional<Linea> anterior(qint64 p)
-    {
-        if (p <= tope_)
-            return std::nullopt;
-        qint64 q = p;
-        const auto c = byteEn(p - 1);
-        if (!c)
-            return std::nullopt;
-        if (*c == '\n' || *c == '\r') {
-            --q;
-            if (*c == '\n' && q > tope_) {
-                const auto cr = byteEn(q - 1);
-                if (!cr)
-                    return std::nullopt;
-                if (*cr == '\r')
-                    --q;
-            }
-        }
-        const auto s = inicioLinea(q);
-        if (!s)
-            return std::nullopt;
-        Linea l{*s, q, p, {}, {}, true};
-        if (q == *s) {
-            l.danada = false;
-        } else if (q - *s <= kLineaMaxima) {
-            if (!cubrir(q - 1, *s)) // the line's bytes all in the block
-                return std::nullopt;
-            l = marcada(Linea{*s, q, p, QByteArrayView(b_).sliced(*s - a_, q - *s), {}});
-        }
-        return l;
-    }
-    bool fallo() const { return fallo_; }
-
-private:
-    // Makes the block hold bytes [desde, x], reading the block that ends
-    // just after x (and reaches back to `desde`).
-    bool cubrir(qint64 x, qint64 desde)
-    {
-        if (x >= a_ && desde >= a_ && x < a_ + b_.size())
-            return true;
-        const qint64 z = qMin(tamano_, x + 1);
-        a_ = qMax(tope_, qMin(desde, z - kBloque));
-        b_.resize(z - a_);
-        if (!Archivos::LeerEnDescriptor(fd_, b_.data(), b_.size(), a_)) {
-            fallo_ = true;
-            b_.clear();
-            return false;
-        }
-        return true;
-    }
-    std::optional<char> byteEn(qint64 x)
-    {
-        if (!cubrir(x, x))
-            return std::nullopt;
-        return b_[x - a_];
-    }
-    // Just after the last line end before `q`, or `tope`; a hole is passed.
-    std::optional<qint64> inicioLinea(qint64 q)
-    {
-        for (qint64 s = q; s > tope_;) {
-            if (s <= a_ || s > a_ + b_.size()) {
-                // A new block: a hole that ends at `s` is passed to its start.
-                const qint64 vistazo = qMax(tope_, s - 4096);
-                if (siguienteDato(fd_, vistazo, s) >= s) {
-                    qint64 bajo = tope_, alto = vistazo; // [alto, s) is a hole
-                    while (bajo < alto) {
-                        const qint64 medio = bajo + (alto - bajo) / 2;
-                        if (siguienteDato(fd_, medio, s) >= s)
-                            alto = medio;
-                        else
-                            bajo = medio + 1;
-                    }
-                    s = alto;
-                    continue;
-                }
-                if (!cubrir(s - 1, s - 1))
-                    return std::nullopt;
-            }
-            const qsizetype n = s - a_;
-            const auto* d = b_.constData();
-            const auto* lf = static_cast<const char*>(memrchr(d, '\n', n));
-            const auto* cr = static_cast<const char*>(memrchr(d, '\r', n));
-            const char* m = !lf ? cr : !cr ? lf : std::max(lf, cr);
-            if (m)
-                return a_ + (m - d) + 1;
-            s = a_;
-        }
-        return tope_;
-    }
-
-    int fd_;
-    qint64 tope_, tamano_;
-    QByteArray b_;
-    qint64 a_ = 0; // where the block begins in the file
-    bool fallo_ = false;
-};
 
 // Whether a line is the time line that follows an entry's number line,
 // "HORA/FECHA  hh:mm  (dd/MM/yyyy)".
@@ -373,290 +317,504 @@ bool esLineaHora(QByteArrayView l)
     return true;
 }
 
-// The invoice number of a number line: the digits before the blanks that
-// stand before "P" and the gate; -1 when there are none.
-qint64 numeroDe(QByteArrayView l)
+// The invoice number of a number line as invoices print it: the prefix,
+// two blanks, the number, blanks up to the 26th column after the prefix's
+// two blanks, "P" and the gate's code; -1 when the line is none.
+qint32 numeroDe(QByteArrayView l)
 {
-    qsizetype p = l.size();
-    while (p > 0 && l[p - 1] != 'P')
-        --p;
-    if (p == 0)
+    if (l.size() < 4 || l.size() > 64)
         return -1;
-    qsizetype fin = p - 1;
+    qsizetype p = l.lastIndexOf('P');
+    if (p < 3 || l.size() - p - 1 > 3)
+        return -1;
+    qsizetype fin = p;
     while (fin > 0 && l[fin - 1] == ' ')
         --fin;
     qsizetype inicio = fin;
-    while (inicio > 0 && fin - inicio < 18 && l[inicio - 1] >= '0' && l[inicio - 1] <= '9')
+    while (inicio > 0 && fin - inicio < 9 && l[inicio - 1] >= '0' && l[inicio - 1] <= '9')
         --inicio;
-    if (inicio == fin)
+    const qsizetype cifras = fin - inicio;
+    if (cifras == 0 || inicio < 2 || l[inicio - 1] != ' ' || l[inicio - 2] != ' ')
         return -1;
-    qint64 v = 0;
+    const qsizetype prefijo = inicio - 2;
+    if (p - fin != qMax<qsizetype>(0, 26 - prefijo - cifras))
+        return -1;
+    qint32 v = 0;
     for (qsizetype i = inicio; i < fin; ++i)
         v = v * 10 + (l[i] - '0');
     return v;
 }
 
-// An entry of the log: where its piece begins, the damaged stretch just
-// before it (a piece of its own), its number, and how the entry before it
-// ends (its empty lines at the end and its last line that is not empty).
-struct Entrada {
-    qint64 inicio = 0;
-    qint64 danado = -1; // where that stretch begins; -1: none
-    qint64 numero = -1; // -1: its number line holds none
-    qsizetype colaPrevia = -1;
-    QByteArray ultimaPrevia;
-
-    qint64 grupo() const { return danado >= 0 ? danado : inicio; }
-};
-
-// `numero` was issued before `previo`: it comes before, counted round from
-// 999999 to 1 (the nearer way round). The stamps never tell: the clock may
-// have gone back.
-bool anterior(qint64 numero, qint64 previo)
+// How far invoice `numero` stands from `previo` in issue order, counted
+// round from 999999 to 1 the nearer way (positive: issued after it).
+qint64 paso(qint64 previo, qint64 numero)
 {
-    if (numero < 0 || previo < 0)
-        return false;
     constexpr qint64 kVuelta = FormatosImpresion::kNumeroMaximo;
-    const qint64 d = ((previo - numero) % kVuelta + kVuelta) % kVuelta;
-    return d > 0 && d < kVuelta / 2;
+    const qint64 d = ((numero - previo) % kVuelta + kVuelta) % kVuelta;
+    return d > kVuelta / 2 ? d - kVuelta : d;
 }
 
-// Finds the entries in the lines given to it in order. An entry's number
-// line and its time line ("HORA/FECHA  hh:mm  (dd/MM/yyyy)") complete it,
-// or its number line and a damaged line right after it.
-// The entry begins three lines (and as many as its header begins with)
-// before the end of the last run of at least nine empty lines (and those)
-// above its number line, after the entry before (at the log's start, a
-// run of three). Right after a damaged stretch (only empty lines between)
-// an entry begins where the stretch's last line ends, whatever lines it
-// took; unless the stretch lies inside an entry's header. How many empty
-// lines the headers begin with
-// is told by the first run of the log, when it is read from its start; the
-// entries of one log share their header. Given the lines from just after
-// an entry's time line on, it finds what it finds given the whole log.
-class Buscador {
+// The last items of a sequence, in order, the first ones let go of as
+// it goes (a queue kept in one array, moved back now and then).
+template <class T> class Ultimas {
 public:
-    // `encabezado`: the empty lines each header begins with; none: told by
-    // the first run. `alInicio`: the lines begin at the log's start (or at
-    // a piece's start).
-    Buscador(std::optional<int> encabezado, bool alInicio)
-        : aprender_(!encabezado), alInicio_(alInicio), extra_(encabezado.value_or(0))
-    {}
-    int encabezado() const { return extra_; }
-    // Where the damaged stretch the lines end with begins; -1: none.
-    qint64 danadoAlFinal() const { return danado_; }
-
-    // Takes the next line; true when it completes an entry, then in `hallada`.
-    bool tomar(const Linea& l)
+    qsizetype size() const { return v_.size() - primera_; }
+    bool empty() const { return size() == 0; }
+    T& operator[](qsizetype i) { return v_[primera_ + i]; }
+    const T& operator[](qsizetype i) const { return v_[primera_ + i]; }
+    T& front() { return v_[primera_]; }
+    T& back() { return v_.back(); }
+    void agregar(const T& x) { v_.append(x); }
+    void quitarPrimera()
     {
-        const qsizetype i = lineas_++;
-        inicios_[i % kRecordadas] = l.inicio;
-        if (l.danada) {
-            // A number line cut short by damage (its time line lost)
-            // completes its entry.
-            const bool completa = numero_ >= 0 && completar(l.inicio);
-            if (danado_ < 0)
-                danado_ = l.inicio;
-            finDanado_ = l.fin;
-            corrida_ = 0;
-            numero_ = -1;
-            return completa;
+        if (++primera_ >= 4096 && primera_ * 2 >= v_.size()) {
+            v_.remove(0, primera_);
+            primera_ = 0;
         }
-        const bool vacia = l.texto.isEmpty();
-        if (vacia) {
-            if (corrida_++ == 0)
-                inicioCorrida_ = i;
-        } else {
-            if (std::exchange(aprender_, false) && alInicio_ && inicioCorrida_ == 0 && corrida_ > kInicio)
-                extra_ = int(qMin<qsizetype>(corrida_ - kInicio, kExtraMaximo));
-            const qsizetype antes = kInicio + extra_;
-            // A stretch inside a header just begun (after its run of empty
-            // lines) stays in its entry.
-            const bool enEncabezado =
-                candidato_ && candidato_->danado < 0 && l.inicio - candidato_->inicio <= kEncabezadoMaximo;
-            const bool trasDano = danado_ >= 0 && !enEncabezado;
-            if (trasDano)
-                candidato_ = Entrada{finDanado_, danado_, -1, -1, {}};
-            else if (corrida_ >= kSeparacion + extra_ ||
-                     (alInicio_ && corrida_ >= antes && inicioCorrida_ == 0))
-                candidato_ = Entrada{inicios_[(i - antes) % kRecordadas], -1, -1, corrida_ - antes, ultima_};
-            danado_ = -1;
-            corrida_ = 0;
-            // The last line that is not empty, in a buffer kept for it.
-            ultima_.resize(l.texto.size());
-            if (!l.texto.isEmpty())
-                std::memcpy(ultima_.data(), l.texto.data(), size_t(l.texto.size()));
-        }
-        const bool completa = esLineaHora(l.texto) && completar(-1);
-        numero_ = vacia ? -1 : numeroDe(l.texto);
-        return completa;
     }
-    Entrada hallada;
 
 private:
-    // The entry whose number line came last is complete: true when it has
-    // a start (within a header's length of the damage at `en`, when given).
-    bool completar(qint64 en)
+    QList<T> v_;
+    qsizetype primera_ = 0;
+};
+
+// What a piece of the log is, when it is no invoice (an invoice: its number).
+constexpr qint32 kDanada = -2; // a stretch that does not read as invoices
+constexpr qint32 kSuelta = -3; // line ends an earlier program left after its last invoice
+constexpr qint32 kVacia = -4;  // empty lines before damage at the log's start, or a log with nothing else
+
+// The log is read as pieces, each up to where the next begins: invoices
+// (each with the empty lines it begins and ends with), damaged stretches,
+// and empty lines that belong to neither. An invoice's core runs from its
+// first line that is not empty to the end of its last one; so does a
+// damaged stretch's (without the last line's end).
+struct Pieza {
+    qint64 inicio = 0;
+    qint64 nucleoIni = 0;
+    qint64 nucleoFin = 0;
+    qint32 numero = kVacia;
+    qint32 cola = 0; // the empty lines after an invoice's core
+
+    bool factura() const { return numero >= 0; }
+};
+
+// Finds the pieces in the lines given to it in order.
+//
+// An invoice is found by its own lines: its number line followed by its
+// time line (or by damage that took it). Its header is the text before the
+// number line, up to a run of three empty lines or more, damage, the
+// invoice before, or a header's length (where text too long for a header
+// runs up to it, at the furthest two empty lines within that length: the
+// text took the first of the three line ends the invoice begins with). It
+// ends with its first run of six empty lines after its number line, or
+// within an entry's length. Between two invoices only empty lines stand
+// (the six that end the one and the three that begin the other, and what a
+// footer and a header add): the later one takes three of them and as many
+// as the log's first header begins with, as far as there are more than
+// nine. Text with no damage, no longer than a footer, set apart from a
+// header by three empty lines or more, is still that header's at the log's
+// start or after nine empty lines that end the invoice before, else the
+// rest of that invoice's footer. Whatever else stands between two invoices
+// does not read as an invoice and is a damaged stretch, whatever its
+// bytes: it takes the empty lines after the invoice before it; the invoice
+// after it begins where its last line ends.
+class Lector {
+public:
+    // Reading stops (`sigue` false) past `maxDanos` damaged bytes or
+    // `maxPiezas` pieces (-1: never).
+    explicit Lector(qint64 maxDanos = -1, qsizetype maxPiezas = -1)
+        : maxDanos_(maxDanos), maxPiezas_(maxPiezas)
+    {}
+    bool sigue() const { return sigue_; }
+
+    void tomar(const Linea& l)
     {
-        if (!candidato_ || (en >= 0 && en - candidato_->inicio > kEncabezadoMaximo))
-            return false;
-        hallada = *std::exchange(candidato_, std::nullopt);
-        hallada.numero = numero_;
-        return true;
-    }
-
-    static constexpr int kExtraMaximo = 8;
-    static constexpr int kRecordadas = 16; // more than kInicio + kExtraMaximo
-    bool aprender_;
-    bool alInicio_;
-    int extra_;
-    qsizetype lineas_ = 0;
-    qsizetype corrida_ = 0; // empty lines in a row up to here
-    qsizetype inicioCorrida_ = 0;
-    qint64 inicios_[kRecordadas] = {}; // where the last lines begin
-    qint64 danado_ = -1;               // the damaged stretch the lines since are in or after
-    qint64 finDanado_ = 0;             // where its last line's text ends
-    QByteArray ultima_;                // the last line that is not empty
-    std::optional<Entrada> candidato_;
-    qint64 numero_ = -1; // the number in the line before
-};
-
-// Where the pieces of bytes [desde, hasta) of the log begin: each entry's
-// (and the damaged stretch's before it), and a damaged end's when `hasta`
-// is the log's end. `desde` lies just after an entry's time line, or is
-// the start of the log or of a piece (`alInicio`).
-std::optional<QList<qint64>> piezasEn(int fd, qint64 desde, qint64 hasta, int encabezado, bool alInicio,
-                                      bool alFinal)
-{
-    QList<qint64> piezas;
-    Buscador buscador(encabezado, alInicio);
-    if (!leerLineas(fd, desde, hasta, [&](const Linea& l) {
-            if (buscador.tomar(l)) {
-                if (buscador.hallada.danado >= 0)
-                    piezas.append(buscador.hallada.danado);
-                piezas.append(buscador.hallada.inicio);
-            }
-            return true;
-        }))
-        return std::nullopt;
-    if (alFinal && buscador.danadoAlFinal() >= 0)
-        piezas.append(buscador.danadoAlFinal());
-    return piezas;
-}
-
-// What a piece of the head is when it is a damaged stretch.
-constexpr qint64 kDanada = -2;
-
-// The head of the log that was written newest first: its entries from the
-// first on, each issued before the numbered one above it (an entry whose
-// number cannot be read goes along when a numbered one follows).
-struct Cabeza {
-    int encabezado = 0;       // empty lines each header begins with
-    qint64 primera = -1;      // where its first piece begins; -1: no entry
-    qint64 fin = 0;           // where the piece after it begins, or the log's end
-    qint64 numeradas = 0;     // its entries with a number
-    QList<qint64> piezas;     // where its pieces begin (kept for a turn)
-    QList<qsizetype> danadas; // which of them are damaged stretches
-    QList<qint64> marcas;     // what each is: kDanada, or an entry's number (-1: none)
-    bool finDanado = false;   // `fin` begins the damaged stretch that ends the log
-    qint64 ultima = 0;        // where its last entry's piece begins
-    // How the entry before its last ends.
-    qsizetype colaPenultima = -1;
-    QByteArray ultimaPenultima;
-    qint64 danados = 0;   // damaged bytes passed
-    bool completa = true; // read to its end (false: it stopped at a bound)
-
-    bool recienteArriba() const { return numeradas >= 2; }
-};
-
-// How far the head is read: its first two numbered entries, within the
-// log's first kVistazo bytes of text and kRestoMaximo of damage (is there
-// anything to turn?); all of it (the view); all of it with its pieces,
-// within kRestoMaximo of damage and kPiezasMaximas pieces (a turn).
-enum class Alcance { Vistazo, Vista, Giro };
-
-std::optional<Cabeza> leerCabeza(int fd, qint64 tamano, Alcance alcance)
-{
-    Cabeza c;
-    c.fin = tamano;
-    Buscador buscador(std::nullopt, true);
-    QList<Entrada> sueltas; // entries without a number after the last numbered one
-    qint64 ultimoNumero = -1;
-    qint64 legibles = 0;
-    bool cerrada = false; // the head ended before the log
-    const auto agregar = [&](const Entrada& e) {
-        if (alcance != Alcance::Giro)
+        if (!sigue_)
             return;
-        if (e.danado >= 0) {
-            c.danadas.append(c.piezas.size());
-            c.piezas.append(e.danado);
-            c.marcas.append(kDanada);
+        const char clase = l.danada ? 'd' : l.texto.isEmpty() ? 'v' : 't';
+        if (l.danada) {
+            danos += l.fin - l.inicio;
+            sigue_ = maxDanos_ < 0 || danos <= maxDanos_;
         }
-        c.piezas.append(e.inicio);
-        c.marcas.append(e.numero);
+        const bool ancla = numeroPrevio_ >= 0 && (clase == 'd' || esLineaHora(l.texto));
+        if (ancla)
+            anclar();
+        if (estado_ == Estado::Cola && clase != 'v' &&
+            l.siguiente - colaDesde_ - colaHuecos_ - l.hueco > kEntradaMaxima)
+            terminarCola();
+        colaHuecos_ += l.hueco;
+        agregar(l, clase);
+        if (estado_ == Estado::Cola) {
+            if (clase == 'v' && vacias_ == kFinEntrada)
+                terminarCola();
+        } else if (clase == 'v') {
+            if (primerNoVacia_ < 0)
+                ++vaciasIniciales_;
+        } else {
+            if (primerNoVacia_ < 0)
+                primerNoVacia_ = l.inicio;
+            limpio_ = limpio_ && clase == 't';
+        }
+        if (ancla && estado_ == Estado::Cola)
+            barrera_ = l.siguiente;
+        numeroPrevio_ = clase == 't' ? numeroDe(l.texto) : -1;
+        cerrado = clase == 'd' || !l.final.isEmpty();
+        leido = l.siguiente;
+        if (maxPiezas_ >= 0 && piezas.size() > maxPiezas_)
+            sigue_ = false;
+    }
+
+    // The log ended at `tamano`.
+    void terminar(qint64 tamano)
+    {
+        Pieza* a = abierta_ >= 0 ? &piezas[abierta_] : nullptr;
+        if (estado_ == Estado::Cola) {
+            a->nucleoFin = ultimoSig_;
+            a->cola = qint32(vacias_);
+        } else if (primerNoVacia_ < 0) {
+            if (a)
+                a->cola = qint32(vaciasIniciales_);
+            else if (tamano > 0)
+                piezas.append(Pieza{0, 0, 0, kVacia, 0});
+        } else if (a && limpio_ && ultimoFin_ - primerNoVacia_ <= kPieMaximo) {
+            a->nucleoFin = ultimoSig_;
+            a->cola = qint32(vacias_);
+        } else {
+            danada(a, primerNoVacia_, ultimoFin_);
+        }
+        abierta_ = -1;
+    }
+
+    QList<Pieza> piezas;
+    qint64 danos = 0;     // damaged bytes, holes included
+    bool cerrado = false; // the last line has its end, or is damaged
+    qint64 leido = 0;     // where the line after the last one taken begins
+
+    // The pieces that no later line changes: all but the invoice still open.
+    qsizetype finales() const { return abierta_ < 0 ? piezas.size() : abierta_; }
+    // Forgets the first `n` of them.
+    void olvidar(qsizetype n)
+    {
+        piezas.remove(0, n);
+        if (abierta_ >= 0)
+            abierta_ -= n;
+    }
+
+private:
+    enum class Estado {
+        Libre, // no invoice yet
+        Cola,  // in an invoice's lines after its number line
+        Hueco  // after an invoice's end
     };
+    // A line kept for the search of a header back from its number line.
+    struct Previa {
+        qint64 inicio, fin, siguiente;
+        char clase;
+    };
+
+    // Keeps the line, and what the search and the pieces need of it.
+    void agregar(const Linea& l, char clase)
+    {
+        // Damaged lines one after the other are kept as one: a header's
+        // search stops at the last.
+        if (clase == 'd' && !lineas_.empty() && lineas_.back().clase == 'd') {
+            lineas_.back().fin = l.fin;
+            lineas_.back().siguiente = l.siguiente;
+        } else {
+            lineas_.agregar({l.inicio, l.fin, l.siguiente, clase});
+        }
+        while (lineas_.size() > 128 && lineas_[1].inicio + kEncabezadoMaximo + 1024 < l.inicio)
+            lineas_.quitarPrimera();
+        if (clase == 'v') {
+            if (vacias_ == 0) {
+                corridaIni_ = l.inicio;
+                corridaAntesFin_ = ultimoFin_;
+                corridaAntesSig_ = ultimoSig_;
+            }
+            if (++vacias_ == kInicio)
+                larga_ = {corridaIni_, corridaAntesFin_, corridaAntesSig_, 0};
+            return;
+        }
+        if (vacias_ >= kInicio)
+            larga_.largo = vacias_;
+        if (vacias_ >= kSeparacion)
+            separacion_ = {corridaAntesSig_, vacias_, l.inicio};
+        if (clase == 'd') {
+            if (!enDano_)
+                dano_ = {l.inicio, ultimoTextoSig_, vacias_};
+            enDano_ = true;
+        } else {
+            enDano_ = false;
+            ultimoTextoSig_ = l.siguiente;
+        }
+        vacias_ = 0;
+        ultimoFin_ = l.fin;
+        ultimoSig_ = l.siguiente;
+    }
+
+    // The open invoice's lines end where its last line that is not empty
+    // ends; what follows is a gap, up to the next invoice.
+    void terminarCola()
+    {
+        piezas[abierta_].nucleoFin = ultimoSig_;
+        estado_ = Estado::Hueco;
+        barrera_ = ultimoSig_;
+        vaciasIniciales_ = vacias_;
+        primerNoVacia_ = -1;
+        limpio_ = true;
+    }
+
+    // The empty lines an invoice takes of the `r` before it.
+    qsizetype cabeza(qsizetype r) const
+    {
+        return r <= kInicio ? r : kInicio + std::clamp<qsizetype>(r - kSeparacion, 0, encabezado_);
+    }
+
+    // The `r` empty lines that end at line `k` (kept) lie between invoice
+    // `a` and the one that begins with the last of them it takes: where it
+    // begins.
+    qint64 separar(Pieza& a, qsizetype r, qsizetype k)
+    {
+        const qsizetype suyas = cabeza(r);
+        a.cola = qint32(r - suyas);
+        return lineas_[std::max<qsizetype>(0, k - suyas)].inicio;
+    }
+
+    // A damaged stretch whose core is [desde, hasta), after the invoice `a`
+    // (when there is one) and what empty lines follow it.
+    void danada(Pieza* a, qint64 desde, qint64 hasta)
+    {
+        if (a)
+            a->cola = qint32(vaciasIniciales_);
+        else if (desde > barrera_)
+            piezas.append(Pieza{barrera_, barrera_, barrera_, kVacia, 0});
+        piezas.append(Pieza{desde, desde, hasta, kDanada, 0});
+    }
+
+    // The line before the last one kept is the number line of an invoice:
+    // where its header begins, and so what stands between it and what went
+    // before.
+    void anclar()
+    {
+        const qsizetype n = lineas_.size() - 1;
+        const Previa numero = lineas_[n];
+        // Back from the number line over the header's text and its empty
+        // lines, up to what ends it.
+        enum class Tope { Barrera, Dano, Corrida, Corte, Limite } tope = Tope::Barrera;
+        qsizetype nucleo = n; // its first text line (the number line when none)
+        qsizetype corrida = 0;
+        // The furthest two empty lines back within a header's length: where
+        // text too long for a header (that took the first line end of this
+        // invoice's three) gives way to it.
+        qsizetype corte = -1, corridaCorte = 0, nucleoCorte = n;
+        qsizetype k = n - 1;
+        for (; k >= 0; --k) {
+            const Previa& p = lineas_[k];
+            if (p.inicio < barrera_)
+                break;
+            if (p.clase == 'v') {
+                ++corrida;
+                continue;
+            }
+            if (p.clase == 'd') {
+                tope = Tope::Dano;
+                break;
+            }
+            if (corrida >= kInicio) {
+                tope = Tope::Corrida;
+                break;
+            }
+            if (numero.inicio - p.inicio > kEncabezadoMaximo) {
+                tope = Tope::Limite;
+                break;
+            }
+            if (corrida == kInicio - 1) {
+                corte = k;
+                corridaCorte = corrida;
+                nucleoCorte = nucleo;
+            }
+            corrida = 0;
+            nucleo = k;
+        }
+        // A long run of empty lines reaching past the lines kept.
+        if (k < 0 && lineas_.front().inicio > barrera_ && corrida >= kInicio)
+            tope = Tope::Corrida;
+        if (tope == Tope::Limite && corte >= 0) {
+            tope = Tope::Corte;
+            k = corte;
+            corrida = corridaCorte;
+            nucleo = nucleoCorte;
+        }
+        Pieza b{0, lineas_[nucleo].inicio, 0, numeroPrevio_, 0};
+        if (estado_ == Estado::Cola) {
+            // No six empty lines since the invoice before: its lines end
+            // where this header begins, or at damage right before it.
+            Pieza& a = piezas[abierta_];
+            switch (tope) {
+            case Tope::Dano:
+                a.nucleoFin = dano_.antesSig;
+                a.cola = qint32(dano_.vacias);
+                piezas.append(Pieza{dano_.inicio, dano_.inicio, lineas_[k].fin, kDanada, 0});
+                b.inicio = lineas_[k].fin;
+                break;
+            case Tope::Limite:
+                a.cola = 0;
+                a.nucleoFin = b.inicio = lineas_[k].siguiente;
+                break;
+            case Tope::Corrida:
+                a.nucleoFin = larga_.antesSig;
+                b.inicio = separar(a, larga_.largo, nucleo);
+                break;
+            case Tope::Corte:
+                a.nucleoFin = lineas_[k].siguiente;
+                b.inicio = separar(a, corrida, nucleo);
+                break;
+            case Tope::Barrera:
+                a.nucleoFin = barrera_;
+                b.inicio = separar(a, corrida, nucleo);
+                break;
+            }
+        } else {
+            Pieza* a = estado_ == Estado::Hueco ? &piezas[abierta_] : nullptr;
+            // What stands before the header (and after the invoice before,
+            // or the log's start) that is not empty: where its last line
+            // ends, and where this invoice then begins.
+            qint64 fin = -1, siguiente = -1;
+            if (tope == Tope::Dano || tope == Tope::Corte) {
+                fin = siguiente = lineas_[k].fin;
+            } else if (tope == Tope::Limite) {
+                fin = lineas_[k].fin;
+                siguiente = lineas_[k].siguiente;
+            } else if (tope == Tope::Corrida && primerNoVacia_ >= 0 && primerNoVacia_ < larga_.inicio) {
+                fin = siguiente = larga_.antesFin;
+            }
+            // Text with no damage, no longer than a footer or header, set
+            // apart from this header by three empty lines or more: the
+            // start of this header at the log's start or after the nine
+            // empty lines that end the invoice before and begin this one;
+            // the rest of the footer of the invoice before up to nine
+            // empty lines in it, and the start of this header after them;
+            // else all the rest of that footer.
+            const bool corta =
+                tope == Tope::Corrida && fin >= 0 && limpio_ && fin - primerNoVacia_ <= kPieMaximo;
+            qint64 encabezado = -1;             // where the header's text begins in it
+            qsizetype antes = vaciasIniciales_; // the empty lines before that
+            if (corta && larga_.largo < kSeparacion) {
+                if (!a || vaciasIniciales_ >= kSeparacion) {
+                    encabezado = primerNoVacia_;
+                } else if (separacion_.despues > primerNoVacia_ && separacion_.despues < larga_.inicio) {
+                    encabezado = separacion_.despues;
+                    antes = separacion_.largo;
+                }
+            }
+            qsizetype primera = -1; // the kept line where it begins
+            for (qsizetype j = nucleo; encabezado >= 0 && j >= 0 && lineas_[j].inicio >= encabezado; --j)
+                if (lineas_[j].inicio == encabezado)
+                    primera = j;
+            if (primera >= 0) {
+                if (encabezado != primerNoVacia_)
+                    a->nucleoFin = separacion_.antesSig;
+                fin = -1;
+                nucleo = primera;
+                b.nucleoIni = encabezado;
+            }
+            if (fin < 0) {
+                // Only empty lines before the header.
+                if (a) {
+                    b.inicio = separar(*a, antes, nucleo);
+                } else {
+                    b.inicio = barrera_;
+                    if (barrera_ == 0)
+                        encabezado_ = int(std::clamp<qsizetype>(antes - kInicio, 0, kExtraMaximo));
+                }
+            } else if (a && corta) {
+                a->nucleoFin = larga_.antesSig;
+                b.inicio = separar(*a, larga_.largo, nucleo);
+            } else {
+                danada(a, primerNoVacia_, fin);
+                b.inicio = siguiente;
+            }
+        }
+        piezas.append(b);
+        abierta_ = piezas.size() - 1;
+        estado_ = Estado::Cola;
+        colaDesde_ = numero.inicio;
+        colaHuecos_ = 0;
+        enDano_ = false;
+        ultimoTextoSig_ = ultimoSig_ = numero.siguiente;
+    }
+
+    qint64 maxDanos_;
+    qsizetype maxPiezas_;
+    bool sigue_ = true;
+    Estado estado_ = Estado::Libre;
+    Ultimas<Previa> lineas_;   // the last lines, back past a header's length
+    int encabezado_ = 0;       // empty lines the log's first header begins with
+    qsizetype abierta_ = -1;   // the invoice whose lines are still being read
+    qint32 numeroPrevio_ = -1; // the number of the line before, when it is a number line
+    qint64 barrera_ = 0;       // where the lines begin that may be a header's
+    qint64 colaDesde_ = 0;     // where the open invoice's number line begins
+    qint64 colaHuecos_ = 0;    // the bytes of holes since (no entry's length)
+    // The last line that is not empty: where its text ends, where the next
+    // line begins; where the next line after its last text line begins.
+    qint64 ultimoFin_ = 0, ultimoSig_ = 0, ultimoTextoSig_ = 0;
+    // Empty lines in a row up to here, and where they begin; what ends
+    // before them.
+    qsizetype vacias_ = 0;
+    qint64 corridaIni_ = 0, corridaAntesFin_ = 0, corridaAntesSig_ = 0;
+    // The last run of three empty lines or more: where it begins, what ends
+    // before it, and how many it holds.
+    struct {
+        qint64 inicio = 0, antesFin = 0, antesSig = 0;
+        qsizetype largo = 0;
+    } larga_;
+    // The last run of nine empty lines or more: where the line after the
+    // last one that is not empty before it begins, how many it holds, and
+    // where the line after it begins.
+    struct {
+        qint64 antesSig = 0;
+        qsizetype largo = 0;
+        qint64 despues = -1;
+    } separacion_;
+    // The last damaged stretch (damaged lines with only empty lines
+    // between): where it begins, where the line after the last text line
+    // before it begins, and the empty lines between.
+    bool enDano_ = false;
+    struct {
+        qint64 inicio = 0, antesSig = 0;
+        qsizetype vacias = 0;
+    } dano_;
+    // In a gap: empty lines before its first line that is not empty, where
+    // that begins, and whether all of them are text.
+    qsizetype vaciasIniciales_ = 0;
+    qint64 primerNoVacia_ = -1;
+    bool limpio_ = true;
+};
+
+// The log read whole into its pieces.
+struct Lectura {
+    QList<Pieza> piezas;
+    qint64 tamano = 0;
+    qint64 danos = 0;
+    bool cerrado = false;
+    bool completa = true; // not stopped at a bound
+
+    qint64 finDe(qsizetype i) const { return i + 1 < piezas.size() ? piezas[i + 1].inicio : tamano; }
+};
+
+std::optional<Lectura> leer(int fd, qint64 tamano, qint64 maxDanos = -1, qsizetype maxPiezas = -1)
+{
+    Lector lector(maxDanos, maxPiezas);
     if (!leerLineas(fd, 0, tamano, [&](const Linea& l) {
-            if (l.danada)
-                c.danados += l.fin - l.inicio;
-            else
-                legibles += l.siguiente - l.inicio;
-            if (alcance != Alcance::Vista && c.danados > kRestoMaximo) {
-                c.completa = false;
-                return false;
-            }
-            if (alcance == Alcance::Vistazo && legibles > kVistazo)
-                return false;
-            if (!buscador.tomar(l))
-                return true;
-            const Entrada& e = buscador.hallada;
-            if (c.primera < 0)
-                c.primera = e.grupo();
-            if (e.numero < 0) {
-                sueltas.append(e);
-                return true;
-            }
-            if (ultimoNumero >= 0 && !anterior(e.numero, ultimoNumero)) {
-                c.fin = sueltas.isEmpty() ? e.grupo() : sueltas.first().grupo();
-                cerrada = true;
-                return false;
-            }
-            for (const Entrada& s : std::as_const(sueltas))
-                agregar(s);
-            sueltas.clear();
-            agregar(e);
-            ultimoNumero = e.numero;
-            ++c.numeradas;
-            c.ultima = e.inicio;
-            c.colaPenultima = e.colaPrevia;
-            c.ultimaPenultima = e.ultimaPrevia;
-            if (c.piezas.size() > kPiezasMaximas) {
-                c.completa = false;
-                return false;
-            }
-            return alcance != Alcance::Vistazo || c.numeradas < 2;
+            lector.tomar(l);
+            return lector.sigue();
         }))
         return std::nullopt;
-    c.encabezado = buscador.encabezado();
-    if (!cerrada && c.completa) {
-        if (!sueltas.isEmpty())
-            c.fin = sueltas.first().grupo();
-        else if (buscador.danadoAlFinal() >= 0)
-            c.fin = buscador.danadoAlFinal();
-        c.finDanado = sueltas.isEmpty() && buscador.danadoAlFinal() >= 0;
-    }
-    return c;
-}
-
-// Bytes [desde, hasta) of the log, in blocks.
-bool copiar(int fd, qint64 desde, qint64 hasta, const Archivos::EscribirPieza& escribir)
-{
-    QByteArray b;
-    for (qint64 p = desde; p < hasta; p += b.size()) {
-        b.resize(qMin(kBloque, hasta - p));
-        if (!Archivos::LeerEnDescriptor(fd, b.data(), b.size(), p) || !escribir(b))
-            return false;
-    }
-    return true;
+    // Stopped at a bound before the log's end: its pieces are not all there.
+    if (lector.leido < tamano && !lector.sigue())
+        return Lectura{{}, tamano, lector.danos, false, false};
+    lector.terminar(tamano);
+    return Lectura{std::move(lector.piezas), tamano, lector.danos, lector.cerrado, true};
 }
 
 // The line end that begins at `p` (CR LF, LF or CR; empty: none there).
@@ -673,42 +831,149 @@ std::optional<QByteArray> finalEn(int fd, qint64 p, qint64 tamano)
     return QByteArray();
 }
 
-// Where the last entry of the head ends, given its piece's bytes: after the
-// first line that ends the entry before it (its footer's last line) with at
-// least as many empty lines after it as end that one; else after the empty
-// lines that end the piece, all but those the earlier program added, one
-// per invoice, when they are all there. What follows (those line ends, and
-// whatever stood after the entry) stays where it is.
-qsizetype finPropio(QByteArrayView bytes, const Cabeza& c)
+// The log's order, told by its invoices' numbers. Invoices one after the
+// other on disk whose numbers go up form a stretch written as this program
+// writes (each at the end); going down, one an earlier program wrote (each
+// at the head). The newest first are: what stands after the last invoice,
+// then the stretches going up from the last on disk to the first, each
+// from its end, then those going down from the first to the last, each as
+// it stands. Damage before an invoice goes with that invoice's stretch; the
+// line ends an earlier program left after its stretch's last invoice stay
+// after that stretch.
+struct Orden {
+    QList<qsizetype> vista; // the pieces newest first
+    QList<qsizetype> giro;  // the pieces oldest first, as a turn writes them
+    bool bajadas = false;   // some stretch was written newest first
+    bool incierto = false;  // its numbers say a stretch shown first was issued before one shown after it
+};
+
+struct Tramo {
+    qsizetype desde = 0, hasta = 0; // its pieces
+    int sentido = 0;                // 1 up, -1 down, 0 one invoice
+    qint32 ultimo = 0, menor = 0, mayor = 0;
+};
+
+QList<Tramo> tramosDe(const QList<Pieza>& piezas, qsizetype* libre)
 {
-    struct L {
-        qsizetype inicio;
-        bool vacia;
-        QByteArrayView texto;
+    // Which way the numbers go from one invoice to the next on disk: 1 up,
+    // -1 down, 0 neither (a jump, or a reset).
+    const auto sentido = [](qint64 d) {
+        return d >= 1 && d <= kPaso ? 1 : d <= -1 && d >= -kPaso ? -1 : 0;
     };
-    QList<L> lineas;
-    partirLineas(bytes, 0, true, [&](const Linea& l) {
-        lineas.append({qsizetype(l.inicio), l.texto.isEmpty(), l.texto});
-    });
-    const auto inicioDe = [&](qsizetype k) {
-        return k < lineas.size() ? lineas[k].inicio : bytes.size();
-    };
-    if (c.colaPenultima >= 0 && !c.ultimaPenultima.isEmpty()) {
-        for (qsizetype k = 0; k < lineas.size(); ++k) {
-            if (lineas[k].texto != QByteArrayView(c.ultimaPenultima))
+    QList<qsizetype> facturas;
+    for (qsizetype i = 0; i < piezas.size(); ++i)
+        if (piezas[i].factura())
+            facturas.append(i);
+    QList<Tramo> tramos;
+    *libre = 0;
+    for (qsizetype f = 0; f < facturas.size(); ++f) {
+        const qsizetype i = facturas[f];
+        const qint32 n = piezas[i].numero;
+        // Line ends an earlier program left stay with the stretch before.
+        for (qsizetype j = *libre; j < i; ++j)
+            if (piezas[j].numero == kSuelta && !tramos.isEmpty() && tramos.back().hasta == j)
+                tramos.back().hasta = *libre = j + 1;
+        if (!tramos.isEmpty()) {
+            Tramo& t = tramos.back();
+            const qint64 d = paso(t.ultimo, n);
+            const int s = sentido(d);
+            // A step the next one turns back from by less begins the next
+            // stretch (a reset at the turn of a log turned in part).
+            const qint64 siguiente = f + 1 < facturas.size() ? paso(n, piezas[facturas[f + 1]].numero) : 0;
+            const bool vuelta = sentido(siguiente) == -s && qAbs(siguiente) < qAbs(d);
+            if (s != 0 && (t.sentido == 0 || t.sentido == s) && !vuelta) {
+                t.sentido = s;
+                t.hasta = i + 1;
+                t.ultimo = n;
+                t.menor = qMin(t.menor, n);
+                t.mayor = qMax(t.mayor, n);
+                *libre = i + 1;
                 continue;
-            qsizetype vacias = 0;
-            while (k + 1 + vacias < lineas.size() && lineas[k + 1 + vacias].vacia)
-                ++vacias;
-            if (vacias >= c.colaPenultima)
-                return inicioDe(k + 1 + c.colaPenultima);
+            }
+        }
+        tramos.append(Tramo{*libre, i + 1, 0, n, n, n});
+        *libre = i + 1;
+    }
+    for (qsizetype j = *libre; j < piezas.size(); ++j)
+        if (piezas[j].numero == kSuelta && !tramos.isEmpty() && tramos.back().hasta == j)
+            tramos.back().hasta = *libre = j + 1;
+    return tramos;
+}
+
+// Orders the pieces of `l`, first setting apart, in each stretch written
+// newest first, the line ends after its last invoice beyond those the
+// invoice before it ends with (the earlier program added one per invoice).
+std::optional<Orden> ordenar(int fd, Lectura& l)
+{
+    qsizetype libre = 0;
+    QList<Tramo> tramos = tramosDe(l.piezas, &libre);
+    for (qsizetype t = tramos.size() - 1; t >= 0; --t) {
+        if (tramos[t].sentido >= 0)
+            continue;
+        qsizetype x = tramos[t].hasta - 1;
+        if (x < 1 || !l.piezas[x - 1].factura())
+            continue;
+        Pieza& ultima = l.piezas[x];
+        const qint32 propias = l.piezas[x - 1].cola;
+        if (ultima.cola <= propias)
+            continue;
+        // Where its own empty lines end.
+        const qint64 hasta = qMin(l.finDe(x), ultima.nucleoFin + 2 * qint64(propias) + 2);
+        QByteArray b(hasta - ultima.nucleoFin, Qt::Uninitialized);
+        if (!Archivos::LeerEnDescriptor(fd, b.data(), b.size(), ultima.nucleoFin))
+            return std::nullopt;
+        qsizetype p = 0;
+        for (qint32 v = 0; v < propias && p < b.size(); ++v)
+            p += b[p] == '\r' && p + 1 < b.size() && b[p + 1] == '\n' ? 2 : 1;
+        const qint64 en = ultima.nucleoFin + p;
+        const Pieza suelta{en, en, en, kSuelta, ultima.cola - propias};
+        ultima.cola = propias;
+        l.piezas.insert(x + 1, suelta);
+    }
+    tramos = tramosDe(l.piezas, &libre);
+
+    Orden o;
+    // A stretch going up is shown before every one going down: the numbers
+    // contradict that when all of one going up come before all of one
+    // going down (the lowest of the highest numbers of those going up, the
+    // highest of the lowest of those going down).
+    qint32 mayorSubida = -1, menorBajada = -1;
+    for (const Tramo& t : std::as_const(tramos)) {
+        if (t.sentido < 0) {
+            o.bajadas = true;
+            menorBajada = qMax(menorBajada, t.menor);
+        } else {
+            mayorSubida = mayorSubida < 0 ? t.mayor : qMin(mayorSubida, t.mayor);
         }
     }
-    qsizetype t = 0; // the empty lines that end the piece
-    while (t < lineas.size() && lineas[lineas.size() - 1 - t].vacia)
-        ++t;
-    const qsizetype propias = t >= kFinEntrada + c.numeradas ? t - c.numeradas : t;
-    return inicioDe(lineas.size() - t + propias);
+    o.incierto = o.bajadas && mayorSubida >= 0 && mayorSubida < menorBajada;
+    for (qsizetype i = l.piezas.size() - 1; i >= libre; --i)
+        o.vista.append(i);
+    for (qsizetype t = tramos.size() - 1; t >= 0; --t)
+        if (tramos[t].sentido >= 0)
+            for (qsizetype i = tramos[t].hasta - 1; i >= tramos[t].desde; --i)
+                o.vista.append(i);
+    for (const Tramo& t : std::as_const(tramos))
+        if (t.sentido < 0)
+            for (qsizetype i = t.desde; i < t.hasta; ++i)
+                o.vista.append(i);
+    for (qsizetype t = tramos.size() - 1; t >= 0; --t) {
+        if (tramos[t].sentido >= 0)
+            continue;
+        for (qsizetype i = tramos[t].hasta - 1; i >= tramos[t].desde; --i)
+            if (l.piezas[i].numero != kSuelta)
+                o.giro.append(i);
+        for (qsizetype i = tramos[t].desde; i < tramos[t].hasta; ++i)
+            if (l.piezas[i].numero == kSuelta)
+                o.giro.append(i);
+    }
+    for (const Tramo& t : std::as_const(tramos))
+        if (t.sentido >= 0)
+            for (qsizetype i = t.desde; i < t.hasta; ++i)
+                o.giro.append(i);
+    for (qsizetype i = libre; i < l.piezas.size(); ++i)
+        o.giro.append(i);
+    return o;
 }
 
 // What the view says of a damaged stretch of `n` bytes.
@@ -717,192 +982,384 @@ QByteArray marcador(qint64 n)
     return "<<< " + QByteArray::number(n) + " bytes ilegibles >>>";
 }
 
-// The view being made: the pieces shown, newest first, and how much of
-// `maximo` their text has taken.
-struct Vista {
-    explicit Vista(qint64 m) : maximo(m) {}
-    qint64 maximo;
-    qint64 usados = 0;
-    QList<QByteArray> partes;
-    bool llena = false;
+// The log's bytes for the view, read a block at a time around the pieces
+// asked for (they mostly stand one right before or after the other).
+class Bloques {
+public:
+    Bloques(int fd, qint64 tamano) : fd_(fd), tamano_(tamano) {}
 
-    // Adds piece [desde, hasta) when its text fits: its lines as they
-    // stand, a damaged one as a marker (so is all of the piece past
-    // kEntradaMaxima), without the line end after the last. False when the
-    // log could not be read.
-    bool agregar(int fd, qint64 desde, qint64 hasta)
+    // Bytes [desde, hasta) when they fit in a block that holds no hole;
+    // nothing otherwise, or when the block could not be read.
+    std::optional<QByteArrayView> tramo(qint64 desde, qint64 hasta)
     {
-        if (llena)
-            return true;
-        QByteArray t;
-        qint64 legibles = 0, resto = 0;
-        if (!leerLineas(fd, desde, hasta, [&](const Linea& l) {
-                if (resto > 0 || t.size() > kEntradaMaxima) {
-                    resto += l.siguiente - l.inicio;
-                    return true;
-                }
-                if (l.danada) {
-                    t += marcador(l.fin - l.inicio);
-                } else {
-                    t += l.texto;
-                    legibles += l.siguiente - l.inicio;
-                }
-                t += l.final;
-                return true;
-            }))
-            return false;
-        if (resto > 0)
-            t += marcador(resto);
-        else if (t.endsWith('\n'))
-            t.chop(t.endsWith("\r\n") ? 2 : 1);
-        else if (t.endsWith('\r'))
-            t.chop(1);
-        if (usados + legibles > maximo) {
-            llena = true;
-            return true;
+        if (hasta - desde > kBloque)
+            return std::nullopt;
+        if (desde < a_ || hasta > a_ + b_.size()) {
+            // Back from it when the reading goes back, else on from it.
+            qint64 a = hasta <= a_ ? qMax<qint64>(0, hasta - kBloque) : desde;
+            const qint64 z = qMin(tamano_, a + kBloque);
+            if (z < hasta)
+                a = qMax<qint64>(0, hasta - kBloque);
+            b_.resize(qMin(tamano_, a + kBloque) - a);
+            a_ = a;
+            // A block around a hole is not read: its pieces are, each alone.
+            limpio_ = siguienteDato(fd_, a, a + b_.size()) == a &&
+                      siguienteHueco(fd_, a, a + b_.size()) >= a + b_.size() &&
+                      Archivos::LeerEnDescriptor(fd_, b_.data(), b_.size(), a);
         }
-        usados += legibles;
-        partes.append(std::move(t));
-        return true;
+        if (!limpio_)
+            return std::nullopt;
+        return QByteArrayView(b_).sliced(desde - a_, hasta - desde);
     }
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+    qint64 tamano_;
+    QByteArray b_;
+    qint64 a_ = 0; // where `b_` begins
+    bool limpio_ = false;
 };
 
-// The pieces of bytes [tope, hasta) of the log, a stretch in this
-// program's order, newest first into `vista`: read back from `hasta` to a
-// point after which the entries are found as from the log's start (just
-// after an entry's time line, two entries back at least), then forward
-// from there. `tope` is the log's start or a piece's.
-bool recientesPrimero(int fd, qint64 tope, qint64 hasta, qint64 tamano, int encabezado, Vista& vista)
+// Gives `linea` each line of bytes [desde, hasta) of the log (a line's
+// start), from a block when it can, else read on its own.
+template <class F> bool lineasDe(Bloques& bloques, qint64 desde, qint64 hasta, F&& linea)
 {
-    constexpr qint64 kTramo = 256 * 1024;
-    LectorAtras atras(fd, tope, tamano);
-    qint64 b = hasta; // the pieces from here on are in the view
-    qint64 s = hasta; // the lines from here on have been read back
-    while (b > tope && !vista.llena) {
-        // Back past the time lines of two entries at least, and a stretch
-        // of text; then from just after the last time line passed.
-        int horas = 0;
-        qint64 leidas = 0;
-        while (s > tope) {
-            const auto l = atras.anterior(s);
-            if (!l)
-                return !atras.fallo();
-            if (esLineaHora(l->texto) && ++horas >= 2 && leidas >= kTramo) {
-                s = l->siguiente;
-                break;
+    if (const auto b = bloques.tramo(desde, hasta)) {
+        partirLineas(*b, desde, true, [&](const Linea& l) { linea(marcada(l)); });
+        return true;
+    }
+    return leerLineas(bloques.fd(), desde, hasta, [&](const Linea& l) {
+        linea(l);
+        return true;
+    });
+}
+
+// Appends to `t` the text of piece `i` as the view shows it: its lines as
+// they stand, each damaged stretch in it (damaged lines with only empty
+// lines between) as a marker, and as one its rest past kEntradaMaxima; a
+// damaged piece as one marker; without the line end after its last line.
+// Answers how many of its bytes were shown as they stand; nothing when the
+// log could not be read.
+std::optional<qint64> agregarTexto(QByteArray& t, Bloques& bloques, const Lectura& l, qsizetype i)
+{
+    const Pieza& p = l.piezas[i];
+    if (p.numero == kDanada) {
+        t += marcador(p.nucleoFin - p.nucleoIni);
+        return 0;
+    }
+    const qsizetype desde = t.size();
+    qint64 legibles = 0, resto = 0;
+    qint64 danoDesde = -1, danoHasta = 0; // a damaged stretch not yet shown
+    QByteArray vacias;                    // the line ends of the empty lines after it
+    const auto mostrarDano = [&] {
+        if (danoDesde < 0)
+            return;
+        t += marcador(danoHasta - danoDesde);
+        t += vacias;
+        danoDesde = -1;
+        vacias.clear();
+    };
+    if (!lineasDe(bloques, p.inicio, l.finDe(i), [&](const Linea& x) {
+            if (resto > 0 || t.size() - desde > kEntradaMaxima) {
+                resto += x.siguiente - x.inicio;
+                return;
             }
-            leidas += l->danada ? 0 : l->siguiente - l->inicio;
-            s = l->inicio;
-        }
-        const auto piezas = piezasEn(fd, s, b, encabezado, s == tope, b == tamano);
-        if (!piezas)
-            return false;
-        // A piece that reaches further back than the lines read: on back.
-        if (piezas->isEmpty() && s > tope)
+            if (x.danada) {
+                if (danoDesde < 0)
+                    danoDesde = x.inicio;
+                danoHasta = x.fin;
+                vacias = QByteArray(x.final.data(), x.final.size());
+                return;
+            }
+            if (danoDesde >= 0 && x.texto.isEmpty()) {
+                vacias += x.final;
+                return;
+            }
+            mostrarDano();
+            t += x.texto;
+            t += x.final;
+            legibles += x.siguiente - x.inicio;
+        }))
+        return std::nullopt;
+    mostrarDano();
+    if (resto > 0)
+        t += marcador(resto);
+    else if (t.size() - desde >= 2 && t.endsWith("\r\n"))
+        t.chop(2);
+    else if (t.size() > desde && (t.endsWith('\n') || t.endsWith('\r')))
+        t.chop(1);
+    return legibles;
+}
+
+// A place the turned log is given to, piece by piece: its bytes, and its
+// holes (bytes never written).
+struct Salida {
+    std::function<bool(QByteArrayView)> bytes;
+    std::function<bool(qint64)> hueco;
+};
+
+// Bytes [desde, hasta) of the log in blocks, a hole as a hole.
+bool copiar(int fd, qint64 desde, qint64 hasta, const Salida& salida)
+{
+    QByteArray b;
+    for (qint64 p = desde; p < hasta;) {
+        const qint64 dato = siguienteDato(fd, p, hasta);
+        if (dato > p) {
+            if (!salida.hueco(dato - p))
+                return false;
+            p = dato;
             continue;
-        for (qsizetype k = piezas->size() - 1; k >= 0 && !vista.llena; --k) {
-            if (!vista.agregar(fd, (*piezas)[k], b))
-                return false;
-            b = (*piezas)[k];
         }
-        // What stands before the first entry, at the log's start.
-        if (s == tope && b > tope && !vista.llena) {
-            if (!vista.agregar(fd, tope, b))
-                return false;
-            b = tope;
-        }
+        b.resize(qMin(kBloque, siguienteHueco(fd, p, hasta) - p));
+        if (!Archivos::LeerEnDescriptor(fd, b.data(), b.size(), p) || !salida.bytes(b))
+            return false;
+        p += b.size();
     }
     return true;
 }
 
-// The turn of a head: the log as it is to be written.
+// The turn of a log: its pieces written in issue order, oldest first.
 struct Giro {
     int fd;
-    const Cabeza& c;
-    qint64 propio; // where the head's last entry's own lines end
-    qint64 tamano;
+    const Lectura& l;
+    const QList<qsizetype>& orden;
 
-    qint64 finDe(qsizetype k) const { return k + 1 < c.piezas.size() ? c.piezas[k + 1] : propio; }
-
-    // Gives the turned log to `escribir`, piece by piece: whatever stands
-    // before the head, the head's pieces from the last to the first (read
-    // a block of them at a time; one longer than a block copied alone),
-    // then what follows the head. False when a read failed or `escribir`
-    // answered false.
-    bool escribir(const Archivos::EscribirPieza& escribir) const
+    // Gives the turned log to `salida`: pieces that stand on disk one right
+    // after the other copied as one stretch; pieces that stand on disk
+    // each right before the one written before it, read a block of them at
+    // a time (one longer than a block, or around a hole, alone). False when
+    // a read failed or `salida` answered false.
+    bool escribir(const Salida& salida) const
     {
-        const QList<qint64>& p = c.piezas;
-        if (!copiar(fd, 0, c.primera, escribir))
-            return false;
-        for (qsizetype k = p.size() - 1; k >= 0;) {
-            qsizetype j = k;
-            while (j > 0 && finDe(k) - p[j - 1] <= kBloque)
-                --j;
-            if (finDe(k) - p[j] > kBloque) {
-                if (!copiar(fd, p[k], finDe(k), escribir))
+        for (qsizetype k = 0; k < orden.size();) {
+            const qsizetype i = orden[k];
+            // On disk one after the other.
+            qsizetype j = k + 1;
+            while (j < orden.size() && orden[j] == orden[j - 1] + 1)
+                ++j;
+            if (j > k + 1) {
+                if (!copiar(fd, l.piezas[i].inicio, l.finDe(orden[j - 1]), salida))
                     return false;
-                --k;
+                k = j;
                 continue;
             }
-            const auto bloque = leerTramo(fd, p[j], finDe(k));
+            // On disk each right before the one before it, within a block.
+            j = k + 1;
+            while (j < orden.size() && orden[j] == orden[j - 1] - 1 &&
+                   l.finDe(i) - l.piezas[orden[j]].inicio <= kBloque)
+                ++j;
+            const qint64 desde = l.piezas[orden[j - 1]].inicio, hasta = l.finDe(i);
+            if (j == k + 1 || siguienteDato(fd, desde, hasta) > desde ||
+                siguienteHueco(fd, desde, hasta) < hasta) {
+                if (!copiar(fd, l.piezas[i].inicio, l.finDe(i), salida))
+                    return false;
+                ++k;
+                continue;
+            }
+            const auto bloque = leerTramo(fd, desde, hasta);
             if (!bloque)
                 return false;
-            for (qsizetype i = k; i >= j; --i)
-                if (!escribir(QByteArrayView(*bloque).sliced(p[i] - p[j], finDe(i) - p[i])))
+            for (; k < j; ++k) {
+                const qint64 a = l.piezas[orden[k]].inicio;
+                if (!salida.bytes(QByteArrayView(*bloque).sliced(a - desde, l.finDe(orden[k]) - a)))
                     return false;
-            k = j - 1;
-        }
-        return copiar(fd, propio, tamano, escribir);
-    }
-
-    // Whether the turned log, read as the view reads it, holds the head's
-    // pieces where they go, in the opposite order, and what follows the
-    // head begins where it began. Nothing when the log could not be read.
-    std::optional<bool> fiel() const
-    {
-        QList<std::pair<qint64, qint64>> esperadas; // where each piece begins, and what it is
-        for (qsizetype k = c.piezas.size() - 1, x = c.primera; k >= 0; x += finDe(k) - c.piezas[k], --k)
-            esperadas.append({x, c.marcas[k]});
-        QList<std::pair<qint64, qint64>> halladas;
-        qint64 despues = -1; // where the first piece after the head begins
-        Buscador buscador(std::nullopt, true);
-        const auto linea = [&](const Linea& l) {
-            if (!buscador.tomar(l))
-                return true;
-            const Entrada& e = buscador.hallada;
-            if (e.grupo() >= propio) {
-                despues = e.grupo();
-                return false;
             }
-            if (e.danado >= 0)
-                halladas.append({e.danado, kDanada});
-            halladas.append({e.inicio, e.numero});
-            return true;
-        };
-        Partidor<decltype(linea)> partidor(0, linea);
-        const bool leido = escribir([&](QByteArrayView pieza) {
-            partidor.dar(pieza);
-            return partidor.sigue();
-        });
-        if (!leido && partidor.sigue())
-            return std::nullopt;
-        partidor.terminar();
-        if (halladas != esperadas)
-            return false;
-        if (c.fin >= tamano)
-            return despues < 0;
-        if (c.finDanado)
-            return despues < 0 && buscador.danadoAlFinal() == c.fin;
-        return despues == c.fin;
+        }
+        return true;
     }
 };
+
+// The turned log read back as it is written, as the view reads it: whether
+// it holds every invoice and damaged stretch in the turn's order, each
+// whole (its core, from its first line that is not empty to its last, at
+// the place it is written to: the same bytes), and nothing else but empty
+// lines.
+class Relectura {
+public:
+    Relectura(const Lectura& l, const QList<qsizetype>& orden) : l_(l), orden_(orden) {}
+    Relectura(const Relectura&) = delete;
+    Relectura& operator=(const Relectura&) = delete;
+
+    // The next bytes written: false once they differ.
+    bool dar(QByteArrayView b)
+    {
+        partidor_.dar(b);
+        comparar(lector_.finales());
+        return igual_;
+    }
+    void hueco(qint64 n) { partidor_.hueco(n); }
+    bool igual() const { return igual_; }
+    // All was written: whether it read back whole.
+    bool terminar()
+    {
+        partidor_.terminar();
+        lector_.terminar(l_.tamano);
+        comparar(lector_.piezas.size());
+        return igual_ && !esperada();
+    }
+
+private:
+    // The next piece expected to read back, where it is written.
+    std::optional<Pieza> esperada()
+    {
+        for (; k_ < orden_.size(); ++k_) {
+            const Pieza& p = l_.piezas[orden_[k_]];
+            const qint64 en = en_;
+            en_ += l_.finDe(orden_[k_]) - p.inicio;
+            if (p.factura() || p.numero == kDanada) {
+                ++k_;
+                return Pieza{en, en + p.nucleoIni - p.inicio, en + p.nucleoFin - p.inicio, p.numero, 0};
+            }
+        }
+        return std::nullopt;
+    }
+    // The first `hasta` pieces read back against those expected.
+    void comparar(qsizetype hasta)
+    {
+        for (qsizetype i = 0; i < hasta && igual_; ++i) {
+            const Pieza& p = lector_.piezas[i];
+            if (!p.factura() && p.numero != kDanada)
+                continue;
+            const auto e = esperada();
+            igual_ = e && e->nucleoIni == p.nucleoIni && e->nucleoFin == p.nucleoFin && e->numero == p.numero;
+        }
+        lector_.olvidar(hasta);
+    }
+    struct Tomar {
+        Lector* lector;
+        bool operator()(const Linea& x)
+        {
+            lector->tomar(x);
+            return true;
+        }
+    };
+
+    const Lectura& l_;
+    const QList<qsizetype>& orden_;
+    qsizetype k_ = 0; // the next piece of `orden_` expected
+    qint64 en_ = 0;   // where it is written
+    bool igual_ = true;
+    Lector lector_;
+    Tomar tomar_{&lector_};
+    Partidor<Tomar> partidor_{0, tomar_};
+};
+
+// Which file a descriptor reads, and how it stood: a file another copy
+// turned (another inode) or wrote to (another size or time) is not the same.
+struct Identidad {
+    dev_t dispositivo;
+    ino_t nodo;
+    off_t tamano;
+    qint64 segundos, nanosegundos;
+    bool operator==(const Identidad&) const = default;
+};
+std::optional<Identidad> identidadDe(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return Identidad{st.st_dev, st.st_ino, st.st_size, qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec)};
+}
+
+// Whether some stretch of the log goes down, told fast for the look a
+// start takes: from the number line right before each time line, the rest
+// passed over in blocks (a hole unread). Nothing when the log could not be
+// read.
+std::optional<bool> bajaAlguna(int fd, qint64 tamano)
+{
+    static constexpr char kHora[] = "HORA/FECHA  ";
+    constexpr qsizetype kArrastre = 128; // bytes kept from one block for the next: a number line and more
+    constexpr qsizetype kHoraLarga = 31;
+    QList<Pieza> facturas;
+    QByteArray b;      // the end of the block before, then the block
+    qint64 base = 0;   // where `b` begins
+    qint64 visto = -1; // the last time line looked at
+    for (qint64 p = 0; p < tamano;) {
+        const qint64 dato = siguienteDato(fd, p, tamano);
+        if (dato > p) {
+            b.clear(); // lines across a hole are damaged
+            base = p = dato;
+            continue;
+        }
+        const qint64 n = qMin(kBloque, siguienteHueco(fd, p, tamano) - p);
+        const qsizetype antes = b.size();
+        b.resize(antes + n);
+        if (!Archivos::LeerEnDescriptor(fd, b.data() + antes, n, p))
+            return std::nullopt;
+        p += n;
+        const auto finDeLinea = [](char c) {
+            return c == '\n' || c == '\r';
+        };
+        for (qsizetype i = b.indexOf(kHora); i >= 0; i = b.indexOf(kHora, i + 1)) {
+            if (base + i <= visto)
+                continue;
+            // The whole time line, and its end, in hand.
+            if (i + kHoraLarga + 1 > b.size() && p < tamano)
+                break;
+            visto = base + i;
+            if (i == 0 || !finDeLinea(b[i - 1]) || !esLineaHora(QByteArrayView(b).sliced(i, kHoraLarga)) ||
+                (i + kHoraLarga < b.size() && !finDeLinea(b[i + kHoraLarga])))
+                continue;
+            // The line before it.
+            qsizetype fin = i - 1;
+            if (b[fin] == '\n' && fin > 0 && b[fin - 1] == '\r')
+                --fin;
+            qsizetype inicio = fin;
+            while (inicio > 0 && !finDeLinea(b[inicio - 1]))
+                --inicio;
+            if (inicio == 0 && base > 0)
+                continue;
+            const QByteArrayView linea = QByteArrayView(b).sliced(inicio, fin - inicio);
+            const qint32 numero = esDanada(linea) ? -1 : numeroDe(linea);
+            if (numero >= 0)
+                facturas.append(Pieza{base + inicio, base + inicio, base + i, numero, 0});
+        }
+        if (b.size() > kArrastre) {
+            base += b.size() - kArrastre;
+            b = b.right(kArrastre);
+        }
+    }
+    qsizetype libre = 0;
+    const QList<Tramo> tramos = tramosDe(facturas, &libre);
+    return std::any_of(tramos.begin(), tramos.end(), [](const Tramo& t) { return t.sentido < 0; });
+}
+
+// The log read and ordered for a turn; what a turn answers instead when
+// there is nothing to turn, or it is left as it is (more damage than a start
+// may copy, or numbers that contradict the order it would take).
+struct Estudio {
+    Lectura l;
+    Orden o;
+};
+std::variant<OrdenHFC, Estudio> estudiar(int fd, qint64 tamano)
+{
+    auto l = leer(fd, tamano, kRestoMaximo, kPiezasMaximas);
+    if (!l)
+        return OrdenHFC::Fallido;
+    if (!l->completa)
+        return OrdenHFC::Dejado;
+    auto o = ordenar(fd, *l);
+    if (!o)
+        return OrdenHFC::Fallido;
+    if (!o->bajadas)
+        return OrdenHFC::EnOrden;
+    if (o->incierto || l->danos > kRestoMaximo)
+        return OrdenHFC::Dejado;
+    return Estudio{std::move(*l), std::move(*o)};
+}
 
 } // namespace
 
 bool CrearHFC(const QString& ruta)
 {
     const Cerrojo cerrojo = Cerrojo::DeArchivo(ruta);
-    if (!cerrojo || !Archivos::NoExiste(ruta))
+    if (!cerrojo)
+        return false;
+    // A turn is written under this lock: a temporary file of one found now
+    // was left by a turn that a kill or a power cut ended.
+    Archivos::QuitarTemporales(ruta);
+    if (!Archivos::NoExiste(ruta))
         return false;
     QFile f;
     return Archivos::Abrir(f, ruta, QIODevice::ReadWrite, true);
@@ -913,123 +1370,137 @@ std::optional<QString> LeerHFC(const QString& ruta, qint64 maximo)
     const Abierto f(ruta);
     if (!f)
         return std::nullopt;
-    const qint64 tamano = f.tamano();
-    auto c = leerCabeza(f.fd(), tamano, Alcance::Vistazo);
-    if (c && c->recienteArriba())
-        c = leerCabeza(f.fd(), tamano, Alcance::Vista);
-    if (!c)
+    auto l = leer(f.fd(), f.tamano());
+    if (!l)
         return std::nullopt;
-    Vista vista(maximo);
-    if (!c->recienteArriba()) {
-        // In this program's order: the newest at the end.
-        if (!recientesPrimero(f.fd(), 0, tamano, tamano, c->encabezado, vista))
-            return std::nullopt;
-    } else {
-        // A head still newest first: what follows it newest first, then
-        // the head from its start, then what stands before it.
-        if (!recientesPrimero(f.fd(), c->fin, tamano, tamano, c->encabezado, vista))
-            return std::nullopt;
-        qint64 desde = c->primera;
-        bool bien = true;
-        Buscador buscador(c->encabezado, true);
-        const auto dar = [&](qint64 hasta) {
-            if (hasta > desde && !vista.llena)
-                bien = bien && vista.agregar(f.fd(), desde, hasta);
-            desde = hasta;
-        };
-        if (!leerLineas(f.fd(), c->primera, c->fin, [&](const Linea& l) {
-                if (buscador.tomar(l)) {
-                    if (buscador.hallada.danado >= 0)
-                        dar(buscador.hallada.danado);
-                    dar(buscador.hallada.inicio);
-                }
-                return bien && !vista.llena;
-            }))
-            return std::nullopt;
-        dar(c->fin);
-        if (c->primera > 0)
-            bien = bien && vista.agregar(f.fd(), 0, c->primera);
-        if (!bien)
-            return std::nullopt;
+    auto o = ordenar(f.fd(), *l);
+    if (!o)
+        return std::nullopt;
+    QByteArray t;
+    bool algo = false; // something is shown
+    if (o->incierto) {
+        t = Cp1252::codificar(kIncierto);
+        algo = true;
+        o->vista.clear();
+        for (qsizetype i = 0; i < l->piezas.size(); ++i)
+            o->vista.append(i);
     }
-    if (vista.partes.isEmpty())
+    Bloques bloques(f.fd(), l->tamano);
+    qint64 usados = 0;
+    for (const qsizetype i : std::as_const(o->vista)) {
+        const qsizetype antes = t.size();
+        if (algo)
+            t += "\r\n";
+        const auto legibles = agregarTexto(t, bloques, *l, i);
+        if (!legibles)
+            return std::nullopt;
+        if (usados + *legibles > maximo) {
+            t.truncate(antes);
+            break;
+        }
+        usados += *legibles;
+        algo = true;
+    }
+    if (!algo)
         return QString();
     // The line end (or the damage) that closes the log closes what is shown.
-    char ultimo = 0;
-    const auto linea = LectorAtras(f.fd(), 0, tamano).anterior(tamano);
-    const bool cerrado = tamano > 0 && Archivos::LeerEnDescriptor(f.fd(), &ultimo, 1, tamano - 1) &&
-                         (ultimo == '\n' || ultimo == '\r' || (linea && linea->danada));
-    QByteArray t = vista.partes.join(QByteArrayLiteral("\r\n"));
-    if (cerrado)
+    if (l->cerrado)
         t += "\r\n";
     return Cp1252::decodificar(t);
 }
 
 OrdenHFC OrdenarHFC(const QString& ruta)
 {
-    // A look without the lock: a log that begins oldest first is left alone.
+    // A look without the lock: a log in this program's order is left alone.
+    std::variant<OrdenHFC, Estudio> visto;
+    std::optional<Identidad> cual;
     {
         const Abierto f(ruta);
         if (!f)
             return OrdenHFC::EnOrden;
-        const auto c = leerCabeza(f.fd(), f.tamano(), Alcance::Vistazo);
-        if (c && !c->recienteArriba())
-            return c->completa ? OrdenHFC::EnOrden : OrdenHFC::Dejado;
+        const auto baja = bajaAlguna(f.fd(), f.tamano());
+        if (!baja)
+            return OrdenHFC::Fallido;
+        if (!*baja)
+            return OrdenHFC::EnOrden;
+        visto = estudiar(f.fd(), f.tamano());
+        if (const auto* r = std::get_if<OrdenHFC>(&visto))
+            return *r;
+        cual = identidadDe(f.fd());
     }
     const Cerrojo cerrojo = Cerrojo::DeArchivo(ruta);
     if (!cerrojo)
         return OrdenHFC::Ocupado;
-    // Read again under the lock: another copy may have turned it meanwhile.
+    // Read again under the lock, unless it is the same file, unchanged:
+    // another copy may have turned it, or issued an invoice, meanwhile.
     const Abierto f(ruta);
     if (!f)
         return OrdenHFC::Fallido;
-    const qint64 tamano = f.tamano();
-    const auto c = leerCabeza(f.fd(), tamano, Alcance::Giro);
-    if (!c)
-        return OrdenHFC::Fallido;
-    if (!c->completa)
-        return OrdenHFC::Dejado;
-    if (!c->recienteArriba())
-        return OrdenHFC::EnOrden;
-    if (tamano - c->fin + c->danados > kRestoMaximo)
-        return OrdenHFC::Dejado;
-    // The last entry's own lines; what follows them stays.
-    qint64 propio = c->fin;
-    if (c->fin - c->ultima <= kEntradaMaxima) {
-        const auto ultima = leerTramo(f.fd(), c->ultima, c->fin);
-        if (!ultima)
-            return OrdenHFC::Fallido;
-        propio = c->ultima + finPropio(*ultima, *c);
+    if (!cual || identidadDe(f.fd()) != cual) {
+        visto = estudiar(f.fd(), f.tamano());
+        if (const auto* r = std::get_if<OrdenHFC>(&visto))
+            return *r;
     }
-    const QList<qint64>& p = c->piezas;
-    const auto finDe = [&](qsizetype k) {
-        return k + 1 < p.size() ? p[k + 1] : propio;
-    };
-    // A damaged stretch leaves its line end to the entry after it and ends
-    // its line with the first line end of what comes after it turned (the
-    // piece before it, or what follows the head): both must be alike, or
-    // the lines would not stay as they are.
-    for (const qsizetype k : c->danadas) {
-        const auto suyo = finalEn(f.fd(), finDe(k), tamano);
-        const auto nuevo = finalEn(f.fd(), k > 0 ? p[k - 1] : propio, tamano);
+    const Lectura* l = &std::get<Estudio>(visto).l;
+    const Orden* o = &std::get<Estudio>(visto).o;
+    // A piece whose last line has no end of its own (damage that took the
+    // line end the invoice after it begins with, a log's unended last line)
+    // ends it with the first line end of what follows it: the same in the
+    // turned log as on disk, or a line would change.
+    char ultimo = 0;
+    if (l->tamano > 0 && !Archivos::LeerEnDescriptor(f.fd(), &ultimo, 1, l->tamano - 1))
+        return OrdenHFC::Fallido;
+    QList<qsizetype> despues(l->piezas.size(), -1); // what follows each piece in the turned log
+    for (qsizetype k = 0; k + 1 < o->giro.size(); ++k)
+        despues[o->giro[k]] = o->giro[k + 1];
+    for (qsizetype i = 0; i < l->piezas.size(); ++i) {
+        const Pieza& p = l->piezas[i];
+        const bool ultima = i + 1 == l->piezas.size();
+        const bool sinFinal =
+            ultima ? ultimo != '\n' && ultimo != '\r' : p.numero == kDanada && p.nucleoFin == l->finDe(i);
+        if (!sinFinal)
+            continue;
+        if (ultima || despues[i] < 0) {
+            if (ultima != (despues[i] < 0))
+                return OrdenHFC::Dejado;
+            continue;
+        }
+        const auto suyo = finalEn(f.fd(), l->piezas[i + 1].inicio, l->tamano);
+        const auto nuevo = finalEn(f.fd(), l->piezas[despues[i]].inicio, l->tamano);
         if (!suyo || !nuevo)
             return OrdenHFC::Fallido;
         if (suyo->isEmpty() || *suyo != *nuevo)
             return OrdenHFC::Dejado;
     }
-    // The turned log gives the same pieces, read as the view reads it, in
-    // the opposite order, and what follows the head where it stood: else
-    // (damage that took what told an entry from the next) it is left.
-    const Giro giro{f.fd(), *c, propio, tamano};
-    const auto fiel = giro.fiel();
-    if (!fiel)
-        return OrdenHFC::Fallido;
-    if (!*fiel)
-        return OrdenHFC::Dejado;
+    // Written whole, the turned log read back as the view reads it gives
+    // every piece in its new place before it takes the log's place: else
+    // (damage that took what told two invoices apart) it is left.
+    const Giro giro{f.fd(), *l, o->giro};
     ArchivoRegistros::atributosNormales(ruta);
-    const bool hecho = Archivos::Reemplazar(
-        ruta, [&](const Archivos::EscribirPieza& escribir) { return giro.escribir(escribir); });
-    return hecho ? OrdenHFC::Ordenado : OrdenHFC::Fallido;
+    Archivos::Reemplazo r;
+    if (!r.abrir(ruta))
+        return OrdenHFC::Fallido;
+    Caida::Paso(kOperacionGiro, QStringLiteral("temporal"));
+    Relectura relectura(*l, o->giro);
+    qint64 escritos = 0;
+    bool escrito = true;
+    const bool hecho = giro.escribir(Salida{[&](QByteArrayView b) {
+                                                escrito = r.escribir(b);
+                                                if (escrito && (escritos += b.size()) >= kBloque)
+                                                    Caida::Paso(kOperacionGiro, QStringLiteral("bloque"));
+                                                return escrito && relectura.dar(b);
+                                            },
+                                            [&](qint64 n) {
+                                                escrito = r.hueco(n);
+                                                relectura.hueco(n);
+                                                return escrito;
+                                            }});
+    if (!hecho)
+        return !escrito || relectura.igual() ? OrdenHFC::Fallido : OrdenHFC::Dejado;
+    if (!relectura.terminar())
+        return OrdenHFC::Dejado;
+    Caida::Paso(kOperacionGiro, QStringLiteral("escrito"));
+    return r.confirmar() ? OrdenHFC::Ordenado : OrdenHFC::Fallido;
 }
 
 } // namespace Factura

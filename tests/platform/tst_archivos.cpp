@@ -155,6 +155,35 @@ private slots:
         QVERIFY(!QFile::exists(viejo));
         QVERIFY(QFile::exists(reciente)); // may be another gate's, being written
         QVERIFY(QFile::exists(otro));     // another file's
+        // A caller that holds what every replacement of the file holds
+        // removes the recent one too; another file's stays.
+        Archivos::QuitarTemporales(ruta);
+        QVERIFY(!QFile::exists(reciente));
+        QVERIFY(QFile::exists(otro));
+        QCOMPARE(LeerArchivo(ruta), QByteArray("nuevo"));
+    }
+
+    // A replacement leaves holes where it is told to, in the middle and at
+    // the end: the file reads zeros there, holds its whole size, and takes
+    // no room for them on a file system that keeps holes.
+    void reemplazoConHuecos()
+    {
+        CarpetaPrueba c;
+        const QString ruta = c.en(QStringLiteral("Quiveral.HFC"));
+        constexpr qint64 kHueco = qint64(64) << 20;
+        Archivos::Reemplazo r;
+        QVERIFY(r.abrir(ruta));
+        QVERIFY(r.escribir("a") && r.hueco(kHueco) && r.escribir("b") && r.hueco(kHueco));
+        QVERIFY(r.confirmar());
+        QCOMPARE(QFileInfo(ruta).size(), 2 * kHueco + 2);
+        QFile f(ruta);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.read(2), QByteArray("a\0", 2));
+        QVERIFY(f.seek(kHueco));
+        QCOMPARE(f.read(2), QByteArray("\0b", 2));
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(ruta).constData(), &st) == 0);
+        QVERIFY2(qint64(st.st_blocks) * 512 < kHueco, qPrintable(QString::number(st.st_blocks)));
     }
 
     // A replacement takes the read and write bits (and the group) of the

@@ -1,11 +1,13 @@
 // One gate issuing one invoice of a stay on a program folder, for the tests
 // of a crash while it is issued: with a step named, the process ends at that
 // step (exit code Caida::kCodigo), as a kill would; without one, it is the
-// gate (or the gate started again) issuing the next invoice.
+// gate (or the gate started again) issuing the next invoice. With --girar it
+// turns the folder's invoice log instead (Factura::OrdenarHFC), ended the
+// same way at the turn's step named.
 //
-//   factura_caida PROGRAM_FOLDER [--paso STEP]
+//   factura_caida PROGRAM_FOLDER [--paso STEP] [--girar]
 //
-// Exit code 0 when the invoice was issued, 1 when it was not.
+// Exit code 0 when the invoice was issued (the log turned), 1 when it was not.
 #include "diario.h"
 #include "factura.h"
 
@@ -17,7 +19,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser p;
     const QCommandLineOption paso(QStringLiteral("paso"), {}, QStringLiteral("STEP"));
+    const QCommandLineOption girar(QStringLiteral("girar"));
     p.addOption(paso);
+    p.addOption(girar);
     p.addPositionalArgument(QStringLiteral("programa"), {});
     p.process(app);
     const QStringList a = p.positionalArguments();
@@ -25,6 +29,9 @@ int main(int argc, char** argv)
         return 2;
     const QString programa = a[0];
     Caida::Fijar(p.value(paso));
+    if (p.isSet(girar))
+        return Factura::OrdenarHFC(FormatosImpresion::RutaHFC(programa)) == Factura::OrdenHFC::Ordenado ? 0
+                                                                                                        : 1;
     // As the exit does it: the next number looked at, then the invoice issued.
     const auto siguiente =
         FormatosImpresion::SiguienteFTA(FormatosImpresion::RutaFTA(programa), RegistroFTA{});

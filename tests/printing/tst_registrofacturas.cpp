@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <sys/stat.h>
 
+Q_DECLARE_METATYPE(Factura::OrdenHFC)
+
 namespace {
 
 // The invoice numbers in a text, in the order their number lines stand.
@@ -117,6 +119,41 @@ QString vistaGirado(const QStringList& heredadas, qsizetype agregadas, const QSt
     return (alReves(propias) + h).join(QString());
 }
 
+// A text without its empty lines: every invoice's lines as they stand,
+// whatever empty lines stand between them.
+QString sinVacias(QString t)
+{
+    static const QRegularExpression vacias(QStringLiteral("(\r\n)+"));
+    t.replace(vacias, QStringLiteral("\r\n"));
+    if (t.startsWith(QStringLiteral("\r\n")))
+        t.remove(0, 2);
+    if (t.endsWith(QStringLiteral("\r\n")))
+        t.chop(2);
+    return t;
+}
+
+// The numbers from `primero` to `ultimo`, either way, as a view's sequence.
+QStringList numeros(int primero, int ultimo)
+{
+    QStringList l;
+    for (int n : desde(primero, ultimo))
+        l << QString::number(n);
+    return l;
+}
+
+// The temporary files a rewrite of the log left in `carpeta`.
+QStringList temporales(const QString& carpeta)
+{
+    return QDir(carpeta).entryList({QStringLiteral(".Quiveral.HFC.*.tmp")}, QDir::Files | QDir::Hidden);
+}
+
+// The bytes a file takes on disk.
+qint64 ocupado(const QString& ruta)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(ruta).constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : -1;
+}
+
 ino_t nodoDe(const QString& ruta)
 {
     struct stat st {};
@@ -139,14 +176,19 @@ struct Programa {
     bool valido = false;
 };
 
-// Runs the gate that issues one invoice: its exit code, -1 when it did not end.
-int facturaCaida(const QString& programa, const QString& paso = {})
+// Runs the gate that issues one invoice (or, with `girar`, turns the log):
+// its exit code, -1 when it did not end.
+int facturaCaida(const QString& programa, const QString& paso = {}, bool girar = false)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.setWorkingDirectory(programa);
-    p.start(QStringLiteral(QUIVERAL_FACTURA_CAIDA),
-            paso.isEmpty() ? QStringList{programa} : QStringList{programa, QStringLiteral("--paso"), paso});
+    QStringList argumentos{programa};
+    if (!paso.isEmpty())
+        argumentos << QStringLiteral("--paso") << paso;
+    if (girar)
+        argumentos << QStringLiteral("--girar");
+    p.start(QStringLiteral(QUIVERAL_FACTURA_CAIDA), argumentos);
     if (!p.waitForFinished(Plazo::Ms()) || p.exitStatus() != QProcess::NormalExit)
         return -1;
     return p.exitCode();
@@ -188,10 +230,10 @@ private slots:
         QVERIFY(LeerArchivo(ruta) == unidas(e) + antes + danado);
         QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::EnOrden);
         // The view passes over the damage, shown where it stands: every
-        // invoice, the newest first.
+        // invoice, the newest first. Text after the damage at the end reads
+        // as no invoice and is part of the damaged stretch.
         const QStringList vistos = secuencia(*Factura::LeerHFC(ruta, 1 << 20));
         const QStringList recientes = danado.contains("No.FACTURA") ? QStringList{"4", "D", "3", "2", "1"}
-                                      : danado.contains("resto")    ? QStringList{"3", "D", "2", "1"}
                                                                     : QStringList{"D", "3", "2", "1"};
         QCOMPARE(vistos, recientes);
     }
@@ -855,6 +897,349 @@ private slots:
         const QString vista = *Factura::LeerHFC(ruta, 1 << 24);
         QCOMPARE(secuencia(vista), (QStringList{"D", "3", "2", "1"}));
         QVERIFY(vista.endsWith(alReves(e).join(QString())));
+    }
+
+    // Invoices whose header or footer the operator changed from one to the
+    // next in the format window (empty lines added at the top of the header
+    // or the end of the footer, empty lines inside them, other texts): the
+    // view lists every invoice once, newest first, each with all its lines,
+    // and no damage; each with its own empty lines where the log's first
+    // header and the footers tell them.
+    void encabezadosCambiados_data()
+    {
+        QTest::addColumn<int>("ultima");     // invoices 2 to this one, oldest first
+        QTest::addColumn<int>("otrasDesde"); // these have the other texts,
+        QTest::addColumn<int>("otrasHasta"); // every `cada` of them
+        QTest::addColumn<int>("cada");
+        QTest::addColumn<QString>("encabezado"); // the other texts
+        QTest::addColumn<QString>("pie");
+        QTest::addColumn<bool>("exacto"); // the view gives each invoice back byte for byte
+        const QString q = QStringLiteral("    Q u i v e r a l"), gracias = QStringLiteral("    GRACIAS");
+        const QString mas = QStringLiteral("\r\n\r\n") + q;
+        QTest::newRow("2-11, 2-6 with two more empty lines at the header's top")
+            << 11 << 2 << 6 << 1 << mas << gracias << true;
+        QTest::newRow("2-11, 7-11 with two more empty lines at the header's top")
+            << 11 << 7 << 11 << 1 << mas << gracias << false;
+        QTest::newRow("2-11, 2-6 with two more empty lines at the footer's end")
+            << 11 << 2 << 6 << 1 << q << gracias + QStringLiteral("\r\n\r\n") << true;
+        QTest::newRow("2-11, every other one with three and six empty lines inside its header and footer")
+            << 11 << 2 << 11 << 2 << QStringLiteral("GARITA\r\n\r\n\r\n\r\nNORTE")
+            << QStringLiteral("\r\n    GRACIAS\r\n\r\n\r\n\r\n\r\n\r\n\r\n    VUELVA PRONTO\r\n") << false;
+        QTest::newRow("2-16,001, 2-8,001 with two more empty lines at the header's top")
+            << 16001 << 2 << 8001 << 1 << mas << gracias << true;
+    }
+    void encabezadosCambiados()
+    {
+        QFETCH(int, ultima);
+        QFETCH(int, otrasDesde);
+        QFETCH(int, otrasHasta);
+        QFETCH(int, cada);
+        QFETCH(QString, encabezado);
+        QFETCH(QString, pie);
+        QFETCH(bool, exacto);
+        CarpetaPrueba c;
+        const QString ruta = c.en("Quiveral.HFC");
+        QStringList e;
+        for (int n = 2; n <= ultima; ++n) {
+            const bool otra = n >= otrasDesde && n <= otrasHasta && (n - otrasDesde) % cada == 0;
+            e << (otra ? entradaNumero(n, n % 1440, encabezado, pie) : entradaNumero(n, n % 1440));
+        }
+        const QByteArray log = unidas(e);
+        QVERIFY(EscribirArchivo(ruta, log));
+        const QString vista = *Factura::LeerHFC(ruta, 1 << 24);
+        QCOMPARE(secuencia(vista), numeros(ultima, 2));
+        if (exacto)
+            QCOMPARE(vista, alReves(e).join(QString()));
+        else
+            QCOMPARE(sinVacias(vista), sinVacias(alReves(e).join(QString())));
+        // In this program's order already: left as it is.
+        QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::EnOrden);
+        QVERIFY(LeerArchivo(ruta) == log);
+    }
+
+    // An earlier program's log of 50 invoices (newest first) whose newest 3
+    // or 47 have another header, with two more empty lines at its top or two
+    // fewer: turned whole (every invoice with all its lines, in issue
+    // order, exactly the lines it held; each invoice byte for byte where the
+    // newest one's header tells its empty lines), then shown 50 ... 1.
+    void giroEncabezadosCambiados_data()
+    {
+        QTest::addColumn<int>("nuevas"); // the newest ones with the other header
+        QTest::addColumn<bool>("mas");   // it has two more empty lines at its top (else the older ones)
+        QTest::newRow("newest 3 with two more empty lines") << 3 << true;
+        QTest::newRow("newest 47 with two more empty lines") << 47 << true;
+        QTest::newRow("newest 3 with two fewer empty lines") << 3 << false;
+        QTest::newRow("newest 47 with two fewer empty lines") << 47 << false;
+    }
+    void giroEncabezadosCambiados()
+    {
+        QFETCH(int, nuevas);
+        QFETCH(bool, mas);
+        CarpetaPrueba c;
+        const QString ruta = c.en("Quiveral.HFC");
+        const QString q = QStringLiteral("    Q u i v e r a l");
+        QStringList e;
+        for (int n = 1; n <= 50; ++n)
+            e << entradaNumero(n, n, (n > 50 - nuevas) == mas ? QStringLiteral("\r\n\r\n") + q : q);
+        const QByteArray viejo = escritoAntes(e);
+        QVERIFY(EscribirArchivo(ruta, viejo));
+        QCOMPARE(secuencia(*Factura::LeerHFC(ruta, 1 << 20)), numeros(50, 1));
+
+        QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::Ordenado);
+        const QByteArray nuevo = LeerArchivo(ruta);
+        QVERIFY(mismasLineas(viejo, nuevo));
+        QCOMPARE(numerosEn(Cp1252::decodificar(nuevo)), desde(1, 50));
+        if (mas)
+            QVERIFY(nuevo == girado(e, e.size()));
+        const QString vista = *Factura::LeerHFC(ruta, 1 << 20);
+        QCOMPARE(secuencia(vista), numeros(50, 1));
+        QCOMPARE(sinVacias(vista), sinVacias(alReves(e).join(QString())));
+        QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::EnOrden);
+    }
+
+    // Logs in neither order, as earlier builds (a turn made in part) and
+    // numbers typed in the format window left them: shown newest first as
+    // far as the numbers tell, damage in its place, and turned into that
+    // order; a log whose numbers contradict the order it would take is
+    // shown as it stands under a line that says so, and left as it is.
+    void ordenPorNumeros_data()
+    {
+        QTest::addColumn<QStringList>(
+            "disco"); // numbers; "D" 4,096 zero bytes; "L" the earlier program's line ends
+        QTest::addColumn<QStringList>("vista"); // numbers and damage, newest first
+        QTest::addColumn<Factura::OrdenHFC>("orden");
+        QTest::addColumn<QList<int>>("girado"); // the numbers on disk after the turn
+        const QStringList D{QStringLiteral("D")}, L{QStringLiteral("L")};
+        QTest::newRow("turned in part, damage between the parts")
+            << numeros(9, 11) + D + numeros(8, 2) + L << numeros(11, 9) + D + numeros(8, 2)
+            << Factura::OrdenHFC::Ordenado << desde(2, 11);
+        QTest::newRow("the newest three turned by an earlier build")
+            << numeros(48, 50) + numeros(47, 1) + L << numeros(50, 1) << Factura::OrdenHFC::Ordenado
+            << desde(1, 50);
+        QTest::newRow("turned in part, then this program's")
+            << numeros(48, 50) + numeros(47, 1) + L + numeros(51, 52) << numeros(52, 1)
+            << Factura::OrdenHFC::Ordenado << desde(1, 52);
+        QTest::newRow("this program's, a lower number typed")
+            << numeros(1, 5) + numeros(3, 6) << numeros(6, 3) + numeros(5, 1) << Factura::OrdenHFC::EnOrden
+            << desde(1, 5) + desde(3, 6);
+        QTest::newRow("the earlier program's, a lower number typed")
+            << numeros(5, 1) + numeros(10, 6) + L << numeros(5, 1) + numeros(10, 6)
+            << Factura::OrdenHFC::Ordenado << desde(6, 10) + desde(1, 5);
+        QTest::newRow("numbers that contradict the order on disk")
+            << numeros(100, 51) + L + numeros(1, 50) << numeros(100, 51) + numeros(1, 50)
+            << Factura::OrdenHFC::Dejado << desde(100, 51) + desde(1, 50);
+    }
+    void ordenPorNumeros()
+    {
+        QFETCH(QStringList, disco);
+        QFETCH(QStringList, vista);
+        QFETCH(Factura::OrdenHFC, orden);
+        QFETCH(QList<int>, girado);
+        CarpetaPrueba c;
+        const QString ruta = c.en("Quiveral.HFC");
+        QByteArray viejo;
+        int facturas = 0;
+        for (const QString& x : std::as_const(disco)) {
+            if (x == u"D") {
+                viejo += QByteArray(4096, '\0');
+            } else if (x == u"L") {
+                viejo += QByteArray("\r\n").repeated(facturas);
+            } else {
+                viejo += Cp1252::codificar(entradaNumero(x.toInt(), x.toInt() % 1440));
+                ++facturas;
+            }
+        }
+        QVERIFY(EscribirArchivo(ruta, viejo));
+        const auto comprobar = [&] {
+            const QString v = *Factura::LeerHFC(ruta, 1 << 20);
+            QCOMPARE(secuencia(v), vista);
+            QCOMPARE(v.startsWith(QStringLiteral("<<< El orden de emisión")),
+                     orden == Factura::OrdenHFC::Dejado);
+        };
+        comprobar();
+        QCOMPARE(Factura::OrdenarHFC(ruta), orden);
+        const QByteArray nuevo = LeerArchivo(ruta);
+        QVERIFY(orden == Factura::OrdenHFC::Ordenado ? mismasLineas(viejo, nuevo) : nuevo == viejo);
+        QCOMPARE(numerosEn(Cp1252::decodificar(nuevo)), girado);
+        comprobar();
+        if (orden == Factura::OrdenHFC::Ordenado)
+            QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::EnOrden);
+    }
+
+    // Bytes that are no invoice's, of any kind (random bytes; random bytes
+    // with no zero byte, in short lines; plain text longer than a footer),
+    // after 2,000 invoices or among them: one damaged stretch, shown as one
+    // line with its size in its place, and every invoice newest first,
+    // before a turn and after it.
+    void basura_data()
+    {
+        QTest::addColumn<int>("tipo"); // 0 random bytes, 1 with no zero byte in short lines, 2 text
+        QTest::addColumn<int>("largo");
+        QTest::addColumn<int>("despues");   // the invoice it follows on disk (2,000: the log's end)
+        QTest::addColumn<bool>("heredado"); // the earlier program's log (newest first)
+        QTest::newRow("64 MiB of random bytes at the end") << 0 << (64 << 20) << 2000 << false;
+        QTest::newRow("24 MiB of random bytes with no zero byte, in short lines, at the end")
+            << 1 << (24 << 20) << 2000 << false;
+        QTest::newRow("1 MiB of random bytes among the earlier program's") << 0 << (1 << 20) << 1001 << true;
+        QTest::newRow("20,000 bytes of text among this program's") << 2 << 20000 << 1000 << false;
+    }
+    void basura()
+    {
+        QFETCH(int, tipo);
+        QFETCH(int, largo);
+        QFETCH(int, despues);
+        QFETCH(bool, heredado);
+        CarpetaPrueba c;
+        const QString ruta = c.en("Quiveral.HFC");
+        QRandomGenerator azar(7);
+        QByteArray basura(largo, Qt::Uninitialized);
+        azar.fillRange(reinterpret_cast<quint32*>(basura.data()), largo / 4);
+        for (qsizetype i = 0; tipo != 0 && i < basura.size(); ++i) {
+            if (tipo == 1)
+                basura[i] = i % 40 == 39 ? '\n' : basura[i] == 0 ? 'x' : basura[i];
+            else
+                basura[i] = i % 60 >= 58 ? "\r\n"[i % 60 - 58] : char('A' + (i * 7 + i / 60) % 26);
+        }
+        // It begins and ends inside a line of its own.
+        basura[0] = basura[basura.size() - 1] = 'x';
+        const QList<int> enDisco = heredado ? desde(2000, 1) : desde(1, 2000);
+        QByteArray viejo;
+        for (int n : enDisco) {
+            viejo += Cp1252::codificar(entradaNumero(n, n % 1440));
+            if (n == despues)
+                viejo += basura;
+        }
+        if (heredado)
+            viejo += QByteArray("\r\n").repeated(2000);
+        QVERIFY(EscribirArchivo(ruta, viejo));
+        const QStringList esperada = despues == 2000
+                                         ? QStringList{"D"} + numeros(2000, 1)
+                                         : numeros(2000, 1001) + QStringList{"D"} + numeros(1000, 1);
+        const QString marcador = QStringLiteral("<<< %1 bytes ilegibles >>>").arg(largo);
+        const auto comprobar = [&] {
+            const QString v = *Factura::LeerHFC(ruta, 1 << 24);
+            QCOMPARE(secuencia(v), esperada);
+            QCOMPARE(v.count(QStringLiteral("ilegibles")), 1);
+            QVERIFY(v.contains(marcador));
+        };
+        comprobar();
+        QCOMPARE(Factura::OrdenarHFC(ruta),
+                 heredado ? Factura::OrdenHFC::Ordenado : Factura::OrdenHFC::EnOrden);
+        QVERIFY(heredado ? mismasLineas(viejo, LeerArchivo(ruta)) : LeerArchivo(ruta) == viejo);
+        if (heredado)
+            comprobar();
+    }
+
+    // A turn keeps a hole as a hole: the turned log takes no more room on
+    // disk than the old one, and reads the same.
+    void giroConHuecos()
+    {
+        CarpetaPrueba c;
+        const QString ruta = c.en("Quiveral.HFC");
+        constexpr qint64 kHueco = qint64(256) << 20;
+        {
+            QFile f(ruta);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.write(unidas({entradaNumero(3, 3), entradaNumero(2, 2)})) > 0);
+            QVERIFY(f.seek(f.pos() + kHueco));
+            QVERIFY(f.write(unidas({entradaNumero(1, 1)}) + QByteArray("\r\n").repeated(3)) > 0);
+        }
+        const qint64 tamano = QFileInfo(ruta).size();
+        if (ocupado(ruta) >= kHueco)
+            QSKIP("the file system keeps no holes");
+        const QStringList esperada = {"3", "2", "D", "1"};
+        QCOMPARE(secuencia(*Factura::LeerHFC(ruta, 1 << 20)), esperada);
+        QCOMPARE(Factura::OrdenarHFC(ruta), Factura::OrdenHFC::Ordenado);
+        QCOMPARE(QFileInfo(ruta).size(), tamano);
+        QVERIFY2(ocupado(ruta) < (1 << 20), qPrintable(QString::number(ocupado(ruta))));
+        QCOMPARE(numerosEn(Cp1252::decodificar(Archivos::LeerInicio(ruta, 4096).value_or(QByteArray()))),
+                 desde(1, 1));
+        QCOMPARE(secuencia(*Factura::LeerHFC(ruta, 1 << 20)), esperada);
+    }
+
+    // A turn killed at each of its steps (its temporary file made, a block
+    // of it written, all of it written), then a start: the log stays as it
+    // was until the start turns it, and no temporary file is left in
+    // Recursos.
+    void giroInterrumpido()
+    {
+        QStringList e;
+        for (int n = 1; n <= 3000; ++n)
+            e << entradaNumero(n, n % 1440);
+        const QByteArray viejo = escritoAntes(e);
+        QVERIFY(viejo.size() > (1 << 20)); // more than a block
+        const QString op = Factura::kOperacionGiro + QStringLiteral(": ");
+        for (const QString& paso :
+             {QStringLiteral("temporal"), QStringLiteral("bloque"), QStringLiteral("escrito")}) {
+            CarpetaPrueba c;
+            const Programa g(c, QStringLiteral("No.FACTURA"), 3000);
+            QVERIFY(g.valido && EscribirArchivo(g.hfc, viejo));
+            QCOMPARE(facturaCaida(c.ruta(), op + paso, true), Caida::kCodigo);
+            QVERIFY2(LeerArchivo(g.hfc) == viejo, qPrintable(paso));
+            QVERIFY2(temporales(g.recursos).size() == 1, qPrintable(paso));
+            // The start: the log made when missing, and turned.
+            QVERIFY(!Factura::CrearHFC(g.hfc));
+            QCOMPARE(Factura::OrdenarHFC(g.hfc), Factura::OrdenHFC::Ordenado);
+            QVERIFY2(temporales(g.recursos).isEmpty(), qPrintable(paso));
+            QVERIFY(LeerArchivo(g.hfc) == girado(e, e.size()));
+        }
+    }
+
+    // Logs of up to 60 invoices, the earlier program's, this one's or both,
+    // whose header and footer change now and then among texts with empty
+    // lines at the top, inside and at the end (a header with three inside,
+    // a footer with six), blank ones too, with a fixed seed: the view lists
+    // every invoice once, newest first, each with all its lines, before the
+    // turn and after it; the turn takes every one and keeps every line.
+    void formatosAlAzar()
+    {
+        const QStringList encabezados = {
+            QStringLiteral("    Q u i v e r a l"),
+            QStringLiteral("\r\n\r\n    Q u i v e r a l"),
+            QStringLiteral("GARITA\r\n\r\n\r\nNORTE"),
+            QString(),
+            QStringLiteral("\r\nA\r\n\r\n\r\n\r\nB\r\n"),
+            QStringLiteral("        Q u i v e r a l\r\n    EXIJA SIEMPRE SU FACTURA\r\n")};
+        const QStringList pies = {QStringLiteral("    GRACIAS"),
+                                  QString(),
+                                  QStringLiteral("\r\n\r\n"),
+                                  QStringLiteral("\r\n    GRACIAS POR PREFERIRNOS\r\n"),
+                                  QStringLiteral("PIE\r\n\r\n\r\n\r\n\r\n\r\n\r\nOTRO"),
+                                  QStringLiteral("A\r\n\r\n\r\n")};
+        QRandomGenerator azar(11);
+        for (int ronda = 0; ronda < 80; ++ronda) {
+            CarpetaPrueba c;
+            const QString ruta = c.en("Quiveral.HFC");
+            const int total = 2 + int(azar.bounded(60u));
+            const int heredadas = heredadasAlAzar(azar, total);
+            QStringList e;
+            qsizetype encabezado = 0, pie = 0;
+            for (int n = 1; n <= total; ++n) {
+                if (azar.bounded(4u) == 0)
+                    encabezado = azar.bounded(quint32(encabezados.size()));
+                if (azar.bounded(4u) == 0)
+                    pie = azar.bounded(quint32(pies.size()));
+                e << entradaNumero(n, n % 1440, encabezados[encabezado], pies[pie]);
+            }
+            const QByteArray viejo =
+                (heredadas > 0 ? escritoAntes(e.mid(0, heredadas)) : QByteArray()) + unidas(e.mid(heredadas));
+            QVERIFY(EscribirArchivo(ruta, viejo));
+            const QString donde =
+                QStringLiteral("round %1: %2 invoices, %3 earlier").arg(ronda).arg(total).arg(heredadas);
+            const auto comprobar = [&] {
+                const QString v = *Factura::LeerHFC(ruta, 1 << 24);
+                return secuencia(v) == numeros(total, 1) &&
+                       sinVacias(v) == sinVacias(alReves(e).join(QString()));
+            };
+            QVERIFY2(comprobar(), qPrintable(donde));
+            const Factura::OrdenHFC orden = Factura::OrdenarHFC(ruta);
+            QVERIFY2(orden == (heredadas >= 2 ? Factura::OrdenHFC::Ordenado : Factura::OrdenHFC::EnOrden),
+                     qPrintable(donde));
+            const QByteArray nuevo = LeerArchivo(ruta);
+            QVERIFY2(orden == Factura::OrdenHFC::Ordenado ? mismasLineas(viejo, nuevo) : nuevo == viejo,
+                     qPrintable(donde));
+            QVERIFY2(comprobar(), qPrintable(donde));
+        }
     }
 
     // The number and the log entry are written together, or neither: a
