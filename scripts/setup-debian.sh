@@ -24,6 +24,9 @@ PACKAGES=(
   # A FUSE view of a folder that forwards no locks, for the lock's test; it
   # brings the FUSE mount helper (fuse or fuse3, whichever is there).
   bindfs
+  # Fault injection and delays at chosen system calls, and another clock for
+  # one process: the journal's and the lock's tests of other machines.
+  strace faketime
 )
 
 missing=()
