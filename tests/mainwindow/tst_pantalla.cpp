@@ -508,10 +508,11 @@ private slots:
     }
 
     // No browser opens a report page: the real box gives the page's path
-    // whole, on one line of the box, at this scale.
+    // whole at this scale, also a path wider than the standard box: on one
+    // line where the screen has room for it, else on lines of its own.
     void rutaEntera()
     {
-        Puerta p(QStringLiteral("Portería Norte"));
+        Puerta p(QStringLiteral("Portería Norte de Vehículos y Visitas del Edificio"));
         QtDialogos cajas;
         p.ajustarServicios = [&cajas](Servicios& s) {
             s.dialogos = &cajas;
@@ -531,6 +532,7 @@ private slots:
         const QString ruta = QDir(p.programa()).absoluteFilePath(QStringLiteral("Recursos/Quiveral.HTML"));
         QStringList vistas;
         bool vista = false;
+        bool cabe = false;
         std::function<void()> mirar = [&] {
             auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!caja || !caja->isVisible()) {
@@ -538,7 +540,11 @@ private slots:
                 return;
             }
             vista = true;
-            vistas = lineas(caja->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")));
+            const auto* etiqueta = caja->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            vistas = lineas(etiqueta);
+            cabe = etiqueta->fontMetrics().horizontalAdvance(ruta) + caja->frameGeometry().width() -
+                       etiqueta->contentsRect().width() <
+                   caja->screen()->availableGeometry().width();
             caja->button(QMessageBox::Ok)->click();
         };
         QTimer::singleShot(20, &f, mirar);
@@ -547,8 +553,11 @@ private slots:
         pagina.Linea(QStringLiteral("<html></html>"));
         f.MostrarPaginaReporte(pagina);
         QVERIFY(vista);
-        QVERIFY2(vistas.contains(ruta), qPrintable(vistas.join(u'|')));
-        QVERIFY(!vistas.contains(QStringLiteral("(cut) ")));
+        QVERIFY2(!vistas.contains(QStringLiteral("(cut) ")), qPrintable(vistas.join(u'|')));
+        if (cabe)
+            QVERIFY2(vistas.contains(ruta), qPrintable(vistas.join(u'|')));
+        else
+            QVERIFY2(vistas.join(QString()).contains(ruta), qPrintable(vistas.join(u'|')));
     }
 
     // TIQ's format window, larger than the screen at 150 %: whole on the
