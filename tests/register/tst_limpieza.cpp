@@ -103,8 +103,12 @@ void Vivir(const QString& carpeta, Ranura& r, const Vida& v)
         a << QStringLiteral("--sin-anonimo");
     if (v.como == Como::Paso)
         a << QStringLiteral("--paso") << v.paso << QStringLiteral("--detener");
-    if (v.como == Como::Quieta)
-        a << QStringLiteral("--operaciones") << QStringLiteral("1") << QStringLiteral("--quieta");
+    // A gate signalled at random does a few operations more at most, then
+    // stays idle: on a fast folder the random moment may come after all of
+    // them, and the slot's tokens must last for every life of its plan.
+    if (v.como == Como::Quieta || v.como == Como::Azar)
+        a << QStringLiteral("--operaciones") << QString::number(v.como == Como::Quieta ? 1 : v.tras + 4)
+          << QStringLiteral("--quieta");
     PuertaViva g(kPrograma, a, v.otroEspacio ? kOtroEspacio : QStringList{});
     const auto falla = [&](const QString& que) {
         r.errores << que + QStringLiteral(" (") + v.texto() + QStringLiteral("): ") +
