@@ -425,6 +425,12 @@ void empezarOperacion()
     ++enCurso;
     if (!deteniendo.load())
         return;
+    // A thread that holds another folder's lock is inside an operation (a
+    // shift's start holds Recursos and goes for the shared folder): it goes
+    // on, to finish, or to be refused if it cannot have this lock at once,
+    // and so to let go of the one it holds.
+    if (!tenencias.isEmpty())
+        return;
     // The process ends as soon as the operations running now are over:
     // this one never starts.
     {
@@ -470,10 +476,12 @@ Cerrojo::Cerrojo(const QString& carpeta, std::optional<std::chrono::milliseconds
     // a hundred or so lock calls in its 2 s, not thousands.
     constexpr auto kPausaMaxima = std::chrono::microseconds(20000);
     auto pausa = std::chrono::microseconds(50);
-    // False once the wait is over: the folder is busy.
+    // False once the wait is over: the folder is busy. A process told to
+    // end waits no more: the operation is refused, and the locks its
+    // thread holds are let go.
     const auto esperar = [&] {
         const auto ahora = Reloj::now();
-        if (ahora >= limite)
+        if (ahora >= limite || deteniendo.load())
             return false;
         std::this_thread::sleep_for(
             std::min(pausa, std::chrono::duration_cast<std::chrono::microseconds>(limite - ahora)));

@@ -142,7 +142,10 @@ public:
     static void NoExcluye(const QString& carpeta, Prueba prueba);
 
     // For a process told to end: no operation starts from now on (a thread
-    // that tries waits for the end), and this returns once none runs. Then
+    // that tries waits for the end), and this returns once none runs. A
+    // thread already inside one (holding a lock) takes another lock only if
+    // it has it at once, and a lock being waited for is not had: the
+    // operation finishes or is refused, and lets go of its locks. Then
     // `QuitarSenales` clears this process's signs from the folders it signed.
     static void Detener();
     static void QuitarSenales();

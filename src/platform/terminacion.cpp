@@ -35,6 +35,11 @@ void terminar(int senal)
     Cerrojo::QuitarSenales();
     ::signal(senal, SIG_DFL);
     ::raise(senal);
+    // Still here: the process is the first of its pid namespace (a
+    // container started without an init), for which the kernel drops a
+    // signal it sends itself with no handler. It ends with the status a
+    // shell gives a process ended by that signal.
+    ::_exit(128 + senal);
 }
 
 } // namespace

@@ -1,7 +1,10 @@
+#include "guion.h"
 #include "instancia.h"
 #include "lanzador.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +31,19 @@ private slots:
         }
         BloqueoInstancia segunda(dir.path());
         QVERIFY(segunda.tomar());
+    }
+
+    // The file left by a copy that ended proves nothing, whatever pid it
+    // names: in a pid namespace of its own the next copy gets that pid.
+    void unArchivoQueNombraEsteProcesoNoLoTiene()
+    {
+        QTemporaryDir dir;
+        QVERIFY(EscribirArchivo(dir.filePath(QStringLiteral("quiveral.lock")),
+                                QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                                    QCoreApplication::applicationName().toUtf8() + '\n' +
+                                    QSysInfo::machineHostName().toUtf8() + '\n'));
+        BloqueoInstancia b(dir.path());
+        QVERIFY(b.tomar());
     }
 
     void lanzadorCitaLaRuta()

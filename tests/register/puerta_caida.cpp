@@ -24,6 +24,13 @@
 //     --antes MS        the folder locked once first, as a gate's start reads
 //                       it, then MS of waiting before the operation
 //     --sin-anonimo     journals made under a temporary name (as on a share)
+//     --recursos DIR    the entry or exit made holding the lock of DIR too,
+//                       taken first (as a shift's start holds Recursos and
+//                       goes for the shared folder); says "recursos" once it
+//                       has it, then reaches the step "recursos: Quiveral.LCK"
+//     --una-copia DIR   the program's single-copy lock in DIR taken first;
+//                       when another copy holds it, says "otra copia" and
+//                       ends with exit code 4
 //   Visits only:
 //     --veces N         the tokens, from --ficha on (1)
 //     --operaciones N   at most N operations done, then the end (all)
@@ -47,6 +54,7 @@
 #include "cerrojo.h"
 #include "diario.h"
 #include "fichas.h"
+#include "instancia.h"
 #include "movimientos.h"
 #include "terminacion.h"
 #include "usuarios.h"
@@ -55,6 +63,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -178,8 +187,10 @@ int main(int argc, char** argv)
     const QCommandLineOption veces(QStringLiteral("veces"), {}, QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption operaciones(QStringLiteral("operaciones"), {}, QStringLiteral("N"));
     const QCommandLineOption quieta(QStringLiteral("quieta"));
+    const QCommandLineOption recursos(QStringLiteral("recursos"), {}, QStringLiteral("DIR"));
+    const QCommandLineOption unaCopia(QStringLiteral("una-copia"), {}, QStringLiteral("DIR"));
     p.addOptions({ficha, clave, fecha, codigo, paso, detener, otraMaquina, abandono, espera, sinExclusion,
-                  avisos, quedarse, antes, sinAnonimo, veces, operaciones, quieta});
+                  avisos, quedarse, antes, sinAnonimo, veces, operaciones, quieta, recursos, unaCopia});
     p.addPositionalArgument(QStringLiteral("operacion"), {});
     p.addPositionalArgument(QStringLiteral("compartida"), {});
     p.process(app);
@@ -187,6 +198,11 @@ int main(int argc, char** argv)
     if (a.size() != 2)
         return 2;
     const QString operacion = a[0], compartida = a[1];
+    std::optional<BloqueoInstancia> copia;
+    if (p.isSet(unaCopia) && !copia.emplace(p.value(unaCopia)).tomar()) {
+        decir("otra copia");
+        return 4;
+    }
     Caida::Fijar(p.value(paso), p.isSet(detener));
     Diario::OtraMaquina(p.isSet(otraMaquina));
     Diario::SinArchivoAnonimo(p.isSet(sinAnonimo));
@@ -217,9 +233,18 @@ int main(int argc, char** argv)
                 return 0;
         }
     }
-    const int r = operacion == u"entrada"  ? entrar(compartida, n, k, dia, p.value(codigo)).codigo
-                  : operacion == u"salida" ? salir(compartida, n, dia).codigo
-                                           : 2;
+    std::optional<Cerrojo> enRecursos;
+    if (p.isSet(recursos)) {
+        if (enRecursos.emplace(p.value(recursos))) {
+            decir("recursos");
+            Caida::Paso(QStringLiteral("recursos"), Cerrojo::kArchivo);
+        }
+    }
+    const int r = enRecursos && !*enRecursos ? kOcupada
+                  : operacion == u"entrada"  ? entrar(compartida, n, k, dia, p.value(codigo)).codigo
+                  : operacion == u"salida"   ? salir(compartida, n, dia).codigo
+                                             : 2;
+    enRecursos.reset();
     if (p.isSet(avisos))
         for (const QString& carpeta : Cerrojo::TomarAvisos())
             std::printf("aviso %s\n", carpeta.toUtf8().constData());
