@@ -920,12 +920,13 @@ Hallado tratarPropio(const QString& carpeta, QString* fallido)
     }
     // An operation whose emptying failed and whose journal could not be
     // written whole again then: written now, and put back below.
-    if (Propio& p = propios.abiertos[carpeta]; !p.entero.isEmpty()) {
-        if (!Archivos::EscribirEnDescriptor(fd, ruta, 0, p.entero, sincronizar())) {
+    if (const auto p = propios.abiertos.find(carpeta); p != propios.abiertos.end() && !p->entero.isEmpty()) {
+        if (!Archivos::EscribirEnDescriptor(fd, ruta, 0, p->entero, sincronizar())) {
             *fallido = nombre;
             return Hallado::Fallido;
         }
-        p.entero.clear();
+        p->entero.clear();
+        registrar(*p);
     }
     const auto bytes = leer(fd, 0, kLargoDueno + kMaximo);
     if (!bytes) {
@@ -1395,8 +1396,13 @@ bool Operacion::Ejecutar()
         return reclamada();
     if (!Archivos::EscribirEnDescriptor(fd, diario, kLargoDueno, bytes.sliced(kLargoDueno), sinc)) {
         // Whether the disk holds the journal whole or emptied cannot be
-        // told: it is written whole at the next lock, which puts it back.
+        // told: it is written whole at the next lock, which puts it back (or
+        // as the thread ends); a signalled end does not remove it meanwhile.
         propios.abiertos[carpeta_].entero = bytes;
+        {
+            QMutexLocker l(&mutexRegistrados);
+            registrados.remove(fd);
+        }
         return sinDeshacer(nombre);
     }
     const Deshaciendo d = deshacerHasta(carpeta_, escrituras_, escrituras_.size(), propio);
