@@ -43,24 +43,23 @@ QString sinStrace()
 }
 
 // From strace's log of the fdatasync calls (`-y`: each descriptor's path),
-// the thread that synced a journal last and which of that thread's
-// fdatasync calls it was (from 1), as strace's `when=` counts them; 0 when
-// no journal was synced. A journal made without a name (O_TMPFILE) shows as
+// which of its thread's fdatasync calls (from 1, counted per thread as
+// strace's `when=` counts them) synced a journal last; 0 when none did. A journal made without a name
+// (O_TMPFILE) shows as
 // "#inode (deleted)" even once it has its name.
-std::pair<qint64, int> ultimaDelDiario(const QByteArray& log)
+int ultimaDelDiario(const QByteArray& log)
 {
     static const QRegularExpression linea(QStringLiteral(R"(^(\d+)\s+fdatasync\(\d+<([^>]*)>)"));
     static const QRegularExpression diario(QStringLiteral(R"((\.JRN|/#\d+)$)"));
     QHash<qint64, int> cuentas;
-    std::pair<qint64, int> ultima{0, 0};
+    int ultima = 0;
     for (const QByteArray& l : log.split('\n')) {
         const auto m = linea.match(QString::fromUtf8(l));
         if (!m.hasMatch())
             continue;
-        const qint64 hilo = m.captured(1).toLongLong();
-        const int n = ++cuentas[hilo];
+        const int n = ++cuentas[m.captured(1).toLongLong()];
         if (diario.match(m.captured(2)).hasMatch())
-            ultima = {hilo, n};
+            ultima = n;
     }
     return ultima;
 }
@@ -117,7 +116,7 @@ private slots:
         QCOMPARE(dichoDe(*medida).codigo, kHecha);
         const auto una = Registros(gemela); // the exit recorded once
         QVERIFY(una != antes);
-        const int n = ultimaDelDiario(LeerArchivo(log)).second;
+        const int n = ultimaDelDiario(LeerArchivo(log));
         QVERIFY2(n > 0, "no sync of a journal in strace's log");
 
         // The same exit with that sync answered EIO.
