@@ -198,11 +198,17 @@ void quitarRestos(int dir, const QByteArray& nombre, std::chrono::seconds edad =
     ::closedir(d);
 }
 
+// Heard outside the seam's lock: a test's trace may set or clear a fault
+// at a given step.
 void suceso(Suceso s, const QString& ruta)
 {
-    QMutexLocker l(&mutexFalla);
-    if (traza)
-        traza(s, ruta);
+    std::function<void(Suceso, const QString&)> t;
+    {
+        QMutexLocker l(&mutexFalla);
+        t = traza;
+    }
+    if (t)
+        t(s, ruta);
 }
 
 // The folders whose new file could not take the records' group, told once

@@ -229,7 +229,8 @@ void QuitarFalla();
 void RehusarStatx(bool rehusar);
 
 // The trace seam: while set, `traza` hears of every write (Escrito) and
-// every sync (Sincronizado) this layer makes, with the path, in order.
+// every sync (Sincronizado) this layer makes, with the path, in order,
+// before it is made; it may set or clear the fault for it.
 enum class Suceso { Escrito, Sincronizado };
 void Trazar(std::function<void(Suceso, const QString&)> traza);
 

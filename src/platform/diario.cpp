@@ -277,6 +277,25 @@ bool sigueSiendo(int fd, const QString& ruta, const QByteArray& bytes)
     return leido && *leido == bytes;
 }
 
+// True while the journal open on `fd` is still at `ruta` and holds what
+// this thread wrote, `bytes`, except where its own emptying, failed part
+// way, cleared the head or cut it back to its emptied length: the state
+// that failure may leave, which no other gate's claim does (a claim
+// renames it, then writes the claimer's writer's block over it).
+bool propioTrasVaciar(int fd, const QString& ruta, const QByteArray& bytes)
+{
+    if (!enSuNombre(fd, ruta))
+        return false;
+    const auto leido = leer(fd, 0, bytes.size() + 1);
+    if (!leido || (leido->size() != bytes.size() && leido->size() != kLargoVacio))
+        return false;
+    for (qsizetype i = 0; i < leido->size(); ++i)
+        if (leido->at(i) != bytes.at(i) &&
+            (i < kLargoDueno || i >= kLargoDueno + kCabecera || leido->at(i) != '\0'))
+            return false;
+    return true;
+}
+
 // Empties a journal open on `fd`: its head cleared and everything after the
 // count cut off, synced. Nothing of the operation stays in it.
 bool vaciar(int fd, const QString& ruta)
@@ -303,6 +322,10 @@ bool cabeceraVacia(QByteArrayView b)
 struct Propio {
     int fd = -1;
     QString ruta;
+    // An operation's whole journal that could not be written back after its
+    // emptying failed (see Ejecutar): written again before anything else is
+    // done on the folder, and before the journal is closed.
+    QByteArray entero;
 };
 
 // Every thread's journals, for a process told to end (SIGTERM, SIGHUP):
@@ -331,6 +354,8 @@ void cerrarPropio(const Propio& p)
         QMutexLocker l(&mutexRegistrados);
         registrados.remove(p.fd);
     }
+    if (!p.entero.isEmpty() && enSuNombre(p.fd, p.ruta))
+        Archivos::EscribirEnDescriptor(p.fd, p.ruta, 0, p.entero, sincronizar());
     quitarSiVacio(p.fd, p.ruta);
     ::close(p.fd);
 }
@@ -498,7 +523,7 @@ int abrirPropio(const QString& carpeta)
     // Reads of the journal must show another gate's claim, made by another
     // path to the folder.
     Archivos::PasarLaCacheEnFuse(fd);
-    const Propio p{fd, ruta};
+    const Propio p{fd, ruta, {}};
     propios.abiertos.insert(carpeta, p);
     registrar(p);
     return fd;
@@ -509,12 +534,16 @@ int abrirPropio(const QString& carpeta)
 enum class Deshecho { Hecho, Fallo, Detenido };
 
 // Puts back one write, touching only what it wrote: a record goes back only
-// while it holds what was written; a lengthened file is cut back only to
+// while each of its bytes is the write's or the one it covered (a power cut
+// may leave a record that crosses a page of the disk's cache half new, half
+// old), and some byte is the write's; a lengthened file is cut back only to
 // its old length, and only while it ends within what the write left and
-// holds its bytes there; a file the write made is removed only while it
-// holds exactly what the write made. Nothing ever grows. With `sincronizar`
-// set, the file is synced even when nothing had to change (the undo of a
-// write that failed half way). False when the file could not be put back.
+// each byte there is the write's or the old one (zero past the old end); a
+// file the write made is removed only while it holds what the write made
+// (each byte the write's or zero) at the length it made, or nothing. Nothing
+// ever grows. With `sincronizar` set, the file is synced even when nothing
+// had to change (the undo of a write that failed half way). False when the
+// file could not be put back.
 Deshecho deshacer(const QString& carpeta, const Escritura& e, const std::function<bool()>& comprobar,
                   bool sincronizarSiempre = false)
 {
@@ -534,33 +563,41 @@ Deshecho deshacer(const QString& carpeta, const Escritura& e, const std::functio
             ::close(fd);
         return ok ? Deshecho::Hecho : Deshecho::Fallo;
     };
-    // Whether bytes [desde, hasta) of the file hold what the write left
-    // there: zeros in the gap before its position, then its bytes. Read and
+    // What bytes [desde, hasta) of the file hold, byte by byte: what the
+    // write left there (zeros in the gap before its position, then its
+    // bytes) or what was there before it (zero past the old end). Read and
     // compared in bounded pieces, whatever the gap's size.
-    const auto comoLoDejo = [&](qint64 desde, qint64 hasta) -> std::optional<bool> {
+    enum class Hallados { Viejos, Escritos, Ajenos };
+    const auto comoLoDejo = [&](qint64 desde, qint64 hasta) -> std::optional<Hallados> {
         constexpr qint64 kPieza = 1 << 16;
+        bool viejos = true;
         for (qint64 p = desde; p < hasta; p += kPieza) {
             const qint64 n = std::min(kPieza, hasta - p);
             const auto ahora = Archivos::LeerEn(ruta, p, n);
             if (!ahora)
                 return std::nullopt;
             if (ahora->size() != n)
-                return false;
+                return Hallados::Ajenos;
             for (qint64 i = 0; i < n; ++i) {
                 const qint64 en = p + i - e.posicion; // within the write's bytes from 0
                 const char dejado = en < 0 ? '\0' : e.nuevos.at(en);
-                if (ahora->at(i) != dejado)
-                    return false;
+                const char antes = en >= 0 && en < e.viejos.size() ? e.viejos.at(en) : '\0';
+                const char c = ahora->at(i);
+                if (c != dejado && c != antes)
+                    return Hallados::Ajenos;
+                viejos = viejos && c == antes;
             }
         }
-        return true;
+        return viejos ? Hallados::Viejos : Hallados::Escritos;
     };
     if (fin <= e.tamano) {
         // Within the file: the record goes back while it holds what was written.
-        const auto escrito = comoLoDejo(e.posicion, std::min(fin, *tamano));
-        if (!escrito)
+        if (*tamano < fin)
+            return sincronizarSolo();
+        const auto hallados = comoLoDejo(e.posicion, fin);
+        if (!hallados)
             return Deshecho::Fallo;
-        if (!*escrito || *tamano < fin)
+        if (*hallados != Hallados::Escritos)
             return sincronizarSolo();
         if (!comprobar())
             return Deshecho::Detenido;
@@ -568,14 +605,15 @@ Deshecho deshacer(const QString& carpeta, const Escritura& e, const std::functio
                                                                                           : Deshecho::Fallo;
     }
     // The write lengthened the file (or made it): put back only while the
-    // file ends within what it left and holds its bytes there.
+    // file ends within what it left and holds its bytes there. A file it
+    // made holds nothing, or all that the write left.
     const qint64 viejo = std::max<qint64>(e.tamano, 0);
-    if (*tamano > fin || *tamano < viejo)
+    if (*tamano > fin || *tamano < viejo || (e.tamano < 0 && *tamano != 0 && *tamano != fin))
         return sincronizarSolo();
-    const auto escrito = comoLoDejo(std::min(e.posicion, viejo), *tamano);
-    if (!escrito)
+    const auto hallados = comoLoDejo(std::min(e.posicion, viejo), *tamano);
+    if (!hallados)
         return Deshecho::Fallo;
-    if (!*escrito)
+    if (*hallados == Hallados::Ajenos)
         return sincronizarSolo();
     if (!comprobar())
         return Deshecho::Detenido;
@@ -586,7 +624,7 @@ Deshecho deshacer(const QString& carpeta, const Escritura& e, const std::functio
     // At its old length already with nothing of the write left (a write
     // that failed before any byte went): nothing to change, which a file
     // this gate may only read allows too.
-    if (*tamano == e.tamano && e.posicion >= e.tamano)
+    if (*tamano == e.tamano && *hallados == Hallados::Viejos)
         return sincronizarSolo();
     if (!e.viejos.isEmpty() && !Archivos::EscribirEn(ruta, e.posicion, e.viejos, false, {}, sincronizar()))
         return Deshecho::Fallo;
@@ -880,13 +918,26 @@ Hallado tratarPropio(const QString& carpeta, QString* fallido)
         *fallido = nombre;
         return Hallado::Fallido;
     }
+    // An operation whose emptying failed and whose journal could not be
+    // written whole again then: written now, and put back below.
+    if (const auto p = propios.abiertos.find(carpeta); p != propios.abiertos.end() && !p->entero.isEmpty()) {
+        if (!Archivos::EscribirEnDescriptor(fd, ruta, 0, p->entero, sincronizar())) {
+            *fallido = nombre;
+            return Hallado::Fallido;
+        }
+        p->entero.clear();
+        registrar(*p);
+    }
     const auto bytes = leer(fd, 0, kLargoDueno + kMaximo);
     if (!bytes) {
         *fallido = nombre;
         return Hallado::Fallido;
     }
+    // Emptied; cut back now where a failed emptying cleared the head only
+    // (the next operation's journal is checked against exactly what it wrote).
     if (cabeceraVacia(*bytes))
-        return Hallado::Vacio;
+        return bytes->size() == kLargoVacio || vaciar(fd, ruta) ? Hallado::Vacio
+                                                                : (*fallido = nombre, Hallado::Fallido);
     const auto c = Decodificar(*bytes);
     if (!c) // cut short: no data write followed it
         return vaciar(fd, ruta) ? Hallado::Vacio : (*fallido = nombre, Hallado::Fallido);
@@ -1081,7 +1132,11 @@ std::optional<Contenido> Decodificar(QByteArrayView bytes)
         e.tamano = l.tomar<qint64>();
         e.viejos = l.bytes(l.tomar<quint32>());
         e.nuevos = l.bytes(l.tomar<quint32>());
-        if (!l.ok || !escrituraValida(e.nombre, e.posicion, e.nuevos.size()) || !antesPosible(e))
+        // An operation writes each file once: a journal naming one twice
+        // would put back bytes the file never held.
+        if (!l.ok || !escrituraValida(e.nombre, e.posicion, e.nuevos.size()) || !antesPosible(e) ||
+            std::any_of(c.escrituras.cbegin(), c.escrituras.cend(),
+                        [&](const Escritura& otra) { return otra.nombre == e.nombre; }))
             return std::nullopt;
         c.escrituras.append(e);
     }
@@ -1120,6 +1175,9 @@ Estado Recuperar(const QString& carpeta)
 
 bool Vacio(const QString& carpeta)
 {
+    if (const auto it = propios.abiertos.constFind(carpeta);
+        it != propios.abiertos.cend() && !it->entero.isEmpty())
+        return false; // this thread's own operation, still to be put back
     for (const QString& n : diarios(carpeta)) {
         const QString ruta = rutaEn(carpeta, n);
         // An emptied journal has exactly the emptied length; a whole one is
@@ -1277,6 +1335,15 @@ bool Operacion::Ejecutar()
         Cerrojo::NoExcluye(carpeta_, Cerrojo::Prueba::DiarioReclamado);
         return false;
     };
+    // What was written could not be put back (or cannot be known to be): the
+    // journal stays whole, and nothing goes on the folder, `archivo` named,
+    // until a later lock puts it back.
+    const auto sinDeshacer = [&](const QString& archivo) {
+        fallida_ = archivo;
+        pendiente_ = true;
+        fallidos.insert(claveDe(carpeta_), archivo);
+        return false;
+    };
     // Before the first data write, with this journal on the disk (so any
     // gate that takes the lock from now on finds it and waits): no other
     // gate's journal moved since the lock was taken, and every file is as
@@ -1307,7 +1374,9 @@ bool Operacion::Ejecutar()
             const Deshaciendo d = deshacerHasta(carpeta_, escrituras_, i + 1, propio, i);
             if (d.como == Deshecho::Detenido)
                 return reclamada();
-            if (d.como == Deshecho::Hecho && propio())
+            if (d.como == Deshecho::Fallo)
+                return sinDeshacer(d.archivo);
+            if (propio())
                 vaciar(fd, diario);
             return false;
         }
@@ -1315,17 +1384,36 @@ bool Operacion::Ejecutar()
     }
     if (!propio())
         return reclamada();
-    if (!vaciar(fd, diario)) {
-        // A journal left whole would undo this operation at the next lock.
-        fallida_ = nombre;
-        const Deshaciendo d = deshacerHasta(carpeta_, escrituras_, escrituras_.size(), propio);
-        if (d.como == Deshecho::Detenido)
-            return reclamada();
-        if (d.como == Deshecho::Hecho && propio())
-            vaciar(fd, diario);
-        return false;
+    if (vaciar(fd, diario))
+        return true;
+    // The emptying failed (its write, its cut or its sync): on the disk the
+    // journal may still be whole, and would put the operation back after a
+    // power cut, so it is not done. This is this gate's own doing, never
+    // another gate's claim: the journal is written whole again and the
+    // operation put back, synced, before it is reported not done.
+    fallida_ = nombre;
+    if (!propioTrasVaciar(fd, diario, bytes))
+        return reclamada();
+    if (!Archivos::EscribirEnDescriptor(fd, diario, kLargoDueno, bytes.sliced(kLargoDueno), sinc)) {
+        // Whether the disk holds the journal whole or emptied cannot be
+        // told: it is written whole at the next lock, which puts it back (or
+        // as the thread ends); a signalled end does not remove it meanwhile.
+        propios.abiertos[carpeta_].entero = bytes;
+        {
+            QMutexLocker l(&mutexRegistrados);
+            registrados.remove(fd);
+        }
+        return sinDeshacer(nombre);
     }
-    return true;
+    const Deshaciendo d = deshacerHasta(carpeta_, escrituras_, escrituras_.size(), propio);
+    if (d.como == Deshecho::Detenido)
+        return reclamada();
+    if (d.como == Deshecho::Fallo)
+        return sinDeshacer(d.archivo);
+    // Put back and synced: should this emptying fail too, the whole journal
+    // left puts back nothing more.
+    vaciar(fd, diario);
+    return false;
 }
 
 void SinDiario(bool sin)

@@ -24,9 +24,13 @@
 // then the journal is emptied (its head cleared, everything after the count
 // of operations cut off), and the emptying synced, before the operation
 // counts as done. A write that fails puts back every write made before it
-// and its own, synced, and the journal is emptied. So after a power cut, a
-// kill or a closed session, the disk holds either the whole operation or a
-// whole journal that puts it back.
+// and its own, synced, and the journal is emptied. An emptying that fails
+// is this gate's own failure, never another gate's claim: the journal is
+// written whole again and the operation put back, synced, before it counts
+// as not done. What cannot be put back (or written whole again) keeps its
+// journal whole and the folder refused until a later lock puts it back. So
+// after a power cut, a kill or a closed session, the disk holds either the
+// whole operation or a whole journal that puts it back.
 //
 // Each thread of each gate writes a journal of its own: "Quiveral.<16 hex
 // digits, drawn at random>.JRN" in the folder, so that no gate ever writes
@@ -67,14 +71,17 @@
 // claimer. What is left is the time of one write.
 //
 // Putting back only ever returns a file to what the journal says it was:
-// a record goes back only while it holds the operation's bytes; a file is
-// cut back only to its old length, and only while it still ends within what
-// the operation's write left and holds its bytes there; a file the
-// operation made is removed only while it holds exactly what it made;
-// nothing is ever grown. A journal whose old bytes could not have been in
-// the old file, or that names anything but the record files operations
-// write (`kPermitidos`) at positions those files can have, is not one of
-// ours and nothing is done from it. Nothing is ever decided from the
+// a record goes back only while each of its bytes is the operation's or the
+// old one (a power cut may tear a record that crosses a page of the disk's
+// cache), and some are the operation's; a file is cut back only to its old
+// length, and only while it still ends within what the operation's write
+// left and holds its bytes (or the old ones, zero past the old end) there; a
+// file the operation made is removed only while it holds what it made at
+// the length it made, or nothing; nothing is ever grown. A journal whose
+// old bytes could not have been in the old file, or that names anything but
+// the record files operations write (`kPermitidos`) at positions those
+// files can have, or one file twice, is not one of ours and nothing is done
+// from it. Nothing is ever decided from the
 // records themselves.
 //
 // No journal is left behind: an emptied one of a gate that is gone is
@@ -161,9 +168,13 @@ public:
     // lock was taken, or a planned record changed): nothing was written;
     // the folder counts as busy.
     bool Ocupada() const { return ocupada_; }
-    // Nothing ran: a journal of the folder (another gate's, or this thread's
-    // own) could not be put back, or could not be read; `Fallida` names the
-    // file that could not be written or read.
+    // Not done, and nothing goes on the folder until a later lock puts a
+    // journal back: a journal of the folder (another gate's, or this
+    // thread's own) could not be put back, or could not be read, and nothing
+    // ran; or what this operation wrote could not be put back, or its
+    // journal not written whole again after its emptying failed (its
+    // journal stays whole). `Fallida` names the file that could not be
+    // written or read.
     bool Pendiente() const { return pendiente_; }
 
 private:

@@ -440,19 +440,29 @@ private slots:
 
     // The disk fills up (or the share goes) while the exit writes its
     // history record: the token goes back inside as it was, no file is left
-    // half-written, no point is credited, and the operator is told.
+    // half-written, no point is credited, and the operator is told. Where
+    // not even the history's undo can be synced, the box says the operation
+    // could not be put back (its journal stays for the next lock).
     void salidaSinEspacio_data()
     {
         QTest::addColumn<int>("tipo");
         QTest::addColumn<qint64>("bytes");
-        QTest::newRow("nothing fits") << int(Archivos::Falla::Tipo::Escritura) << qint64(0);
-        QTest::newRow("148 of 188 bytes") << int(Archivos::Falla::Tipo::Escritura) << qint64(148);
-        QTest::newRow("flush fails") << int(Archivos::Falla::Tipo::Vaciado) << qint64(0);
+        QTest::addColumn<QString>("motivo");
+        const QString sinHistorial = QStringLiteral("No se pudo escribir en el archivo de historial.");
+        QTest::newRow("nothing fits") << int(Archivos::Falla::Tipo::Escritura) << qint64(0) << sinHistorial;
+        QTest::newRow("148 of 188 bytes")
+            << int(Archivos::Falla::Tipo::Escritura) << qint64(148) << sinHistorial;
+        QTest::newRow("flush fails") << int(Archivos::Falla::Tipo::Vaciado) << qint64(0)
+                                     << QStringLiteral(
+                                            "No se pudo deshacer una operación interrumpida en la "
+                                            "carpeta compartida: no se pudo leer o escribir su archivo "
+                                            "Quiveral.HST.");
     }
     void salidaSinEspacio()
     {
         QFETCH(int, tipo);
         QFETCH(qint64, bytes);
+        QFETCH(QString, motivo);
         Garita p;
         Form1& f = p.abrir();
         RegistroUSR u;
@@ -481,12 +491,10 @@ private slots:
             QVERIFY2(LeerArchivo(p.archivo(nombres[i])) == antes[i], qPrintable(nombres[i]));
         QCOMPARE(LeerRegistro<RegistroACT>(p.archivo(Almacen::ACT), 7)->Ocupada, qint16(-1));
         QCOMPARE(p.dialogos.cajas.size(), 2);
-        QCOMPARE(
-            p.dialogos.cajas.last(),
-            (Caja{QStringLiteral("Quiveral - Imposible Guardar"),
-                  QStringLiteral("No se pudo escribir en el archivo de historial. La salida de la ficha 0007 "
-                                 "no ha sido registrada."),
-                  Icono::Critico, Botones::Aceptar, Respuesta::Aceptar}));
+        QCOMPARE(p.dialogos.cajas.last(),
+                 (Caja{QStringLiteral("Quiveral - Imposible Guardar"),
+                       motivo + QStringLiteral(" La salida de la ficha 0007 no ha sido registrada."),
+                       Icono::Critico, Botones::Aceptar, Respuesta::Aceptar}));
         QCOMPARE(p.dialogos.inesperadas, 0);
 
         // With room again the same exit goes through whole.

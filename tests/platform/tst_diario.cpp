@@ -54,6 +54,7 @@ Diario::Dueno Muerto()
 // The member file and the invoice log, for journals that name them.
 const QString kUSR = QStringLiteral("Quiveral.USR");
 const QString kHFC = QStringLiteral("Quiveral.HFC");
+const QString kNSR = QStringLiteral("Quiveral.NSR");
 
 // Runs `hacer` in a child process whose address space may grow by at most
 // 4 GiB (an allocation past that fails there, whatever the machine's
@@ -209,6 +210,74 @@ private slots:
         QVERIFY(Diario::Vacio(f.c.ruta()));
     }
 
+    // The journal's emptying fails after every data write went in: its
+    // write half way, or its sync. The gate takes that for its own failure,
+    // never for another gate's claim (no sign, the lock still excludes): it
+    // puts the operation back and says it was not registered. Where even the
+    // journal cannot be written whole again, it says the operation could not
+    // be put back, and the next lock puts it back. What it said always
+    // agrees with the files, then and after the next lock.
+    void vaciadoFallido_data()
+    {
+        QTest::addColumn<QString>("paso"); // the emptying's step that fails: its write, its sync
+        QTest::addColumn<bool>("curada");  // the journal can be written again at once
+        QTest::newRow("its write") << "w" << true;
+        QTest::newRow("its sync") << "s" << true;
+        QTest::newRow("its write, and the journal's after it") << "w" << false;
+        QTest::newRow("its sync, and the journal's after it") << "s" << false;
+    }
+    void vaciadoFallido()
+    {
+        QFETCH(QString, paso);
+        QFETCH(bool, curada);
+        Carpeta f;
+        Diario::Operacion previa(f.c.ruta(), QStringLiteral("previa"));
+        QVERIFY(previa.Registro(kA, 1, R('p')));
+        QVERIFY(previa.Ejecutar()); // the journal made
+        const auto antes = f.archivos();
+        Diario::Operacion op = f.operacion();
+        Cerrojo::TomarAvisos();
+        // The journal's second write (or sync) is its emptying's; its third
+        // write, the journal written whole again.
+        int escritos = 0, sincronizados = 0;
+        Archivos::Trazar([&](Archivos::Suceso s, const QString& ruta) {
+            if (!Diario::EsNombreDeDiario(QFileInfo(ruta).fileName()))
+                return;
+            const int n = s == Archivos::Suceso::Escrito ? ++escritos : ++sincronizados;
+            if (n == 2 && (s == Archivos::Suceso::Escrito) == (paso == u"w"))
+                Archivos::InyectarFalla(
+                    {paso == u"w" ? Archivos::Falla::Tipo::Escritura : Archivos::Falla::Tipo::Vaciado, 6,
+                     QStringLiteral(".JRN")});
+            if (curada && s == Archivos::Suceso::Escrito && n == 3)
+                Archivos::QuitarFalla();
+        });
+        bool hecha = true;
+        {
+            const Cerrojo c(f.c.ruta());
+            QVERIFY(c);
+            hecha = op.Ejecutar();
+        }
+        Archivos::Trazar({});
+        Archivos::QuitarFalla();
+        QVERIFY(!hecha);
+        QCOMPARE(op.Fallida(), Diario::NombrePropio());
+        QCOMPARE(op.Ocupada(), false);
+        QCOMPARE(op.Pendiente(), !curada);
+        if (curada)
+            QCOMPARE(f.archivos(), antes);
+        else
+            QVERIFY(!Diario::Vacio(f.c.ruta()));
+        {
+            const Cerrojo c(f.c.ruta());
+            QVERIFY(c.seguir());
+        }
+        QCOMPARE(f.archivos(), antes);
+        QVERIFY(Diario::Vacio(f.c.ruta()));
+        QVERIFY(Cerrojo::TomarAvisos().isEmpty());
+        QVERIFY(Cerrojo::Excluye(f.c.ruta()));
+        QVERIFY(f.operacion().Ejecutar());
+    }
+
     // Writes, syncs and the journal in their order: the journal synced
     // before the first data write, every data file synced before the
     // journal is emptied, and the emptying synced before the operation ends.
@@ -353,6 +422,54 @@ private slots:
         QCOMPARE(LeerArchivo(f.en(kA)), ajenos[kA]);
         QCOMPARE(LeerArchivo(f.en(kB)), ajenos[kB]);
         QVERIFY(!QFile::exists(f.en(kC))); // C still as this operation left it: made by it, removed
+    }
+
+    // A power cut during write-back tears a record that crosses a page of
+    // the disk's cache (record 22 of 188 bytes: 148 bytes in the first
+    // page, 40 in the next): part new, part old (zeros where the write
+    // lengthened the file or made it). Such a record is put back whole; one
+    // holding a byte that is neither old nor new is no write of the journal
+    // and is left as it is.
+    void desgarrado_data()
+    {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<qint64>("tamano"); // the file's length before the write (-1: not there)
+        QTest::addColumn<QByteArray>("hallado");
+        QTest::addColumn<bool>("devuelto");
+        const QByteArray nuevo(148, 'n'), viejo(40, 'o'), cero(40, '\0');
+        const qint64 antes = 21 * kL;
+        QTest::newRow("rewritten: the first page new, the rest old")
+            << kA << antes + kL << nuevo + viejo << true;
+        QTest::newRow("rewritten: the first page old, the rest new")
+            << kA << antes + kL << QByteArray(148, 'o') + QByteArray(40, 'n') << true;
+        QTest::newRow("rewritten: a byte neither")
+            << kA << antes + kL << nuevo + viejo.first(39) + 'x' << false;
+        QTest::newRow("appended: the first page new, the rest not written")
+            << kB << antes << nuevo + cero << true;
+        QTest::newRow("appended: a byte neither") << kB << antes << nuevo + cero.first(39) + 'x' << false;
+        QTest::newRow("file made: the first page new, the rest not written")
+            << kC << -1LL << nuevo + cero << true;
+        QTest::newRow("file made: a byte neither") << kC << -1LL << 'x' + nuevo.first(147) + cero << false;
+    }
+    void desgarrado()
+    {
+        QFETCH(QString, nombre);
+        QFETCH(qint64, tamano);
+        QFETCH(QByteArray, hallado);
+        QFETCH(bool, devuelto);
+        CarpetaPrueba c;
+        const qint64 posicion = 21 * kL;
+        const QByteArray delante = tamano < 0 ? QByteArray(posicion, '\0') : QByteArray(posicion, 'a');
+        const QByteArray viejos = tamano > posicion ? R('o') : QByteArray();
+        const QByteArray antes = tamano < 0 ? QByteArray() : delante + viejos;
+        QVERIFY(EscribirArchivo(c.en(nombre), delante + hallado));
+        const Diario::Escritura e{nombre, posicion, R('n'), true, tamano, viejos};
+        QVERIFY(EscribirArchivo(c.en(kAjeno), Diario::Codificar(Muerto(), {e})));
+        QCOMPARE(Diario::Recuperar(c.ruta()), Diario::Estado::Limpio);
+        QCOMPARE(QFile::exists(c.en(nombre)), !devuelto || tamano >= 0);
+        if (QFile::exists(c.en(nombre)))
+            QCOMPARE(LeerArchivo(c.en(nombre)), devuelto ? antes : delante + hallado);
+        QVERIFY(!QFile::exists(c.en(kAjeno)));
     }
 
     // A file changed since it was planned (another gate that reaches the
@@ -690,34 +807,42 @@ private slots:
         QTest::addColumn<QByteArray>("viejos");
         QTest::addColumn<bool>("nuestro");     // Decodificar takes it
         QTest::addColumn<QByteArray>("queda"); // the file afterwards; null: as before; empty: removed
+        QTest::addColumn<bool>("dosVeces");    // the file named again, its new and old bytes swapped
         const QByteArray nada;
         const qint64 cercaDe1TiB = (qint64(1) << 40) - 100;
         const qint64 registro2a31 = qint64((1LL << 31) - 3) * 124; // record 2,147,483,646
         QTest::newRow("record 2^31 - 2 of a 372-byte member file, old bytes past its end")
-            << kUSR << registro2a31 << QByteArray(124, 'n') << 372LL << QByteArray(124, 'v') << false << nada;
+            << kUSR << registro2a31 << QByteArray(124, 'n') << 372LL << QByteArray(124, 'v') << false << nada
+            << false;
         QTest::newRow("a log write near 1 TiB, old bytes past the log's end")
-            << kHFC << cercaDe1TiB << QByteArray(10, 'n') << 50LL << QByteArray(10, 'v') << false << nada;
+            << kHFC << cercaDe1TiB << QByteArray(10, 'n') << 50LL << QByteArray(10, 'v') << false << nada
+            << false;
         QTest::newRow("fewer old bytes than the write covered")
-            << kA << 0LL << R('a') << 10LL * kL << QByteArray(10, 'v') << false << nada;
+            << kA << 0LL << R('a') << 10LL * kL << QByteArray(10, 'v') << false << nada << false;
         QTest::newRow("old length 0, the last record of a file of 10")
-            << kA << 9LL * kL << R('j') << 0LL << nada << true << nada;
+            << kA << 9LL * kL << R('j') << 0LL << nada << true << nada << false;
         QTest::newRow("no file before, the last record of a history of 3")
-            << kB << 2LL * kL << R('C') << -1LL << nada << true << nada;
+            << kB << 2LL * kL << R('C') << -1LL << nada << true << nada << false;
         QTest::newRow("a write across the end, its bytes not there now")
-            << kHFC << 40LL << QByteArray(20, 'n') << 50LL << QByteArray(10, 'v') << true << nada;
+            << kHFC << 40LL << QByteArray(20, 'n') << 50LL << QByteArray(10, 'v') << true << nada << false;
         QTest::newRow("a log write near 1 TiB, the log said empty before")
-            << kHFC << cercaDe1TiB << QByteArray(10, 'n') << 0LL << nada << true << nada;
+            << kHFC << cercaDe1TiB << QByteArray(10, 'n') << 0LL << nada << true << nada << false;
         QTest::newRow("record 2^31 - 2 of a member file said one record long before")
-            << kUSR << registro2a31 << QByteArray(124, 'n') << 124LL << nada << true << nada;
+            << kUSR << registro2a31 << QByteArray(124, 'n') << 124LL << nada << true << nada << false;
         QByteArray act;
         for (char c = 'a'; c < 'a' + 10; ++c)
             act += c == 'c' ? R('o') : R(c);
         QTest::newRow("genuine: a record rewritten")
-            << kA << 2LL * kL << R('c') << 10LL * kL << R('o') << true << act;
+            << kA << 2LL * kL << R('c') << 10LL * kL << R('o') << true << act << false;
         QTest::newRow("genuine: a record appended")
-            << kB << 2LL * kL << R('C') << 2LL * kL << nada << true << R('A') + R('B');
+            << kB << 2LL * kL << R('C') << 2LL * kL << nada << true << R('A') + R('B') << false;
         QTest::newRow("genuine: a file made")
-            << kC << 0LL << R('z') << -1LL << nada << true << QByteArray("");
+            << kC << 0LL << R('z') << -1LL << nada << true << QByteArray("") << false;
+        // Crafted: what no write leaves, and a file named twice.
+        QTest::newRow("no file before, a file of zeros shorter than the write left")
+            << kNSR << qint64(kL) << R('n') << -1LL << nada << true << nada << false;
+        QTest::newRow("one file named twice, a write and its undoing")
+            << kUSR << 0LL << QByteArray(124, 'u') << 372LL << QByteArray(124, 'Y') << false << nada << true;
     }
     void devolucionImposible()
     {
@@ -728,6 +853,7 @@ private slots:
         QFETCH(QByteArray, viejos);
         QFETCH(bool, nuestro);
         QFETCH(QByteArray, queda);
+        QFETCH(bool, dosVeces);
         CarpetaPrueba c;
         QByteArray act;
         for (char x = 'a'; x < 'a' + 10; ++x)
@@ -736,11 +862,14 @@ private slots:
                                               {kB, R('A') + R('B') + R('C')},
                                               {kC, R('z')},
                                               {kUSR, QByteArray(3 * 124, 'u')},
-                                              {kHFC, QByteArray(50, 'h')}};
+                                              {kHFC, QByteArray(50, 'h')},
+                                              {kNSR, QByteArray(100, '\0')}};
         for (auto it = antes.cbegin(); it != antes.cend(); ++it)
             QVERIFY(EscribirArchivo(c.en(it.key()), it.value()));
-        const QByteArray diario =
-            Diario::Codificar(Muerto(), {Diario::Escritura{nombre, posicion, nuevos, true, tamano, viejos}});
+        QList<Diario::Escritura> escrituras{{nombre, posicion, nuevos, true, tamano, viejos}};
+        if (dosVeces)
+            escrituras.append({nombre, posicion, viejos, true, tamano, nuevos});
+        const QByteArray diario = Diario::Codificar(Muerto(), escrituras);
         QCOMPARE(Diario::Decodificar(diario).has_value(), nuestro);
         QVERIFY(EscribirArchivo(c.en(kAjeno), diario));
         // The put-back, in a process of its own: no file may grow past its
