@@ -291,9 +291,9 @@ enum class Causa {
 
 // What the process knows of its folders: those whose lock was found to
 // exclude at the first lock, those whose lock that check found not to,
-// those used without the lock, those told to
-// the operator (with why) and those not yet shown, and those whose lock
-// file could not be opened just now (said once per outage).
+// those used without the lock, those told to the operator (with why) and
+// those not yet shown, and those whose lock file could not be opened just
+// now (said once per outage).
 struct Conocidas {
     QMutex mutex;
     QSet<QString> excluyen;
@@ -743,10 +743,9 @@ Cerrojo::~Cerrojo()
         return;
     // Another gate held the lock while this one did: it reaches the folder
     // by another path. A finding: the sign is written (renewed) before the
-    // lock is let go. The folder is
-    // still locked, and still marked: the lock keeps out every gate that
-    // comes by this path, and the mark lets a gate on the other path find
-    // it too.
+    // lock is let go. The folder is still locked, and still marked: the
+    // lock keeps out every gate that comes by this path, and the mark lets
+    // a gate on the other path find it too.
     const bool ajena = it->fd >= 0 && it->marcada && marcaAjena(it->fd, it->marca);
     if (ajena)
         escribirEn(it->fd, hallar(clave_, true), kLargoMarca);
