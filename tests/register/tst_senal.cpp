@@ -20,6 +20,7 @@
 #include "guion.h"
 #include "puertacaida.h"
 #include "registros.h"
+#include "sanitizador.h"
 #include "vistabindfs.h"
 
 #include <QDir>
@@ -76,6 +77,19 @@ SalidaPuerta entradaSola(const QString& carpeta, int ficha)
     if (Codigo(*p) != kHecha)
         return {"no hecha", p->readAllStandardError()};
     return {p->readAllStandardOutput(), p->readAllStandardError()};
+}
+
+// The command that runs a program with its clock moved by `desfase`
+// (faketime preloads its library, which AddressSanitizer lets come first
+// only when told).
+QStringList Desfasada(const QString& desfase)
+{
+    QStringList r{QStringLiteral("faketime"), QStringLiteral("-f"), desfase};
+    if (kSanitizado)
+        r = QStringList{QStringLiteral("env"), QStringLiteral("ASAN_OPTIONS=%1:verify_asan_link_order=0")
+                                                   .arg(qEnvironmentVariable("ASAN_OPTIONS"))} +
+            r;
+    return r;
 }
 
 } // namespace
@@ -178,7 +192,7 @@ private slots:
                              {"entrada", vista, "--ficha", "7", "--clave", "LEJOS7", "--otra-maquina",
                               "--paso", "entrada: " + Caida::kDiario, "--detener", "--vigencia", "300",
                               "--quedarse"},
-                             {"faketime", "-f", desfase});
+                             Desfasada(desfase));
         // Should the test stop half way, the writer does not stay stopped.
         const auto matar = qScopeGuard([&escritora] {
             if (Detenido(escritora.pid()))
