@@ -2,6 +2,7 @@
 
 #include "archivos.h"
 #include "diario.h"
+#include "monotono.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -65,19 +66,59 @@ Marca marcaNueva()
 // After the mark, the sign of a gate that found first-hand that the lock
 // does not keep every gate out (its own check at the first lock, another
 // live gate's mark read back under its lock, its journal claimed): 64
-// bytes naming it and the time, renewed each time it takes the lock, so
-// that every gate that takes the lock after it is told too, whatever path
-// it comes by. It tells only while its writer may still be on such a path:
-// on this machine while the writer's process runs, from elsewhere for
-// kVigenciaSenal after it was last written.
+// bytes naming it, so that every gate that takes the lock after it is told
+// too, whatever path it comes by. The sign is written anew only at a new
+// finding, each with the next renewal count; a gate that met the fault
+// once does not renew it at its later locks. It tells only while its
+// writer may still be on such a path: on this machine while the writer's
+// process runs; from elsewhere for kVigenciaSenal from the moment the
+// reader first saw that renewal, counted by the reader's own monotonic
+// clock (the date in it is the writer's clock, never compared with the
+// reader's). Once that time has passed with no new finding, the writer
+// clears its own sign at its next lock, and so does a reader that has
+// seen another machine's sign unchanged for that long.
 //   "QVRLSEN1", 16 bytes boot identity, u64 pid namespace, u32 pid,
-//   u64 start time, i64 milliseconds since the epoch, 4 zero bytes,
-//   the first 8 bytes of the SHA-256 of the 56 before
+//   u64 start time, i64 milliseconds since the epoch (the writer's clock),
+//   u32 renewal count, the first 8 bytes of the SHA-256 of the 56 before
+// (an earlier version wrote 0 as the count and renewed at every lock).
 constexpr qsizetype kLargoSenal = 64;
+constexpr qsizetype kLargoFirmante = 44; // up to the date: who wrote it
 constexpr char kMagiaSenal[] = "QVRLSEN1";
 std::atomic<qint64> vigenciaMs{Cerrojo::kVigenciaSenal.count()};
+std::atomic<quint32> renovaciones{0};
 
-QByteArray senalPropia()
+using Instante = std::chrono::steady_clock::time_point;
+
+bool caducado(Instante desde)
+{
+    return Monotono::Ahora() - desde >= std::chrono::milliseconds(vigenciaMs.load());
+}
+
+// This process's findings, the last one per folder (the renewal count its
+// sign carries, when it was found, and whether the sign is written yet);
+// and, per folder, the last sign of another machine read there and when it
+// was first read so.
+struct Hallazgo {
+    quint32 cuenta = 0;
+    Instante cuando;
+    bool escrita = false;
+};
+struct Lectura {
+    QByteArray senal;
+    Instante desde;
+};
+struct Senales {
+    QMutex mutex;
+    QHash<QString, Hallazgo> hallazgos;
+    QHash<QString, Lectura> leidas;
+};
+Senales& senales()
+{
+    static Senales s;
+    return s;
+}
+
+QByteArray senalPropia(quint32 cuenta)
 {
     const Diario::Dueno d = Diario::EsteProceso();
     QByteArray b(kMagiaSenal, 8);
@@ -91,30 +132,98 @@ QByteArray senalPropia()
     b.append(c, 8);
     qToLittleEndian<qint64>(QDateTime::currentMSecsSinceEpoch(), c);
     b.append(c, 8);
-    b += QByteArray(4, '\0');
+    qToLittleEndian<quint32>(cuenta, c);
+    b.append(c, 4);
     b += QCryptographicHash::hash(b, QCryptographicHash::Sha256).left(8);
     return b;
 }
 
-// Whether the sign in `b` tells this gate: it is whole, not this process's
-// own, and its writer may still be on a path whose lock does not exclude.
-bool senalVigente(QByteArrayView b)
+bool senalEntera(QByteArrayView b)
 {
-    if (b.size() != kLargoSenal || !b.startsWith(QByteArrayView(kMagiaSenal, 8)) ||
-        QCryptographicHash::hash(b.first(56), QCryptographicHash::Sha256).left(8) != b.sliced(56, 8))
-        return false;
+    return b.size() == kLargoSenal && b.startsWith(QByteArrayView(kMagiaSenal, 8)) &&
+           QCryptographicHash::hash(b.first(56), QCryptographicHash::Sha256).left(8) == b.sliced(56, 8);
+}
+
+bool esPropia(QByteArrayView b)
+{
+    return b.size() == kLargoSenal && b.first(kLargoFirmante) == senalPropia(0).first(kLargoFirmante);
+}
+
+// A new first-hand finding that the lock of `clave` does not keep every
+// gate out: the sign that renews it, to be written now (`escrita`) or at
+// the folder's next lock.
+QByteArray hallar(const QString& clave, bool escrita)
+{
+    const Hallazgo h{++renovaciones, Monotono::Ahora(), escrita};
+    Senales& s = senales();
+    QMutexLocker l(&s.mutex);
+    s.hallazgos.insert(clave, h);
+    return senalPropia(h.cuenta);
+}
+
+// The sign of a finding of `clave` not written yet, while it is recent;
+// empty when there is none.
+QByteArray senalPendiente(const QString& clave)
+{
+    Senales& s = senales();
+    QMutexLocker l(&s.mutex);
+    const auto it = s.hallazgos.find(clave);
+    if (it == s.hallazgos.end() || it->escrita || caducado(it->cuando))
+        return {};
+    it->escrita = true;
+    return senalPropia(it->cuenta);
+}
+
+// The folder's lock was found by the check at its first lock to let a
+// second holder in, and this process's last finding there is half its
+// time old (or gone).
+bool comprobarDeNuevo(const QString& clave)
+{
+    Senales& s = senales();
+    QMutexLocker l(&s.mutex);
+    const auto it = s.hallazgos.constFind(clave);
+    return it == s.hallazgos.cend() ||
+           Monotono::Ahora() - it->cuando >= std::chrono::milliseconds(vigenciaMs.load() / 2);
+}
+
+// What the sign read after the mark in the lock file of `clave` means to
+// this gate. Nothing: no whole sign, or one that tells nobody any more
+// and is left as it is (this machine's, of a process that is gone).
+enum class Lee { Nada, Avisa, Caducada };
+Lee leerSenal(const QString& clave, QByteArrayView b)
+{
+    if (!senalEntera(b))
+        return Lee::Nada;
+    Senales& s = senales();
+    if (esPropia(b)) {
+        // This process's own: cleared once the finding it renews is past
+        // its time, whichever path to the folder it was found by (a count
+        // of 0 renews no finding of this run).
+        const quint32 cuenta = qFromLittleEndian<quint32>(b.data() + 52);
+        QMutexLocker l(&s.mutex);
+        for (const Hallazgo& h : std::as_const(s.hallazgos))
+            if (h.cuenta == cuenta && !caducado(h.cuando))
+                return Lee::Nada;
+        return cuenta == 0 ? Lee::Nada : Lee::Caducada;
+    }
     Diario::Dueno d;
     d.maquina = b.sliced(8, 16).toByteArray();
     d.espacio = qFromLittleEndian<quint64>(b.data() + 24);
     d.pid = qFromLittleEndian<quint32>(b.data() + 32);
     d.inicio = qFromLittleEndian<quint64>(b.data() + 36);
-    const Diario::Dueno yo = Diario::EsteProceso();
-    if (d.maquina == yo.maquina && d.espacio == yo.espacio && d.pid == yo.pid && d.inicio == yo.inicio)
-        return false;
     if (const auto vive = Diario::Vive(d))
-        return *vive;
-    const qint64 escrita = qFromLittleEndian<qint64>(b.data() + 44);
-    return std::abs(QDateTime::currentMSecsSinceEpoch() - escrita) <= vigenciaMs.load();
+        return *vive ? Lee::Avisa : Lee::Nada;
+    // Another machine's: counted from the moment this gate first read it so.
+    QMutexLocker l(&s.mutex);
+    const auto it = s.leidas.find(clave);
+    if (it == s.leidas.end() || it->senal != b) {
+        s.leidas.insert(clave, Lectura{b.toByteArray(), Monotono::Ahora()});
+        return Lee::Avisa;
+    }
+    if (!caducado(it->desde))
+        return Lee::Avisa;
+    s.leidas.erase(it);
+    return Lee::Caducada;
 }
 
 bool escribirEn(int fd, QByteArrayView bytes, qint64 posicion)
@@ -181,15 +290,14 @@ enum class Causa {
 };
 
 // What the process knows of its folders: those whose lock was found to
-// exclude at the first lock, those whose lock was found first-hand not to
-// (this process signs them), those used without the lock, those told to
-// the operator (with why) and those not yet shown, and those whose lock
-// file could not be opened just now (said once per outage).
+// exclude at the first lock, those whose lock that check found not to,
+// those used without the lock, those told to the operator (with why) and
+// those not yet shown, and those whose lock file could not be opened just
+// now (said once per outage).
 struct Conocidas {
     QMutex mutex;
     QSet<QString> excluyen;
     QSet<QString> noExcluyen;
-    QSet<QString> primeraMano;
     QHash<QString, Cerrojo::Aviso> avisadas;
     QHash<QString, Causa> causas; // why a folder told is used without the lock
     QStringList pendientes;
@@ -294,13 +402,6 @@ QString textoSinCerrojo(const QString& nombre, Causa causa)
            remedio;
 }
 
-bool dePrimeraMano(const QString& clave)
-{
-    Conocidas& c = conocidas();
-    QMutexLocker l(&c.mutex);
-    return c.primeraMano.contains(clave);
-}
-
 QString claveDe(const QString& carpeta)
 {
     return QDir::cleanPath(QDir::isAbsolutePath(carpeta) ? carpeta
@@ -386,9 +487,23 @@ void olvidar(const QString& clave, int fd)
     ::close(fd);
 }
 
-// Whether the lock just taken on `fd` keeps others out: the first time in
-// the run, a second open file description of the same file must be
-// refused. A mount that forwards locks without enforcing them lets it in.
+// Whether a second open file description of the lock file at `ruta` gets
+// the lock while this one holds it. A mount that forwards locks without
+// enforcing them lets it in; nothing to compare with counts as refused.
+bool dejaEntrar(const QByteArray& ruta)
+{
+    if (sinExclusion.load())
+        return true;
+    const int otro = ::open(ruta.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    if (otro < 0)
+        return false;
+    const bool entra = bloquearSinSeam(otro, F_WRLCK) == 0;
+    ::close(otro); // closing the description drops a lock it got
+    return entra;
+}
+
+// Whether the lock just taken on `fd` keeps others out, checked the first
+// time in the run (a finding when it does not).
 bool excluye(const QString& clave, const QByteArray& ruta)
 {
     Conocidas& c = conocidas();
@@ -397,20 +512,21 @@ bool excluye(const QString& clave, const QByteArray& ruta)
         if (c.excluyen.contains(clave) || c.noExcluyen.contains(clave))
             return c.excluyen.contains(clave);
     }
-    bool entra = sinExclusion.load();
-    if (!entra) {
-        const int otro = ::open(ruta.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
-        if (otro < 0)
-            return true; // nothing to compare with: the lock counts as taken
-        const int e = bloquearSinSeam(otro, F_WRLCK);
-        entra = e == 0;
-        ::close(otro); // closing the description drops a lock it got
-    }
+    const bool entra = dejaEntrar(ruta);
+    if (entra)
+        hallar(clave, false);
     QMutexLocker l(&c.mutex);
     (entra ? c.noExcluyen : c.excluyen).insert(clave);
-    if (entra)
-        c.primeraMano.insert(clave);
     return !entra;
+}
+
+// Whether the check at the first lock found that the folder's lock lets a
+// second holder in.
+bool noExcluyePorComprobacion(const QString& clave)
+{
+    Conocidas& c = conocidas();
+    QMutexLocker l(&c.mutex);
+    return c.noExcluyen.contains(clave);
 }
 
 // Ops in progress over the whole process (a Cerrojo built and not yet let
@@ -583,12 +699,20 @@ Cerrojo::Cerrojo(const QString& carpeta, std::optional<std::chrono::milliseconds
             // Another gate found first-hand that this lock does not keep
             // every gate out, and may still be on such a path: this one
             // is told too (and writes no sign of its own for it).
-            if (senalVigente(leerEn(fd, kLargoSenal, kLargoMarca)))
+            const Lee leida = leerSenal(clave, leerEn(fd, kLargoSenal, kLargoMarca));
+            if (leida == Lee::Avisa)
                 avisar(clave, Aviso::NoExcluye, "otra portería halló que el bloqueo no excluye a todas");
+            // A mount found at the first lock to let a second holder in is
+            // checked again before its sign runs out: still so, a new
+            // finding renews the sign.
+            if (noExcluyePorComprobacion(clave) && comprobarDeNuevo(clave) && dejaEntrar(ruta))
+                hallar(clave, false);
             t.marca = marcaNueva();
             QByteArray escrito(t.marca.data(), t.marca.size());
-            if (dePrimeraMano(clave))
-                escrito += senalPropia(); // renewed while this gate meets the fault
+            if (const QByteArray senal = senalPendiente(clave); !senal.isEmpty())
+                escrito += senal;
+            else if (leida == Lee::Caducada)
+                escrito += QByteArray(kLargoSenal, '\0'); // a sign past its time
             t.marcada = escribirEn(fd, escrito, 0);
         }
         tenencias.insert(clave, t);
@@ -626,20 +750,13 @@ Cerrojo::~Cerrojo()
     if (it == tenencias.end() || --it->cuenta > 0)
         return;
     // Another gate held the lock while this one did: it reaches the folder
-    // by another path. Known first-hand from now on: the sign is written
-    // before the lock is let go, and renewed at every lock. The folder is
-    // still locked, and still marked: the lock keeps out every gate that
-    // comes by this path, and the mark lets a gate on the other path find
-    // it too.
+    // by another path. A finding: the sign is written (renewed) before the
+    // lock is let go. The folder is still locked, and still marked: the
+    // lock keeps out every gate that comes by this path, and the mark lets
+    // a gate on the other path find it too.
     const bool ajena = it->fd >= 0 && it->marcada && marcaAjena(it->fd, it->marca);
-    if (ajena) {
-        {
-            Conocidas& c = conocidas();
-            QMutexLocker l(&c.mutex);
-            c.primeraMano.insert(clave_);
-        }
-        escribirEn(it->fd, senalPropia(), kLargoMarca);
-    }
+    if (ajena)
+        escribirEn(it->fd, hallar(clave_, true), kLargoMarca);
     if (it->fd >= 0 && bloquear(it->fd, F_UNLCK) != 0)
         olvidar(clave_, it->fd); // closing the description releases its lock all the same
     tenencias.erase(it);
@@ -653,14 +770,12 @@ Cerrojo::~Cerrojo()
 void Cerrojo::NoExcluye(const QString& carpeta, Prueba prueba)
 {
     const QString clave = claveDe(carpeta);
-    {
-        Conocidas& c = conocidas();
-        QMutexLocker l(&c.mutex);
-        c.primeraMano.insert(clave);
-    }
-    // Signed at once where this thread holds the lock.
-    if (const auto it = tenencias.constFind(clave); it != tenencias.cend() && it->fd >= 0)
-        escribirEn(it->fd, senalPropia(), kLargoMarca);
+    // Signed at once where this thread holds the lock, else at its next lock.
+    const auto it = tenencias.constFind(clave);
+    const bool tenido = it != tenencias.cend() && it->fd >= 0;
+    const QByteArray senal = hallar(clave, tenido);
+    if (tenido)
+        escribirEn(it->fd, senal, kLargoMarca);
     avisar(clave, Aviso::NoExcluye,
            prueba == Prueba::DiarioReclamado
                ? "otra portería tomó por abandonada una operación de esta, por otro camino a la carpeta"
@@ -684,11 +799,10 @@ void Cerrojo::QuitarSenales()
 {
     QStringList firmadas;
     {
-        Conocidas& c = conocidas();
-        QMutexLocker l(&c.mutex);
-        firmadas = c.primeraMano.values();
+        Senales& s = senales();
+        QMutexLocker l(&s.mutex);
+        firmadas = s.hallazgos.keys();
     }
-    const Diario::Dueno yo = Diario::EsteProceso();
     for (const QString& clave : std::as_const(firmadas)) {
         const int fd = Archivos::AbrirDescriptor(clave + u'/' + kArchivo, true, false);
         if (fd < 0)
@@ -699,7 +813,7 @@ void Cerrojo::QuitarSenales()
         for (int i = 0; i < 20 && bloquearSinSeam(fd, F_WRLCK) != 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const QByteArray senal = leerEn(fd, kLargoSenal, kLargoMarca);
-        if (senal.size() == kLargoSenal && senal.first(36) == senalPropia().first(36))
+        if (esPropia(senal))
             escribirEn(fd, QByteArray(kLargoSenal, '\0'), kLargoMarca);
         ::close(fd);
     }

@@ -51,18 +51,23 @@
 // A gate that finds first-hand that the lock does not keep every gate out
 // (its check at the first lock, another gate's mark read back under its
 // lock, another gate's journal moved under its lock, its own journal
-// claimed by another gate: `NoExcluye`) is told so, and from then on leaves
-// a sign after the mark, naming itself and the time, renewed at each lock
-// it takes. Every gate that takes the lock while the sign may still hold is
-// told too, whichever path it comes by, and writes no sign of its own for
-// it. The sign holds while its writer may still be on such a path: on this
-// machine while the writer's process runs, from another machine for
-// `kVigenciaSenal` after it was last renewed; a gate that ends cleanly
-// clears its own. So once the folder is mounted the same way at every gate
-// and the gates are started again, nobody is told, and no file need be
-// deleted by hand. Such a folder keeps being locked all the same: the lock
-// still keeps out the gates that come by the same path, which are most of
-// them, while the process knows that it does not keep out all (`Excluye`).
+// claimed by another gate: `NoExcluye`) is told so, and leaves a sign
+// after the mark naming itself, renewed (with the next renewal count) at
+// each new finding only; a mount found at the first lock to let a second
+// holder in is checked again before its sign runs out. Every gate that
+// takes the lock while the sign may still hold is told too, whichever path
+// it comes by, and writes no sign of its own for it. The sign holds while
+// its writer may still be on such a path: on this machine while the
+// writer's process runs; from another machine for `kVigenciaSenal` from
+// the moment the reader first saw that renewal, by the reader's own
+// monotonic clock (never by comparing the two machines' clocks). Once that
+// time has passed without a new finding, the writer clears its sign at its
+// next lock, as does a reader that saw another machine's sign unchanged
+// for that long; a gate that ends cleanly clears its own. So the sign ends
+// that long after the fault ends, and once the folder is mounted the same
+// way at every gate, nobody is told, and no file need be deleted by hand. Such a folder keeps being locked
+// all the same: the lock still keeps out the gates that come by the same path, which are most of them, while
+// the process knows that it does not keep out all (`Excluye`).
 //
 // Whether the lock excludes or not, a gate never undoes an operation that
 // another gate is still running on this machine, and one of another machine
@@ -73,8 +78,9 @@ class Cerrojo {
 public:
     // How long a writer waits for the lock before giving up (polled).
     static constexpr std::chrono::milliseconds kEspera{2000};
-    // How long another machine's sign that the lock does not exclude holds
-    // after it was last renewed.
+    // How long a sign that the lock does not exclude holds after its last
+    // renewal: for its writer from its finding, for a reader of another
+    // machine from when it first saw that renewal.
     static constexpr std::chrono::milliseconds kVigenciaSenal{10 * 60 * 1000};
     static inline const QString kArchivo = QStringLiteral("Quiveral.LCK");
 

@@ -2,6 +2,7 @@
 #include "cerrojoajeno.h"
 #include "diario.h"
 #include "guion.h"
+#include "monotono.h"
 #include "plazo.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QtEndian>
 #include <cerrno>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,8 +54,15 @@ private:
     int viejo_ = -1;
 };
 
-// Another gate's sign after the mark, as the lock file holds it.
-QByteArray Senal(const Diario::Dueno& d, qint64 cuando)
+// A sign's renewal count.
+quint32 Cuenta(const QByteArray& senal)
+{
+    return qFromLittleEndian<quint32>(senal.constData() + 52);
+}
+
+// Another gate's sign after the mark, as the lock file holds it: its
+// writer's date and renewal count.
+QByteArray Senal(const Diario::Dueno& d, qint64 cuando, quint32 cuenta = 0)
 {
     QByteArray b("QVRLSEN1");
     b += d.maquina;
@@ -66,12 +75,14 @@ QByteArray Senal(const Diario::Dueno& d, qint64 cuando)
     b.append(c, 8);
     qToLittleEndian<qint64>(cuando, c);
     b.append(c, 8);
-    b += QByteArray(4, '\0');
+    qToLittleEndian<quint32>(cuenta, c);
+    b.append(c, 4);
     return b + QCryptographicHash::hash(b, QCryptographicHash::Sha256).left(8);
 }
-QByteArray Senal(const Diario::Dueno& d, const QByteArray& cuando)
+// The sign `d` writes, with the date and count of the sign `leida`.
+QByteArray Senal(const Diario::Dueno& d, const QByteArray& leida)
 {
-    return Senal(d, qFromLittleEndian<qint64>(cuando.constData()));
+    return Senal(d, qFromLittleEndian<qint64>(leida.constData() + 44), Cuenta(leida));
 }
 
 // A process's start time, as /proc/PID/stat gives it.
@@ -353,7 +364,9 @@ private slots:
     // A mount that takes locks without making them exclude is found at the
     // first lock, said once, and still locked and marked: after the mark,
     // this process's sign tells every gate that takes the lock after it.
-    // The sign is renewed at every lock, and cleared as the gate ends.
+    // The sign is renewed only at a new finding (the mount checked again
+    // half way through the sign's time), cleared at the first lock once its
+    // time has passed without one, and cleared as the gate ends.
     void cerrojoQueNoExcluye()
     {
         CarpetaPrueba c;
@@ -371,13 +384,28 @@ private slots:
         QVERIFY(texto.contains(c.ruta()));
         QVERIFY(texto.contains(QStringLiteral("sigue tomando el bloqueo")));
         QVERIFY(!Cerrojo::Excluye(c.ruta()));
-        QCOMPARE(LeerArchivo(lck).mid(64), Senal(Diario::EsteProceso(), LeerArchivo(lck).mid(108, 8)));
-        // Renewed at the next lock.
-        QVERIFY(EscribirArchivo(lck, QByteArray(128, '\0')));
-        {
+        const QByteArray primera = LeerArchivo(lck).mid(64);
+        QCOMPARE(primera, Senal(Diario::EsteProceso(), primera));
+        const auto tomar = [&c, &lck] {
             const Cerrojo x(c.ruta());
-        }
-        QCOMPARE(LeerArchivo(lck).mid(64, 8), QByteArray("QVRLSEN1"));
+            return LeerArchivo(lck).mid(64);
+        };
+        // A lock that finds nothing new writes no sign.
+        QVERIFY(EscribirArchivo(lck, QByteArray(128, '\0')));
+        QCOMPARE(tomar(), QByteArray(64, '\0'));
+        // Found again: the next count.
+        Cerrojo::SinExclusion(true);
+        Monotono::Adelantar(Cerrojo::kVigenciaSenal / 2);
+        const QByteArray renovada = tomar();
+        Cerrojo::SinExclusion(false);
+        QCOMPARE(renovada, Senal(Diario::EsteProceso(), renovada));
+        QVERIFY(Cuenta(renovada) > Cuenta(primera));
+        // Not found again: the sign stays for its time, and goes after it.
+        Monotono::Adelantar(Cerrojo::kVigenciaSenal / 2);
+        QCOMPARE(tomar(), renovada);
+        Monotono::Adelantar(Cerrojo::kVigenciaSenal / 2);
+        QCOMPARE(tomar(), QByteArray(64, '\0'));
+        QVERIFY(EscribirArchivo(lck, LeerArchivo(lck).left(64) + renovada));
         Cerrojo::QuitarSenales();
         QCOMPARE(LeerArchivo(lck).mid(64), QByteArray(64, '\0'));
         // Also under another spelling of its path.
@@ -399,7 +427,7 @@ private slots:
         QTest::newRow("a process of this machine that runs") << 0 << true;
         QTest::newRow("a process of this machine that is gone") << 1 << false;
         QTest::newRow("another machine, just renewed") << 2 << true;
-        QTest::newRow("another machine, past its time") << 3 << false;
+        QTest::newRow("another machine, dated long before") << 3 << true;
         QTest::newRow("damaged") << 4 << false;
         QTest::newRow("this process's own") << 5 << false;
         QTest::newRow("an earlier version's signed mark") << 6 << false;
@@ -443,6 +471,55 @@ private slots:
         QCOMPARE(!Cerrojo::TomarAvisos().isEmpty(), avisa);
         QCOMPARE(Cerrojo::Excluye(c.ruta()), !avisa);
         QCOMPARE(LeerArchivo(lck).mid(64), quien == 6 ? QByteArray() : senal);
+    }
+
+    // Another machine's sign is counted by this gate's own monotonic clock
+    // from the moment it first read it, whatever date the writer's clock
+    // put in it; a renewal (the next count) starts the count again. Once
+    // its time has passed with no renewal, it is cleared as the lock is
+    // taken.
+    void senalAjenaPorSuLector_data()
+    {
+        QTest::addColumn<qint64>("fecha");
+        QTest::addColumn<bool>("renovada");
+        const qint64 ahora = QDateTime::currentMSecsSinceEpoch(), cuarto = 15 * 60 * 1000, hora = 4 * cuarto;
+        QTest::newRow("writer's clock 15 min behind") << ahora - cuarto << false;
+        QTest::newRow("15 min ahead, renewed") << ahora + cuarto << true;
+        QTest::newRow("1 h behind, renewed") << ahora - hora << true;
+        QTest::newRow("1 h ahead") << ahora + hora << false;
+        QTest::newRow("the earliest date") << std::numeric_limits<qint64>::min() << false;
+        QTest::newRow("the latest date, renewed") << std::numeric_limits<qint64>::max() << true;
+    }
+    void senalAjenaPorSuLector()
+    {
+        QFETCH(qint64, fecha);
+        QFETCH(bool, renovada);
+        CarpetaPrueba c;
+        const QString lck = c.en(Cerrojo::kArchivo);
+        Diario::Dueno d = Diario::EsteProceso();
+        d.maquina = QByteArray(16, '\x5a');
+        QByteArray senal = Senal(d, fecha, 1);
+        QVERIFY(EscribirArchivo(lck, QByteArray(63, ' ') + '\n' + senal));
+        const auto tomar = [&c, &lck] {
+            const Cerrojo x(c.ruta());
+            return LeerArchivo(lck).mid(64);
+        };
+        const auto pasar = [](int decimos) {
+            Monotono::Adelantar(Cerrojo::kVigenciaSenal * decimos / 10);
+        };
+        ErrorEstandar err;
+        QCOMPARE(tomar(), senal);
+        QCOMPARE(Cerrojo::TomarAvisos().size(), 1);
+        pasar(6);
+        if (renovada) {
+            senal = Senal(d, fecha, 2);
+            QVERIFY(EscribirArchivo(lck, LeerArchivo(lck).left(64) + senal));
+        }
+        QCOMPARE(tomar(), senal);
+        pasar(4);
+        QCOMPARE(tomar(), renovada ? senal : QByteArray(64, '\0'));
+        pasar(6);
+        QCOMPARE(tomar(), QByteArray(64, '\0'));
     }
 
     // An open of the lock file that fails once (an I/O error while a share

@@ -20,7 +20,11 @@
 //     --avisos          says on standard output "aviso FOLDER" for each notice
 //                       the window would show in a box, once the operation is over
 //     --quedarse        once the operation is over, says "fin CODE" on standard
-//                       output and runs on until standard input ends
+//                       output and runs on until standard input ends; each
+//                       line there names a folder whose lock it then takes and
+//                       lets go, as an operation would, saying "tomado" (or
+//                       "ocupado" when the folder was busy)
+//     --vigencia MS     how long its sign that the lock does not exclude holds
 //     --antes MS        the folder locked once first, as a gate's start reads
 //                       it, then MS of waiting before the operation
 //     --sin-anonimo     journals made under a temporary name (as on a share)
@@ -182,6 +186,7 @@ int main(int argc, char** argv)
     const QCommandLineOption sinExclusion(QStringLiteral("sin-exclusion"));
     const QCommandLineOption avisos(QStringLiteral("avisos"));
     const QCommandLineOption quedarse(QStringLiteral("quedarse"));
+    const QCommandLineOption vigencia(QStringLiteral("vigencia"), {}, QStringLiteral("MS"));
     const QCommandLineOption antes(QStringLiteral("antes"), {}, QStringLiteral("MS"));
     const QCommandLineOption sinAnonimo(QStringLiteral("sin-anonimo"));
     const QCommandLineOption veces(QStringLiteral("veces"), {}, QStringLiteral("N"), QStringLiteral("1"));
@@ -189,8 +194,9 @@ int main(int argc, char** argv)
     const QCommandLineOption quieta(QStringLiteral("quieta"));
     const QCommandLineOption recursos(QStringLiteral("recursos"), {}, QStringLiteral("DIR"));
     const QCommandLineOption unaCopia(QStringLiteral("una-copia"), {}, QStringLiteral("DIR"));
-    p.addOptions({ficha, clave, fecha, codigo, paso, detener, otraMaquina, abandono, espera, sinExclusion,
-                  avisos, quedarse, antes, sinAnonimo, veces, operaciones, quieta, recursos, unaCopia});
+    p.addOptions({ficha,      clave,  fecha,        codigo, paso,     detener,  otraMaquina,
+                  abandono,   espera, sinExclusion, avisos, quedarse, vigencia, antes,
+                  sinAnonimo, veces,  operaciones,  quieta, recursos, unaCopia});
     p.addPositionalArgument(QStringLiteral("operacion"), {});
     p.addPositionalArgument(QStringLiteral("compartida"), {});
     p.process(app);
@@ -211,6 +217,8 @@ int main(int argc, char** argv)
     if (p.isSet(espera))
         Cerrojo::FijarEspera(std::chrono::milliseconds(p.value(espera).toInt()));
     Cerrojo::SinExclusion(p.isSet(sinExclusion));
+    if (p.isSet(vigencia))
+        Cerrojo::FijarVigenciaSenal(std::chrono::milliseconds(p.value(vigencia).toInt()));
     if (p.isSet(antes)) {
         {
             const Cerrojo c(compartida);
@@ -251,7 +259,13 @@ int main(int argc, char** argv)
     if (p.isSet(quedarse)) {
         std::printf("fin %d\n", r);
         std::fflush(stdout);
-        while (std::getchar() != EOF) {
+        char linea[4096];
+        while (std::fgets(linea, sizeof linea, stdin)) {
+            const QString carpeta = QString::fromUtf8(linea).trimmed();
+            if (carpeta.isEmpty())
+                continue;
+            const bool tomado = Cerrojo(carpeta).seguir();
+            decir(tomado ? "tomado" : "ocupado");
         }
     }
     return r;
