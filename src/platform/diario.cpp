@@ -715,9 +715,15 @@ std::optional<QString> reclamar(const QString& carpeta, const QString& ruta, int
 // there again as a journal first seen now, to wait for the whole wait.
 void devolverNombre(const QString& ruta, const QString& reclamado, int fd)
 {
-    if (enSuNombre(fd, reclamado))
-        ::renameat2(AT_FDCWD, QFile::encodeName(reclamado).constData(), AT_FDCWD,
-                    QFile::encodeName(ruta).constData(), RENAME_NOREPLACE);
+    const QByteArray de = QFile::encodeName(reclamado), a = QFile::encodeName(ruta);
+    // Where a rename that never replaces is refused (a FUSE view), a link
+    // made at the name (which never replaces either), then the claimed name
+    // taken away.
+    if (enSuNombre(fd, reclamado) &&
+        ::renameat2(AT_FDCWD, de.constData(), AT_FDCWD, a.constData(), RENAME_NOREPLACE) != 0 &&
+        (errno == EINVAL || errno == ENOSYS) && ::link(de.constData(), a.constData()) == 0 &&
+        enSuNombre(fd, reclamado))
+        ::unlink(de.constData());
     olvidarVisto(ruta);
     olvidarVisto(reclamado);
 }
