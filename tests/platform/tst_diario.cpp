@@ -337,15 +337,22 @@ private slots:
     {
         QTest::addColumn<bool>("entero");  // the journal looked at was whole (else emptied)
         QTest::addColumn<QString>("paso"); // the claimer's step where its writer begins an operation
-        QTest::newRow("emptied, changed before the claim") << false << QStringLiteral("recuperar: quitar");
-        QTest::newRow("emptied, changed after the claim") << false << QStringLiteral("recuperar: reclamado");
-        QTest::newRow("whole, changed before the claim") << true << QStringLiteral("recuperar: decidido");
-        QTest::newRow("whole, changed after the claim") << true << QStringLiteral("recuperar: reclamado");
+        QTest::addColumn<bool>("rehecho"); // and its writer has made a new journal at its name
+        const QString quitar = QStringLiteral("recuperar: quitar"),
+                      decidido = QStringLiteral("recuperar: decidido"),
+                      reclamado = QStringLiteral("recuperar: reclamado");
+        QTest::newRow("emptied, changed before the claim") << false << quitar << false;
+        QTest::newRow("emptied, changed after the claim") << false << reclamado << false;
+        QTest::newRow("emptied, changed after the claim, a new one at its name")
+            << false << reclamado << true;
+        QTest::newRow("whole, changed before the claim") << true << decidido << false;
+        QTest::newRow("whole, changed after the claim") << true << reclamado << false;
     }
     void cambiaAlReclamar()
     {
         QFETCH(bool, entero);
         QFETCH(QString, paso);
+        QFETCH(bool, rehecho);
         Carpeta f;
         Diario::Operacion op = f.operacion();
         const auto antes = f.archivos();
@@ -361,17 +368,23 @@ private slots:
         bool hecho = false;
         Caida::AlPaso([&](const QString& p) {
             if (p == paso && !hecho)
-                hecho = ::pwrite(fd, nuevo.constData(), size_t(nuevo.size()), 0) == nuevo.size();
+                hecho = ::pwrite(fd, nuevo.constData(), size_t(nuevo.size()), 0) == nuevo.size() &&
+                        (!rehecho || EscribirArchivo(f.en(kAjeno), VacioDeOtraMaquina(5)));
         });
         const Diario::Estado estado = Diario::Recuperar(f.c.ruta());
         Caida::AlPaso({});
         QVERIFY(hecho);
         QCOMPARE(estado, Diario::Estado::Ocupado);
+        // Back at its name; or, with a new journal there, left under the claimed name.
+        const QStringList diarios = QDir(f.c.ruta()).entryList({QStringLiteral("*.JRN")}, QDir::Files);
+        QCOMPARE(diarios.size(), rehecho ? 2 : 1);
+        const QString suyo = rehecho ? diarios.value(diarios.first() == kAjeno ? 1 : 0) : kAjeno;
         struct stat abierto, aqui;
-        QVERIFY(::fstat(fd, &abierto) == 0 &&
-                ::stat(QFile::encodeName(f.en(kAjeno)).constData(), &aqui) == 0);
+        QVERIFY(::fstat(fd, &abierto) == 0 && ::stat(QFile::encodeName(f.en(suyo)).constData(), &aqui) == 0);
         QCOMPARE(aqui.st_ino, abierto.st_ino);
-        QCOMPARE(LeerArchivo(f.en(kAjeno)), nuevo);
+        QCOMPARE(LeerArchivo(f.en(suyo)), nuevo);
+        if (rehecho)
+            QCOMPARE(LeerArchivo(f.en(kAjeno)), VacioDeOtraMaquina(5));
         ::close(fd);
 
         // Its writer's first record lands; then the writer stops for good.
@@ -383,7 +396,7 @@ private slots:
         Monotono::Adelantar(kLargo);
         QCOMPARE(Diario::Recuperar(f.c.ruta()), Diario::Estado::Limpio);
         QCOMPARE(f.archivos(), antes);
-        QVERIFY(!QFile::exists(f.en(kAjeno)));
+        QCOMPARE(QDir(f.c.ruta()).entryList({QStringLiteral("*.JRN")}, QDir::Files), QStringList{});
     }
 
     // A process that has ended and waits for its parent to reap it (a
