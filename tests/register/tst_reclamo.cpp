@@ -63,19 +63,22 @@ int Visitas(const QString& compartida, int n)
     return visitas;
 }
 
-// A gate program run under strace with these options (a syscall held, say).
+// A gate program run under strace with these options (a syscall held, say):
+// its first thread only, which makes its operations.
 QStringList BajoStrace(const QStringList& opciones)
 {
-    return QStringList{"strace", "-f", "-qq", "-o", "/dev/null"} + opciones;
+    return QStringList{"strace", "-qq", "-o", "/dev/null"} + opciones;
 }
 
 // Reads what the gate says until it says `linea`; false when it ends or
 // goes silent first.
-bool Hasta(PuertaViva& g, const QByteArray& linea)
+bool Hasta(PuertaViva& g, const QByteArray& linea, QList<QByteArray>* lineas)
 {
-    for (auto l = g.linea(Plazo::Ms()); l; l = g.linea(Plazo::Ms()))
+    for (auto l = g.linea(Plazo::Ms()); l; l = g.linea(Plazo::Ms())) {
+        lineas->append(*l);
         if (*l == linea)
             return true;
+    }
     return false;
 }
 
@@ -202,7 +205,10 @@ private slots:
         QFETCH(bool, enVista);
         if (const QStringList s = BajoStrace({"true"}); QProcess::execute(s.first(), s.mid(1)) != 0)
             QSKIP("strace cannot trace a process here (scripts/setup-debian.sh installs it)");
-        const QString abandono = QString::number(2 * retenidaA), antes = QString::number(2 * retenidaA + 100);
+        // B's wait is longer than A's held write (with room for a loaded
+        // machine): B never takes A for a stopped gate.
+        const int esperaB = retenidaA + 1000;
+        const QString abandono = QString::number(esperaB), antes = QString::number(esperaB + 100);
         const QString retener = QStringLiteral(":delay_enter=%1");
         for (int vez = 0; vez < Repeticiones(20, 3); ++vez) {
             DosCaminos d;
@@ -215,32 +221,52 @@ private slots:
                           "--otra-maquina"},
                          BajoStrace({"-P", Almacen::En(rutaA, Almacen::HST), "-e", "trace=pwrite64,write",
                                      "-e", "inject=pwrite64,write" + retener.arg(retenidaA * 1000)}));
-            QVERIFY2(Hasta(a, "fin"), a.error().constData());
+            QList<QByteArray> dichoA;
+            QVERIFY2(Hasta(a, "fin", &dichoA), a.error().constData());
             PuertaViva b(QStringLiteral(QUIVERAL_PUERTA_CAIDA),
                          {"salida", rutaB, "--ficha", "8", "--abandono", abandono, "--antes", antes,
                           "--espera", "600000"},
                          BajoStrace({"-e", "trace=rename,renameat,renameat2", "-e",
                                      "inject=rename,renameat,renameat2" + retener.arg(retenidoB * 1000)}));
             // A's exit begins about when B looks again, past its wait.
-            a.escribir("sigue " + QByteArray::number(2 * retenidaA + 100 + retenidoB / 2) + '\n');
-            QVERIFY2(Hasta(a, "fin"), a.error().constData());
+            a.escribir("sigue " + QByteArray::number(esperaB + 100 + retenidoB / 2) + '\n');
+            QVERIFY2(Hasta(a, "fin", &dichoA), a.error().constData());
             a.cerrarEntrada();
             QCOMPARE(a.esperarFin(Plazo::Ms()), Codigo(0));
             const Final fb = b.esperarFin(Plazo::Ms());
-            QVERIFY(fb == Codigo(kHecha) || fb == Codigo(kOcupada));
+            QVERIFY2(fb == Codigo(kHecha) || fb == Codigo(kOcupada),
+                     qPrintable(QStringLiteral("round %1: B ended with code %2, signal %3: %4")
+                                    .arg(vez)
+                                    .arg(fb.codigo)
+                                    .arg(fb.senal)
+                                    .arg(QString::fromUtf8(b.error()))));
             if (fb == Codigo(kOcupada))
                 QCOMPARE(Insistir({"salida", rutaB, "--ficha", "8"}), kHecha);
 
             const QString act = Almacen::En(d.carpeta, Almacen::ACT),
                           usr = Almacen::En(d.carpeta, Almacen::USR);
+            QStringList faltas;
             for (const int n : {6, 8}) {
-                QCOMPARE(Visitas(d.carpeta, n), 1);
                 const auto ficha = LeerRegistro<RegistroACT>(act, n);
-                QCOMPARE(ficha->Ocupada, qint16(0));
-                QCOMPARE(LeerRegistro<RegistroUSR>(usr, ficha->Usuario)->Puntos, 12);
+                const auto socio = LeerRegistro<RegistroUSR>(usr, ficha->Usuario);
+                if (Visitas(d.carpeta, n) != 1 || ficha->Ocupada != 0 || !socio || socio->Puntos != 12)
+                    faltas << QStringLiteral("token %1: %2 visits, inside %3, %4 points")
+                                  .arg(n)
+                                  .arg(Visitas(d.carpeta, n))
+                                  .arg(ficha->Ocupada)
+                                  .arg(socio ? socio->Puntos : -1);
             }
-            QCOMPARE(*ContarRegistros<RegistroACT>(Almacen::En(d.carpeta, Almacen::CRD)), qint64(2));
-            QVERIFY(Diario::Vacio(d.carpeta));
+            if (*ContarRegistros<RegistroACT>(Almacen::En(d.carpeta, Almacen::CRD)) != 2)
+                faltas << QStringLiteral("credits: %1")
+                              .arg(*ContarRegistros<RegistroACT>(Almacen::En(d.carpeta, Almacen::CRD)));
+            if (!Diario::Vacio(d.carpeta))
+                faltas << QStringLiteral("a journal left whole: ") + Diarios(d.carpeta).join(u' ');
+            QVERIFY2(faltas.isEmpty(), qPrintable(QStringLiteral("round %1: %2\nA said: %3\nA: %4\nB: %5")
+                                                      .arg(vez)
+                                                      .arg(faltas.join(QStringLiteral("; ")))
+                                                      .arg(QString::fromUtf8(dichoA.join(" | ")))
+                                                      .arg(QString::fromUtf8(a.error()))
+                                                      .arg(QString::fromUtf8(b.error()))));
         }
     }
 
