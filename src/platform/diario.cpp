@@ -129,18 +129,30 @@ QByteArray leerArchivoTexto(const char* ruta, qsizetype maximo)
     return f.open(QIODevice::ReadOnly) ? f.read(maximo) : QByteArray();
 }
 
-// The start time of a process, in clock ticks since the machine started
-// (field 22 of /proc/PID/stat); 0 when it cannot be read.
-quint64 inicioDe(qint64 pid)
+// What /proc/PID/stat says of a process: its start time, in clock ticks
+// since the machine started (field 22; 0 when it cannot be read), and
+// whether it has ended, only not yet reaped by its parent (state Z or X).
+struct Proceso {
+    quint64 inicio = 0;
+    bool terminado = false;
+};
+Proceso procesoDe(qint64 pid)
 {
     const QByteArray stat =
         leerArchivoTexto(QByteArray("/proc/" + QByteArray::number(pid) + "/stat").constData(), 4096);
     // The command name, in parentheses, may hold blanks: count from its end.
     const qsizetype cierre = stat.lastIndexOf(')');
     if (cierre < 0)
-        return 0;
+        return {};
     const QList<QByteArray> campos = stat.mid(cierre + 2).split(' ');
-    return campos.size() > 19 ? campos[19].toULongLong() : 0;
+    if (campos.size() <= 19)
+        return {};
+    return {campos[19].toULongLong(), campos[0] == "Z" || campos[0] == "X"};
+}
+
+quint64 inicioDe(qint64 pid)
+{
+    return procesoDe(pid).inicio;
 }
 
 const Dueno& esteProceso()
@@ -733,6 +745,27 @@ std::optional<QString> reclamar(const QString& carpeta, const QString& ruta, int
     return nueva;
 }
 
+// Gives a journal this thread claimed (renamed to `reclamado`, open on `fd`)
+// back to its name `ruta`, as its writer left it: it changed between this
+// thread's look and its claim, or after the claim, so its writer is alive and
+// at work in it. Never over a file at that name (its writer made a new
+// journal meanwhile): then it stays under the claimed name, and is found
+// there again as a journal first seen now, to wait for the whole wait.
+void devolverNombre(const QString& ruta, const QString& reclamado, int fd)
+{
+    const QByteArray de = QFile::encodeName(reclamado), a = QFile::encodeName(ruta);
+    // Where a rename that never replaces is refused (a FUSE view), a link
+    // made at the name (which never replaces either), then the claimed name
+    // taken away.
+    if (enSuNombre(fd, reclamado) &&
+        ::renameat2(AT_FDCWD, de.constData(), AT_FDCWD, a.constData(), RENAME_NOREPLACE) != 0 &&
+        (errno == EINVAL || errno == ENOSYS) && ::link(de.constData(), a.constData()) == 0 &&
+        enSuNombre(fd, reclamado))
+        ::unlink(de.constData());
+    olvidarVisto(ruta);
+    olvidarVisto(reclamado);
+}
+
 // Puts back a whole journal this thread holds (its own, or one it claimed)
 // open on `fd` at `ruta`, holding `bytes`: the files as it says, then the
 // journal emptied. Each change is made only while the journal is still
@@ -768,17 +801,25 @@ bool esViejo(QByteArrayView b)
     return b.startsWith(QByteArrayView(kMagiaVieja, kLargoMagia));
 }
 
-// Puts back a journal this thread has claimed (renamed to `ruta`, open on
-// `fd`), then removes it. As it is now: emptied by its writer just before
-// the claim, there is nothing to put back; otherwise this process's
-// writer's block goes over its writer's (the previous version's journal has
-// none: it stays as it is), unless it is there already.
-Hallado terminarReclamo(const QString& carpeta, const QString& ruta, int fd, QString* fallido)
+// Puts back a journal this thread has claimed (renamed to `ruta` from
+// `antes`, open on `fd`), then removes it, when it still holds `visto`,
+// what this thread found in it before the claim. A journal changed since
+// has a live writer (it began, ended or wrote an operation in it just now):
+// nothing is put back or removed, and it is given back to its writer.
+// Otherwise, emptied or cut short, there is nothing to put back; whole,
+// this process's writer's block goes over its writer's (the previous
+// version's journal has none: it stays as it is), unless it is there already.
+Hallado terminarReclamo(const QString& carpeta, const QString& antes, const QString& ruta, int fd,
+                        const QByteArray& visto, QString* fallido)
 {
     auto ahora = leer(fd, 0, kLargoDueno + kMaximo);
     if (!ahora) {
         *fallido = QFileInfo(ruta).fileName();
         return Hallado::Fallido;
+    }
+    if (*ahora != visto) {
+        devolverNombre(antes, ruta, fd);
+        return Hallado::Ocupado;
     }
     const auto c = Decodificar(*ahora);
     if (!c) {
@@ -850,7 +891,7 @@ Hallado tratarAjeno(const QString& carpeta, const QString& nombre, QByteArray* v
     if (esEsteProceso(dueno) && !esDeUnHilo(nombre) && !soloLectura) {
         if (!tomarTrabajo(ruta))
             return Hallado::Ocupado;
-        const Hallado h = terminarReclamo(carpeta, ruta, fd, fallido);
+        const Hallado h = terminarReclamo(carpeta, ruta, ruta, fd, *bytes, fallido);
         dejarTrabajo(ruta);
         return h;
     }
@@ -872,17 +913,13 @@ Hallado tratarAjeno(const QString& carpeta, const QString& nombre, QByteArray* v
         }
         if (soloLectura || (vida != Vida::Muerto && !abandonado(ruta, *bytes)))
             return Hallado::Vacio;
+        Caida::Paso(QStringLiteral("recuperar"), QStringLiteral("quitar"));
         const auto reclamado = reclamar(carpeta, ruta, fd);
         if (!reclamado)
             return Hallado::Vacio;
-        const auto ahora = leer(fd, 0, kLargoDueno + kMaximo);
-        Hallado h = Hallado::Vacio;
-        if (ahora && *ahora == *bytes)
-            ::unlink(QFile::encodeName(*reclamado).constData());
-        else
-            // Its writer began an operation in it meanwhile: that operation
-            // is this process's to put back now (its writer stops at its next write).
-            h = terminarReclamo(carpeta, *reclamado, fd, fallido);
+        // Read after the claim: a writer that found its journal its own
+        // before its data write had it whole by then, and this finds it changed.
+        const Hallado h = terminarReclamo(carpeta, ruta, *reclamado, fd, *bytes, fallido);
         dejarTrabajo(*reclamado);
         return h;
     }
@@ -898,7 +935,7 @@ Hallado tratarAjeno(const QString& carpeta, const QString& nombre, QByteArray* v
     const auto reclamado = reclamar(carpeta, ruta, fd);
     if (!reclamado)
         return Hallado::Ocupado; // another gate claimed it: it is that one's to put back
-    const Hallado h = terminarReclamo(carpeta, *reclamado, fd, fallido);
+    const Hallado h = terminarReclamo(carpeta, ruta, *reclamado, fd, *bytes, fallido);
     dejarTrabajo(*reclamado);
     return h;
 }
@@ -1162,8 +1199,9 @@ std::optional<bool> Vive(const Dueno& d)
         return false;
     // A process id used again by another process: its start time differs.
     // Where /proc hides other users' processes, that cannot be read: alive.
-    const quint64 inicio = inicioDe(d.pid);
-    return inicio == 0 || inicio == d.inicio;
+    // One that has ended and waits for its parent to reap it writes no more.
+    const Proceso p = procesoDe(d.pid);
+    return p.inicio == 0 || (p.inicio == d.inicio && !p.terminado);
 }
 
 Estado Recuperar(const QString& carpeta)
@@ -1173,7 +1211,28 @@ Estado Recuperar(const QString& carpeta)
     return recuperar(carpeta);
 }
 
-bool Vacio(const QString& carpeta)
+namespace {
+
+// What a reader that takes no lock (a monitor's refresh) found of the
+// emptied journals of other gates in a folder: each file as it stood, and
+// since when it stands so, by this process's clock.
+struct Resto {
+    struct stat estado {};
+    std::chrono::steady_clock::time_point desde;
+    std::optional<Dueno> dueno;
+};
+thread_local QHash<QString, QHash<QString, Resto>> restos; // by folder, then by path
+
+bool mismoEstado(const struct stat& a, const struct stat& b)
+{
+    return mismoArchivo(a, b) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Whether the folder holds no whole journal; `vacios` gets the other
+// gates' emptied journals found so (their paths and how they stand).
+bool vacioEn(const QString& carpeta, QList<std::pair<QString, struct stat>>* vacios)
 {
     if (const auto it = propios.abiertos.constFind(carpeta);
         it != propios.abiertos.cend() && !it->entero.isEmpty())
@@ -1187,21 +1246,82 @@ bool Vacio(const QString& carpeta)
             continue; // gone meanwhile
         if (!S_ISREG(st->st_mode))
             return false;
-        if (n != kViejo && st->st_size == kLargoVacio)
-            continue;
-        const auto b = Archivos::LeerInicio(ruta, kLargoDueno + kCabecera);
-        if (!b)
-            return false; // cannot be read: not to be taken for absent
-        if (n == kViejo ? b->startsWith(QByteArrayView(kMagiaVieja, kLargoMagia)) : !cabeceraVacia(*b))
-            return false;
+        if (n == kViejo || st->st_size != kLargoVacio) {
+            const auto b = Archivos::LeerInicio(ruta, kLargoDueno + kCabecera);
+            if (!b)
+                return false; // cannot be read: not to be taken for absent
+            if (n == kViejo ? b->startsWith(QByteArrayView(kMagiaVieja, kLargoMagia)) : !cabeceraVacia(*b))
+                return false;
+        }
+        if (vacios && !esDeUnHilo(n))
+            vacios->append({ruta, *st});
     }
     return true;
 }
 
+// True when an emptied journal of another gate may be removed now, as the
+// lock would: its writer is gone, or (another machine's) it has stood as it
+// is for the whole wait. Each is read once when first found so (which starts
+// the lock's own wait for it too), and not again while it stands unchanged;
+// a live gate's is looked at again once per wait.
+bool restosQuitables(const QString& carpeta, const QList<std::pair<QString, struct stat>>& vacios)
+{
+    QHash<QString, Resto>& antes = restos[claveDe(carpeta)];
+    const auto ahora = Monotono::Ahora();
+    const auto espera = std::chrono::milliseconds(abandonoMs.load());
+    QHash<QString, Resto> siguen;
+    bool quitables = false;
+    for (const auto& [ruta, st] : vacios) {
+        Resto r = antes.value(ruta);
+        if (!antes.contains(ruta) || !mismoEstado(r.estado, st)) {
+            // Read as the lock reads it, so that its wait starts now too.
+            const auto b = Archivos::LeerInicio(ruta, kLargoDueno + kMaximo);
+            if (!b)
+                continue;
+            r = Resto{st, ahora, decodificarDueno(*b)};
+            abandonado(ruta, *b);
+        }
+        const Vida vida = vidaDe(r.dueno);
+        if (vida == Vida::Muerto || (vida == Vida::Ajeno && ahora - r.desde >= espera))
+            quitables = true;
+        else if (vida == Vida::Vivo && ahora - r.desde >= espera)
+            r.desde = ahora;
+        siguen.insert(ruta, r);
+    }
+    antes = siguen;
+    return quitables;
+}
+
+// After the lock dealt with them: those still there are looked at again
+// after another wait.
+void restosVistos(const QString& carpeta)
+{
+    const auto ahora = Monotono::Ahora();
+    for (Resto& r : restos[claveDe(carpeta)])
+        r.desde = ahora;
+}
+
+} // namespace
+
+bool Vacio(const QString& carpeta)
+{
+    return vacioEn(carpeta, nullptr);
+}
+
 bool Listo(const QString& carpeta, std::optional<std::chrono::milliseconds> espera)
 {
-    if (sinDiario.load() || Vacio(carpeta))
+    if (sinDiario.load())
         return true;
+    QList<std::pair<QString, struct stat>> vacios;
+    if (vacioEn(carpeta, &vacios)) {
+        // Other gates' emptied journals left for the wait are removed as a
+        // lock removes them, without waiting for the lock.
+        if (restosQuitables(carpeta, vacios)) {
+            const Cerrojo c(carpeta, std::chrono::milliseconds(0));
+            restosVistos(carpeta);
+        }
+        return true;
+    }
     const Cerrojo c(carpeta, espera);
     return c.seguir() && !fallidos.contains(claveDe(carpeta));
 }
@@ -1450,6 +1570,7 @@ namespace {
 struct Nombrado {
     QString paso;
     bool detener = false;
+    std::function<void(const QString&)> alPaso;
 };
 Nombrado& nombrado()
 {
@@ -1461,12 +1582,20 @@ Nombrado& nombrado()
 
 void Fijar(const QString& paso, bool detener)
 {
-    nombrado() = Nombrado{paso, detener};
+    nombrado().paso = paso;
+    nombrado().detener = detener;
+}
+
+void AlPaso(std::function<void(const QString&)> alPaso)
+{
+    nombrado().alPaso = std::move(alPaso);
 }
 
 void Paso(const QString& operacion, const QString& archivo)
 {
     const Nombrado& n = nombrado();
+    if (n.alPaso)
+        n.alPaso(operacion + QStringLiteral(": ") + archivo);
     if (n.paso.isEmpty() || n.paso != operacion + QStringLiteral(": ") + archivo)
         return;
     if (!n.detener)

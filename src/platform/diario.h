@@ -7,6 +7,7 @@
 #include <QStringView>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 // An operation of several writes on the record files of one folder (an
@@ -68,7 +69,13 @@
 // wait, by a path whose lock does not keep it out): the operation writes
 // nothing more, undoes nothing, says it was not done, and the folder is
 // told as one whose lock does not exclude. The same check guards the
-// claimer. What is left is the time of one write.
+// claimer. A claimer that finds the journal changed after its rename (its
+// writer began, wrote or ended an operation in it since the claimer's look)
+// puts nothing back and removes nothing: it gives the journal back to its
+// name, and the wait starts again. What is left, where the lock does not
+// exclude, is one write held after its check for longer than the wait: it
+// lands after another gate has put the journal back and may have written
+// and reported its own operation.
 //
 // Putting back only ever returns a file to what the journal says it was:
 // a record goes back only while each of its bytes is the operation's or the
@@ -86,8 +93,9 @@
 //
 // No journal is left behind: an emptied one of a gate that is gone is
 // removed; one of another machine (or from before a restart) once it has
-// stayed emptied and unchanged for the wait (claimed first, so that its
-// writer, should it start an operation in it just then, stops). A gate
+// stayed emptied and unchanged for the wait (claimed first, and removed only
+// while still unchanged after the claim: its writer, should it start an
+// operation in it just then, gets it back). A gate
 // whose emptied journal was removed makes it anew before its next
 // operation. A gate ended by SIGTERM or SIGHUP removes its own emptied
 // journals (`QuitarVacios`, see Terminacion). The previous version's single
@@ -202,9 +210,12 @@ Estado Recuperar(const QString& carpeta);
 // reports): false while a whole journal may still be put back, or one
 // could not be (the records are not to be trusted; the reader says the
 // folder is busy or waits for its next turn). With no whole journal this
-// costs one listing of the folder and a look at each journal's length;
-// with one, the folder's lock is taken (waiting at most `espera`, by
-// default the lock's current wait), which deals with it.
+// costs one listing of the folder and a look at each journal's length (and
+// a read of another gate's emptied journal when first found so); with one,
+// the folder's lock is taken (waiting at most `espera`, by default the
+// lock's current wait), which deals with it. Other gates' emptied journals
+// that the lock would remove (their writer gone, or unchanged for the wait)
+// are removed so: the lock is taken once, without waiting.
 bool Listo(const QString& carpeta, std::optional<std::chrono::milliseconds> espera = std::nullopt);
 
 // True when the folder holds no whole journal (nor anything at a journal's
@@ -235,8 +246,8 @@ struct Dueno {
 Dueno EsteProceso();
 // Whether the process a writer's block names still runs: true or false on
 // this machine (a process of another user counts as running, also where
-// /proc hides it); nothing for another machine, this machine before it was
-// started again, or another process-id namespace.
+// /proc hides it; one ended and not yet reaped, as gone); nothing for another machine, this machine before it
+// was started again, or another process-id namespace.
 std::optional<bool> Vive(const Dueno& dueno);
 
 // The bytes of a whole journal file of `dueno` for these writes, and what a
@@ -272,7 +283,9 @@ namespace Caida {
 // Quiveral.JRN" once its journal is written, and "<operation>: <file>"
 // after the write of each file; putting back another gate's journal,
 // "recuperar: decidido" once it is found to be put back, before it is
-// claimed, and "recuperar: reclamado" once it is claimed.
+// claimed, and "recuperar: reclamado" once it is claimed; removing another
+// gate's emptied journal, "recuperar: quitar" before it is claimed (and
+// "recuperar: reclamado" once it is).
 inline constexpr int kCodigo = 86;
 inline const QString kDiario = QStringLiteral("Quiveral.JRN");
 
@@ -283,5 +296,10 @@ void Fijar(const QString& paso, bool detener = false);
 // A step between two writes, "<operacion>: <archivo>": ends (or stops) the
 // process when it is the one named.
 void Paso(const QString& operacion, const QString& archivo);
+
+// Test seam: `alPaso` is called with the name of every step this process
+// reaches, as it reaches it (an in-process test acts there as another gate
+// would); empty: none.
+void AlPaso(std::function<void(const QString&)> alPaso);
 
 } // namespace Caida

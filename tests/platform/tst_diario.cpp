@@ -6,11 +6,13 @@
 #include "plazo.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -108,6 +110,14 @@ Diario::Dueno OtraMaquina()
     Diario::Dueno d = Diario::EsteProceso();
     d.maquina = QByteArray(16, '\x5a');
     return d;
+}
+
+// Another machine's journal emptied after its operation number `serie`.
+QByteArray VacioDeOtraMaquina(quint64 serie)
+{
+    QByteArray b = Diario::Codificar(OtraMaquina(), {}, serie).first(64 + 12 + 8);
+    b.replace(64, 12, QByteArray(12, '\0'));
+    return b;
 }
 
 // Every write ("w") and sync ("s") of the file layer while `hacer` runs,
@@ -382,6 +392,124 @@ private slots:
         // A process of this machine that still runs is never taken for stopped.
         QCOMPARE(tomado, quien != 2);
         QCOMPARE(f.archivos(), quien == 2 ? despues : antes);
+    }
+
+    // Another machine's journal, emptied or whole, left unchanged for the
+    // wait, changes between this gate's look and its claim, or after the
+    // claim: its writer has begun an operation in it (and may be about to
+    // write its first record, having found its journal its own). Nothing is
+    // put back and nothing removed: the journal goes back to its name as its
+    // writer left it, the folder is busy, and the wait starts again. Its
+    // writer's record that lands then is put back once the journal has stood
+    // unchanged for the whole wait.
+    void cambiaAlReclamar_data()
+    {
+        QTest::addColumn<bool>("entero");  // the journal looked at was whole (else emptied)
+        QTest::addColumn<QString>("paso"); // the claimer's step where its writer begins an operation
+        QTest::addColumn<bool>("rehecho"); // and its writer has made a new journal at its name
+        const QString quitar = QStringLiteral("recuperar: quitar"),
+                      decidido = QStringLiteral("recuperar: decidido"),
+                      reclamado = QStringLiteral("recuperar: reclamado");
+        QTest::newRow("emptied, changed before the claim") << false << quitar << false;
+        QTest::newRow("emptied, changed after the claim") << false << reclamado << false;
+        QTest::newRow("emptied, changed after the claim, a new one at its name")
+            << false << reclamado << true;
+        QTest::newRow("whole, changed before the claim") << true << decidido << false;
+        QTest::newRow("whole, changed after the claim") << true << reclamado << false;
+    }
+    void cambiaAlReclamar()
+    {
+        QFETCH(bool, entero);
+        QFETCH(QString, paso);
+        QFETCH(bool, rehecho);
+        Carpeta f;
+        Diario::Operacion op = f.operacion();
+        const auto antes = f.archivos();
+        Diario::FijarAbandono(kLargo);
+        QVERIFY(EscribirArchivo(f.en(kAjeno), entero ? Diario::Codificar(OtraMaquina(), op.Escrituras(), 1)
+                                                     : VacioDeOtraMaquina(1)));
+        // The writer keeps its journal open, as a gate does.
+        const int fd = ::open(QFile::encodeName(f.en(kAjeno)).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const QByteArray nuevo = Diario::Codificar(OtraMaquina(), op.Escrituras(), 2);
+        QCOMPARE(Diario::Recuperar(f.c.ruta()), entero ? Diario::Estado::Ocupado : Diario::Estado::Limpio);
+        Monotono::Adelantar(kLargo);
+        bool hecho = false;
+        Caida::AlPaso([&](const QString& p) {
+            if (p == paso && !hecho)
+                hecho = ::pwrite(fd, nuevo.constData(), size_t(nuevo.size()), 0) == nuevo.size() &&
+                        (!rehecho || EscribirArchivo(f.en(kAjeno), VacioDeOtraMaquina(5)));
+        });
+        const Diario::Estado estado = Diario::Recuperar(f.c.ruta());
+        Caida::AlPaso({});
+        QVERIFY(hecho);
+        QCOMPARE(estado, Diario::Estado::Ocupado);
+        // Back at its name; or, with a new journal there, left under the claimed name.
+        const QStringList diarios = QDir(f.c.ruta()).entryList({QStringLiteral("*.JRN")}, QDir::Files);
+        QCOMPARE(diarios.size(), rehecho ? 2 : 1);
+        const QString suyo = rehecho ? diarios.value(diarios.first() == kAjeno ? 1 : 0) : kAjeno;
+        struct stat abierto, aqui;
+        QVERIFY(::fstat(fd, &abierto) == 0 && ::stat(QFile::encodeName(f.en(suyo)).constData(), &aqui) == 0);
+        QCOMPARE(aqui.st_ino, abierto.st_ino);
+        QCOMPARE(LeerArchivo(f.en(suyo)), nuevo);
+        if (rehecho)
+            QCOMPARE(LeerArchivo(f.en(kAjeno)), VacioDeOtraMaquina(5));
+        ::close(fd);
+
+        // Its writer's first record lands; then the writer stops for good.
+        QVERIFY(EscribirArchivo(f.en(kA), R('a') + R('X')));
+        QCOMPARE(Diario::Recuperar(f.c.ruta()), Diario::Estado::Ocupado);
+        Monotono::Adelantar(kLargo / 2);
+        QCOMPARE(Diario::Recuperar(f.c.ruta()), Diario::Estado::Ocupado);
+        QCOMPARE(LeerArchivo(f.en(kA)), R('a') + R('X'));
+        Monotono::Adelantar(kLargo);
+        QCOMPARE(Diario::Recuperar(f.c.ruta()), Diario::Estado::Limpio);
+        QCOMPARE(f.archivos(), antes);
+        QCOMPARE(QDir(f.c.ruta()).entryList({QStringLiteral("*.JRN")}, QDir::Files), QStringList{});
+    }
+
+    // A process that has ended and waits for its parent to reap it (a
+    // zombie) writes no more: its journal is not a running gate's.
+    void duenoZombi()
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0)
+            ::_exit(0);
+        QVERIFY(pid > 0);
+        siginfo_t info{};
+        QCOMPARE(::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT), 0); // ended, not reaped
+        Diario::Dueno d = Diario::EsteProceso();
+        d.pid = quint32(pid);
+        const QByteArray stat = LeerArchivo(QStringLiteral("/proc/%1/stat").arg(pid));
+        d.inicio = stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(19).toULongLong();
+        const auto vive = Diario::Vive(d);
+        ::waitpid(pid, nullptr, 0);
+        QVERIFY(d.inicio != 0);
+        QCOMPARE(vive, std::optional<bool>(false));
+    }
+
+    // A reader that takes no lock (a monitor refreshed again and again)
+    // removes other machines' emptied journals once they have stood
+    // unchanged for the wait, as a lock does; a running gate's stays.
+    void restosSinCerrojo()
+    {
+        Diario::FijarAbandono(kLargo);
+        Carpeta f;
+        constexpr int kRestos = 1000;
+        for (int i = 0; i < kRestos; ++i)
+            QVERIFY(EscribirArchivo(
+                f.en(QStringLiteral("Quiveral.%1.JRN")
+                         .arg(QString::number(i + 0x1000, 16).toUpper().rightJustified(16, u'0'))),
+                VacioDeOtraMaquina(quint64(i))));
+        const OtroProcesoVivo vivo;
+        QByteArray suyo = Diario::Codificar(vivo.dueno(), {}, 3).first(64 + 12 + 8);
+        suyo.replace(64, 12, QByteArray(12, '\0'));
+        QVERIFY(EscribirArchivo(f.en(kAjeno), suyo));
+        QVERIFY(Diario::Listo(f.c.ruta()));
+        QCOMPARE(QDir(f.c.ruta()).entryList({QStringLiteral("*.JRN")}, QDir::Files).size(), kRestos + 1);
+        Monotono::Adelantar(kLargo);
+        QVERIFY(Diario::Listo(f.c.ruta()));
+        QCOMPARE(QDir(f.c.ruta()).entryList({QStringLiteral("*.JRN")}, QDir::Files), QStringList{kAjeno});
     }
 
     // Another machine's journal that changes is not abandoned: each change

@@ -39,7 +39,8 @@
 //     --veces N         the tokens, from --ficha on (1)
 //     --operaciones N   at most N operations done, then the end (all)
 //     --quieta          at the end the gate stays, idle, until its standard
-//                       input ends; a line "sigue" there makes it go on
+//                       input ends; a line "sigue" there makes it go on, and
+//                       "sigue MS" after MS more of idling
 //
 // Exit code 0 when the operation was registered, 3 when the folder was
 // busy (nothing written: the operator's "Carpeta Ocupada" box), 1 when it
@@ -236,9 +237,13 @@ int main(int argc, char** argv)
             if (!visitar(compartida, n, p.value(veces).toInt(), k, dia, cuantas))
                 return 1;
             decir("fin");
-            char linea[16];
-            if (!p.isSet(quieta) || !std::fgets(linea, sizeof linea, stdin) || qstrcmp(linea, "sigue\n") != 0)
+            char linea[32];
+            if (!p.isSet(quieta) || !std::fgets(linea, sizeof linea, stdin))
                 return 0;
+            const QList<QByteArray> sigue = QByteArray(linea).trimmed().split(' ');
+            if (sigue.value(0) != "sigue" || sigue.size() > 2)
+                return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(sigue.value(1).toInt()));
         }
     }
     std::optional<Cerrojo> enRecursos;

@@ -10,6 +10,7 @@
 #include "guion.h"
 #include "puertacaida.h"
 #include "registros.h"
+#include "sanitizador.h"
 #include "vistabindfs.h"
 
 #include <QDir>
@@ -50,6 +51,35 @@ QMap<QString, QByteArray> esperados(const QList<int>& salidas)
         if (Correr({"salida", una, "--ficha", QString::number(f)}) != kHecha)
             return {};
     return Registros(una);
+}
+
+// The visits of token `n` in the history.
+int Visitas(const QString& compartida, int n)
+{
+    int visitas = 0;
+    const QString hst = Almacen::En(compartida, Almacen::HST);
+    for (qint64 i = 1; i <= ContarRegistros<RegistroACT>(hst).value_or(0); ++i)
+        visitas += SinBlancos(LeerRegistro<RegistroACT>(hst, i)->Ficha) == TextoFicha(n);
+    return visitas;
+}
+
+// A gate program run under strace with these options (a syscall held, say):
+// its first thread only, which makes its operations.
+QStringList BajoStrace(const QStringList& opciones)
+{
+    return QStringList{"strace", "-qq", "-o", "/dev/null"} + opciones;
+}
+
+// Reads what the gate says until it says `linea`; false when it ends or
+// goes silent first.
+bool Hasta(PuertaViva& g, const QByteArray& linea, QList<QByteArray>* lineas)
+{
+    for (auto l = g.linea(Plazo::Ms()); l; l = g.linea(Plazo::Ms())) {
+        lineas->append(*l);
+        if (*l == linea)
+            return true;
+    }
+    return false;
 }
 
 // The folder, a bindfs view of it, and which of the two each gate uses.
@@ -130,11 +160,7 @@ private slots:
         // A wrote nothing once let go on; the folder holds B's exit alone.
         const auto ficha = LeerRegistro<RegistroACT>(Almacen::En(d.carpeta, Almacen::ACT), 5);
         QCOMPARE(ficha->Ocupada, qint16(0));
-        int visitas = 0;
-        const QString hst = Almacen::En(d.carpeta, Almacen::HST);
-        for (qint64 n = 1; n <= *ContarRegistros<RegistroACT>(hst); ++n)
-            visitas += SinBlancos(LeerRegistro<RegistroACT>(hst, n)->Ficha) == TextoFicha(5);
-        QCOMPARE(visitas, 1);
+        QCOMPARE(Visitas(d.carpeta, 5), 1);
         QCOMPARE(LeerRegistro<RegistroUSR>(Almacen::En(d.carpeta, Almacen::USR), ficha->Usuario)->Puntos,
                  3 + 12);
         QCOMPARE(*ContarRegistros<RegistroACT>(Almacen::En(d.carpeta, Almacen::CRD)), qint64(1));
@@ -151,6 +177,98 @@ private slots:
                                 "una operación de esta"),
                  error.constData());
         QCOMPARE(a->readAllStandardOutput(), "aviso " + rutaA.toUtf8() + '\n');
+    }
+
+    // Gate A, counted as another machine, enters token 6 and stays idle
+    // with its journal emptied; gate B, by the other path, finds that
+    // journal, and once it has stood unchanged for B's wait, claims it just
+    // as A begins the exit of token 6: B's rename is held (strace) so that A
+    // may find its journal its own, whole, before it lands, and A's history
+    // write is held so that the claim lands before it (B's wait is longer
+    // than that write: A is never a stalled gate). However the two meet, A
+    // goes on or is told its exit was not registered and tries again, and B
+    // makes the exit of token 8 (tried again when told it was not
+    // registered): each visit is in the history once, each member credited
+    // once, both tokens free, no journal left whole.
+    void escritorVivo_data()
+    {
+        QTest::addColumn<int>("retenidaA"); // ms A's history write is held
+        QTest::addColumn<int>("retenidoB"); // ms B's renames are held
+        QTest::addColumn<bool>("enVista");  // A on the view, B on the folder; else the reverse
+        QTest::newRow("600/400 ms, A on the folder") << 600 << 400 << false;
+        QTest::newRow("3 s/2 s, A on the folder") << 3000 << 2000 << false;
+    }
+    void escritorVivo()
+    {
+        QFETCH(int, retenidaA);
+        QFETCH(int, retenidoB);
+        QFETCH(bool, enVista);
+        if (const QStringList s = BajoStrace({"true"}); QProcess::execute(s.first(), s.mid(1)) != 0)
+            QSKIP("strace cannot trace a process here (scripts/setup-debian.sh installs it)");
+        // B's wait is longer than A's held write (with room for a loaded
+        // machine): B never takes A for a stopped gate.
+        const int esperaB = retenidaA + 1000;
+        const QString abandono = QString::number(esperaB), antes = QString::number(esperaB + 100);
+        const QString retener = QStringLiteral(":delay_enter=%1");
+        for (int vez = 0; vez < Repeticiones(20, 3); ++vez) {
+            DosCaminos d;
+            QVERIFY(preparar(d.carpeta));
+            const VistaBindfs vista(d.carpeta, d.vista);
+            QVERIFY2(vista.montada(), "bindfs could not mount a view of the folder");
+            const QString rutaA = enVista ? d.vista : d.carpeta, rutaB = enVista ? d.carpeta : d.vista;
+            PuertaViva a(QStringLiteral(QUIVERAL_PUERTA_CAIDA),
+                         {"visitas", rutaA, "--ficha", "6", "--clave", "K", "--operaciones", "1", "--quieta",
+                          "--otra-maquina"},
+                         BajoStrace({"-P", Almacen::En(rutaA, Almacen::HST), "-e", "trace=pwrite64,write",
+                                     "-e", "inject=pwrite64,write" + retener.arg(retenidaA * 1000)}));
+            QList<QByteArray> dichoA;
+            QVERIFY2(Hasta(a, "fin", &dichoA), a.error().constData());
+            PuertaViva b(QStringLiteral(QUIVERAL_PUERTA_CAIDA),
+                         {"salida", rutaB, "--ficha", "8", "--abandono", abandono, "--antes", antes,
+                          "--espera", "600000"},
+                         BajoStrace({"-e", "trace=rename,renameat,renameat2", "-e",
+                                     "inject=rename,renameat,renameat2" + retener.arg(retenidoB * 1000)}));
+            // A's exit begins about when B looks again, past its wait.
+            a.escribir("sigue " + QByteArray::number(esperaB + 100 + retenidoB / 2) + '\n');
+            QVERIFY2(Hasta(a, "fin", &dichoA), a.error().constData());
+            a.cerrarEntrada();
+            QCOMPARE(a.esperarFin(Plazo::Ms()), Codigo(0));
+            const Final fb = b.esperarFin(Plazo::Ms());
+            QVERIFY2(fb == Codigo(kHecha) || fb == Codigo(kOcupada) || fb == Codigo(kNoHecha),
+                     qPrintable(QStringLiteral("round %1: B ended with code %2, signal %3: %4")
+                                    .arg(vez)
+                                    .arg(fb.codigo)
+                                    .arg(fb.senal)
+                                    .arg(QString::fromUtf8(b.error()))));
+            // Busy, or not registered (nothing of it stays): the operator tries again.
+            if (fb != Codigo(kHecha))
+                QCOMPARE(Insistir({"salida", rutaB, "--ficha", "8"}), kHecha);
+
+            const QString act = Almacen::En(d.carpeta, Almacen::ACT),
+                          usr = Almacen::En(d.carpeta, Almacen::USR);
+            QStringList faltas;
+            for (const int n : {6, 8}) {
+                const auto ficha = LeerRegistro<RegistroACT>(act, n);
+                const auto socio = LeerRegistro<RegistroUSR>(usr, ficha->Usuario);
+                if (Visitas(d.carpeta, n) != 1 || ficha->Ocupada != 0 || !socio || socio->Puntos != 12)
+                    faltas << QStringLiteral("token %1: %2 visits, inside %3, %4 points")
+                                  .arg(n)
+                                  .arg(Visitas(d.carpeta, n))
+                                  .arg(ficha->Ocupada)
+                                  .arg(socio ? socio->Puntos : -1);
+            }
+            if (*ContarRegistros<RegistroACT>(Almacen::En(d.carpeta, Almacen::CRD)) != 2)
+                faltas << QStringLiteral("credits: %1")
+                              .arg(*ContarRegistros<RegistroACT>(Almacen::En(d.carpeta, Almacen::CRD)));
+            if (!Diario::Vacio(d.carpeta))
+                faltas << QStringLiteral("a journal left whole: ") + Diarios(d.carpeta).join(u' ');
+            QVERIFY2(faltas.isEmpty(), qPrintable(QStringLiteral("round %1: %2\nA said: %3\nA: %4\nB: %5")
+                                                      .arg(vez)
+                                                      .arg(faltas.join(QStringLiteral("; ")))
+                                                      .arg(QString::fromUtf8(dichoA.join(" | ")))
+                                                      .arg(QString::fromUtf8(a.error()))
+                                                      .arg(QString::fromUtf8(b.error()))));
+        }
     }
 
     // A gate killed half way through the exit of token 5 left its journal.
