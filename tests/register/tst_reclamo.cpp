@@ -210,7 +210,12 @@ private slots:
         const int esperaB = retenidaA + 1000;
         const QString abandono = QString::number(esperaB), antes = QString::number(esperaB + 100);
         const QString retener = QStringLiteral(":delay_enter=%1");
-        for (int vez = 0; vez < Repeticiones(20, 3); ++vez) {
+        // Each round takes seconds (the holds and B's wait): a few rounds in
+        // the suite, as many as QUIVERAL_RONDAS says when the race is the
+        // point of the run (20 before a change to the claim lands).
+        bool dadas = false;
+        const int rondas = qEnvironmentVariableIntValue("QUIVERAL_RONDAS", &dadas);
+        for (int vez = 0; vez < (dadas ? rondas : Repeticiones(4, 2)); ++vez) {
             DosCaminos d;
             QVERIFY(preparar(d.carpeta));
             const VistaBindfs vista(d.carpeta, d.vista);
