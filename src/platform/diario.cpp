@@ -351,6 +351,12 @@ void registrar(const Propio& p)
     registrados.insert(p.fd, p.ruta);
 }
 
+void desregistrar(int fd)
+{
+    QMutexLocker l(&mutexRegistrados);
+    registrados.remove(fd);
+}
+
 // Removes the journal open on `fd` when it is emptied and still the file at
 // its name, and closes it.
 void quitarSiVacio(int fd, const QString& ruta)
@@ -362,10 +368,7 @@ void quitarSiVacio(int fd, const QString& ruta)
 
 void cerrarPropio(const Propio& p)
 {
-    {
-        QMutexLocker l(&mutexRegistrados);
-        registrados.remove(p.fd);
-    }
+    desregistrar(p.fd);
     if (!p.entero.isEmpty() && enSuNombre(p.fd, p.ruta))
         Archivos::EscribirEnDescriptor(p.fd, p.ruta, 0, p.entero, sincronizar());
     quitarSiVacio(p.fd, p.ruta);
@@ -446,10 +449,7 @@ void cerrar(const QString& carpeta)
 void olvidarPropio(const QString& carpeta)
 {
     if (const auto it = propios.abiertos.find(carpeta); it != propios.abiertos.end()) {
-        {
-            QMutexLocker l(&mutexRegistrados);
-            registrados.remove(it->fd);
-        }
+        desregistrar(it->fd);
         ::close(it->fd);
         propios.abiertos.erase(it);
     }
@@ -1519,10 +1519,7 @@ bool Operacion::Ejecutar()
         // told: it is written whole at the next lock, which puts it back (or
         // as the thread ends); a signalled end does not remove it meanwhile.
         propios.abiertos[carpeta_].entero = bytes;
-        {
-            QMutexLocker l(&mutexRegistrados);
-            registrados.remove(fd);
-        }
+        desregistrar(fd);
         return sinDeshacer(nombre);
     }
     const Deshaciendo d = deshacerHasta(carpeta_, escrituras_, escrituras_.size(), propio);
