@@ -671,6 +671,7 @@ bool Reemplazo::abrir(const QString& ruta, std::optional<QFileDevice::Permission
         return false;
     ruta_ = ruta;
     ok_ = true;
+    conHueco_ = false;
     const QByteArray r = QFile::encodeName(QFileInfo(ruta).absoluteFilePath());
     carpeta_ = carpetaDe(r);
     nombre_ = r.mid(carpeta_.size() == 1 && carpeta_ == "/" ? 1 : carpeta_.size() + 1);
@@ -740,6 +741,7 @@ bool Reemplazo::hueco(qint64 n)
     if (fd_ < 0 || !ok_ || n < 0)
         return false;
     ok_ = ::lseek(fd_, off_t(n), SEEK_CUR) >= 0;
+    conHueco_ = conHueco_ || n > 0;
     return ok_;
 }
 
@@ -748,8 +750,11 @@ bool Reemplazo::confirmar()
     if (fd_ < 0)
         return false;
     // A hole at the end is in the file only once its size reaches past it.
-    const off_t fin = ::lseek(fd_, 0, SEEK_CUR);
-    bool ok = ok_ && fin >= 0 && ::ftruncate(fd_, fin) == 0;
+    bool ok = ok_;
+    if (ok && conHueco_) {
+        const off_t fin = ::lseek(fd_, 0, SEEK_CUR);
+        ok = fin >= 0 && ::ftruncate(fd_, fin) == 0;
+    }
     ok = ok && Sincronizar(fd_, ruta_) && fallaPara(ruta_) != Falla::Tipo::Renombre;
     ok = ::close(std::exchange(fd_, -1)) == 0 && ok;
     ok = ok && ::renameat(dir_, temporal_.constData(), dir_, nombre_.constData()) == 0;

@@ -199,6 +199,7 @@ private:
     int dir_ = -1;
     int fd_ = -1;
     bool ok_ = false;
+    bool conHueco_ = false; // the size is set at the end only when a hole was left
 };
 
 // Copies the regular file `origen` over `destino` as a whole-file
