@@ -328,9 +328,12 @@ bool cabeceraVacia(QByteArrayView b)
                        [](char c) { return c == 0; });
 }
 
+using Instante = std::chrono::steady_clock::time_point;
+
 // The journal of this thread in each folder it writes, kept open between
 // operations (as the lock file is), so that an operation costs it a write,
-// a clear and their syncs; removed when emptied as the thread ends.
+// a clear and their syncs; removed when emptied as the thread ends, unless
+// it is still needed as a trace of its last operation (see quitarSiVacio).
 struct Propio {
     int fd = -1;
     QString ruta;
@@ -338,17 +341,23 @@ struct Propio {
     // emptying failed (see Ejecutar): written again before anything else is
     // done on the folder, and before the journal is closed.
     QByteArray entero;
+    // When the last operation that went on to write the folder's files ended.
+    std::optional<Instante> escrito;
 };
 
 // Every thread's journals, for a process told to end (SIGTERM, SIGHUP):
-// those emptied are removed before it goes.
+// those emptied are removed before it goes, as the thread's end would.
+struct Registrado {
+    QString ruta;
+    std::optional<Instante> escrito;
+};
 QMutex mutexRegistrados;
-QHash<int, QString> registrados;
+QHash<int, Registrado> registrados;
 
 void registrar(const Propio& p)
 {
     QMutexLocker l(&mutexRegistrados);
-    registrados.insert(p.fd, p.ruta);
+    registrados.insert(p.fd, Registrado{p.ruta, p.escrito});
 }
 
 void desregistrar(int fd)
@@ -357,10 +366,31 @@ void desregistrar(int fd)
     registrados.remove(fd);
 }
 
-// Removes the journal open on `fd` when it is emptied and still the file at
-// its name, and closes it.
-void quitarSiVacio(int fd, const QString& ruta)
+// An operation on `carpeta` that went on to write its files ends now: its
+// journal (open on `fd`, when still this thread's) is that operation's trace.
+void marcarEscrito(QHash<QString, Propio>& abiertos, const QString& carpeta, int fd)
 {
+    const Instante ahora = Monotono::Ahora();
+    if (const auto it = abiertos.find(carpeta); it != abiertos.end() && it->fd == fd)
+        it->escrito = ahora;
+    QMutexLocker l(&mutexRegistrados);
+    if (const auto it = registrados.find(fd); it != registrados.end())
+        it->escrito = ahora;
+}
+
+// Removes the journal open on `fd` when it is emptied and still the file at
+// its name, unless an operation of this thread wrote the folder's files less
+// than the wait ago (`escrito`). Another gate that took "the lock" at the
+// same time (by a path whose locks do not meet this one's) and read the
+// files before that operation wrote them learns of it only from this
+// journal, when it checks, before its own first write, that no other
+// journal moved since its lock: a journal that came and went meanwhile
+// would leave it nothing to find. It stays, emptied, and is removed by the
+// next gate that finds it unchanged for the wait.
+void quitarSiVacio(int fd, const QString& ruta, const std::optional<Instante>& escrito)
+{
+    if (escrito && Monotono::Ahora() - *escrito < std::chrono::milliseconds(abandonoMs.load()))
+        return;
     const auto cabeza = leer(fd, 0, kLargoDueno + kCabecera);
     if (cabeza && cabeza->size() == kLargoDueno + kCabecera && cabeceraVacia(*cabeza) && enSuNombre(fd, ruta))
         ::unlink(QFile::encodeName(ruta).constData());
@@ -371,7 +401,7 @@ void cerrarPropio(const Propio& p)
     desregistrar(p.fd);
     if (!p.entero.isEmpty() && enSuNombre(p.fd, p.ruta))
         Archivos::EscribirEnDescriptor(p.fd, p.ruta, 0, p.entero, sincronizar());
-    quitarSiVacio(p.fd, p.ruta);
+    quitarSiVacio(p.fd, p.ruta, p.escrito);
     ::close(p.fd);
 }
 
@@ -535,7 +565,7 @@ int abrirPropio(const QString& carpeta)
     // Reads of the journal must show another gate's claim, made by another
     // path to the folder.
     Archivos::PasarLaCacheEnFuse(fd);
-    const Propio p{fd, ruta, {}};
+    const Propio p{fd, ruta, {}, {}};
     propios.abiertos.insert(carpeta, p);
     registrar(p);
     return fd;
@@ -888,7 +918,11 @@ Hallado tratarAjeno(const QString& carpeta, const QString& nombre, QByteArray* v
     // file be left where it is (whatever it holds).
     *visto = bytes->first(std::min(bytes->size(), kLargoVisto));
     // One of this process's own claims that no thread is at: taken up again.
+    // An emptied one (a thread's that ended) goes once it has stayed as it
+    // is for the whole wait, as a gone gate's (see below).
     if (esEsteProceso(dueno) && !esDeUnHilo(nombre) && !soloLectura) {
+        if (vacio && !abandonado(ruta, *bytes))
+            return Hallado::Vacio;
         if (!tomarTrabajo(ruta))
             return Hallado::Ocupado;
         const Hallado h = terminarReclamo(carpeta, ruta, ruta, fd, *bytes, fallido);
@@ -903,12 +937,16 @@ Hallado tratarAjeno(const QString& carpeta, const QString& nombre, QByteArray* v
     const auto c = Decodificar(*bytes);
     if (vacio || !c) {
         // Emptied, or cut short, or not one of ours: nothing to put back.
-        // One of a gate of this machine that is gone is removed (its writer
-        // is gone, nobody writes it); any other once it has stayed as it is
-        // for the whole wait, claimed first (its writer may start an
-        // operation in it just now).
+        // Removed once it has stayed as it is for the whole wait (it may be
+        // the only trace of an operation another gate must find, see
+        // quitarSiVacio): one of a gate of this machine that is gone then
+        // (nobody writes it); any other claimed first (its writer may start
+        // an operation in it just now).
         if (vida == Vida::Muerto && vacio) {
-            ::unlink(QFile::encodeName(ruta).constData());
+            if (abandonado(ruta, *bytes)) {
+                olvidarVisto(ruta);
+                ::unlink(QFile::encodeName(ruta).constData());
+            }
             return Hallado::Vacio;
         }
         if (soloLectura || (vida != Vida::Muerto && !abandonado(ruta, *bytes)))
@@ -1260,8 +1298,8 @@ bool vacioEn(const QString& carpeta, QList<std::pair<QString, struct stat>>* vac
 }
 
 // True when an emptied journal of another gate may be removed now, as the
-// lock would: its writer is gone, or (another machine's) it has stood as it
-// is for the whole wait. Each is read once when first found so (which starts
+// lock would: its writer is gone (or on another machine) and it has stood as
+// it is for the whole wait. Each is read once when first found so (which starts
 // the lock's own wait for it too), and not again while it stands unchanged;
 // a live gate's is looked at again once per wait.
 bool restosQuitables(const QString& carpeta, const QList<std::pair<QString, struct stat>>& vacios)
@@ -1282,7 +1320,7 @@ bool restosQuitables(const QString& carpeta, const QList<std::pair<QString, stru
             abandonado(ruta, *b);
         }
         const Vida vida = vidaDe(r.dueno);
-        if (vida == Vida::Muerto || (vida == Vida::Ajeno && ahora - r.desde >= espera))
+        if (vida != Vida::Vivo && ahora - r.desde >= espera)
             quitables = true;
         else if (vida == Vida::Vivo && ahora - r.desde >= espera)
             r.desde = ahora;
@@ -1345,7 +1383,7 @@ void QuitarVacios()
 {
     QMutexLocker l(&mutexRegistrados);
     for (auto it = registrados.cbegin(); it != registrados.cend(); ++it)
-        quitarSiVacio(it.key(), it.value());
+        quitarSiVacio(it.key(), it->ruta, it->escrito);
 }
 
 Operacion::Operacion(const QString& carpeta, const QString& nombre) : carpeta_(carpeta), nombre_(nombre) {}
@@ -1472,7 +1510,9 @@ bool Operacion::Ejecutar()
     // meanwhile, which this one may not have read: nothing is written, and
     // the operation ends as for a busy folder, to be tried again. Of two
     // gates that overlap so, at most one gets past this point: whichever
-    // checks later finds the other's journal whole or its count moved.
+    // checks later finds the other's journal whole or its count moved (a
+    // gate's journal outlasts its last operation by the wait, see
+    // quitarSiVacio).
     const bool quietos = otrosQuietos(carpeta_);
     if (!quietos || !comoLeidos(carpeta_, escrituras_)) {
         if (!propio())
@@ -1484,6 +1524,12 @@ bool Operacion::Ejecutar()
         ocupada_ = true;
         return false;
     }
+    // From here on the files may be written, however the operation ends.
+    struct AlAcabar {
+        QString carpeta;
+        int fd;
+        ~AlAcabar() { marcarEscrito(propios.abiertos, carpeta, fd); }
+    } alAcabar{carpeta_, fd};
     for (qsizetype i = 0; i < escrituras_.size(); ++i) {
         if (!propio())
             return reclamada();

@@ -91,14 +91,19 @@
 // from it. Nothing is ever decided from the
 // records themselves.
 //
-// No journal is left behind: an emptied one of a gate that is gone is
-// removed; one of another machine (or from before a restart) once it has
-// stayed emptied and unchanged for the wait (claimed first, and removed only
-// while still unchanged after the claim: its writer, should it start an
-// operation in it just then, gets it back). A gate
-// whose emptied journal was removed makes it anew before its next
-// operation. A gate ended by SIGTERM or SIGHUP removes its own emptied
-// journals (`QuitarVacios`, see Terminacion). The previous version's single
+// No journal is left behind: an emptied one of a gate that is gone (or of
+// another machine, or from before a restart) is removed once it has stayed
+// emptied and unchanged for the wait (another machine's claimed first, and
+// removed only while still unchanged after the claim: its writer, should it
+// start an operation in it just then, gets it back). A gate whose emptied
+// journal was removed makes it anew before its next operation. A thread
+// removes its own emptied journal as it ends, and a gate ended by SIGTERM
+// or SIGHUP its own (`QuitarVacios`, see Terminacion), unless an operation
+// of it wrote the files less than the wait before: the journal is then the
+// only trace of that operation for a gate that held "the lock" at the same
+// time by another path and read the files before it (that gate's check
+// finds a journal that was not there when it took the lock), and it stays
+// for the next gates to remove. The previous version's single
 // journal "Quiveral.JRN" is put back by the same rules, as another
 // machine's.
 namespace Diario {

@@ -752,28 +752,87 @@ private slots:
         QCOMPARE(st.st_mode & 0777, 0666u);
     }
 
-    // An emptied journal goes with its thread; the thread's descriptors too.
+    // An emptied journal goes with its thread, unless an operation of the
+    // thread wrote the files less than the wait before: then it stays as
+    // that operation's trace until a lock has found it unchanged for the
+    // wait. The thread's descriptors go.
+    void alTerminarElHilo_data()
+    {
+        QTest::addColumn<bool>("escribio"); // its operation wrote the files (else the folder was busy)
+        QTest::addColumn<bool>("reciente"); // less than the wait before the thread ended
+        QTest::newRow("wrote just before it ended") << true << true;
+        QTest::newRow("wrote the wait before it ended") << true << false;
+        QTest::newRow("found the folder busy just before it ended") << false << true;
+    }
     void alTerminarElHilo()
     {
+        QFETCH(bool, escribio);
+        QFETCH(bool, reciente);
         Carpeta f;
         QString nombre;
         int fds = -1;
         int lck = -1;
+        bool hecha = false;
         std::thread hilo([&] {
             {
                 const Cerrojo c(f.c.ruta());
                 Diario::Operacion op = f.operacion();
-                op.Ejecutar();
+                if (!escribio) // another gate appended to a file the operation planned to write
+                    EscribirArchivo(f.en(kB), R('b') + R('O'));
+                hecha = op.Ejecutar();
             }
+            if (!reciente)
+                Monotono::Adelantar(Diario::kAbandono);
             nombre = Diario::NombrePropio();
             fds = DescriptoresAbiertos(f.en(nombre));
             lck = DescriptoresAbiertos(f.en(Cerrojo::kArchivo));
         });
         hilo.join(); // its thread-local objects gone
+        QCOMPARE(hecha, escribio);
         QCOMPARE(fds, 1);
         QCOMPARE(lck, 1);
-        QVERIFY(!QFile::exists(f.en(nombre)));
         QCOMPARE(DescriptoresAbiertos(f.en(Cerrojo::kArchivo)), 0);
+        const bool queda = escribio && reciente;
+        QCOMPARE(QFile::exists(f.en(nombre)), queda);
+        if (!queda)
+            return;
+        QVERIFY(Diario::Vacio(f.c.ruta()));
+        {
+            const Cerrojo c(f.c.ruta());
+            QVERIFY(c);
+        }
+        QVERIFY(QFile::exists(f.en(nombre)));
+        Monotono::Adelantar(Diario::kAbandono);
+        {
+            const Cerrojo c(f.c.ruta());
+            QVERIFY(c);
+        }
+        QVERIFY(!QFile::exists(f.en(nombre)));
+    }
+
+    // Another gate that held "the lock" at the same time (by a path whose
+    // locks do not meet this one's) made a whole operation between this
+    // one's lock and its check, and ended: its journal, which was not there
+    // when the lock was taken, is still there as its trace, and this gate,
+    // which may have read the files before that operation wrote them,
+    // writes nothing and ends as for a busy folder.
+    void otraPuertaVinoYSeFue()
+    {
+        Carpeta f;
+        const auto antes = f.archivos();
+        const Cerrojo c(f.c.ruta());
+        QVERIFY(c);
+        Diario::Operacion op = f.operacion();
+        bool otraHecha = false;
+        std::thread otra([&] {
+            Diario::Operacion suya(f.c.ruta(), QStringLiteral("otra"));
+            otraHecha = suya.Registro(kNSR, 1, R('n')) && suya.Ejecutar();
+        });
+        otra.join();
+        QVERIFY(otraHecha);
+        QVERIFY(!op.Ejecutar());
+        QVERIFY(op.Ocupada());
+        QCOMPARE(f.archivos(), antes);
     }
 
     // An emptied journal keeps nothing of the operation: its writer's

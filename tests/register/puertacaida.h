@@ -7,7 +7,10 @@
 // stop itself.
 
 #include "almacen.h"
+#include "cerrojo.h"
+#include "diario.h"
 #include "guion.h"
+#include "monotono.h"
 #include "puertaviva.h"
 
 #include <QDeadlineTimer>
@@ -106,6 +109,37 @@ inline QStringList Diarios(const QString& compartida)
         .entryList({QStringLiteral("Quiveral.*.JRN"), QStringLiteral("Quiveral.*.JNT"),
                     QStringLiteral("Quiveral.JRN")},
                    QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// Those of them not emptied (whole, cut short, or being made): an emptied
+// journal is its writer's block, 12 zero bytes and the count of its
+// operations.
+inline QStringList DiariosNoVaciados(const QString& compartida)
+{
+    QStringList nombres;
+    for (const QString& n : Diarios(compartida)) {
+        const QByteArray b = LeerArchivo(compartida + u'/' + n);
+        if (b.size() != 64 + 12 + 8 || b.mid(64, 12) != QByteArray(12, '\0'))
+            nombres << n;
+    }
+    return nombres;
+}
+
+// The journal files left once the next gates have dealt with the folder:
+// its lock taken, then again the wait later (this process's clock moved on
+// instead of slept), as a gate's lock and its next one find them. A gate
+// that ended within the wait of an operation that wrote the files leaves
+// its journal, emptied, for that long: the next gates remove it so.
+inline QStringList DiariosTrasLaEspera(const QString& compartida)
+{
+    {
+        const Cerrojo c(compartida);
+    }
+    Monotono::Adelantar(Diario::kAbandono);
+    {
+        const Cerrojo c(compartida);
+    }
+    return Diarios(compartida);
 }
 
 } // namespace PuertaCaida

@@ -11,7 +11,9 @@
 // operation and then let go on. Eight gates work at once, each started
 // again on its own tokens after each end. Then, once one gate has worked
 // for longer than the abandonment wait, the folder holds no journal (nor a
-// journal being made) but the live gates' own, and the records are whole.
+// journal being made) but the live gates' own and that gate's, emptied (it
+// ended just after its operation: its journal stays as that operation's
+// trace for the wait), and the records are whole.
 #include "almacen.h"
 #include "diario.h"
 #include "guion.h"
@@ -95,6 +97,20 @@ RegistroACT FichaEn(const QString& carpeta, int n)
     return RegistroACT::decodificar(LeerArchivo(Almacen::En(carpeta, Almacen::ACT)).mid((n - 1) * 188, 188));
 }
 
+QStringList Ordenados(QStringList nombres)
+{
+    nombres.sort();
+    return nombres;
+}
+
+// Whether the journal at `ruta` is emptied: its writer's block, 12 zero
+// bytes and the count of its operations.
+bool Vaciado(const QString& ruta)
+{
+    const QByteArray b = LeerArchivo(ruta);
+    return b.size() == 64 + 12 + 8 && b.mid(64, 12) == QByteArray(12, '\0');
+}
+
 // Runs one life; what went wrong goes to the slot's faults.
 void Vivir(const QString& carpeta, Ranura& r, const Vida& v)
 {
@@ -160,9 +176,10 @@ void Vivir(const QString& carpeta, Ranura& r, const Vida& v)
     if (v.senal != SIGTERM)
         return;
     // Ended by SIGTERM: the operation running finished, and the gate's
-    // journal went with it.
-    if (QFileInfo::exists(diario))
-        falla(QStringLiteral("the gate ended by SIGTERM left its journal"));
+    // journal went with it, or stays emptied as the trace of an operation
+    // made less than the wait before.
+    if (QFileInfo::exists(diario) && !Vaciado(diario))
+        falla(QStringLiteral("the gate ended by SIGTERM left its journal whole"));
     if (v.como == Como::Paso) {
         // Its token's visit begun (an exit may have followed the entry: the
         // signal stops the operations that start after it, and one may
@@ -395,18 +412,25 @@ private slots:
         }
 
         // A gate that works for longer than the wait: it finds the folder at
-        // its start, waits three times the wait, then makes its entry.
+        // its start, waits three times the wait, then makes its entry and
+        // ends. Its journal name; empty when it failed.
         const auto limpiar = [&] {
             fichas << ficha;
             PuertaViva g(kPrograma,
                          visitas(carpeta, ficha++, 1) +
                              QStringList{"--operaciones", "1", "--antes", QString::number(3 * kAbandonoMs)});
             const Final f = g.esperarFin(Plazo::Ms());
-            informar(g.resto());
-            return f == Codigo(0);
+            const QList<QByteArray> lineas = g.resto();
+            informar(lineas);
+            const QByteArray listo = lineas.value(0);
+            return f == Codigo(0) && listo.startsWith("listo ") ? QString::fromUtf8(listo.mid(6)) : QString();
         };
-        QVERIFY(limpiar());
-        QCOMPARE(Diarios(carpeta), QStringList{});
+        // Only its own journal is left, emptied: it ended just after its
+        // entry, and its journal stays as that entry's trace for the wait.
+        const QString limpia = limpiar();
+        QVERIFY(!limpia.isEmpty());
+        QCOMPARE(Diarios(carpeta), QStringList{limpia});
+        QVERIFY(Vaciado(carpeta + u'/' + limpia));
 
         // Again with two gates that stay, one of this machine and one in a
         // pid namespace, each idle after an operation. To each other they
@@ -429,26 +453,31 @@ private slots:
         };
         auto [aqui, diarioAqui] = quieta(false);
         auto [alla, diarioAlla] = quieta(true);
-        QStringList ambos{diarioAqui, diarioAlla};
-        ambos.sort();
-        QCOMPARE(Diarios(carpeta), ambos);
-        QVERIFY(limpiar());
+        const QStringList ambos{diarioAqui, diarioAlla};
+        QCOMPARE(Diarios(carpeta), Ordenados(ambos + QStringList{limpia}));
+        const QString limpia2 = limpiar();
+        QVERIFY(!limpia2.isEmpty());
         // Only the live gate of this machine keeps its journal: the idle one
         // of the pid namespace counts as another machine's, and its journal,
-        // unchanged for the wait, is gone too.
-        QCOMPARE(Diarios(carpeta), QStringList{diarioAqui});
+        // unchanged for the wait, is gone too, as is the first cleaner's.
+        QCOMPARE(Diarios(carpeta), Ordenados({diarioAqui, limpia2}));
         // That gate makes its journal anew for its next operation (its
         // token's exit).
         alla->escribir("sigue\n");
         for (auto l = alla->linea(Plazo::Ms()); l && *l != "fin"; l = alla->linea(Plazo::Ms()))
             informar({*l});
-        QCOMPARE(Diarios(carpeta), ambos);
-        // Both closed: their journals go with them.
+        QCOMPARE(Diarios(carpeta), Ordenados(ambos + QStringList{limpia2}));
+        // Both closed within the wait of their last operation: their
+        // journals stay, emptied, until the next gate has found them
+        // unchanged for the wait.
         for (PuertaViva* g : {aqui.get(), alla.get()}) {
             g->cerrarEntrada();
             QCOMPARE(g->esperarFin(Plazo::Ms()), Codigo(0));
         }
-        QCOMPARE(Diarios(carpeta), QStringList{});
+        QVERIFY(Diario::Vacio(carpeta));
+        const QString limpia3 = limpiar();
+        QVERIFY(!limpia3.isEmpty());
+        QCOMPARE(Diarios(carpeta), QStringList{limpia3});
         QVERIFY(Diario::Vacio(carpeta));
 
         const QStringList faltas = FaltasEnRegistros(carpeta, fichas, informes);

@@ -820,8 +820,13 @@ private slots:
         QCOMPARE(puertaCaida(QStringLiteral("salida"), s.ruta, {"--paso", "salida: Quiveral.CDB"}),
                  Caida::kCodigo);
         const auto caido = registros(s);
-        // The journal is as long as it says; a longer one of the entry may lie behind it.
-        const QStringList diarios = QDir(s.ruta).entryList({QStringLiteral("Quiveral.*.JRN")}, QDir::Files);
+        // The journal is as long as it says; a longer one of the entry may
+        // lie behind it. The entry's gate, ended just after its operation,
+        // left its own journal emptied.
+        QStringList diarios;
+        for (const QString& n : QDir(s.ruta).entryList({QStringLiteral("Quiveral.*.JRN")}, QDir::Files))
+            if (QFileInfo(s.en(n)).size() > 64 + 12 + 8)
+                diarios << n;
         QCOMPARE(diarios.size(), 1);
         const QString ruta = s.en(diarios[0]);
         const QByteArray diario = LeerArchivo(ruta);

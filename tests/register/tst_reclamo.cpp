@@ -168,7 +168,8 @@ private slots:
         QVERIFY(hallado == trasB);
         for (auto it = esperado.cbegin(); it != esperado.cend(); ++it)
             QVERIFY2(hallado.value(it.key()) == it.value(), qPrintable(it.key()));
-        QVERIFY2(Diarios(d.carpeta).isEmpty(), qPrintable(Diarios(d.carpeta).join(u' ')));
+        QVERIFY2(Diario::Vacio(d.carpeta), qPrintable(Diarios(d.carpeta).join(u' ')));
+        QVERIFY2(DiariosTrasLaEspera(d.carpeta).isEmpty(), qPrintable(Diarios(d.carpeta).join(u' ')));
         // A says its exit was not done, and is told why.
         QCOMPARE(codigoA, kNoHecha);
         const QByteArray error = a->readAllStandardError();
@@ -197,6 +198,8 @@ private slots:
         QTest::addColumn<bool>("enVista");  // A on the view, B on the folder; else the reverse
         QTest::newRow("600/400 ms, A on the folder") << 600 << 400 << false;
         QTest::newRow("3 s/2 s, A on the folder") << 3000 << 2000 << false;
+        QTest::newRow("600/400 ms, A on the view") << 600 << 400 << true;
+        QTest::newRow("3 s/2 s, A on the view") << 3000 << 2000 << true;
     }
     void escritorVivo()
     {
@@ -311,7 +314,7 @@ private slots:
         if (otraMaquina)
             muerta << QStringLiteral("--otra-maquina");
         QCOMPARE(Correr(muerta), kMatada);
-        QCOMPARE(Diarios(d.carpeta).size(), 1);
+        QCOMPARE(DiariosNoVaciados(d.carpeta).size(), 1);
         const VistaBindfs vista(d.carpeta, d.vista);
         QVERIFY2(vista.montada(), "bindfs could not mount a view of the folder");
         const QString rutaC = enVista ? d.vista : d.carpeta, rutaB = enVista ? d.carpeta : d.vista;
@@ -334,8 +337,8 @@ private slots:
         QVERIFY2(hallado.value(Almacen::CRD).startsWith(trasB.value(Almacen::CRD)), "B's credit lost");
         for (auto it = esperado.cbegin(); it != esperado.cend(); ++it)
             QVERIFY2(hallado.value(it.key()) == it.value(), qPrintable(it.key()));
-        QVERIFY(Diario::Vacio(d.carpeta));
-        QVERIFY2(Diarios(d.carpeta).isEmpty(), qPrintable(Diarios(d.carpeta).join(u' ')));
+        QVERIFY2(Diario::Vacio(d.carpeta), qPrintable(Diarios(d.carpeta).join(u' ')));
+        QVERIFY2(DiariosTrasLaEspera(d.carpeta).isEmpty(), qPrintable(Diarios(d.carpeta).join(u' ')));
     }
 };
 

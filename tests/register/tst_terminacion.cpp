@@ -1,5 +1,6 @@
 // A gate told to end by SIGTERM or SIGHUP ends at any moment, leaving
-// nothing behind: while it holds Recursos' lock and goes for the shared
+// nothing behind (but, for the wait, the emptied journal of an operation it
+// made just before, which the next gates remove): while it holds Recursos' lock and goes for the shared
 // folder's (waiting for it, or just before it), also as the first process
 // of its pid namespace. And a gate ended in a pid namespace of its own,
 // whose next copy gets the same pid again, can be started again there.
@@ -83,11 +84,16 @@ private slots:
             QVERIFY(g.senal(SIGCONT));
         if (g.esperarFin(Plazo::Ms()) != Senal(senal))
             QFAIL(("the gate did not end by the signal: " + g.error()).constData());
-        QCOMPARE(PuertaCaida::Diarios(compartida), QStringList());
-        QCOMPARE(PuertaCaida::Diarios(recursos), QStringList());
         QVERIFY(!Firmada(recursos));
         QVERIFY(!Firmada(compartida));
         QVERIFY(CerrojoAjeno(recursos).tomado());
+        ajeno.reset();
+        // No journal left whole; one emptied only as the trace of an
+        // operation the gate made just before it ended, for the wait.
+        QVERIFY(Diario::Vacio(compartida));
+        QVERIFY(Diario::Vacio(recursos));
+        QCOMPARE(PuertaCaida::DiariosTrasLaEspera(compartida), QStringList());
+        QCOMPARE(PuertaCaida::DiariosTrasLaEspera(recursos), QStringList());
     }
 
     // Each copy in a pid namespace of its own gets the same pid as the one

@@ -136,7 +136,8 @@ private slots:
         const auto despues = Registros(carpeta);
         for (auto it = una.cbegin(); it != una.cend(); ++it)
             QVERIFY2(despues.value(it.key()) == it.value(), qPrintable(it.key()));
-        QCOMPARE(Diarios(carpeta), QStringList());
+        QVERIFY(Diario::Vacio(carpeta));
+        QCOMPARE(DiariosTrasLaEspera(carpeta), QStringList());
     }
 };
 
