@@ -832,13 +832,14 @@ bool esViejo(QByteArrayView b)
 }
 
 // Puts back a journal this thread has claimed (renamed to `ruta` from
-// `antes`, open on `fd`), then removes it, when it still holds `visto`,
+// `antes`, open on `fd`), when it still holds `visto`,
 // what this thread found in it before the claim. A journal changed since
 // has a live writer (it began, ended or wrote an operation in it just now):
 // nothing is put back or removed, and it is given back to its writer.
-// Otherwise, emptied or cut short, there is nothing to put back; whole,
-// this process's writer's block goes over its writer's (the previous
-// version's journal has none: it stays as it is), unless it is there already.
+// Otherwise, emptied or cut short, there is nothing to put back, and it is
+// removed; whole, this process's writer's block goes over its writer's (the
+// previous version's journal has none: it stays as it is), unless it is
+// there already, and it is put back.
 Hallado terminarReclamo(const QString& carpeta, const QString& antes, const QString& ruta, int fd,
                         const QByteArray& visto, QString* fallido)
 {
@@ -869,10 +870,12 @@ Hallado terminarReclamo(const QString& carpeta, const QString& antes, const QStr
         }
         ahora->replace(0, kLargoDueno, mio);
     }
-    const Hallado h = devolver(carpeta, fd, ruta, *ahora, c->escrituras, fallido);
-    if (h == Hallado::Vacio && enSuNombre(fd, ruta))
-        ::unlink(QFile::encodeName(ruta).constData());
-    return h;
+    // Put back, it stays, emptied under this process's name: the put-back
+    // wrote the files, and a gate that held "the lock" at the same time by
+    // another path and read them before finds it at its check (see
+    // quitarSiVacio). It goes once it has stayed so for the wait, as every
+    // emptied journal of this process that no thread writes.
+    return devolver(carpeta, fd, ruta, *ahora, c->escrituras, fallido);
 }
 
 // The head of a journal file as another gate's operation leaves it: its
@@ -1016,7 +1019,10 @@ Hallado tratarPropio(const QString& carpeta, QString* fallido)
     const auto c = Decodificar(*bytes);
     if (!c) // cut short: no data write followed it
         return vaciar(fd, ruta) ? Hallado::Vacio : (*fallido = nombre, Hallado::Fallido);
-    return devolver(carpeta, fd, ruta, *bytes, c->escrituras, fallido);
+    const Hallado h = devolver(carpeta, fd, ruta, *bytes, c->escrituras, fallido);
+    if (h == Hallado::Vacio) // the put-back wrote the files
+        marcarEscrito(propios.abiertos, carpeta, fd);
+    return h;
 }
 
 // A journal being made that a kill left behind (it holds nothing to put
@@ -1319,7 +1325,9 @@ bool restosQuitables(const QString& carpeta, const QList<std::pair<QString, stru
             r = Resto{st, ahora, decodificarDueno(*b)};
             abandonado(ruta, *b);
         }
-        const Vida vida = vidaDe(r.dueno);
+        // One of this process's own that no thread writes (a put-back
+        // claim's) counts as a gone gate's.
+        const Vida vida = esEsteProceso(r.dueno) ? Vida::Muerto : vidaDe(r.dueno);
         if (vida != Vida::Vivo && ahora - r.desde >= espera)
             quitables = true;
         else if (vida == Vida::Vivo && ahora - r.desde >= espera)

@@ -62,7 +62,8 @@
 // renamed to a name of the claiming thread's own, a step only one gate can
 // win, so two gates never put back one journal; the claimer then writes its
 // own writer's block over it (should the claimer stop, the journal is dealt
-// with by the same rules), puts the files back and removes it. Before each
+// with by the same rules) and puts the files back; emptied, it stays for
+// the wait as the put-back's trace (see below), then goes. Before each
 // data write, and before putting back its own writes, an operation checks
 // that its journal is still at its name and holds what it wrote; if not,
 // another gate has claimed it (taking it for a stopped gate's, past the
@@ -98,14 +99,14 @@
 // start an operation in it just then, gets it back). A gate whose emptied
 // journal was removed makes it anew before its next operation. A thread
 // removes its own emptied journal as it ends, and a gate ended by SIGTERM
-// or SIGHUP its own (`QuitarVacios`, see Terminacion), unless an operation
-// of it wrote the files less than the wait before: the journal is then the
-// only trace of that operation for a gate that held "the lock" at the same
-// time by another path and read the files before it (that gate's check
-// finds a journal that was not there when it took the lock), and it stays
-// for the next gates to remove. The previous version's single
-// journal "Quiveral.JRN" is put back by the same rules, as another
-// machine's.
+// or SIGHUP its own (`QuitarVacios`, see Terminacion), unless the files
+// were written through it (an operation, or its put-back) less than the
+// wait before. A journal is the only trace of such writes for a gate that
+// held "the lock" at the same time by another path and read the files
+// before them (its check finds a journal that was not there when it took
+// the lock): it stays, emptied, for the next gates to remove, as does a
+// claimed journal once put back. The previous version's single journal
+// "Quiveral.JRN" is put back by the same rules, as another machine's.
 namespace Diario {
 
 // The files a journal may name, and the length of their records (0: a text

@@ -465,6 +465,13 @@ private slots:
         Monotono::Adelantar(kLargo);
         QCOMPARE(Diario::Recuperar(f.c.ruta()), Diario::Estado::Limpio);
         QCOMPARE(f.archivos(), antes);
+        // Put back, it stays emptied as the put-back's trace until a lock
+        // has found it unchanged for the wait.
+        QCOMPARE(QDir(f.c.ruta()).entryList({QStringLiteral("*.JRN")}, QDir::Files).size(), 1);
+        QVERIFY(Diario::Vacio(f.c.ruta()));
+        QCOMPARE(Diario::Recuperar(f.c.ruta()), Diario::Estado::Limpio);
+        Monotono::Adelantar(kLargo);
+        QCOMPARE(Diario::Recuperar(f.c.ruta()), Diario::Estado::Limpio);
         QCOMPARE(QDir(f.c.ruta()).entryList({QStringLiteral("*.JRN")}, QDir::Files), QStringList{});
     }
 
@@ -655,6 +662,32 @@ private slots:
         QCOMPARE(f.archivos(), antes);
     }
 
+    // The same, with a gate killed half way through an operation begun
+    // after this one's lock, whose journal another gate (another thread
+    // here) put back meanwhile: the put-back wrote the files this gate may
+    // have read, and the journal stays, emptied under its claimer's name,
+    // as its trace for the wait.
+    void otraPuertaDevolvioEntreTanto()
+    {
+        Carpeta f;
+        const auto antes = f.archivos();
+        const Cerrojo c(f.c.ruta());
+        QVERIFY(c);
+        Diario::Operacion op = f.operacion();
+        // The killed gate's record of NSR is on the disk, and its journal.
+        Diario::Operacion suya(f.c.ruta(), QStringLiteral("muerta"));
+        QVERIFY(suya.Registro(kNSR, 1, R('n')));
+        QVERIFY(EscribirArchivo(f.en(kNSR), R('n')));
+        QVERIFY(EscribirArchivo(f.en(kAjeno), Diario::Codificar(Muerto(), suya.Escrituras(), 5)));
+        std::thread otra([&] { Diario::Recuperar(f.c.ruta()); });
+        otra.join();
+        QVERIFY(!QFile::exists(f.en(kAjeno)));
+        QVERIFY(!QFile::exists(f.en(kNSR))); // put back
+        QVERIFY(!op.Ejecutar());
+        QVERIFY(op.Ocupada());
+        QCOMPARE(f.archivos(), antes);
+    }
+
     // A journal may name only the record files operations write, at a
     // record's place; anything else is not a journal of ours.
     void nombresAjenos_data()
@@ -760,21 +793,33 @@ private slots:
     {
         QTest::addColumn<bool>("escribio"); // its operation wrote the files (else the folder was busy)
         QTest::addColumn<bool>("reciente"); // less than the wait before the thread ended
-        QTest::newRow("wrote just before it ended") << true << true;
-        QTest::newRow("wrote the wait before it ended") << true << false;
-        QTest::newRow("found the folder busy just before it ended") << false << true;
+        QTest::addColumn<bool>("devuelto"); // its lock put back its own whole journal, instead
+        QTest::newRow("wrote just before it ended") << true << true << false;
+        QTest::newRow("wrote the wait before it ended") << true << false << false;
+        QTest::newRow("found the folder busy just before it ended") << false << true << false;
+        QTest::newRow("put back its journal just before it ended") << true << true << true;
     }
     void alTerminarElHilo()
     {
         QFETCH(bool, escribio);
         QFETCH(bool, reciente);
+        QFETCH(bool, devuelto);
         Carpeta f;
         QString nombre;
         int fds = -1;
         int lck = -1;
         bool hecha = false;
+        const auto antes = f.archivos();
         std::thread hilo([&] {
-            {
+            if (devuelto) {
+                // Its operation's writes and its journal whole, left by a
+                // failure: its next lock puts them back.
+                Diario::Operacion op = f.operacion();
+                hecha = EscribirArchivo(f.propio(), Diario::Codificar(Diario::EsteProceso(), op.Escrituras())) &&
+                        EscribirArchivo(f.en(kA), R('a') + R('X'));
+                const Cerrojo c(f.c.ruta());
+                hecha = hecha && c && f.archivos() == antes;
+            } else {
                 const Cerrojo c(f.c.ruta());
                 Diario::Operacion op = f.operacion();
                 if (!escribio) // another gate appended to a file the operation planned to write
