@@ -662,32 +662,6 @@ private slots:
         QCOMPARE(f.archivos(), antes);
     }
 
-    // The same, with a gate killed half way through an operation begun
-    // after this one's lock, whose journal another gate (another thread
-    // here) put back meanwhile: the put-back wrote the files this gate may
-    // have read, and the journal stays, emptied under its claimer's name,
-    // as its trace for the wait.
-    void otraPuertaDevolvioEntreTanto()
-    {
-        Carpeta f;
-        const auto antes = f.archivos();
-        const Cerrojo c(f.c.ruta());
-        QVERIFY(c);
-        Diario::Operacion op = f.operacion();
-        // The killed gate's record of NSR is on the disk, and its journal.
-        Diario::Operacion suya(f.c.ruta(), QStringLiteral("muerta"));
-        QVERIFY(suya.Registro(kNSR, 1, R('n')));
-        QVERIFY(EscribirArchivo(f.en(kNSR), R('n')));
-        QVERIFY(EscribirArchivo(f.en(kAjeno), Diario::Codificar(Muerto(), suya.Escrituras(), 5)));
-        std::thread otra([&] { Diario::Recuperar(f.c.ruta()); });
-        otra.join();
-        QVERIFY(!QFile::exists(f.en(kAjeno)));
-        QVERIFY(!QFile::exists(f.en(kNSR))); // put back
-        QVERIFY(!op.Ejecutar());
-        QVERIFY(op.Ocupada());
-        QCOMPARE(f.archivos(), antes);
-    }
-
     // A journal may name only the record files operations write, at a
     // record's place; anything else is not a journal of ours.
     void nombresAjenos_data()
@@ -815,8 +789,9 @@ private slots:
                 // Its operation's writes and its journal whole, left by a
                 // failure: its next lock puts them back.
                 Diario::Operacion op = f.operacion();
-                hecha = EscribirArchivo(f.propio(), Diario::Codificar(Diario::EsteProceso(), op.Escrituras())) &&
-                        EscribirArchivo(f.en(kA), R('a') + R('X'));
+                hecha =
+                    EscribirArchivo(f.propio(), Diario::Codificar(Diario::EsteProceso(), op.Escrituras())) &&
+                    EscribirArchivo(f.en(kA), R('a') + R('X'));
                 const Cerrojo c(f.c.ruta());
                 hecha = hecha && c && f.archivos() == antes;
             } else {
@@ -856,25 +831,43 @@ private slots:
     }
 
     // Another gate that held "the lock" at the same time (by a path whose
-    // locks do not meet this one's) made a whole operation between this
-    // one's lock and its check, and ended: its journal, which was not there
-    // when the lock was taken, is still there as its trace, and this gate,
-    // which may have read the files before that operation wrote them,
-    // writes nothing and ends as for a busy folder.
-    void otraPuertaVinoYSeFue()
+    // locks do not meet this one's) wrote the files between this one's lock
+    // and its check, and is done: it made a whole operation and ended, or
+    // put back the journal of a gate killed half way through an operation
+    // begun after this one's lock. The journal, which was not there when the
+    // lock was taken, is still there (emptied, under the claimer's name for
+    // a put-back) as the trace of those writes, and this gate, which may
+    // have read the files before them, writes nothing and ends as for a
+    // busy folder.
+    void otraPuertaEscribioYSeFue_data()
     {
+        QTest::addColumn<bool>("devuelta");
+        QTest::newRow("an operation, its gate ended") << false;
+        QTest::newRow("a killed gate's operation put back") << true;
+    }
+    void otraPuertaEscribioYSeFue()
+    {
+        QFETCH(bool, devuelta);
         Carpeta f;
         const auto antes = f.archivos();
         const Cerrojo c(f.c.ruta());
         QVERIFY(c);
         Diario::Operacion op = f.operacion();
-        bool otraHecha = false;
+        Diario::Operacion suya(f.c.ruta(), QStringLiteral("otra"));
+        QVERIFY(suya.Registro(kNSR, 1, R('n')));
+        bool hecha = false;
+        if (devuelta) {
+            // The killed gate's record is on the disk, and its journal.
+            QVERIFY(EscribirArchivo(f.en(kNSR), R('n')));
+            QVERIFY(EscribirArchivo(f.en(kAjeno), Diario::Codificar(Muerto(), suya.Escrituras(), 5)));
+        }
         std::thread otra([&] {
-            Diario::Operacion suya(f.c.ruta(), QStringLiteral("otra"));
-            otraHecha = suya.Registro(kNSR, 1, R('n')) && suya.Ejecutar();
+            hecha = devuelta ? Diario::Recuperar(f.c.ruta()) == Diario::Estado::Limpio : suya.Ejecutar();
         });
         otra.join();
-        QVERIFY(otraHecha);
+        QVERIFY(hecha);
+        QCOMPARE(QFile::exists(f.en(kNSR)), !devuelta);
+        QVERIFY(!QFile::exists(f.en(kAjeno)));
         QVERIFY(!op.Ejecutar());
         QVERIFY(op.Ocupada());
         QCOMPARE(f.archivos(), antes);
