@@ -14,11 +14,11 @@
 //     nothing of the history, so its cost must not depend on its size.
 // (c) The bare lock with 1,000 emptied journals of gates that are gone in
 //     the folder, beside its cost with none: of this machine (processes that
-//     ended), removed by the first lock that finds them; of another machine,
-//     read by every lock until they have stayed unchanged for the
-//     abandonment wait, then removed. The lock before that clean-up, the
-//     clean-up itself, and the lock after it; and with none in a folder
-//     that once held as many files (a folder does not shrink).
+//     ended) and of another machine, each read by every lock until they have
+//     stayed unchanged for the abandonment wait, then removed. The lock
+//     before that clean-up, the clean-up itself, and the lock after it; and
+//     with none in a folder that once held as many files (a folder does not
+//     shrink).
 //
 //   bench_cerrojo [-r RUNS]   (RUNS per case and round, default 2000; 5 rounds)
 #include "almacen.h"
@@ -165,11 +165,11 @@ void DejarDiarios(const QString& carpeta, int n, bool otraMaquina)
 }
 
 // "median (min to max)" of times in microseconds.
-void ImprimirUs(const char* que, const std::vector<double>& ms)
+void ImprimirUs(const QByteArray& que, const std::vector<double>& ms)
 {
     const auto [menor, mayor] = std::minmax_element(ms.begin(), ms.end());
-    std::printf("%-58s %10.1f us  (%.1f to %.1f, %zu runs)\n", que, Mediana(ms) * 1000.0, *menor * 1000.0,
-                *mayor * 1000.0, ms.size());
+    std::printf("%-58s %10.1f us  (%.1f to %.1f, %zu runs)\n", que.constData(), Mediana(ms) * 1000.0,
+                *menor * 1000.0, *mayor * 1000.0, ms.size());
     std::fflush(stdout);
 }
 
@@ -196,27 +196,25 @@ void DiariosMuertos(const CarpetaPrueba& carpeta, int veces)
         QFile::remove(c + QStringLiteral("/otro%1").arg(i));
     ImprimirUs("none, the folder having held 1,000 other files", Medir(veces, cerrar));
 
-    ImprimirUs("this machine's: the first lock (it removes them)",
-               MedirTras(
-                   limpiezas, [&] { DejarDiarios(c, kMuertos, false); }, cerrar));
-    ImprimirUs("this machine's: after that", Medir(veces, cerrar));
-
-    // Another machine's: every lock within the wait reads them all.
-    Diario::FijarAbandono(std::chrono::hours(1));
-    DejarDiarios(c, kMuertos, true);
-    cerrar();
-    ImprimirUs("another machine's: within the wait", Medir(leyendo, cerrar));
-    // Once found unchanged after the wait (made 0 here), one lock removes them.
-    Diario::FijarAbandono(std::chrono::milliseconds(0));
-    ImprimirUs("another machine's: the first lock after the wait (it removes them)",
-               MedirTras(
-                   limpiezas,
-                   [&] {
-                       DejarDiarios(c, kMuertos, true);
-                       cerrar();
-                   },
-                   cerrar));
-    ImprimirUs("another machine's: after that", Medir(veces, cerrar));
+    for (const bool otraMaquina : {false, true}) {
+        const QByteArray de = otraMaquina ? "another machine's: " : "this machine's: ";
+        // Every lock within the wait reads them all.
+        Diario::FijarAbandono(std::chrono::hours(1));
+        DejarDiarios(c, kMuertos, otraMaquina);
+        cerrar();
+        ImprimirUs(de + "within the wait", Medir(leyendo, cerrar));
+        // Once found unchanged after the wait (made 0 here), one lock removes them.
+        Diario::FijarAbandono(std::chrono::milliseconds(0));
+        ImprimirUs(de + "the first lock after the wait (it removes them)", MedirTras(
+                                                                               limpiezas,
+                                                                               [&] {
+                                                                                   DejarDiarios(c, kMuertos,
+                                                                                                otraMaquina);
+                                                                                   cerrar();
+                                                                               },
+                                                                               cerrar));
+        ImprimirUs(de + "after that", Medir(veces, cerrar));
+    }
     Diario::FijarAbandono(Diario::kAbandono);
 }
 
