@@ -333,7 +333,7 @@ using Instante = std::chrono::steady_clock::time_point;
 // The journal of this thread in each folder it writes, kept open between
 // operations (as the lock file is), so that an operation costs it a write,
 // a clear and their syncs; removed when emptied as the thread ends, unless
-// it is still needed as a trace of its last operation (see quitarSiVacio).
+// it is still needed as a trace of its last writes (see quitarSiVacio).
 struct Propio {
     int fd = -1;
     QString ruta;
@@ -341,12 +341,12 @@ struct Propio {
     // emptying failed (see Ejecutar): written again before anything else is
     // done on the folder, and before the journal is closed.
     QByteArray entero;
-    // When the last operation that went on to write the folder's files ended.
-    std::optional<Instante> escrito;
 };
 
 // Every thread's journals, for a process told to end (SIGTERM, SIGHUP):
-// those emptied are removed before it goes, as the thread's end would.
+// those emptied are removed before it goes, as the thread's end would. With
+// each, when the files were last written through it (an operation that went
+// on to write them, or its put-back).
 struct Registrado {
     QString ruta;
     std::optional<Instante> escrito;
@@ -357,22 +357,22 @@ QHash<int, Registrado> registrados;
 void registrar(const Propio& p)
 {
     QMutexLocker l(&mutexRegistrados);
-    registrados.insert(p.fd, Registrado{p.ruta, p.escrito});
+    registrados.insert(p.fd, Registrado{p.ruta, {}});
 }
 
-void desregistrar(int fd)
+// When the files were last written through the journal open on `fd`.
+std::optional<Instante> desregistrar(int fd)
 {
     QMutexLocker l(&mutexRegistrados);
-    registrados.remove(fd);
+    return registrados.take(fd).escrito;
 }
 
-// An operation on `carpeta` that went on to write its files ends now: its
-// journal (open on `fd`, when still this thread's) is that operation's trace.
-void marcarEscrito(QHash<QString, Propio>& abiertos, const QString& carpeta, int fd)
+// The files were written through the journal open on `fd` just now (an
+// operation that went on to write them ends, or a put-back): while it is
+// registered, it is their trace.
+void marcarEscrito(int fd)
 {
     const Instante ahora = Monotono::Ahora();
-    if (const auto it = abiertos.find(carpeta); it != abiertos.end() && it->fd == fd)
-        it->escrito = ahora;
     QMutexLocker l(&mutexRegistrados);
     if (const auto it = registrados.find(fd); it != registrados.end())
         it->escrito = ahora;
@@ -398,10 +398,10 @@ void quitarSiVacio(int fd, const QString& ruta, const std::optional<Instante>& e
 
 void cerrarPropio(const Propio& p)
 {
-    desregistrar(p.fd);
+    const auto escrito = desregistrar(p.fd);
     if (!p.entero.isEmpty() && enSuNombre(p.fd, p.ruta))
         Archivos::EscribirEnDescriptor(p.fd, p.ruta, 0, p.entero, sincronizar());
-    quitarSiVacio(p.fd, p.ruta, p.escrito);
+    quitarSiVacio(p.fd, p.ruta, escrito);
     ::close(p.fd);
 }
 
@@ -565,7 +565,7 @@ int abrirPropio(const QString& carpeta)
     // Reads of the journal must show another gate's claim, made by another
     // path to the folder.
     Archivos::PasarLaCacheEnFuse(fd);
-    const Propio p{fd, ruta, {}, {}};
+    const Propio p{fd, ruta, {}};
     propios.abiertos.insert(carpeta, p);
     registrar(p);
     return fd;
@@ -1021,7 +1021,7 @@ Hallado tratarPropio(const QString& carpeta, QString* fallido)
         return vaciar(fd, ruta) ? Hallado::Vacio : (*fallido = nombre, Hallado::Fallido);
     const Hallado h = devolver(carpeta, fd, ruta, *bytes, c->escrituras, fallido);
     if (h == Hallado::Vacio) // the put-back wrote the files
-        marcarEscrito(propios.abiertos, carpeta, fd);
+        marcarEscrito(fd);
     return h;
 }
 
@@ -1534,10 +1534,9 @@ bool Operacion::Ejecutar()
     }
     // From here on the files may be written, however the operation ends.
     struct AlAcabar {
-        QString carpeta;
         int fd;
-        ~AlAcabar() { marcarEscrito(propios.abiertos, carpeta, fd); }
-    } alAcabar{carpeta_, fd};
+        ~AlAcabar() { marcarEscrito(fd); }
+    } alAcabar{fd};
     for (qsizetype i = 0; i < escrituras_.size(); ++i) {
         if (!propio())
             return reclamada();

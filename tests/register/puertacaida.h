@@ -111,17 +111,21 @@ inline QStringList Diarios(const QString& compartida)
                    QDir::Files | QDir::Hidden | QDir::System);
 }
 
-// Those of them not emptied (whole, cut short, or being made): an emptied
-// journal is its writer's block, 12 zero bytes and the count of its
-// operations.
+// Whether the journal at `ruta` is emptied: its writer's block, 12 zero
+// bytes and the count of its operations.
+inline bool Vaciado(const QString& ruta)
+{
+    const QByteArray b = LeerArchivo(ruta);
+    return b.size() == 64 + 12 + 8 && b.mid(64, 12) == QByteArray(12, '\0');
+}
+
+// The journal files in the folder not emptied (whole, cut short, or being made).
 inline QStringList DiariosNoVaciados(const QString& compartida)
 {
     QStringList nombres;
-    for (const QString& n : Diarios(compartida)) {
-        const QByteArray b = LeerArchivo(compartida + u'/' + n);
-        if (b.size() != 64 + 12 + 8 || b.mid(64, 12) != QByteArray(12, '\0'))
+    for (const QString& n : Diarios(compartida))
+        if (!Vaciado(compartida + u'/' + n))
             nombres << n;
-    }
     return nombres;
 }
 

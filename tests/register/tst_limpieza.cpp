@@ -17,6 +17,7 @@
 #include "almacen.h"
 #include "diario.h"
 #include "guion.h"
+#include "puertacaida.h"
 #include "puertaviva.h"
 #include "registros.h"
 #include "sanitizador.h"
@@ -103,14 +104,6 @@ QStringList Ordenados(QStringList nombres)
     return nombres;
 }
 
-// Whether the journal at `ruta` is emptied: its writer's block, 12 zero
-// bytes and the count of its operations.
-bool Vaciado(const QString& ruta)
-{
-    const QByteArray b = LeerArchivo(ruta);
-    return b.size() == 64 + 12 + 8 && b.mid(64, 12) == QByteArray(12, '\0');
-}
-
 // Runs one life; what went wrong goes to the slot's faults.
 void Vivir(const QString& carpeta, Ranura& r, const Vida& v)
 {
@@ -178,7 +171,7 @@ void Vivir(const QString& carpeta, Ranura& r, const Vida& v)
     // Ended by SIGTERM: the operation running finished, and the gate's
     // journal went with it, or stays emptied as the trace of an operation
     // made less than the wait before.
-    if (QFileInfo::exists(diario) && !Vaciado(diario))
+    if (QFileInfo::exists(diario) && !PuertaCaida::Vaciado(diario))
         falla(QStringLiteral("the gate ended by SIGTERM left its journal whole"));
     if (v.como == Como::Paso) {
         // Its token's visit begun (an exit may have followed the entry: the
@@ -430,7 +423,7 @@ private slots:
         const QString limpia = limpiar();
         QVERIFY(!limpia.isEmpty());
         QCOMPARE(Diarios(carpeta), QStringList{limpia});
-        QVERIFY(Vaciado(carpeta + u'/' + limpia));
+        QVERIFY(PuertaCaida::Vaciado(carpeta + u'/' + limpia));
 
         // Again with two gates that stay, one of this machine and one in a
         // pid namespace, each idle after an operation. To each other they
