@@ -3,9 +3,12 @@
 // time: with a step named, the process ends at that step (exit code
 // Caida::kCodigo), as a kill would, or stops there (SIGSTOP) until the test
 // lets it go on; without one, it is a gate (or the gate started again)
-// doing the operation.
+// doing the operation. With `factura` the gate issues the next invoice of a
+// program folder (Factura::Emitir on its Recursos: its number in
+// Quiveral.FTA, its entry in Quiveral.HFC), as an exit that prints one does.
 //
 //   puerta_caida entrada|salida|visitas SHARED_FOLDER [options]
+//   puerta_caida factura PROGRAM_FOLDER [options]
 //     --ficha N         the token (42); of visits, the first one
 //     --clave K         the key of the entry (ABC123); of visits, the keys' start
 //                       (K followed by the token number)
@@ -23,7 +26,19 @@
 //                       output and runs on until standard input ends; each
 //                       line there names a folder whose lock it then takes and
 //                       lets go, as an operation would, saying "tomado" (or
-//                       "ocupado" when the folder was busy)
+//                       "ocupado" when the folder was busy); a line "repetir"
+//                       makes the operation again, as the operator's retry,
+//                       saying "fin CODE" again
+//     --senal           the operation starts at a SIGUSR1, and what follows it
+//                       (--quedarse) at the next one; it says "espera" before
+//                       each wait, and meanwhile polls every millisecond, so
+//                       that a tracer attached to it (strace -p) is seen at
+//                       work before the signal is sent
+//     --pendiente       after the operation, and after each lock and retry of
+//                       --quedarse, says "pendiente FILE" while every
+//                       operation on the folder is refused until a journal is
+//                       put back (FILE: what stops it, as the operator's box
+//                       names it)
 //     --vigencia MS     how long its sign that the lock does not exclude holds
 //     --antes MS        the folder locked once first, as a gate's start reads
 //                       it, then MS of waiting before the operation
@@ -58,6 +73,7 @@
 // journal and ends by the signal, as the program does.
 #include "cerrojo.h"
 #include "diario.h"
+#include "factura.h"
 #include "fichas.h"
 #include "instancia.h"
 #include "movimientos.h"
@@ -66,7 +82,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 #include <optional>
 #include <thread>
@@ -89,7 +107,12 @@ void decir(const QByteArray& linea)
 struct Hecho {
     int codigo = 1;
     qint64 detalle = 0; // the member of an entry, the history record of an exit
+    QString pendiente;  // not registered: the file that keeps the folder refused
 };
+Hecho soloCodigo(int codigo)
+{
+    return {codigo, 0, {}};
+}
 
 // As the operator does it: the key looked up, then the entry saved.
 Hecho entrar(const QString& compartida, int n, const QString& k, const QString& dia, const QString& codigo)
@@ -102,7 +125,7 @@ Hecho entrar(const QString& compartida, int n, const QString& k, const QString& 
     d.porteria = QStringLiteral("01");
     const Usuarios::Busqueda b = Usuarios::BuscarUsuarioUSR(compartida, k, 1000);
     if (b.resultado == Usuarios::Busqueda::Resultado::Ocupada)
-        return {kOcupada};
+        return soloCodigo(kOcupada);
     d.usuario = b.usuario;
     Movimientos::CodigosEntrada c;
     if (!codigo.isEmpty()) {
@@ -112,7 +135,7 @@ Hecho entrar(const QString& compartida, int n, const QString& k, const QString& 
     }
     const auto r = Movimientos::RegistrarEntrada(compartida, d, QStringLiteral("08:15") + dia,
                                                  codigo.isEmpty() ? nullptr : &c);
-    return {codigoDe(r.estado), r.usuario};
+    return {codigoDe(r.estado), r.usuario, r.pendiente ? r.archivo : QString()};
 }
 
 // The token loaded, then its exit after three hours: 12 points.
@@ -122,14 +145,50 @@ Hecho salir(const QString& compartida, int n, const QString& dia)
     d.ficha = n;
     const Fichas::Carga c = Fichas::LeerFicha(compartida, n);
     if (c.estado == Fichas::Carga::Estado::CarpetaOcupada)
-        return {kOcupada};
+        return soloCodigo(kOcupada);
     d.cargada = c.registro;
     d.estampaSalida = QStringLiteral("11:15") + dia;
     d.porteria = QStringLiteral("02");
     d.valor = 180000000;
     d.puntosGanados = 12;
     const auto r = Movimientos::RegistrarSalida(compartida, d);
-    return {codigoDe(r.estado), r.numeroHST};
+    return {codigoDe(r.estado), r.numeroHST, r.pendiente ? r.archivo : QString()};
+}
+
+// As an exit that prints an invoice does it: the next number looked at,
+// then the invoice issued (the number is taken again under the lock).
+int facturar(const QString& programa)
+{
+    const auto siguiente =
+        FormatosImpresion::SiguienteFTA(FormatosImpresion::RutaFTA(programa), RegistroFTA{});
+    if (!siguiente)
+        return siguiente.estado == FormatosImpresion::ResultadoFTA::Estado::Ocupado ? kOcupada : 1;
+    DatosFactura d;
+    d.porteria = QStringLiteral("01");
+    d.total = Importe::DesdeEntero(10);
+    d.moneda = QStringLiteral("$");
+    d.cuerpo = QStringLiteral("ENTRADA\r\n") + QChar(27) + QStringLiteral("TIEMPO");
+    d.fecha = QStringLiteral("13/12/2026");
+    d.hora = QStringLiteral("08:15");
+    const auto r = Factura::Emitir(programa, *siguiente, [&d](const RegistroFTA& formato) {
+        DatosFactura e = d;
+        e.formato = formato;
+        return Factura::EntradaHFC(e);
+    });
+    return r ? 0 : r.estado == FormatosImpresion::ResultadoFTA::Estado::Ocupado ? kOcupada : 1;
+}
+
+// Waits for SIGUSR1 (blocked in every thread since the start), polling
+// every millisecond: a tracer attached meanwhile sees the wait's calls.
+void esperarSenal()
+{
+    decir("espera");
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    const timespec ms{0, 1000000};
+    while (::sigtimedwait(&usr1, nullptr, &ms) != SIGUSR1) {
+    }
 }
 
 // The visits of tokens [primera, primera + veces): at most `operaciones`
@@ -170,6 +229,11 @@ bool visitar(const QString& compartida, int primera, int veces, const QString& c
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts, so that none takes it: --senal waits for it.
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    ::pthread_sigmask(SIG_BLOCK, &usr1, nullptr);
     QCoreApplication app(argc, argv);
     Terminacion::Instalar();
     QCommandLineParser p;
@@ -195,9 +259,11 @@ int main(int argc, char** argv)
     const QCommandLineOption quieta(QStringLiteral("quieta"));
     const QCommandLineOption recursos(QStringLiteral("recursos"), {}, QStringLiteral("DIR"));
     const QCommandLineOption unaCopia(QStringLiteral("una-copia"), {}, QStringLiteral("DIR"));
-    p.addOptions({ficha,      clave,  fecha,        codigo, paso,     detener,  otraMaquina,
-                  abandono,   espera, sinExclusion, avisos, quedarse, vigencia, antes,
-                  sinAnonimo, veces,  operaciones,  quieta, recursos, unaCopia});
+    const QCommandLineOption senal(QStringLiteral("senal"));
+    const QCommandLineOption pendiente(QStringLiteral("pendiente"));
+    p.addOptions({ficha,       clave,        fecha,    codigo,   paso,     detener,  otraMaquina, abandono,
+                  espera,      sinExclusion, avisos,   quedarse, vigencia, antes,    sinAnonimo,  veces,
+                  operaciones, quieta,       recursos, unaCopia, senal,    pendiente});
     p.addPositionalArgument(QStringLiteral("operacion"), {});
     p.addPositionalArgument(QStringLiteral("compartida"), {});
     p.process(app);
@@ -246,30 +312,58 @@ int main(int argc, char** argv)
             std::this_thread::sleep_for(std::chrono::milliseconds(sigue.value(1).toInt()));
         }
     }
-    std::optional<Cerrojo> enRecursos;
-    if (p.isSet(recursos)) {
-        if (enRecursos.emplace(p.value(recursos))) {
-            decir("recursos");
-            Caida::Paso(QStringLiteral("recursos"), Cerrojo::kArchivo);
+    const bool esFactura = operacion == u"factura";
+    // The folder the operation writes: the shared one, or Recursos of the program folder.
+    const QString escrita = esFactura ? compartida + QStringLiteral("/Recursos") : compartida;
+    const auto operar = [&]() -> Hecho {
+        std::optional<Cerrojo> enRecursos;
+        if (p.isSet(recursos)) {
+            if (enRecursos.emplace(p.value(recursos))) {
+                decir("recursos");
+                Caida::Paso(QStringLiteral("recursos"), Cerrojo::kArchivo);
+            }
         }
-    }
-    const int r = enRecursos && !*enRecursos ? kOcupada
-                  : operacion == u"entrada"  ? entrar(compartida, n, k, dia, p.value(codigo)).codigo
-                  : operacion == u"salida"   ? salir(compartida, n, dia).codigo
-                                             : 2;
-    enRecursos.reset();
-    if (p.isSet(avisos))
-        for (const QString& carpeta : Cerrojo::TomarAvisos())
-            std::printf("aviso %s\n", carpeta.toUtf8().constData());
+        return enRecursos && !*enRecursos ? soloCodigo(kOcupada)
+               : operacion == u"entrada"  ? entrar(compartida, n, k, dia, p.value(codigo))
+               : operacion == u"salida"   ? salir(compartida, n, dia)
+               : esFactura                ? soloCodigo(facturar(compartida))
+                                          : soloCodigo(2);
+    };
+    // What the window would tell once a step is over: the folder refused
+    // until a journal is put back (named), and its notices.
+    const auto contar = [&](const QString& refusada) {
+        if (p.isSet(pendiente)) {
+            const QString f = refusada.isEmpty() ? Diario::Pendiente(escrita) : refusada;
+            if (!f.isEmpty())
+                decir("pendiente " + f.toUtf8());
+        }
+        if (p.isSet(avisos))
+            for (const QString& carpeta : Cerrojo::TomarAvisos())
+                std::printf("aviso %s\n", carpeta.toUtf8().constData());
+    };
+    if (p.isSet(senal))
+        esperarSenal();
+    const Hecho hecho = operar();
+    const int r = hecho.codigo;
+    contar(hecho.pendiente);
     if (p.isSet(quedarse)) {
         std::printf("fin %d\n", r);
         std::fflush(stdout);
+        if (p.isSet(senal))
+            esperarSenal();
         char linea[4096];
         while (std::fgets(linea, sizeof linea, stdin)) {
             const QString carpeta = QString::fromUtf8(linea).trimmed();
             if (carpeta.isEmpty())
                 continue;
+            if (carpeta == u"repetir") {
+                const Hecho otra = operar();
+                contar(otra.pendiente);
+                decir("fin " + QByteArray::number(otra.codigo));
+                continue;
+            }
             const bool tomado = Cerrojo(carpeta).seguir();
+            contar({});
             decir(tomado ? "tomado" : "ocupado");
         }
     }
