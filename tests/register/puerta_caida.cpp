@@ -34,11 +34,13 @@
 //                       each wait, and meanwhile polls every millisecond, so
 //                       that a tracer attached to it (strace -p) is seen at
 //                       work before the signal is sent
-//     --pendiente       after the operation, and after each lock and retry of
+//     --informe         after the operation, and after each lock and retry of
 //                       --quedarse, says "pendiente FILE" while every
 //                       operation on the folder is refused until a journal is
 //                       put back (FILE: what stops it, as the operator's box
-//                       names it)
+//                       names it); of an entry done without a part the Part
+//                       leaves out when its file cannot be read, "sin socio"
+//                       (the member), "sin CDB", "sin CFR" (the issued code)
 //     --vigencia MS     how long its sign that the lock does not exclude holds
 //     --antes MS        the folder locked once first, as a gate's start reads
 //                       it, then MS of waiting before the operation
@@ -82,12 +84,15 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <limits>
 #include <optional>
+#include <sys/uio.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -98,20 +103,32 @@ int codigoDe(Movimientos::Estado e)
     return e == Movimientos::Estado::Hecho ? 0 : e == Movimientos::Estado::CarpetaOcupada ? kOcupada : 1;
 }
 
+// One line on standard output, at once. Written with writev, which no
+// operation uses for its files: a test that answers every `write` of an
+// operation with a fault from some point on still reads the gate's lines.
 void decir(const QByteArray& linea)
 {
-    std::fputs((linea + '\n').constData(), stdout);
-    std::fflush(stdout);
+    const QByteArray b = linea + '\n';
+    for (qsizetype hecho = 0; hecho < b.size();) {
+        iovec v{const_cast<char*>(b.constData() + hecho), size_t(b.size() - hecho)};
+        const ssize_t n = ::writev(STDOUT_FILENO, &v, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        hecho += n;
+    }
 }
 
 struct Hecho {
     int codigo = 1;
     qint64 detalle = 0; // the member of an entry, the history record of an exit
     QString pendiente;  // not registered: the file that keeps the folder refused
+    QByteArrayList sin; // an entry done: the parts left out ("socio", "CDB", "CFR")
 };
 Hecho soloCodigo(int codigo)
 {
-    return {codigo, 0, {}};
+    return {codigo, 0, {}, {}};
 }
 
 // As the operator does it: the key looked up, then the entry saved.
@@ -135,7 +152,16 @@ Hecho entrar(const QString& compartida, int n, const QString& k, const QString& 
     }
     const auto r = Movimientos::RegistrarEntrada(compartida, d, QStringLiteral("08:15") + dia,
                                                  codigo.isEmpty() ? nullptr : &c);
-    return {codigoDe(r.estado), r.usuario, r.pendiente ? r.archivo : QString()};
+    Hecho h{codigoDe(r.estado), r.usuario, r.pendiente ? r.archivo : QString(), {}};
+    if (r.estado == Movimientos::Estado::Hecho) {
+        if (r.sinUsuario)
+            h.sin << "socio";
+        if (!codigo.isEmpty() && !r.codigoCDB)
+            h.sin << "CDB";
+        if (!codigo.isEmpty() && !r.codigoCFR)
+            h.sin << "CFR";
+    }
+    return h;
 }
 
 // The token loaded, then its exit after three hours: 12 points.
@@ -152,7 +178,7 @@ Hecho salir(const QString& compartida, int n, const QString& dia)
     d.valor = 180000000;
     d.puntosGanados = 12;
     const auto r = Movimientos::RegistrarSalida(compartida, d);
-    return {codigoDe(r.estado), r.numeroHST, r.pendiente ? r.archivo : QString()};
+    return {codigoDe(r.estado), r.numeroHST, r.pendiente ? r.archivo : QString(), {}};
 }
 
 // As an exit that prints an invoice does it: the next number looked at,
@@ -260,10 +286,10 @@ int main(int argc, char** argv)
     const QCommandLineOption recursos(QStringLiteral("recursos"), {}, QStringLiteral("DIR"));
     const QCommandLineOption unaCopia(QStringLiteral("una-copia"), {}, QStringLiteral("DIR"));
     const QCommandLineOption senal(QStringLiteral("senal"));
-    const QCommandLineOption pendiente(QStringLiteral("pendiente"));
-    p.addOptions({ficha,       clave,        fecha,    codigo,   paso,     detener,  otraMaquina, abandono,
-                  espera,      sinExclusion, avisos,   quedarse, vigencia, antes,    sinAnonimo,  veces,
-                  operaciones, quieta,       recursos, unaCopia, senal,    pendiente});
+    const QCommandLineOption informe(QStringLiteral("informe"));
+    p.addOptions({ficha,       clave,        fecha,    codigo,   paso,     detener, otraMaquina, abandono,
+                  espera,      sinExclusion, avisos,   quedarse, vigencia, antes,   sinAnonimo,  veces,
+                  operaciones, quieta,       recursos, unaCopia, senal,    informe});
     p.addPositionalArgument(QStringLiteral("operacion"), {});
     p.addPositionalArgument(QStringLiteral("compartida"), {});
     p.process(app);
@@ -331,24 +357,25 @@ int main(int argc, char** argv)
     };
     // What the window would tell once a step is over: the folder refused
     // until a journal is put back (named), and its notices.
-    const auto contar = [&](const QString& refusada) {
-        if (p.isSet(pendiente)) {
-            const QString f = refusada.isEmpty() ? Diario::Pendiente(escrita) : refusada;
+    const auto contar = [&](const Hecho& h) {
+        if (p.isSet(informe)) {
+            const QString f = h.pendiente.isEmpty() ? Diario::Pendiente(escrita) : h.pendiente;
             if (!f.isEmpty())
                 decir("pendiente " + f.toUtf8());
+            for (const QByteArray& parte : h.sin)
+                decir("sin " + parte);
         }
         if (p.isSet(avisos))
             for (const QString& carpeta : Cerrojo::TomarAvisos())
-                std::printf("aviso %s\n", carpeta.toUtf8().constData());
+                decir("aviso " + carpeta.toUtf8());
     };
     if (p.isSet(senal))
         esperarSenal();
     const Hecho hecho = operar();
     const int r = hecho.codigo;
-    contar(hecho.pendiente);
+    contar(hecho);
     if (p.isSet(quedarse)) {
-        std::printf("fin %d\n", r);
-        std::fflush(stdout);
+        decir("fin " + QByteArray::number(r));
         if (p.isSet(senal))
             esperarSenal();
         char linea[4096];
@@ -358,12 +385,12 @@ int main(int argc, char** argv)
                 continue;
             if (carpeta == u"repetir") {
                 const Hecho otra = operar();
-                contar(otra.pendiente);
+                contar(otra);
                 decir("fin " + QByteArray::number(otra.codigo));
                 continue;
             }
             const bool tomado = Cerrojo(carpeta).seguir();
-            contar({});
+            contar(soloCodigo(0));
             decir(tomado ? "tomado" : "ocupado");
         }
     }

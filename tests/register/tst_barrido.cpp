@@ -31,6 +31,7 @@
 #include "guion.h"
 #include "puertacaida.h"
 #include "registrofacturas.h"
+#include "registros.h"
 #include "sanitizador.h"
 
 #include <QDirIterator>
@@ -48,14 +49,15 @@ namespace {
 // whether the folder is a program folder (the invoice writes its Recursos).
 struct Operacion {
     const char* nombre;
+    int ficha; // the token of a movement
     QStringList argumentos;
     bool factura = false;
 };
 const Operacion kOperaciones[] = {
-    {"salida-puntos", {"--ficha", "42"}},
-    {"entrada-socio", {"--ficha", "7", "--clave", "NUEVO7", "--codigo", "C7CODE"}},
-    {"salida-codigo", {"--ficha", "5"}},
-    {"factura", {}, true},
+    {"salida-puntos", 42, {"--ficha", "42"}},
+    {"entrada-socio", 7, {"--ficha", "7", "--clave", "NUEVO7", "--codigo", "C7CODE"}},
+    {"salida-codigo", 5, {"--ficha", "5"}},
+    {"factura", 0, {}, true},
 };
 QString verbo(const Operacion& o)
 {
@@ -100,8 +102,8 @@ QString archivoDe(const QString& argumentos)
 
 // The operation's calls in strace's log of the gate: those after the
 // signal that starts it (the wait's poll returns SIGUSR1) and before its
-// first line on standard output. Writes to standard output and error are
-// the gate's lines, not the operation's.
+// first line on standard output (the gate writes its lines with writev).
+// What it says on standard error is no call on a file.
 QList<Llamada> llamadasDe(const QByteArray& log)
 {
     static const QRegularExpression linea(QStringLiteral(R"(^(\w+)\((.*)$)"));
@@ -120,10 +122,9 @@ QList<Llamada> llamadasDe(const QByteArray& log)
         }
         if (!dentro)
             continue;
-        const bool aLaSalida = nombre == "write" && (l.startsWith("write(1<") || l.startsWith("write(2<"));
-        if (aLaSalida && l.startsWith("write(1<"))
+        if (l.startsWith("writev(1<"))
             break;
-        if (kLlamadas.contains(nombre) && !aLaSalida)
+        if (kLlamadas.contains(nombre) && !l.startsWith("write(2<"))
             r.append({nombre, vez, archivoDe(m.captured(2))});
     }
     return r;
@@ -149,16 +150,20 @@ QMap<QString, QByteArray> Datos(const QString& carpeta)
     return m;
 }
 
-// The files whose bytes differ between two of them.
-QStringList Distintos(const QMap<QString, QByteArray>& a, const QMap<QString, QByteArray>& b)
+// The files whose bytes differ from what they should hold, each with its
+// length and what it should be.
+QStringList Distintos(const QMap<QString, QByteArray>& hallados, const QMap<QString, QByteArray>& debidos)
 {
     QStringList d;
-    for (auto it = a.cbegin(); it != a.cend(); ++it)
-        if (b.value(it.key(), "\x01missing") != it.value())
-            d << it.key();
-    for (auto it = b.cbegin(); it != b.cend(); ++it)
-        if (!a.contains(it.key()))
-            d << it.key();
+    const auto largo = [](const QMap<QString, QByteArray>& m, const QString& n) {
+        return m.contains(n) ? QString::number(m.value(n).size()) : QStringLiteral("none");
+    };
+    QStringList nombres = hallados.keys() + debidos.keys();
+    nombres.removeDuplicates();
+    for (const QString& n : nombres)
+        if (hallados.contains(n) != debidos.contains(n) || hallados.value(n) != debidos.value(n))
+            d << QStringLiteral("%1: %2 bytes, not the %3 it should")
+                     .arg(n, largo(hallados, n), largo(debidos, n));
     return d;
 }
 
@@ -195,6 +200,7 @@ struct Dicho {
     int codigo = -1; // a lock: 0 had, kOcupada busy
     QString pendiente;
     QByteArrayList avisos;
+    QByteArrayList sin; // an entry done without these parts ("socio", "CDB", "CFR")
     bool dada = false;
 };
 
@@ -206,6 +212,8 @@ Dicho Leer(PuertaViva& g)
             r.pendiente = QString::fromUtf8(l->mid(10));
         else if (l->startsWith("aviso "))
             r.avisos << *l;
+        else if (l->startsWith("sin "))
+            r.sin << l->mid(4);
         else if (l->startsWith("fin ")) {
             r.codigo = l->mid(4).toInt();
             r.dada = true;
@@ -225,7 +233,7 @@ struct Puerta {
     Puerta(const Operacion& o, const QString& carpeta)
         : g(QStringLiteral(QUIVERAL_PUERTA_CAIDA),
             QStringList{verbo(o), carpeta} + o.argumentos +
-                QStringList{"--senal", "--pendiente", "--avisos", "--quedarse"})
+                QStringList{"--senal", "--informe", "--avisos", "--quedarse"})
     {
         lista = g.linea(Plazo::Ms()) == QByteArray("espera");
     }
@@ -319,6 +327,37 @@ bool Preparar(const Operacion& o, const QString& carpeta)
     }
     return CrearCompartida(carpeta) && Correr({"entrada", carpeta, "--ficha", "42"}) == kHecha &&
            Correr({"entrada", carpeta, "--ficha", "5", "--clave", "K5", "--codigo", "C5CODE"}) == kHecha;
+}
+
+// What the files hold once the operation is done (`e.despues`), or done
+// without the parts an entry leaves out when their files cannot be read:
+// those files as before it, and the token naming no member when the member
+// was left out.
+QMap<QString, QByteArray> Hecha(const Operacion& o, const Ensayo& e, const QByteArrayList& sin)
+{
+    QMap<QString, QByteArray> m = e.despues;
+    const auto comoAntes = [&](const QString& n) {
+        if (e.antes.contains(n))
+            m[n] = e.antes.value(n);
+        else
+            m.remove(n);
+    };
+    for (const QByteArray& parte : sin) {
+        if (parte != "socio") {
+            comoAntes(parte == "CDB" ? Almacen::CDB : Almacen::CFR);
+            continue;
+        }
+        comoAntes(Almacen::USR);
+        comoAntes(Almacen::NSR);
+        const qint64 largo = Diario::Longitud(Almacen::ACT), desde = (o.ficha - 1) * largo;
+        QByteArray& act = m[Almacen::ACT];
+        if (act.size() < desde + largo)
+            continue;
+        RegistroACT ficha = RegistroACT::decodificar(QByteArrayView(act).sliced(desde, largo));
+        ficha.Usuario = 0;
+        act.replace(desde, largo, ficha.codificar());
+    }
+    return m;
 }
 
 } // namespace
@@ -465,11 +504,16 @@ private slots:
         };
         const auto comoAntes = [&](const char* cuando) {
             if (const QStringList d = Distintos(Datos(escrita), e.antes); !d.isEmpty())
-                faltas << QStringLiteral("%1: the files hold some of it (%2)").arg(cuando, d.join(u' '));
+                faltas << QStringLiteral("%1: the files hold some of it (%2)")
+                              .arg(cuando, d.join(QStringLiteral(", ")));
         };
+        // Done: as one untroubled run leaves the files, or as the gate said
+        // it left them (an entry without a part it could not read).
+        QMap<QString, QByteArray> hechos = e.despues;
         const auto comoDespues = [&](const char* cuando) {
-            if (const QStringList d = Distintos(Datos(escrita), e.despues); !d.isEmpty())
-                faltas << QStringLiteral("%1: the files do not hold it once (%2)").arg(cuando, d.join(u' '));
+            if (const QStringList d = Distintos(Datos(escrita), hechos); !d.isEmpty())
+                faltas << QStringLiteral("%1: the files do not hold it once (%2)")
+                              .arg(cuando, d.join(QStringLiteral(", ")));
         };
         // Another gate (this process) takes the lock: should it have it, the
         // files must be as the gate told. Busy, or refused with the file
@@ -511,6 +555,8 @@ private slots:
         QVERIFY2(dicha.codigo == kHecha || dicha.codigo == kNoHecha || dicha.codigo == kOcupada,
                  qPrintable(QStringLiteral("exit code %1").arg(dicha.codigo)));
         const bool hecha = dicha.codigo == kHecha;
+        if (hecha)
+            hechos = Hecha(o, e, dicha.sin);
         cuenta("the operation", dicha);
         if (hecha)
             comoDespues("told done");
