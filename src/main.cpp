@@ -33,6 +33,10 @@ int main(int argc, char* argv[])
     // A shutdown or a closed session ends the gate between two operations,
     // leaving nothing of it in the shared folder.
     Terminacion::Instalar();
+    // On every way out of main, after the window is gone.
+    struct AlSalir {
+        ~AlSalir() { Terminacion::AlTerminar(); }
+    } alSalir;
 
     BloqueoInstancia bloqueo(BloqueoInstancia::carpetaPredeterminada());
     RelojSistema reloj;
@@ -84,7 +88,5 @@ int main(int argc, char* argv[])
     if (!ventana.Form_Load())
         return fatal ? 1 : 0;
     ventana.show();
-    const int codigo = app.exec();
-    Terminacion::AlTerminar();
-    return codigo;
+    return app.exec();
 }

@@ -253,6 +253,11 @@ bool Form1::Conectado() const
 
 void Form1::TmrConexion_Timer()
 {
+    // An operation whose only whole journal is in this gate's memory (the
+    // disk would not take it back) keeps its folder locked: each refresh
+    // tries again to write it and put the operation back.
+    for (const QString& carpeta : Diario::EnMemoria())
+        Diario::Listo(carpeta, std::chrono::milliseconds(0));
     pruebaConexion_->iniciar(Almacen::En(RutaCompartida, Almacen::ACT));
 }
 

@@ -94,10 +94,14 @@ void avisarNoRegistrado(const Form1& f, const QString& archivo, const QString& m
                         const QString& ficha, bool pendiente)
 {
     if (pendiente) {
+        const QString motivo = Diario::Motivo(f.RutaCompartida);
         avisarSinRegistro(f,
                           QStringLiteral("No se pudo deshacer una operación interrumpida en la carpeta "
-                                         "compartida: no se pudo leer o escribir su archivo ") +
-                              archivo + u'.',
+                                         "compartida: ") +
+                              (motivo.isEmpty()
+                                   ? QStringLiteral("no se pudo leer o escribir su archivo ") + archivo
+                                   : motivo) +
+                              u'.',
                           movimiento, ficha);
         return;
     }
@@ -507,8 +511,7 @@ void Form1::AvisarCarpetaOcupada(const QString& consecuencia, bool compartida)
 {
     // Busy because an operation left half done there cannot be put back:
     // the box names the file in the way, which someone must mend.
-    const QString pendiente =
-        Diario::Pendiente(compartida ? RutaCompartida : Ruta(QStringLiteral("Recursos")));
+    const QString pendiente = Diario::Motivo(compartida ? RutaCompartida : Ruta(QStringLiteral("Recursos")));
     const QString texto =
         pendiente.isEmpty()
             ? Cerrojo::TextoOcupada(compartida, consecuencia)
@@ -516,9 +519,11 @@ void Form1::AvisarCarpetaOcupada(const QString& consecuencia, bool compartida)
                    ? QStringLiteral("Una operación que una portería dejó a medias en la carpeta compartida")
                    : QStringLiteral("Una operación que una copia del programa dejó a medias en la carpeta "
                                     "Recursos")) +
-                  QStringLiteral(" no se pudo deshacer: no se pudo leer o escribir su archivo ") + pendiente +
-                  QStringLiteral(". ") + consecuencia +
-                  QStringLiteral(" Vuelva a intentarlo cuando ese archivo pueda leerse y escribirse.");
+                  QStringLiteral(" no se pudo deshacer: ") + pendiente + QStringLiteral(". ") + consecuencia +
+                  (Diario::Impide(compartida ? RutaCompartida : Ruta(QStringLiteral("Recursos"))).ajeno
+                       ? QStringLiteral(" Un administrador debe revisar ese registro.")
+                       : QStringLiteral(
+                             " Vuelva a intentarlo cuando ese archivo pueda leerse y escribirse."));
     s_.dialogos->mostrar(
         {Cerrojo::kTituloOcupada, texto, Icono::Exclamacion, Botones::Aceptar, Respuesta::Aceptar});
 }

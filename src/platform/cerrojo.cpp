@@ -279,6 +279,9 @@ struct Abiertos : QHash<QString, int> {
     }
 };
 thread_local Abiertos abiertos;
+// The folders whose lock this thread keeps when its operation lets go
+// (Cerrojo::Retener).
+thread_local QSet<QString> retenidas;
 
 // Why a folder is used without the lock: what its box advises.
 enum class Causa {
@@ -757,7 +760,7 @@ Cerrojo::~Cerrojo()
     const bool ajena = it->fd >= 0 && it->marcada && marcaAjena(it->fd, it->marca);
     if (ajena)
         escribirEn(it->fd, hallar(clave_, true), kLargoMarca);
-    if (it->fd >= 0 && bloquear(it->fd, F_UNLCK) != 0)
+    if (it->fd >= 0 && !retenidas.contains(clave_) && bloquear(it->fd, F_UNLCK) != 0)
         olvidar(clave_, it->fd); // closing the description releases its lock all the same
     tenencias.erase(it);
     --tenidasEnProceso;
@@ -897,11 +900,30 @@ bool Cerrojo::Excluye(const QString& carpeta)
     return true;
 }
 
+void Cerrojo::Retener(const QString& carpeta, bool retener)
+{
+    if (sinCerrojos.load())
+        return;
+    QString clave = claveDe(carpeta);
+    if (!tenencias.contains(clave))
+        if (const QString otra = tenidaComo(clave); !otra.isEmpty())
+            clave = otra;
+    if (retener) {
+        retenidas.insert(clave);
+        return;
+    }
+    if (!retenidas.remove(clave) || tenencias.contains(clave))
+        return; // let go with the operation that holds it now
+    if (const int fd = abiertos.value(clave, -1); fd >= 0 && bloquear(fd, F_UNLCK) != 0)
+        olvidar(clave, fd);
+}
+
 void Cerrojo::Cerrar(const QString& carpeta)
 {
     const QString clave = claveDe(carpeta);
     Diario::Cerrar(carpeta);
     Diario::Cerrar(clave);
+    retenidas.remove(clave);
     if (tenencias.contains(clave))
         return; // still in use: it stays open until the next change
     if (const int fd = abiertos.value(clave, -1); fd >= 0)

@@ -166,6 +166,14 @@ public:
     // a folder not locked yet.
     static bool Excluye(const QString& carpeta);
 
+    // Keeps this thread's lock of `carpeta` past the operation that holds
+    // it (`retener`), or lets it go with the thread's next release of it:
+    // for a gate whose only whole copy of a journal is in its memory (see
+    // Diario::EnMemoria), the one case a lock outlasts its operation (and
+    // is held across a box). No operation counts as holding it: the thread
+    // takes it again at once, and that lock deals with the journals as any.
+    static void Retener(const QString& carpeta, bool retener);
+
     // Closes the lock file (and the journal) this thread keeps open for `carpeta` between
     // operations (the gates' shared folder moved elsewhere).
     static void Cerrar(const QString& carpeta);

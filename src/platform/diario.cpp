@@ -245,8 +245,8 @@ bool esTemporal(QStringView n)
            EsNombreDeDiario(n.first(25).toString() + QStringLiteral(".JRN"));
 }
 
-// Up to `n` bytes at `desde` of an open file.
-std::optional<QByteArray> leer(int fd, qint64 desde, qint64 n)
+// Up to `n` bytes at `desde` of an open file, in one try.
+std::optional<QByteArray> leerUnaVez(int fd, qint64 desde, qint64 n)
 {
     QByteArray b(n, Qt::Uninitialized);
     qint64 hecho = 0;
@@ -264,48 +264,96 @@ std::optional<QByteArray> leer(int fd, qint64 desde, qint64 n)
     return b;
 }
 
+// The same, tried again once when the read fails: a journal that cannot be
+// read is never taken for absent, nor for another gate's, on one failed call.
+std::optional<QByteArray> leer(int fd, qint64 desde, qint64 n)
+{
+    if (auto b = leerUnaVez(fd, desde, n))
+        return b;
+    return leerUnaVez(fd, desde, n);
+}
+
 bool mismoArchivo(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// True while the file at `ruta` is the one open on `fd` (asked of the file
-// system afresh: on a FUSE view, a rename made by another path is seen).
-bool enSuNombre(int fd, const QString& ruta)
+// Whether the file at `ruta` is the one open on `fd` (asked of the file
+// system afresh: on a FUSE view, a rename made by another path is seen);
+// nothing when a stat of either failed otherwise than by the name being
+// gone: that is the disk's answer, which says nothing of another gate.
+std::optional<bool> enSuNombreSegun(int fd, const QString& ruta)
 {
     const auto abierto = Archivos::EstadoFresco(fd);
+    if (!abierto)
+        return std::nullopt;
     const auto actual = Archivos::EstadoFresco(ruta);
-    return abierto && actual && mismoArchivo(*abierto, *actual);
+    if (!actual)
+        return errno == ENOENT ? std::optional<bool>(false) : std::nullopt;
+    return mismoArchivo(*abierto, *actual);
 }
 
-// True while the journal file open on `fd` is still at `ruta` and holds
-// exactly `bytes`: no other gate has claimed it (renamed it away, written
-// its own writer's block over it) or emptied it.
-bool sigueSiendo(int fd, const QString& ruta, const QByteArray& bytes)
+// True while the file at `ruta` is the one open on `fd`; false also when
+// that cannot be known (a guard before a removal or a rename).
+bool enSuNombre(int fd, const QString& ruta)
 {
-    if (!enSuNombre(fd, ruta))
-        return false;
-    const auto leido = leer(fd, 0, bytes.size() + 1);
-    return leido && *leido == bytes;
+    return enSuNombreSegun(fd, ruta).value_or(false);
 }
 
-// True while the journal open on `fd` is still at `ruta` and holds what
-// this thread wrote, `bytes`, except where its own emptying, failed part
-// way, cleared the head or cut it back to its emptied length: the state
-// that failure may leave, which no other gate's claim does (a claim
-// renames it, then writes the claimer's writer's block over it).
-bool propioTrasVaciar(int fd, const QString& ruta, const QByteArray& bytes)
+// What a look at a journal this thread holds (its own, or one it claimed)
+// found: still as this thread left it, taken by another gate, or nothing
+// known, because a read or stat of it failed twice in a row. Only a
+// journal read whole and found changed counts as another gate's doing; a
+// failed call is this gate's own fault (a disk, a share that hiccups).
+enum class Suyo { Si, No, NoSe };
+Suyo dosVeces(const std::function<std::optional<bool>()>& mirar)
 {
-    if (!enSuNombre(fd, ruta))
-        return false;
-    const auto leido = leer(fd, 0, bytes.size() + 1);
-    if (!leido || (leido->size() != bytes.size() && leido->size() != kLargoVacio))
-        return false;
-    for (qsizetype i = 0; i < leido->size(); ++i)
-        if (leido->at(i) != bytes.at(i) &&
-            (i < kLargoDueno || i >= kLargoDueno + kCabecera || leido->at(i) != '\0'))
+    for (int i = 0; i < 2; ++i)
+        if (const auto r = mirar())
+            return *r ? Suyo::Si : Suyo::No;
+    return Suyo::NoSe;
+}
+
+// Whether the journal open on `fd` is still at `ruta` and, read from its
+// start (up to `n` bytes), is what `juzgar` takes for the caller's.
+Suyo mirarDiario(int fd, const QString& ruta, qsizetype n,
+                 const std::function<bool(const QByteArray&)>& juzgar)
+{
+    return dosVeces([&]() -> std::optional<bool> {
+        const auto nombre = enSuNombreSegun(fd, ruta);
+        if (!nombre || !*nombre)
+            return nombre;
+        const auto leido = leer(fd, 0, n);
+        if (!leido)
+            return std::nullopt;
+        return juzgar(*leido);
+    });
+}
+
+// Whether the journal open on `fd` is still at `ruta` and holds exactly
+// `bytes`: no other gate has claimed it (renamed it away, written its own
+// writer's block over it) or emptied it.
+Suyo sigueSiendo(int fd, const QString& ruta, const QByteArray& bytes)
+{
+    return mirarDiario(fd, ruta, bytes.size() + 1, [&](const QByteArray& leido) { return leido == bytes; });
+}
+
+// Whether the journal open on `fd` is still at `ruta` and holds what this
+// thread wrote, `bytes`, except where its own emptying, failed part way,
+// cleared the head or cut it back to its emptied length: the state that
+// failure may leave, which no other gate's claim does (a claim renames it,
+// then writes the claimer's writer's block over it).
+Suyo propioTrasVaciar(int fd, const QString& ruta, const QByteArray& bytes)
+{
+    return mirarDiario(fd, ruta, bytes.size() + 1, [&](const QByteArray& leido) {
+        if (leido.size() != bytes.size() && leido.size() != kLargoVacio)
             return false;
-    return true;
+        for (qsizetype i = 0; i < leido.size(); ++i)
+            if (leido.at(i) != bytes.at(i) &&
+                (i < kLargoDueno || i >= kLargoDueno + kCabecera || leido.at(i) != '\0'))
+                return false;
+        return true;
+    });
 }
 
 // Empties a journal open on `fd`: its head cleared and everything after the
@@ -337,11 +385,40 @@ using Instante = std::chrono::steady_clock::time_point;
 struct Propio {
     int fd = -1;
     QString ruta;
-    // An operation's whole journal that could not be written back after its
-    // emptying failed (see Ejecutar): written again before anything else is
-    // done on the folder, and before the journal is closed.
+};
+
+// The whole journals of operations whose emptying failed and that the disk
+// would not take back (see Ejecutar), by the journal's path: the only whole
+// copy of an operation whose writes are in the files, while the journal on
+// the disk may be emptied. While one is here its thread keeps the folder's
+// lock (Cerrojo::Retener), so that no gate writes past it, and tries again
+// at each lock it takes there (a refresh of the monitors takes one): once
+// the copy is on the disk, the journal keeps the others out by itself, and
+// the lock puts it back. A process that ends writes it or puts it back
+// first (Terminar). Only a kill or a power cut loses it.
+struct Copia {
+    QString carpeta;
+    QString operacion;
+    int fd = -1;
     QByteArray entero;
 };
+QMutex& mutexEnMemoria()
+{
+    static auto* m = new QMutex; // never destroyed: a signalled end may read it as the program exits
+    return *m;
+}
+QHash<QString, Copia>& enMemoria()
+{
+    static auto* h = new QHash<QString, Copia>;
+    return *h;
+}
+
+std::optional<QByteArray> enteroDe(const QString& ruta)
+{
+    QMutexLocker l(&mutexEnMemoria());
+    const auto it = enMemoria().constFind(ruta);
+    return it == enMemoria().cend() ? std::nullopt : std::optional<QByteArray>(it->entero);
+}
 
 // Every thread's journals, for a process told to end (SIGTERM, SIGHUP):
 // those emptied are removed before it goes, as the thread's end would. With
@@ -396,11 +473,22 @@ void quitarSiVacio(int fd, const QString& ruta, const std::optional<Instante>& e
         ::unlink(QFile::encodeName(ruta).constData());
 }
 
+// A journal closed as its thread ends (or its folder is left) while its
+// operation's only whole copy is in memory: written now, whole, for the
+// next lock to put back (the thread's lock goes with it).
 void cerrarPropio(const Propio& p)
 {
+    if (const auto entero = enteroDe(p.ruta)) {
+        if (enSuNombre(p.fd, p.ruta) &&
+            Archivos::EscribirEnDescriptor(p.fd, p.ruta, 0, *entero, sincronizar()))
+            std::fprintf(stderr,
+                         "Quiveral: el diario %s, que no se pudo deshacer, quedó escrito entero: la próxima "
+                         "portería que tome el bloqueo de su carpeta deshará su operación.\n",
+                         QFile::encodeName(p.ruta).constData());
+        QMutexLocker l(&mutexEnMemoria());
+        enMemoria().remove(p.ruta);
+    }
     const auto escrito = desregistrar(p.fd);
-    if (!p.entero.isEmpty() && enSuNombre(p.fd, p.ruta))
-        Archivos::EscribirEnDescriptor(p.fd, p.ruta, 0, p.entero, sincronizar());
     quitarSiVacio(p.fd, p.ruta, escrito);
     ::close(p.fd);
 }
@@ -565,46 +653,53 @@ int abrirPropio(const QString& carpeta)
     // Reads of the journal must show another gate's claim, made by another
     // path to the folder.
     Archivos::PasarLaCacheEnFuse(fd);
-    const Propio p{fd, ruta, {}};
+    const Propio p{fd, ruta};
     propios.abiertos.insert(carpeta, p);
     registrar(p);
     return fd;
 }
 
-// How a journal's write is put back. `comprobar` runs right before each
-// change of a file and may stop it (the journal is no longer the caller's).
-enum class Deshecho { Hecho, Fallo, Detenido };
+// How a journal's writes are put back: all of them; not at all because a
+// file could not be read or written (Fallo) or holds what none of them can
+// put back (Ajeno); or stopped because the journal is no longer the
+// caller's (Detenido: another gate claimed it) or that cannot be known
+// (SinSaber: a read or stat of it failed twice).
+enum class Deshecho { Hecho, Fallo, Ajeno, Detenido, SinSaber };
 
-// Puts back one write, touching only what it wrote: a record goes back only
-// while each of its bytes is the write's or the one it covered (a power cut
-// may leave a record that crosses a page of the disk's cache half new, half
-// old), and some byte is the write's; a lengthened file is cut back only to
-// its old length, and only while it ends within what the write left and
-// each byte there is the write's or the old one (zero past the old end); a
-// file the write made is removed only while it holds what the write made
-// (each byte the write's or zero) at the length it made, or nothing. Nothing
-// ever grows. With `sincronizar` set, the file is synced even when nothing
-// had to change (the undo of a write that failed half way). False when the
-// file could not be put back.
-Deshecho deshacer(const QString& carpeta, const Escritura& e, const std::function<bool()>& comprobar,
-                  bool sincronizarSiempre = false)
+// What putting back one write takes, as its file stands now.
+struct Examen {
+    enum class Paso {
+        Nada,       // the file holds what was there before (or nothing was made)
+        Reescribir, // the record goes back
+        Cortar,     // the old bytes go back and the file is cut to its old length
+        Quitar,     // the file the write made goes
+    } paso = Paso::Nada;
+    Deshecho como = Deshecho::Hecho; // Fallo or Ajeno: it cannot be put back
+    qint64 tamano = 0;               // the file's length now
+};
+
+// Looks at how one write stands in its file, changing nothing. A record
+// goes back only while each of its bytes is the write's or the one it
+// covered (a power cut may leave a record that crosses a page of the disk's
+// cache half new, half old), and some byte is the write's; a lengthened
+// file is cut back only to its old length, and only while it ends within
+// what the write left and each byte there is the write's or the old one
+// (zero past the old end); a file the write made is removed while it holds
+// a part of what the write made (each byte the write's or zero), from its
+// start, up to the length the write made. Nothing ever grows. A file in any
+// other state (a byte neither old nor new, cut short of what was there
+// before, longer than the write left, gone though it was there before)
+// cannot be put back.
+Examen examinar(const QString& carpeta, const Escritura& e)
 {
+    using Paso = Examen::Paso;
     const QString ruta = rutaEn(carpeta, e.nombre);
     const qint64 fin = e.posicion + e.nuevos.size();
-    if (Archivos::NoExiste(ruta))
-        return Deshecho::Hecho; // nothing there: a file the write would have made is not there either
+    if (Archivos::NoExiste(ruta)) // a file the write would have made is not there either
+        return {Paso::Nada, e.tamano > 0 ? Deshecho::Ajeno : Deshecho::Hecho, 0};
     const auto tamano = Archivos::Tamano(ruta);
     if (!tamano)
-        return Deshecho::Fallo;
-    const auto sincronizarSolo = [&] {
-        if (!sincronizarSiempre || !sincronizar())
-            return Deshecho::Hecho;
-        const int fd = Archivos::AbrirDescriptor(ruta, false, false);
-        const bool ok = fd >= 0 && Archivos::Sincronizar(fd, ruta);
-        if (fd >= 0)
-            ::close(fd);
-        return ok ? Deshecho::Hecho : Deshecho::Fallo;
-    };
+        return {Paso::Nada, Deshecho::Fallo, 0};
     // What bytes [desde, hasta) of the file hold, byte by byte: what the
     // write left there (zeros in the gap before its position, then its
     // bytes) or what was there before it (zero past the old end). Read and
@@ -632,65 +727,103 @@ Deshecho deshacer(const QString& carpeta, const Escritura& e, const std::functio
         }
         return viejos ? Hallados::Viejos : Hallados::Escritos;
     };
+    const auto segun = [&](const std::optional<Hallados>& h, Paso paso) -> Examen {
+        if (!h)
+            return {Paso::Nada, Deshecho::Fallo, *tamano};
+        if (*h == Hallados::Ajenos)
+            return {Paso::Nada, Deshecho::Ajeno, *tamano};
+        return {paso, Deshecho::Hecho, *tamano};
+    };
     if (fin <= e.tamano) {
         // Within the file: the record goes back while it holds what was written.
         if (*tamano < fin)
-            return sincronizarSolo();
+            return {Paso::Nada, Deshecho::Ajeno, *tamano};
         const auto hallados = comoLoDejo(e.posicion, fin);
-        if (!hallados)
-            return Deshecho::Fallo;
-        if (*hallados != Hallados::Escritos)
-            return sincronizarSolo();
-        if (!comprobar())
-            return Deshecho::Detenido;
-        return Archivos::EscribirEn(ruta, e.posicion, e.viejos, false, {}, sincronizar()) ? Deshecho::Hecho
-                                                                                          : Deshecho::Fallo;
+        return segun(hallados, hallados == Hallados::Viejos ? Paso::Nada : Paso::Reescribir);
     }
     // The write lengthened the file (or made it): put back only while the
-    // file ends within what it left and holds its bytes there. A file it
-    // made holds nothing, or all that the write left.
+    // file ends within what it left and holds its bytes there.
     const qint64 viejo = std::max<qint64>(e.tamano, 0);
-    if (*tamano > fin || *tamano < viejo || (e.tamano < 0 && *tamano != 0 && *tamano != fin))
-        return sincronizarSolo();
+    if (*tamano > fin || *tamano < viejo)
+        return {Paso::Nada, Deshecho::Ajeno, *tamano};
     const auto hallados = comoLoDejo(std::min(e.posicion, viejo), *tamano);
-    if (!hallados)
-        return Deshecho::Fallo;
-    if (*hallados == Hallados::Ajenos)
-        return sincronizarSolo();
-    if (!comprobar())
-        return Deshecho::Detenido;
     if (e.tamano < 0)
-        return QFile::remove(ruta) && (!sincronizar() || Archivos::SincronizarCarpeta(carpeta))
-                   ? Deshecho::Hecho
-                   : Deshecho::Fallo;
+        return segun(hallados, Paso::Quitar);
     // At its old length already with nothing of the write left (a write
     // that failed before any byte went): nothing to change, which a file
     // this gate may only read allows too.
-    if (*tamano == e.tamano && *hallados == Hallados::Viejos)
-        return sincronizarSolo();
-    if (!e.viejos.isEmpty() && !Archivos::EscribirEn(ruta, e.posicion, e.viejos, false, {}, sincronizar()))
-        return Deshecho::Fallo;
-    if (*tamano == e.tamano)
-        return Deshecho::Hecho;
-    return Archivos::Recortar(ruta, e.tamano, sincronizar()) ? Deshecho::Hecho : Deshecho::Fallo;
+    return segun(hallados, *tamano == e.tamano && hallados == Hallados::Viejos ? Paso::Nada : Paso::Cortar);
+}
+
+// Puts one write back as `x` found it. With `sincronizarSiempre`, the file
+// is synced even when nothing had to change (the undo of a write that
+// failed half way). False when it could not be done.
+bool aplicar(const QString& carpeta, const Escritura& e, const Examen& x, bool sincronizarSiempre)
+{
+    const QString ruta = rutaEn(carpeta, e.nombre);
+    const bool sinc = sincronizar();
+    switch (x.paso) {
+    case Examen::Paso::Nada: {
+        if (!sincronizarSiempre || !sinc || Archivos::NoExiste(ruta))
+            return true;
+        const int fd = Archivos::AbrirDescriptor(ruta, false, false);
+        const bool ok = fd >= 0 && Archivos::Sincronizar(fd, ruta);
+        if (fd >= 0)
+            ::close(fd);
+        return ok;
+    }
+    case Examen::Paso::Reescribir:
+        return Archivos::EscribirEn(ruta, e.posicion, e.viejos, false, {}, sinc);
+    case Examen::Paso::Quitar:
+        return QFile::remove(ruta) && (!sinc || Archivos::SincronizarCarpeta(carpeta));
+    case Examen::Paso::Cortar:
+        if (!e.viejos.isEmpty() && !Archivos::EscribirEn(ruta, e.posicion, e.viejos, false, {}, sinc))
+            return false;
+        return x.tamano == e.tamano || Archivos::Recortar(ruta, e.tamano, sinc);
+    }
+    return false;
 }
 
 struct Deshaciendo {
     Deshecho como = Deshecho::Hecho;
-    QString archivo; // the file that could not be put back
+    Impedimento impedimento; // what could not be put back
 };
 
-// Puts back writes [0, hasta) in the reverse order.
-Deshaciendo deshacerHasta(const QString& carpeta, const QList<Escritura>& escrituras, qsizetype hasta,
-                          const std::function<bool()>& comprobar, qsizetype sincronizarSiempre = -1)
+Impedimento impedimentoDe(const Escritura& e, Deshecho como)
 {
+    return {e.nombre, e.posicion, como == Deshecho::Ajeno};
+}
+
+// Puts back writes [0, hasta), whole or not at all: each is looked at
+// first, and when any cannot be put back (or its file cannot be read),
+// nothing is changed. Then each goes back in the reverse order, right after
+// `comprobar` found the journal still the caller's. A write or sync that
+// fails does not stop the others (the files come as near as they can to
+// what they were); the journal stays whole, and putting it back again
+// later finds the writes already back as they were before.
+Deshaciendo deshacerHasta(const QString& carpeta, const QList<Escritura>& escrituras, qsizetype hasta,
+                          const std::function<Suyo()>& comprobar, qsizetype sincronizarSiempre = -1)
+{
+    QList<Examen> examenes(hasta);
+    for (qsizetype i = hasta - 1; i >= 0; --i) {
+        examenes[i] = examinar(carpeta, escrituras[i]);
+        if (examenes[i].como != Deshecho::Hecho)
+            return {examenes[i].como, impedimentoDe(escrituras[i], examenes[i].como)};
+    }
     Deshaciendo r;
     for (qsizetype i = hasta - 1; i >= 0; --i) {
-        const Deshecho d = deshacer(carpeta, escrituras[i], comprobar, i == sincronizarSiempre);
-        if (d == Deshecho::Detenido)
-            return {Deshecho::Detenido, {}};
-        if (d == Deshecho::Fallo && r.como == Deshecho::Hecho)
-            r = {Deshecho::Fallo, escrituras[i].nombre};
+        if (examenes[i].paso != Examen::Paso::Nada)
+            switch (comprobar()) {
+            case Suyo::Si:
+                break;
+            case Suyo::No:
+                return {Deshecho::Detenido, {}};
+            case Suyo::NoSe:
+                return {Deshecho::SinSaber, {}};
+            }
+        if (!aplicar(carpeta, escrituras[i], examenes[i], i == sincronizarSiempre) &&
+            r.como == Deshecho::Hecho)
+            r = {Deshecho::Fallo, impedimentoDe(escrituras[i], Deshecho::Fallo)};
     }
     return r;
 }
@@ -801,26 +934,40 @@ void devolverNombre(const QString& ruta, const QString& reclamado, int fd)
 // journal emptied. Each change is made only while the journal is still
 // this thread's, as it was.
 Hallado devolver(const QString& carpeta, int fd, const QString& ruta, const QByteArray& bytes,
-                 const QList<Escritura>& escrituras, QString* fallido)
+                 const QList<Escritura>& escrituras, Impedimento* fallido)
 {
     const auto comprobar = [&] {
         return sigueSiendo(fd, ruta, bytes);
     };
-    const Deshaciendo d = deshacerHasta(carpeta, escrituras, escrituras.size(), comprobar);
-    if (d.como == Deshecho::Detenido) {
+    Deshaciendo d = deshacerHasta(carpeta, escrituras, escrituras.size(), comprobar);
+    if (d.como == Deshecho::Hecho)
+        switch (comprobar()) {
+        case Suyo::Si:
+            break;
+        case Suyo::No:
+            d.como = Deshecho::Detenido;
+            break;
+        case Suyo::NoSe:
+            d.como = Deshecho::SinSaber;
+            break;
+        }
+    switch (d.como) {
+    case Deshecho::Hecho:
+        break;
+    case Deshecho::Detenido: // read whole, and another gate's now
         Cerrojo::NoExcluye(carpeta, Cerrojo::Prueba::DiarioReclamado);
         return Hallado::Ocupado;
-    }
-    if (d.como == Deshecho::Fallo) {
-        *fallido = d.archivo;
+    case Deshecho::SinSaber: // it stays whole, for a later lock
+        *fallido = {QFileInfo(ruta).fileName()};
+        return Hallado::Fallido;
+    case Deshecho::Fallo:
+    case Deshecho::Ajeno:
+        *fallido = d.impedimento;
+        fallido->diario = QFileInfo(ruta).fileName();
         return Hallado::Fallido;
     }
-    if (!comprobar()) {
-        Cerrojo::NoExcluye(carpeta, Cerrojo::Prueba::DiarioReclamado);
-        return Hallado::Ocupado;
-    }
     if (!vaciar(fd, ruta)) {
-        *fallido = QFileInfo(ruta).fileName();
+        *fallido = {QFileInfo(ruta).fileName()};
         return Hallado::Fallido;
     }
     return Hallado::Vacio;
@@ -841,11 +988,11 @@ bool esViejo(QByteArrayView b)
 // previous version's journal has none: it stays as it is), unless it is
 // there already, and it is put back.
 Hallado terminarReclamo(const QString& carpeta, const QString& antes, const QString& ruta, int fd,
-                        const QByteArray& visto, QString* fallido)
+                        const QByteArray& visto, Impedimento* fallido)
 {
     auto ahora = leer(fd, 0, kLargoDueno + kMaximo);
     if (!ahora) {
-        *fallido = QFileInfo(ruta).fileName();
+        *fallido = {QFileInfo(ruta).fileName()};
         return Hallado::Fallido;
     }
     if (*ahora != visto) {
@@ -865,7 +1012,7 @@ Hallado terminarReclamo(const QString& carpeta, const QString& antes, const QStr
         if (!enSuNombre(fd, ruta))
             return Hallado::Ocupado;
         if (!Archivos::EscribirEnDescriptor(fd, ruta, 0, mio, sincronizar())) {
-            *fallido = QFileInfo(ruta).fileName();
+            *fallido = {QFileInfo(ruta).fileName()};
             return Hallado::Fallido;
         }
         ahora->replace(0, kLargoDueno, mio);
@@ -886,7 +1033,7 @@ constexpr qsizetype kLargoVisto = kLargoVacio;
 // Deals with one journal file of the folder that is not this thread's own.
 // `visto` gets its head when it is left as it is; `fallido` the file that
 // could not be put back or read.
-Hallado tratarAjeno(const QString& carpeta, const QString& nombre, QByteArray* visto, QString* fallido)
+Hallado tratarAjeno(const QString& carpeta, const QString& nombre, QByteArray* visto, Impedimento* fallido)
 {
     const QString ruta = rutaEn(carpeta, nombre);
     int fd = Archivos::AbrirDescriptor(ruta, true, false);
@@ -901,7 +1048,7 @@ Hallado tratarAjeno(const QString& carpeta, const QString& nombre, QByteArray* v
     if (fd < 0) {
         // Something at a journal's name that cannot be read (no right to,
         // a link, a folder): it is never taken for absent.
-        *fallido = nombre;
+        *fallido = {nombre};
         return Hallado::Fallido;
     }
     struct Cierre {
@@ -911,7 +1058,7 @@ Hallado tratarAjeno(const QString& carpeta, const QString& nombre, QByteArray* v
     Archivos::PasarLaCacheEnFuse(fd);
     const auto bytes = leer(fd, 0, kLargoDueno + kMaximo);
     if (!bytes) {
-        *fallido = nombre;
+        *fallido = {nombre};
         return Hallado::Fallido;
     }
     const bool viejo = esViejo(*bytes);
@@ -969,7 +1116,7 @@ Hallado tratarAjeno(const QString& carpeta, const QString& nombre, QByteArray* v
     if (vida == Vida::Ajeno && !abandonado(ruta, *bytes))
         return Hallado::Ocupado;
     if (soloLectura) {
-        *fallido = nombre;
+        *fallido = {nombre};
         return Hallado::Fallido;
     }
     Caida::Paso(QStringLiteral("recuperar"), QStringLiteral("decidido"));
@@ -982,43 +1129,49 @@ Hallado tratarAjeno(const QString& carpeta, const QString& nombre, QByteArray* v
 }
 
 // Deals with this thread's own journal: put back at once when whole.
-Hallado tratarPropio(const QString& carpeta, QString* fallido)
+Hallado tratarPropio(const QString& carpeta, Impedimento* fallido)
 {
     const QString nombre = nombrePropio();
     const QString ruta = rutaEn(carpeta, nombre);
+    // An operation whose emptying failed and whose journal the disk would
+    // not take back then: its only whole copy, written now (at its name
+    // made anew, should it be gone) and put back below.
+    const auto entero = enteroDe(ruta);
     // Nothing at its name, or something this thread never made there (a
     // link, a folder): nothing to put back; its next operation finds that it
     // cannot make its journal, and says so.
-    if (!Archivos::EsRegular(ruta))
+    if (!entero && !Archivos::EsRegular(ruta))
         return Hallado::Vacio;
     const int fd = abrirPropio(carpeta);
     if (fd < 0) {
-        *fallido = nombre;
+        *fallido = {nombre};
         return Hallado::Fallido;
     }
-    // An operation whose emptying failed and whose journal could not be
-    // written whole again then: written now, and put back below.
-    if (const auto p = propios.abiertos.find(carpeta); p != propios.abiertos.end() && !p->entero.isEmpty()) {
-        if (!Archivos::EscribirEnDescriptor(fd, ruta, 0, p->entero, sincronizar())) {
-            *fallido = nombre;
+    if (entero) {
+        if (!Archivos::EscribirEnDescriptor(fd, ruta, 0, *entero, sincronizar())) {
+            *fallido = {nombre};
             return Hallado::Fallido;
         }
-        p->entero.clear();
-        registrar(*p);
+        // On the disk: from now on the journal keeps the others out.
+        {
+            QMutexLocker l(&mutexEnMemoria());
+            enMemoria().remove(ruta);
+        }
+        Cerrojo::Retener(carpeta, false);
     }
     const auto bytes = leer(fd, 0, kLargoDueno + kMaximo);
     if (!bytes) {
-        *fallido = nombre;
+        *fallido = {nombre};
         return Hallado::Fallido;
     }
     // Emptied; cut back now where a failed emptying cleared the head only
     // (the next operation's journal is checked against exactly what it wrote).
     if (cabeceraVacia(*bytes))
         return bytes->size() == kLargoVacio || vaciar(fd, ruta) ? Hallado::Vacio
-                                                                : (*fallido = nombre, Hallado::Fallido);
+                                                                : (*fallido = {nombre}, Hallado::Fallido);
     const auto c = Decodificar(*bytes);
     if (!c) // cut short: no data write followed it
-        return vaciar(fd, ruta) ? Hallado::Vacio : (*fallido = nombre, Hallado::Fallido);
+        return vaciar(fd, ruta) ? Hallado::Vacio : (*fallido = {nombre}, Hallado::Fallido);
     const Hallado h = devolver(carpeta, fd, ruta, *bytes, c->escrituras, fallido);
     if (h == Hallado::Vacio) // the put-back wrote the files
         marcarEscrito(fd);
@@ -1044,9 +1197,9 @@ void tratarTemporal(const QString& carpeta, const QString& nombre)
 }
 
 // The folders where this thread last found a journal that could not be put
-// back (or read), and the file that stops it: no operation goes on them,
-// and no reader decides from them, until it is.
-thread_local QHash<QString, QString> fallidos;
+// back (or read), and what stops it: no operation goes on them, and no
+// reader decides from them, until it is.
+thread_local QHash<QString, Impedimento> fallidos;
 
 QString claveDe(const QString& carpeta)
 {
@@ -1058,21 +1211,40 @@ QString claveDe(const QString& carpeta)
 // them moved since (see Ejecutar).
 thread_local QHash<QString, QHash<QString, QByteArray>> alTomar;
 
+// Records what keeps every operation off `carpeta`, said once on standard
+// error for as long as the same thing stops it.
+void fallar(const QString& carpeta, const Impedimento& impedimento)
+{
+    const QString clave = claveDe(carpeta);
+    if (const auto it = fallidos.constFind(clave); it == fallidos.cend() || !(*it == impedimento))
+        std::fprintf(
+            stderr,
+            "Quiveral: una operación interrumpida en la carpeta \"%s\" no se pudo deshacer: %s%s%s.\n",
+            QFile::encodeName(carpeta).constData(), Texto(impedimento).toUtf8().constData(),
+            impedimento.diario.isEmpty() ? "" : "; queda entera en su diario ",
+            QFile::encodeName(impedimento.diario).constData());
+    fallidos.insert(clave, impedimento);
+}
+
 Estado recuperar(const QString& carpeta)
 {
     const QString propio = nombrePropio();
     Estado estado = Estado::Limpio;
-    QString fallido;
+    Impedimento fallido;
     QHash<QString, QByteArray> vistosAhora;
     // This thread's own first: another gate's is claimed under a new name.
     QStringList nombres = diarios(carpeta, true);
     std::stable_partition(nombres.begin(), nombres.end(), [&](const QString& n) { return n == propio; });
+    // This thread's only whole copy of an operation, its journal gone from
+    // the folder meanwhile: written again at its name.
+    if (!nombres.contains(propio) && enteroDe(rutaEn(carpeta, propio)))
+        nombres.prepend(propio);
     for (const QString& n : std::as_const(nombres)) {
         if (esTemporal(n)) {
             tratarTemporal(carpeta, n);
             continue;
         }
-        QString f;
+        Impedimento f;
         QByteArray visto;
         const bool mio = n == propio;
         const Hallado h = mio ? tratarPropio(carpeta, &f) : tratarAjeno(carpeta, n, &visto, &f);
@@ -1094,18 +1266,10 @@ Estado recuperar(const QString& carpeta)
         if (h == Hallado::Fallido && n == propio)
             break;
     }
-    if (fallido.isEmpty()) {
+    if (fallido.archivo.isEmpty())
         fallidos.remove(claveDe(carpeta));
-    } else {
-        // Said once on standard error for as long as the same file stops it.
-        if (fallidos.value(claveDe(carpeta)) != fallido)
-            std::fprintf(
-                stderr,
-                "Quiveral: una operación interrumpida en la carpeta \"%s\" no se pudo deshacer: no se "
-                "pudo leer o escribir su archivo %s.\n",
-                QFile::encodeName(carpeta).constData(), QFile::encodeName(fallido).constData());
-        fallidos.insert(claveDe(carpeta), fallido);
-    }
+    else
+        fallar(carpeta, fallido);
     alTomar.insert(claveDe(carpeta), vistosAhora);
     return estado;
 }
@@ -1115,7 +1279,9 @@ Estado recuperar(const QString& carpeta)
 // that held "the lock" at the same time (it reaches the folder by a path
 // whose locks do not meet this one's) has then neither begun an operation
 // since nor ended one. Without a lock taken, nothing to compare with.
-bool otrosQuietos(const QString& carpeta)
+// Nothing when another gate's journal could not be read (twice): the folder
+// then counts as busy, and nothing is told of the lock.
+std::optional<bool> otrosQuietos(const QString& carpeta)
 {
     const auto it = alTomar.constFind(claveDe(carpeta));
     if (it == alTomar.cend())
@@ -1124,9 +1290,16 @@ bool otrosQuietos(const QString& carpeta)
     for (const QString& n : diarios(carpeta)) {
         if (n == propio)
             continue;
-        const auto b = Archivos::LeerInicio(rutaEn(carpeta, n), kLargoVisto);
-        if (!b)
-            continue; // gone, or no file of ours
+        const QString ruta = rutaEn(carpeta, n);
+        auto b = Archivos::LeerInicio(ruta, kLargoVisto);
+        if (!b && Archivos::EsRegular(ruta))
+            b = Archivos::LeerInicio(ruta, kLargoVisto);
+        if (!b) {
+            const auto st = Archivos::EstadoFresco(ruta);
+            if (Archivos::NoExiste(ruta) || (st && !S_ISREG(st->st_mode)))
+                continue; // gone, or no file of ours
+            return std::nullopt;
+        }
         const auto v = it->constFind(n);
         if (v != it->cend() ? *v != *b
                             : !cabeceraVacia(*b) ||
@@ -1278,8 +1451,7 @@ bool mismoEstado(const struct stat& a, const struct stat& b)
 // gates' emptied journals found so (their paths and how they stand).
 bool vacioEn(const QString& carpeta, QList<std::pair<QString, struct stat>>* vacios)
 {
-    if (const auto it = propios.abiertos.constFind(carpeta);
-        it != propios.abiertos.cend() && !it->entero.isEmpty())
+    if (enteroDe(rutaEn(carpeta, nombrePropio())))
         return false; // this thread's own operation, still to be put back
     for (const QString& n : diarios(carpeta)) {
         const QString ruta = rutaEn(carpeta, n);
@@ -1379,7 +1551,100 @@ QString NombrePropio()
 
 QString Pendiente(const QString& carpeta)
 {
+    return fallidos.value(claveDe(carpeta)).archivo;
+}
+
+Impedimento Impide(const QString& carpeta)
+{
     return fallidos.value(claveDe(carpeta));
+}
+
+QString Motivo(const QString& carpeta)
+{
+    const auto it = fallidos.constFind(claveDe(carpeta));
+    return it == fallidos.cend() ? QString() : Texto(*it);
+}
+
+QString Texto(const Impedimento& i)
+{
+    const qint64 longitud = Longitud(i.archivo);
+    if (i.ajeno)
+        return (longitud > 0
+                    ? QStringLiteral("el registro %1 de su archivo %2")
+                          .arg(i.posicion / longitud + 1)
+                          .arg(i.archivo)
+                    : QStringLiteral("su archivo %2, desde el byte %1,").arg(i.posicion).arg(i.archivo)) +
+               QStringLiteral(" no guarda lo que la operación escribió ni lo que había antes");
+    return QStringLiteral("no se pudo leer o escribir su archivo ") + i.archivo;
+}
+
+QStringList EnMemoria()
+{
+    const QString propio = nombrePropio();
+    QStringList carpetas;
+    QMutexLocker l(&mutexEnMemoria());
+    for (auto it = enMemoria().cbegin(); it != enMemoria().cend(); ++it)
+        if (QFileInfo(it.key()).fileName() == propio)
+            carpetas << it->carpeta;
+    return carpetas;
+}
+
+void Terminar()
+{
+    // Every operation's only whole copy, written at its journal's name and
+    // put back (nothing else runs now: see Cerrojo::Detener); the thread
+    // that held it keeps the folder's lock until the process is gone.
+    QHash<QString, Copia> copias;
+    {
+        QMutexLocker l(&mutexEnMemoria());
+        copias = std::exchange(enMemoria(), {});
+    }
+    for (auto it = copias.cbegin(); it != copias.cend(); ++it) {
+        const QString& ruta = it.key();
+        const QByteArray r = QFile::encodeName(ruta), c = QFile::encodeName(it->carpeta);
+        int fd = enSuNombre(it->fd, ruta) ? ::dup(it->fd) : -1;
+        if (fd < 0) {
+            fd = ::open(r.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+            if (fd >= 0)
+                Archivos::ComoLosRegistros(fd, it->carpeta, ruta);
+        }
+        const bool escrito = fd >= 0 &&
+                             Archivos::EscribirEnDescriptor(fd, ruta, 0, it->entero, sincronizar()) &&
+                             (!sincronizar() || Archivos::SincronizarCarpeta(it->carpeta));
+        const auto contenido = escrito ? Decodificar(it->entero) : std::nullopt;
+        bool devuelto = false;
+        if (contenido) {
+            const auto comprobar = [&] {
+                return sigueSiendo(fd, ruta, it->entero);
+            };
+            devuelto =
+                deshacerHasta(it->carpeta, contenido->escrituras, contenido->escrituras.size(), comprobar)
+                        .como == Deshecho::Hecho &&
+                comprobar() == Suyo::Si && vaciar(fd, ruta);
+            if (devuelto)
+                marcarEscrito(it->fd);
+        }
+        if (fd >= 0)
+            ::close(fd);
+        if (devuelto)
+            std::fprintf(
+                stderr,
+                "Quiveral: la %s que no se pudo deshacer en la carpeta \"%s\" se deshizo al terminar.\n",
+                it->operacion.toUtf8().constData(), c.constData());
+        else if (escrito)
+            std::fprintf(
+                stderr,
+                "Quiveral: la %s que no se pudo deshacer en la carpeta \"%s\" quedó escrita entera en "
+                "su diario %s: la próxima portería que tome el bloqueo de la carpeta la deshará.\n",
+                it->operacion.toUtf8().constData(), c.constData(), r.constData());
+        else
+            std::fprintf(
+                stderr,
+                "Quiveral: la %s que no se pudo deshacer en la carpeta \"%s\" no pudo escribirse en su "
+                "diario %s: la carpeta la guarda entera, aunque se dijo que no fue registrada.\n",
+                it->operacion.toUtf8().constData(), c.constData(), r.constData());
+    }
+    QuitarVacios();
 }
 
 void Cerrar(const QString& carpeta)
@@ -1456,7 +1721,7 @@ bool Operacion::Ejecutar()
         for (qsizetype i = 0; i < escrituras_.size(); ++i)
             if (!escribir(escrituras_[i])) {
                 fallida_ = escrituras_[i].nombre;
-                deshacerHasta(carpeta_, escrituras_, i + 1, [] { return true; });
+                deshacerHasta(carpeta_, escrituras_, i + 1, [] { return Suyo::Si; });
                 return false;
             }
         return true;
@@ -1467,16 +1732,18 @@ bool Operacion::Ejecutar()
     // taken: the files are not as it found them, and nothing more goes on
     // them. This thread's own still whole (its emptying failed last time)
     // is put back now.
-    if (const QString f = fallidos.value(claveDe(carpeta_)); !f.isEmpty()) {
-        fallida_ = f;
+    if (const auto f = fallidos.constFind(claveDe(carpeta_)); f != fallidos.cend()) {
+        fallida_ = f->archivo;
         pendiente_ = true;
         return false;
     }
-    QString noDevuelto;
+    Impedimento noDevuelto;
     if (const Hallado h = tratarPropio(carpeta_, &noDevuelto); h != Hallado::Vacio) {
-        fallida_ = h == Hallado::Fallido ? noDevuelto : nombre;
+        fallida_ = h == Hallado::Fallido ? noDevuelto.archivo : nombre;
         pendiente_ = h == Hallado::Fallido;
         ocupada_ = h == Hallado::Ocupado;
+        if (pendiente_)
+            fallar(carpeta_, noDevuelto);
         return false;
     }
     const int fd = abrirPropio(carpeta_);
@@ -1492,7 +1759,9 @@ bool Operacion::Ejecutar()
     // journal must still be this thread's, as it wrote it: another gate
     // that took it for a stopped one's has claimed it and puts it back (or
     // has put it back), and this one writes nothing more and undoes nothing.
-    // What is left is the time of one write.
+    // What is left is a write held past the wait after its check.
+    // Only a journal read whole and found changed is another gate's claim;
+    // a read or stat of it that fails twice leaves this gate unable to tell.
     const auto propio = [&] {
         return sigueSiendo(fd, diario, bytes);
     };
@@ -1501,14 +1770,31 @@ bool Operacion::Ejecutar()
         Cerrojo::NoExcluye(carpeta_, Cerrojo::Prueba::DiarioReclamado);
         return false;
     };
-    // What was written could not be put back (or cannot be known to be): the
-    // journal stays whole, and nothing goes on the folder, `archivo` named,
-    // until a later lock puts it back.
-    const auto sinDeshacer = [&](const QString& archivo) {
-        fallida_ = archivo;
+    // What was written could not be put back, or whether the journal is
+    // still this thread's cannot be told: the journal stays whole, and
+    // nothing goes on the folder, what stops it named, until a later lock
+    // puts it back.
+    const auto sinDeshacer = [&](Impedimento impedimento) {
+        fallida_ = impedimento.archivo;
         pendiente_ = true;
-        fallidos.insert(claveDe(carpeta_), archivo);
+        impedimento.diario = nombre;
+        fallar(carpeta_, impedimento);
         return false;
+    };
+    // The end of a put-back of this operation's own writes.
+    const auto trasDeshacer = [&](const Deshaciendo& d) -> std::optional<bool> {
+        switch (d.como) {
+        case Deshecho::Hecho:
+            return std::nullopt;
+        case Deshecho::Detenido:
+            return reclamada();
+        case Deshecho::SinSaber:
+            return sinDeshacer({nombre});
+        case Deshecho::Fallo:
+        case Deshecho::Ajeno:
+            break;
+        }
+        return sinDeshacer(d.impedimento);
     };
     // Before the first data write, with this journal on the disk (so any
     // gate that takes the lock from now on finds it and waits): no other
@@ -1521,11 +1807,17 @@ bool Operacion::Ejecutar()
     // checks later finds the other's journal whole or its count moved (a
     // gate's journal outlasts its last operation by the wait, see
     // quitarSiVacio).
-    const bool quietos = otrosQuietos(carpeta_);
-    if (!quietos || !comoLeidos(carpeta_, escrituras_)) {
-        if (!propio())
+    const auto quietos = otrosQuietos(carpeta_);
+    if (quietos != true || !comoLeidos(carpeta_, escrituras_)) {
+        switch (propio()) {
+        case Suyo::Si:
+            break;
+        case Suyo::No:
             return reclamada();
-        if (!quietos)
+        case Suyo::NoSe:
+            return sinDeshacer({nombre});
+        }
+        if (quietos == false)
             Cerrojo::NoExcluye(carpeta_, Cerrojo::Prueba::OtraPuertaEscribio);
         vaciar(fd, diario);
         fallida_ = nombre;
@@ -1537,26 +1829,34 @@ bool Operacion::Ejecutar()
         int fd;
         ~AlAcabar() { marcarEscrito(fd); }
     } alAcabar{fd};
-    for (qsizetype i = 0; i < escrituras_.size(); ++i) {
-        if (!propio())
+    const auto antesDeEscribir = [&]() -> std::optional<bool> {
+        switch (propio()) {
+        case Suyo::Si:
+            return std::nullopt;
+        case Suyo::No:
             return reclamada();
+        case Suyo::NoSe:
+            break;
+        }
+        return sinDeshacer({nombre});
+    };
+    for (qsizetype i = 0; i < escrituras_.size(); ++i) {
+        if (const auto fin = antesDeEscribir())
+            return *fin;
         if (!escribir(escrituras_[i])) {
             fallida_ = escrituras_[i].nombre;
             // The failed write's own undo is synced too before the journal
             // is emptied; a journal that could not all be put back stays.
-            const Deshaciendo d = deshacerHasta(carpeta_, escrituras_, i + 1, propio, i);
-            if (d.como == Deshecho::Detenido)
-                return reclamada();
-            if (d.como == Deshecho::Fallo)
-                return sinDeshacer(d.archivo);
-            if (propio())
+            if (const auto fin = trasDeshacer(deshacerHasta(carpeta_, escrituras_, i + 1, propio, i)))
+                return *fin;
+            if (propio() == Suyo::Si)
                 vaciar(fd, diario);
             return false;
         }
         Caida::Paso(nombre_, escrituras_[i].nombre);
     }
-    if (!propio())
-        return reclamada();
+    if (const auto fin = antesDeEscribir())
+        return *fin;
     if (vaciar(fd, diario))
         return true;
     // The emptying failed (its write, its cut or its sync): on the disk the
@@ -1565,21 +1865,25 @@ bool Operacion::Ejecutar()
     // another gate's claim: the journal is written whole again and the
     // operation put back, synced, before it is reported not done.
     fallida_ = nombre;
-    if (!propioTrasVaciar(fd, diario, bytes))
+    // Found changed, read whole: another gate's claim. Not readable: taken
+    // for this gate's own doing, and written whole again all the same.
+    if (propioTrasVaciar(fd, diario, bytes) == Suyo::No)
         return reclamada();
     if (!Archivos::EscribirEnDescriptor(fd, diario, kLargoDueno, bytes.sliced(kLargoDueno), sinc)) {
         // Whether the disk holds the journal whole or emptied cannot be
-        // told: it is written whole at the next lock, which puts it back (or
-        // as the thread ends); a signalled end does not remove it meanwhile.
-        propios.abiertos[carpeta_].entero = bytes;
-        desregistrar(fd);
-        return sinDeshacer(nombre);
+        // told, and the only whole copy is in memory: this thread keeps the
+        // folder's lock, so no gate writes past it, until the copy is on
+        // the disk (at its next lock there, which puts it back) or the
+        // process ends (which writes it or puts it back, see Terminar).
+        {
+            QMutexLocker l(&mutexEnMemoria());
+            enMemoria().insert(diario, Copia{carpeta_, nombre_, fd, bytes});
+        }
+        Cerrojo::Retener(carpeta_, true);
+        return sinDeshacer({nombre});
     }
-    const Deshaciendo d = deshacerHasta(carpeta_, escrituras_, escrituras_.size(), propio);
-    if (d.como == Deshecho::Detenido)
-        return reclamada();
-    if (d.como == Deshecho::Fallo)
-        return sinDeshacer(d.archivo);
+    if (const auto fin = trasDeshacer(deshacerHasta(carpeta_, escrituras_, escrituras_.size(), propio)))
+        return *fin;
     // Put back and synced: should this emptying fail too, the whole journal
     // left puts back nothing more.
     vaciar(fd, diario);

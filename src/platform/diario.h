@@ -28,10 +28,16 @@
 // and its own, synced, and the journal is emptied. An emptying that fails
 // is this gate's own failure, never another gate's claim: the journal is
 // written whole again and the operation put back, synced, before it counts
-// as not done. What cannot be put back (or written whole again) keeps its
-// journal whole and the folder refused until a later lock puts it back. So
-// after a power cut, a kill or a closed session, the disk holds either the
-// whole operation or a whole journal that puts it back.
+// as not done. What cannot be put back keeps its journal whole and the
+// folder refused until a later lock puts it back. Where the journal cannot
+// even be written whole again, its only whole copy is in this thread's
+// memory: the thread keeps the folder's lock, so no gate writes past it,
+// until the copy is on the disk (its next lock there tries again) or the
+// process ends (which writes it or puts the operation back). So after a
+// power cut, a kill or a closed session, the disk holds either the whole
+// operation or a whole journal that puts it back; only a kill or a power
+// cut while the copy is in memory leaves the operation in the files,
+// reported not done.
 //
 // Each thread of each gate writes a journal of its own: "Quiveral.<16 hex
 // digits, drawn at random>.JRN" in the folder, so that no gate ever writes
@@ -73,19 +79,28 @@
 // claimer. A claimer that finds the journal changed after its rename (its
 // writer began, wrote or ended an operation in it since the claimer's look)
 // puts nothing back and removes nothing: it gives the journal back to its
-// name, and the wait starts again. What is left, where the lock does not
-// exclude, is one write held after its check for longer than the wait: it
-// lands after another gate has put the journal back and may have written
-// and reported its own operation.
+// name, and the wait starts again. A failed read or stat of its own journal
+// in that check is this gate's fault, never taken for a claim: read again
+// once, and when it still fails the gate cannot tell, so its journal stays
+// whole and the folder refused, as for what cannot be put back. What is
+// left to chance, where the lock does not exclude, is a write held after
+// its check for longer than the wait, or an operation whose lock and check
+// lie further apart than that: it lands after another gate has put the
+// journal back (or came and went), and may write over that gate's finished
+// record.
 //
-// Putting back only ever returns a file to what the journal says it was:
-// a record goes back only while each of its bytes is the operation's or the
-// old one (a power cut may tear a record that crosses a page of the disk's
-// cache), and some are the operation's; a file is cut back only to its old
-// length, and only while it still ends within what the operation's write
-// left and holds its bytes (or the old ones, zero past the old end) there; a
-// file the operation made is removed only while it holds what it made at
-// the length it made, or nothing; nothing is ever grown. A journal whose
+// Putting back only ever returns a file to what the journal says it was,
+// and a journal is put back whole or not at all: every write is looked at
+// before anything changes. A record goes back only while each of its bytes
+// is the operation's or the old one (a power cut may tear a record that
+// crosses a page of the disk's cache), and some are the operation's; a file
+// is cut back only to its old length, and only while it still ends within
+// what the operation's write left and holds its bytes (or the old ones,
+// zero past the old end) there; a file the operation made is removed while
+// it holds a part of what it made, from its start (any length up to it);
+// nothing is ever grown. A file in any other state, or one that cannot be
+// read, keeps the whole journal as it is and the folder refused, the file
+// and record named (`Impedimento`). A journal whose
 // old bytes could not have been in the old file, or that names anything but
 // the record files operations write (`kPermitidos`) at positions those
 // files can have, or one file twice, is not one of ours and nothing is done
@@ -98,8 +113,8 @@
 // removed only while still unchanged after the claim: its writer, should it
 // start an operation in it just then, gets it back). A gate whose emptied
 // journal was removed makes it anew before its next operation. A thread
-// removes its own emptied journal as it ends, and a gate ended by SIGTERM
-// or SIGHUP its own (`QuitarVacios`, see Terminacion), unless the files
+// removes its own emptied journal as it ends, and a gate ended by SIGTERM,
+// SIGHUP or SIGINT its own (`QuitarVacios`, see Terminacion), unless the files
 // were written through it (an operation, or its put-back) less than the
 // wait before. A journal is the only trace of such writes for a gate that
 // held "the lock" at the same time by another path and read the files
@@ -220,26 +235,68 @@ Estado Recuperar(const QString& carpeta);
 // a read of another gate's emptied journal when first found so); with one,
 // the folder's lock is taken (waiting at most `espera`, by default the
 // lock's current wait), which deals with it. Other gates' emptied journals
-// that the lock would remove (their writer gone, or unchanged for the wait)
-// are removed so: the lock is taken once, without waiting.
+// that the lock would remove (their writer gone, or on another machine,
+// and unchanged for the wait: both) are removed so: the lock is taken
+// once, without waiting. A journal of this thread's held only in memory
+// (see EnMemoria) is written and put back the same way.
 bool Listo(const QString& carpeta, std::optional<std::chrono::milliseconds> espera = std::nullopt);
 
 // True when the folder holds no whole journal (nor anything at a journal's
 // name that cannot be read).
 bool Vacio(const QString& carpeta);
 
+// What keeps every operation off a folder until a later lock puts a
+// journal back: the file that could not be read or written (a record file,
+// or a journal: this thread's own, when even whether it is still its own
+// could not be read), or the record of a file that holds what the journal
+// cannot put back (a byte neither the one before nor the operation's, a
+// file cut short of what it held, or longer than the operation left it).
+struct Impedimento {
+    Impedimento() = default;
+    Impedimento(const QString& archivo, qint64 posicion = -1, bool ajeno = false)
+        : archivo(archivo), posicion(posicion), ajeno(ajeno)
+    {}
+    QString archivo;
+    qint64 posicion = -1; // where the write that could not be put back begins; -1: none
+    bool ajeno = false;   // the file holds what the journal cannot put back
+    QString diario;       // the journal that stays whole meanwhile, where known
+    bool operator==(const Impedimento&) const = default;
+};
+// As the boxes say it: "no se pudo leer o escribir su archivo Quiveral.HST",
+// "el registro 7 de su archivo Quiveral.ACT no guarda lo que la operación
+// escribió ni lo que había antes".
+QString Texto(const Impedimento& impedimento);
+
 // The file that keeps every operation off the folder, as this thread last
-// found it (a record file a journal could not be put back into, or a
-// journal that cannot be read; said once on standard error); empty when none.
+// found it (said once on standard error, see Impedimento), and the words
+// for it; empty when none.
 QString Pendiente(const QString& carpeta);
+QString Motivo(const QString& carpeta);
+Impedimento Impide(const QString& carpeta);
+
+// The folders where this thread holds, in memory only, the whole journal of
+// an operation whose emptying failed and that the disk would not take back
+// (its writes are in the files): it keeps each folder's lock until a lock
+// it takes there writes the copy and puts the operation back. A refresh
+// tries again by taking the lock (`Listo` does).
+QStringList EnMemoria();
+
+// For a process that ends (a signal, or the window closed), once no
+// operation runs: each operation's only whole copy held in memory is
+// written at its journal's name and put back (standard error tells which,
+// or that it could not be written), then every thread's emptied journals
+// are removed as `QuitarVacios` does.
+void Terminar();
 
 // This thread's journal in `carpeta` (its file name), and closing it: an
 // emptied journal is removed as it is closed, and so at the end of the
-// thread or of the program.
+// thread or of the program, unless an operation wrote the files through it
+// less than the wait before (then it stays, emptied, for the next gates to
+// remove once they have found it unchanged for the wait).
 QString NombrePropio();
 void Cerrar(const QString& carpeta);
-// Removes every thread's emptied journals (a process told to end, once no
-// operation runs).
+// Removes every thread's emptied journals as `Cerrar` would (a process
+// told to end, once no operation runs).
 void QuitarVacios();
 
 // Who writes a journal, as its first 64 bytes say.

@@ -3,6 +3,7 @@
 #include "cerrojo.h"
 #include "diario.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -18,6 +19,16 @@ namespace {
 // which may wait and take locks.
 int tubo[2] = {-1, -1};
 
+// Taken once, by whichever end comes first (a signal's, or the program's
+// own as its window closes), and never let go: the other one then waits
+// here for the process to end, and touches nothing that exit() destroys.
+// Never destroyed itself, for the same reason.
+std::mutex& unFin()
+{
+    static auto* m = new std::mutex;
+    return *m;
+}
+
 void alRecibir(int senal)
 {
     const int e = errno;
@@ -30,8 +41,9 @@ void alRecibir(int senal)
 
 void terminar(int senal)
 {
+    unFin().lock();
     Cerrojo::Detener();
-    Diario::QuitarVacios();
+    Diario::Terminar();
     Cerrojo::QuitarSenales();
     ::signal(senal, SIG_DFL);
     ::raise(senal);
@@ -62,13 +74,18 @@ void Instalar()
         sa.sa_handler = alRecibir;
         sa.sa_flags = SA_RESTART;
         sigemptyset(&sa.sa_mask);
-        ::sigaction(SIGTERM, &sa, nullptr);
-        ::sigaction(SIGHUP, &sa, nullptr);
+        for (const int s : {SIGTERM, SIGHUP, SIGINT})
+            ::sigaction(s, &sa, nullptr);
     });
 }
 
 void AlTerminar()
 {
+    static std::atomic_flag hecho;
+    if (hecho.test_and_set())
+        return;
+    unFin().lock();
+    Diario::Terminar();
     Cerrojo::QuitarSenales();
 }
 

@@ -231,15 +231,18 @@ private slots:
     {
         QTest::addColumn<QString>("paso"); // the emptying's step that fails: its write, its sync
         QTest::addColumn<bool>("curada");  // the journal can be written again at once
-        QTest::newRow("its write") << "w" << true;
-        QTest::newRow("its sync") << "s" << true;
-        QTest::newRow("its write, and the journal's after it") << "w" << false;
-        QTest::newRow("its sync, and the journal's after it") << "s" << false;
+        QTest::addColumn<bool>("alFinal"); // the process ends (as by a signal) instead of locking again
+        QTest::newRow("its write") << "w" << true << false;
+        QTest::newRow("its sync") << "s" << true << false;
+        QTest::newRow("its write, and the journal's after it") << "w" << false << false;
+        QTest::newRow("its sync, and the journal's after it") << "s" << false << false;
+        QTest::newRow("its sync, and the journal's after it, then the end") << "s" << false << true;
     }
     void vaciadoFallido()
     {
         QFETCH(QString, paso);
         QFETCH(bool, curada);
+        QFETCH(bool, alFinal);
         Carpeta f;
         Diario::Operacion previa(f.c.ruta(), QStringLiteral("previa"));
         QVERIFY(previa.Registro(kA, 1, R('p')));
@@ -273,14 +276,31 @@ private slots:
         QCOMPARE(op.Fallida(), Diario::NombrePropio());
         QCOMPARE(op.Ocupada(), false);
         QCOMPARE(op.Pendiente(), !curada);
-        if (curada)
+        if (curada) {
             QCOMPARE(f.archivos(), antes);
-        else
+        } else {
+            // The only whole copy is in memory: this gate keeps the folder's
+            // lock, and every other one (another thread's too) finds it busy.
             QVERIFY(!Diario::Vacio(f.c.ruta()));
+            QCOMPARE(Diario::EnMemoria(), QStringList{f.c.ruta()});
+            bool ocupada = false;
+            std::thread([&] {
+                ocupada = !Cerrojo(f.c.ruta(), std::chrono::milliseconds(0)).seguir();
+            }).join();
+            QVERIFY(ocupada);
+            QCOMPARE(Cerrojo::Tenidas(), 0); // held by no operation: boxes may be shown
+        }
+        if (alFinal) {
+            Diario::Terminar();
+            QVERIFY(Diario::EnMemoria().isEmpty());
+            QCOMPARE(f.archivos(), antes);
+            Cerrojo::Retener(f.c.ruta(), false); // the process would end here
+        }
         {
             const Cerrojo c(f.c.ruta());
             QVERIFY(c.seguir());
         }
+        QVERIFY(Diario::EnMemoria().isEmpty());
         QCOMPARE(f.archivos(), antes);
         QVERIFY(Diario::Vacio(f.c.ruta()));
         QVERIFY(Cerrojo::TomarAvisos().isEmpty());
@@ -543,7 +563,9 @@ private slots:
     }
 
     // Putting back touches only what the operation wrote: a record changed
-    // since, or a file another gate appended to after the write, stays.
+    // since, or a file another gate appended to after the write, stays; and
+    // then nothing of the journal goes back (C, as this operation made it,
+    // stays too), the journal stays whole and the folder is refused.
     void soloLoPropio()
     {
         Carpeta f;
@@ -553,18 +575,19 @@ private slots:
         QVERIFY(EscribirArchivo(f.en(kB), R('b') + R('Y') + R('c'))); // appended to by another gate
         const auto ajenos = f.archivos();
         QVERIFY(EscribirArchivo(f.propio(), Diario::Codificar(Diario::EsteProceso(), op.Escrituras())));
-        QCOMPARE(Diario::Recuperar(f.c.ruta()), Diario::Estado::Limpio);
-        QCOMPARE(LeerArchivo(f.en(kA)), ajenos[kA]);
-        QCOMPARE(LeerArchivo(f.en(kB)), ajenos[kB]);
-        QVERIFY(!QFile::exists(f.en(kC))); // C still as this operation left it: made by it, removed
+        QCOMPARE(Diario::Recuperar(f.c.ruta()), Diario::Estado::Fallido);
+        QCOMPARE(f.archivos(), ajenos);
+        QVERIFY(!Diario::Vacio(f.c.ruta()));
+        QCOMPARE(Diario::Pendiente(f.c.ruta()), kB); // looked at from the last write back
     }
 
     // A power cut during write-back tears a record that crosses a page of
     // the disk's cache (record 22 of 188 bytes: 148 bytes in the first
     // page, 40 in the next): part new, part old (zeros where the write
     // lengthened the file or made it). Such a record is put back whole; one
-    // holding a byte that is neither old nor new is no write of the journal
-    // and is left as it is.
+    // holding a byte that is neither old nor new cannot be put back: it is
+    // left as it is, the journal stays whole and the folder is refused,
+    // that record named.
     void desgarrado_data()
     {
         QTest::addColumn<QString>("nombre");
@@ -600,11 +623,76 @@ private slots:
         QVERIFY(EscribirArchivo(c.en(nombre), delante + hallado));
         const Diario::Escritura e{nombre, posicion, R('n'), true, tamano, viejos};
         QVERIFY(EscribirArchivo(c.en(kAjeno), Diario::Codificar(Muerto(), {e})));
-        QCOMPARE(Diario::Recuperar(c.ruta()), Diario::Estado::Limpio);
+        QCOMPARE(Diario::Recuperar(c.ruta()), devuelto ? Diario::Estado::Limpio : Diario::Estado::Fallido);
         QCOMPARE(QFile::exists(c.en(nombre)), !devuelto || tamano >= 0);
         if (QFile::exists(c.en(nombre)))
             QCOMPARE(LeerArchivo(c.en(nombre)), devuelto ? antes : delante + hallado);
-        QVERIFY(!QFile::exists(c.en(kAjeno)));
+        QCOMPARE(Diario::Vacio(c.ruta()), devuelto); // refused: the journal stays whole
+        if (!devuelto) {
+            const Diario::Impedimento i = Diario::Impide(c.ruta());
+            QCOMPARE(i.archivo, nombre);
+            QCOMPARE(i.posicion, posicion);
+            QVERIFY(i.ajeno);
+            QVERIFY(Diario::Motivo(c.ruta()).startsWith(QStringLiteral("el registro 22 de su archivo ") +
+                                                        nombre));
+        }
+    }
+
+    // A journal is put back whole or not at all: one of its records holding
+    // a byte neither old nor new (a damaged sector), or a file it names that
+    // cannot be read, keeps every other file as it is too, and the journal
+    // whole; once the record is mended, the next lock puts all of it back.
+    void enteroONada_data()
+    {
+        QTest::addColumn<QString>("danado");
+        QTest::addColumn<bool>("ilegible"); // a folder where the file was, instead of a damaged byte
+        QTest::newRow("a rewritten record, a byte neither") << kA << false;
+        QTest::newRow("an appended record, a byte neither") << kB << false;
+        QTest::newRow("a file made, a byte neither") << kC << false;
+        QTest::newRow("the appended-to file unreadable") << kB << true;
+    }
+    void enteroONada()
+    {
+        QFETCH(QString, danado);
+        QFETCH(bool, ilegible);
+        Carpeta f;
+        const auto antes = f.archivos();
+        Diario::Operacion op = f.operacion();
+        QVERIFY(op.Ejecutar());
+        const auto despues = f.archivos();
+        QVERIFY(EscribirArchivo(f.en(kAjeno), Diario::Codificar(Muerto(), op.Escrituras())));
+        const QByteArray sano = LeerArchivo(f.en(danado));
+        if (ilegible) {
+            QVERIFY(QFile::remove(f.en(danado)));
+            QVERIFY(QDir().mkdir(f.en(danado)));
+        } else {
+            QByteArray roto = sano;
+            roto[roto.size() - 7] = 'x';
+            QVERIFY(EscribirArchivo(f.en(danado), roto));
+        }
+        auto esperado = despues;
+        esperado[danado] = ilegible ? QByteArray() : LeerArchivo(f.en(danado));
+        QCOMPARE(Diario::Recuperar(f.c.ruta()), Diario::Estado::Fallido);
+        auto ahora = f.archivos();
+        if (ilegible)
+            ahora[danado] = QByteArray();
+        QCOMPARE(ahora, esperado); // nothing of it put back
+        QVERIFY(!Diario::Vacio(f.c.ruta()));
+        QCOMPARE(Diario::Pendiente(f.c.ruta()), danado);
+        QCOMPARE(Diario::Impide(f.c.ruta()).ajeno, !ilegible);
+        // Nothing goes on the folder meanwhile.
+        Diario::Operacion otra(f.c.ruta(), QStringLiteral("otra"));
+        QVERIFY(otra.Registro(danado == kA ? kB : kA, 5, R('Q')));
+        QVERIFY(!otra.Ejecutar());
+        QVERIFY(otra.Pendiente());
+        QCOMPARE(otra.Fallida(), danado);
+        // Mended: all of it goes back at the next lock.
+        if (ilegible)
+            QVERIFY(QDir().rmdir(f.en(danado)));
+        QVERIFY(EscribirArchivo(f.en(danado), sano));
+        QCOMPARE(Diario::Recuperar(f.c.ruta()), Diario::Estado::Limpio);
+        QCOMPARE(f.archivos(), antes);
+        QVERIFY(Diario::Pendiente(f.c.ruta()).isEmpty());
     }
 
     // A file changed since it was planned (another gate that reaches the
@@ -1020,9 +1108,11 @@ private slots:
 
     // A journal with a valid checksum left by a gate that is gone, naming
     // writes no operation of ours makes: nothing grows (not even for a
-    // moment), nothing is cut or deleted, the journal goes, and the gate
-    // goes on. One whose old bytes could not have been in the old file is no
-    // journal of ours. A genuine one is put back.
+    // moment), nothing is cut or deleted; the files hold what it cannot put
+    // back, so it stays whole and the folder is refused. One whose old
+    // bytes could not have been in the old file is no journal of ours, and
+    // goes. A genuine one is put back, a file it made holding only a part of
+    // what its write left (zeros before its record) removed.
     void devolucionImposible_data()
     {
         QTest::addColumn<QString>("nombre");
@@ -1033,41 +1123,45 @@ private slots:
         QTest::addColumn<bool>("nuestro");     // Decodificar takes it
         QTest::addColumn<QByteArray>("queda"); // the file afterwards; null: as before; empty: removed
         QTest::addColumn<bool>("dosVeces");    // the file named again, its new and old bytes swapped
+        QTest::addColumn<bool>("devuelto");    // put back (or not ours): the journal goes; else refused
         const QByteArray nada;
         const qint64 cercaDe1TiB = (qint64(1) << 40) - 100;
         const qint64 registro2a31 = qint64((1LL << 31) - 3) * 124; // record 2,147,483,646
         QTest::newRow("record 2^31 - 2 of a 372-byte member file, old bytes past its end")
             << kUSR << registro2a31 << QByteArray(124, 'n') << 372LL << QByteArray(124, 'v') << false << nada
-            << false;
+            << false << true;
         QTest::newRow("a log write near 1 TiB, old bytes past the log's end")
             << kHFC << cercaDe1TiB << QByteArray(10, 'n') << 50LL << QByteArray(10, 'v') << false << nada
-            << false;
+            << false << true;
         QTest::newRow("fewer old bytes than the write covered")
-            << kA << 0LL << R('a') << 10LL * kL << QByteArray(10, 'v') << false << nada << false;
+            << kA << 0LL << R('a') << 10LL * kL << QByteArray(10, 'v') << false << nada << false << true;
         QTest::newRow("old length 0, the last record of a file of 10")
-            << kA << 9LL * kL << R('j') << 0LL << nada << true << nada << false;
+            << kA << 9LL * kL << R('j') << 0LL << nada << true << nada << false << false;
         QTest::newRow("no file before, the last record of a history of 3")
-            << kB << 2LL * kL << R('C') << -1LL << nada << true << nada << false;
+            << kB << 2LL * kL << R('C') << -1LL << nada << true << nada << false << false;
         QTest::newRow("a write across the end, its bytes not there now")
-            << kHFC << 40LL << QByteArray(20, 'n') << 50LL << QByteArray(10, 'v') << true << nada << false;
+            << kHFC << 40LL << QByteArray(20, 'n') << 50LL << QByteArray(10, 'v') << true << nada << false
+            << false;
         QTest::newRow("a log write near 1 TiB, the log said empty before")
-            << kHFC << cercaDe1TiB << QByteArray(10, 'n') << 0LL << nada << true << nada << false;
+            << kHFC << cercaDe1TiB << QByteArray(10, 'n') << 0LL << nada << true << nada << false << false;
         QTest::newRow("record 2^31 - 2 of a member file said one record long before")
-            << kUSR << registro2a31 << QByteArray(124, 'n') << 124LL << nada << true << nada << false;
+            << kUSR << registro2a31 << QByteArray(124, 'n') << 124LL << nada << true << nada << false
+            << false;
         QByteArray act;
         for (char c = 'a'; c < 'a' + 10; ++c)
             act += c == 'c' ? R('o') : R(c);
         QTest::newRow("genuine: a record rewritten")
-            << kA << 2LL * kL << R('c') << 10LL * kL << R('o') << true << act << false;
+            << kA << 2LL * kL << R('c') << 10LL * kL << R('o') << true << act << false << true;
         QTest::newRow("genuine: a record appended")
-            << kB << 2LL * kL << R('C') << 2LL * kL << nada << true << R('A') + R('B') << false;
+            << kB << 2LL * kL << R('C') << 2LL * kL << nada << true << R('A') + R('B') << false << true;
         QTest::newRow("genuine: a file made")
-            << kC << 0LL << R('z') << -1LL << nada << true << QByteArray("") << false;
+            << kC << 0LL << R('z') << -1LL << nada << true << QByteArray("") << false << true;
         // Crafted: what no write leaves, and a file named twice.
         QTest::newRow("no file before, a file of zeros shorter than the write left")
-            << kNSR << qint64(kL) << R('n') << -1LL << nada << true << nada << false;
+            << kNSR << qint64(kL) << R('n') << -1LL << nada << true << QByteArray("") << false << true;
         QTest::newRow("one file named twice, a write and its undoing")
-            << kUSR << 0LL << QByteArray(124, 'u') << 372LL << QByteArray(124, 'Y') << false << nada << true;
+            << kUSR << 0LL << QByteArray(124, 'u') << 372LL << QByteArray(124, 'Y') << false << nada << true
+            << true;
     }
     void devolucionImposible()
     {
@@ -1079,6 +1173,7 @@ private slots:
         QFETCH(bool, nuestro);
         QFETCH(QByteArray, queda);
         QFETCH(bool, dosVeces);
+        QFETCH(bool, devuelto);
         CarpetaPrueba c;
         QByteArray act;
         for (char x = 'a'; x < 'a' + 10; ++x)
@@ -1106,7 +1201,9 @@ private slots:
                 crecio = crecio || (antes.contains(n) && Archivos::Tamano(ruta) > antes[n].size());
             });
             const Diario::Estado estado = Diario::Recuperar(c.ruta());
-            return estado != Diario::Estado::Limpio ? 5 : crecio ? 4 : 0;
+            return estado != (devuelto ? Diario::Estado::Limpio : Diario::Estado::Fallido) ? 5
+                   : crecio                                                                ? 4
+                                                                                           : 0;
         });
         QCOMPARE(fin, 0);
         for (auto it = antes.cbegin(); it != antes.cend(); ++it) {
@@ -1115,8 +1212,8 @@ private slots:
             QCOMPARE(QFileInfo(c.en(it.key())).size(), esperado.size());
             QVERIFY2(LeerArchivo(c.en(it.key())) == esperado, qPrintable(it.key()));
         }
-        QVERIFY(!QFile::exists(c.en(kAjeno)));
-        QVERIFY(Diario::Vacio(c.ruta()));
+        QCOMPARE(QFile::exists(c.en(kAjeno)), false); // claimed, and put back or kept whole
+        QCOMPARE(Diario::Vacio(c.ruta()), devuelto);
     }
 };
 

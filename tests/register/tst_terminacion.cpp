@@ -1,4 +1,4 @@
-// A gate told to end by SIGTERM or SIGHUP ends at any moment, leaving
+// A gate told to end by SIGTERM, SIGHUP or SIGINT (Ctrl+C) ends at any moment, leaving
 // nothing behind (but, for the wait, the emptied journal of an operation it
 // made just before, which the next gates remove): while it holds Recursos' lock and goes for the shared
 // folder's (waiting for it, or just before it), also as the first process
@@ -41,6 +41,8 @@ private slots:
         QTest::addColumn<bool>("primero"); // the first process of its pid namespace
         QTest::newRow("SIGTERM waiting for the shared folder") << SIGTERM << true << false;
         QTest::newRow("SIGHUP waiting for the shared folder") << SIGHUP << true << false;
+        QTest::newRow("SIGINT (Ctrl+C) waiting for the shared folder") << SIGINT << true << false;
+        QTest::newRow("SIGINT (Ctrl+C) between the two locks") << SIGINT << false << false;
         QTest::newRow("SIGTERM between the two locks") << SIGTERM << false << false;
         QTest::newRow("SIGTERM waiting, first process of its pid namespace") << SIGTERM << true << true;
     }
