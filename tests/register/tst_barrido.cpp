@@ -434,15 +434,16 @@ private slots:
             int escrituras = 0; // pwrite64 calls before the one at hand
             for (qsizetype j = 0; j < e.llamadas.size(); ++j) {
                 const Llamada& l = e.llamadas[j];
-                // Under the sanitizers every third call: each run costs several times more there.
-                const bool tomada = !kSanitizado || j % 3 == 0;
+                // Under the sanitizers every third call (each run costs several
+                // times more there), and every sync or cut of a journal.
+                const bool deDiario =
+                    (l.nombre == "fdatasync" || l.nombre == "ftruncate" || l.nombre == "fsync") &&
+                    esDiario(l.archivo);
                 for (int f = 0; f < int(std::size(kFallas)); ++f) {
                     if (!soloFalla.isEmpty() && soloFalla != QLatin1String(kFallas[f]))
                         continue;
                     const bool doble = Falla(f) == Falla::Doble;
-                    if (!tomada || (doble && !((l.nombre == "fdatasync" || l.nombre == "ftruncate" ||
-                                                l.nombre == "fsync") &&
-                                               esDiario(l.archivo))))
+                    if (doble ? !deDiario : kSanitizado && j % 3 != 0)
                         continue;
                     QTest::addRow("%s, %s #%d (%s), %s", o.nombre, l.nombre.constData(), l.vez,
                                   qPrintable(l.archivo), kFallas[f])
@@ -456,6 +457,8 @@ private slots:
 
     void barrido()
     {
+        if (!QTest::currentDataTag())
+            QSKIP("no call of the operation to answer with that fault");
         QFETCH(int, operacion);
         QFETCH(int, falla);
         QFETCH(QByteArray, llamada);
