@@ -520,12 +520,14 @@ private slots:
         };
         // Another gate (this process) takes the lock: should it have it, the
         // files must be as the gate told. Busy, or refused with the file
-        // named, it writes nothing.
+        // named, it writes nothing. Once the gate's own lock has put the
+        // folder right it must have it, with the lock's usual wait (the gate
+        // is idle then, holding nothing).
         const auto otraPuerta = [&](const char* cuando, bool hecha, bool debeTener) {
             bool tenida = false;
             QString refusada;
             {
-                const Cerrojo ajeno(escrita, std::chrono::milliseconds(debeTener ? Plazo::Ms() : 100));
+                const Cerrojo ajeno(escrita, debeTener ? Cerrojo::kEspera : std::chrono::milliseconds(100));
                 tenida = ajeno.seguir();
                 refusada = Diario::Pendiente(escrita);
             }
