@@ -90,6 +90,7 @@
 #include <ctime>
 #include <limits>
 #include <optional>
+#include <sys/prctl.h>
 #include <sys/uio.h>
 #include <thread>
 #include <unistd.h>
@@ -208,6 +209,8 @@ int facturar(const QString& programa)
 // every millisecond: a tracer attached meanwhile sees the wait's calls.
 void esperarSenal()
 {
+    // Where only a process's ancestors may trace it (Yama), the test's tracer may too.
+    ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
     decir("espera");
     sigset_t usr1;
     sigemptyset(&usr1);

@@ -302,7 +302,8 @@ struct Ensayo {
     QString plantilla; // the folder as each run finds it
     QMap<QString, QByteArray> antes, despues;
     QList<Llamada> llamadas;
-    QString error; // why it could not be made
+    QString error;     // why it could not be made
+    QString sinRastro; // why strace cannot trace the gate here
 };
 
 // The folder an operation writes within the folder the gate is given.
@@ -386,9 +387,13 @@ class TstBarrido : public QObject {
         Puerta p(o, carpeta);
         const QString log = e->c.en(QStringLiteral("medida.log"));
         Rastro r(p.g.pid(), log, {});
-        if (!p.lista || !r.listo) {
-            e->error = QStringLiteral("strace could not attach to the gate: ") +
-                       QString::fromUtf8(r.p.readAllStandardError());
+        if (!p.lista) {
+            e->error = QStringLiteral("the gate did not start: ") + QString::fromUtf8(p.g.error());
+            return *e;
+        }
+        if (!r.listo) {
+            e->sinRastro = QStringLiteral("strace cannot attach to the gate here: ") +
+                           QString::fromUtf8(r.p.readAllStandardError());
             return *e;
         }
         p.g.senal(SIGUSR1);
@@ -429,8 +434,10 @@ private slots:
             if (!soloOperacion.isEmpty() && soloOperacion != QLatin1String(o.nombre))
                 continue;
             Ensayo& e = ensayo(o);
+            if (!e.sinRastro.isEmpty())
+                QSKIP(qPrintable(e.sinRastro));
             if (!e.error.isEmpty())
-                QSKIP(qPrintable(QStringLiteral("%1: %2").arg(o.nombre, e.error)));
+                QFAIL(qPrintable(QStringLiteral("%1: %2").arg(o.nombre, e.error)));
             int escrituras = 0; // pwrite64 calls before the one at hand
             for (qsizetype j = 0; j < e.llamadas.size(); ++j) {
                 const Llamada& l = e.llamadas[j];
