@@ -130,6 +130,22 @@ QList<Llamada> llamadasDe(const QByteArray& log)
     return r;
 }
 
+// The calls named `nombre` that strace answered with a fault in its log
+// of a run, in their order.
+QList<Llamada> inyectadas(const QByteArray& log, const QByteArray& nombre)
+{
+    QList<Llamada> r;
+    int vez = 0;
+    for (const QByteArray& l : log.split('\n')) {
+        if (!l.startsWith(nombre + '('))
+            continue;
+        ++vez;
+        if (l.contains("(INJECTED)"))
+            r.append({nombre, vez, archivoDe(QString::fromUtf8(l.mid(nombre.size() + 1)))});
+    }
+    return r;
+}
+
 bool esDiario(const QString& archivo)
 {
     return archivo.startsWith(u"Quiveral.<journal>") || archivo.startsWith(u"<journal");
@@ -426,7 +442,8 @@ private slots:
         QTest::addColumn<int>("falla");
         QTest::addColumn<QByteArray>("llamada");
         QTest::addColumn<int>("vez");
-        QTest::addColumn<int>("escritura"); // Doble: which pwrite64 fails next (its `when=`)
+        QTest::addColumn<int>("escritura");   // Doble: which pwrite64 fails next (its `when=`)
+        QTest::addColumn<QString>("archivo"); // the file the call acts on
         const QString eleccion = qEnvironmentVariable("QUIVERAL_BARRIDO");
         const QString soloOperacion = eleccion.section(u'/', 0, 0), soloFalla = eleccion.section(u'/', 1, 1);
         for (int i = 0; i < int(std::size(kOperaciones)); ++i) {
@@ -454,7 +471,7 @@ private slots:
                         continue;
                     QTest::addRow("%s, %s #%d (%s), %s", o.nombre, l.nombre.constData(), l.vez,
                                   qPrintable(l.archivo), kFallas[f])
-                        << i << f << l.nombre << l.vez << (doble ? escrituras + 1 : 0);
+                        << i << f << l.nombre << l.vez << (doble ? escrituras + 1 : 0) << l.archivo;
                 }
                 if (l.nombre == "pwrite64")
                     ++escrituras;
@@ -471,6 +488,7 @@ private slots:
         QFETCH(QByteArray, llamada);
         QFETCH(int, vez);
         QFETCH(int, escritura);
+        QFETCH(QString, archivo);
         const Operacion& o = kOperaciones[operacion];
         const Ensayo& e = ensayo(o);
         CarpetaPrueba c;
@@ -563,6 +581,14 @@ private slots:
         QVERIFY(p.g.senal(SIGUSR1));
         const Dicho dicha = Leer(p.g);
         QVERIFY2(r.soltar(), "strace did not let go of the gate");
+        // The call answered is the one the untroubled run made there.
+        const QList<Llamada> respondidas = inyectadas(LeerArchivo(log), llamada);
+        QVERIFY2(!respondidas.isEmpty() && respondidas.first().vez == vez &&
+                     respondidas.first().archivo == archivo,
+                 qPrintable(QStringLiteral("strace answered %1 #%2 (%3)")
+                                .arg(QString::fromLatin1(llamada))
+                                .arg(respondidas.isEmpty() ? 0 : respondidas.first().vez)
+                                .arg(respondidas.isEmpty() ? QString() : respondidas.first().archivo)));
         QVERIFY2(dicha.dada, p.g.error().constData());
         QVERIFY2(dicha.codigo == kHecha || dicha.codigo == kNoHecha || dicha.codigo == kOcupada,
                  qPrintable(QStringLiteral("exit code %1").arg(dicha.codigo)));
