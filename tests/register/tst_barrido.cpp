@@ -78,7 +78,18 @@ struct Llamada {
     QByteArray nombre;
     int vez = 0;
     QString archivo;
+    // A fault from this call on lasts up to this one of its kind (0: to the
+    // end): the next of its kind on something that is no file (the
+    // sanitizer's own pipe) is no call of the operation.
+    int hasta = 0;
 };
+
+// A pipe, a socket or an event counter: no file.
+bool esArchivo(const QString& archivo)
+{
+    return !archivo.startsWith(u"pipe:") && !archivo.startsWith(u"socket:") &&
+           !archivo.startsWith(u"anon_inode:");
+}
 
 // The file a call of strace's log (`-y`: each descriptor's path) acts on,
 // by its name: a journal as "Quiveral.<journal>.JRN", one made without a
@@ -102,8 +113,9 @@ QString archivoDe(const QString& argumentos)
 
 // The operation's calls in strace's log of the gate: those after the
 // signal that starts it (the wait's poll returns SIGUSR1) and before its
-// first line on standard output (the gate writes its lines with writev).
-// What it says on standard error is no call on a file.
+// first line on standard output (the gate writes its lines with writev),
+// on files: what it says on standard error, or a sanitizer's own pipe, is
+// no call of the operation.
 QList<Llamada> llamadasDe(const QByteArray& log)
 {
     static const QRegularExpression linea(QStringLiteral(R"(^(\w+)\((.*)$)"));
@@ -124,9 +136,14 @@ QList<Llamada> llamadasDe(const QByteArray& log)
             continue;
         if (l.startsWith("writev(1<"))
             break;
-        if (kLlamadas.contains(nombre) && !l.startsWith("write(2<"))
-            r.append({nombre, vez, archivoDe(m.captured(2))});
+        if (kLlamadas.contains(nombre))
+            r.append({nombre, vez, archivoDe(m.captured(2)), 0});
     }
+    for (qsizetype i = 0; i < r.size(); ++i)
+        for (qsizetype j = i + 1; j < r.size() && r[i].hasta == 0; ++j)
+            if (r[j].nombre == r[i].nombre && !esArchivo(r[j].archivo))
+                r[i].hasta = r[j].vez - 1;
+    r.removeIf([](const Llamada& l) { return !esArchivo(l.archivo); });
     return r;
 }
 
@@ -444,6 +461,7 @@ private slots:
         QTest::addColumn<int>("vez");
         QTest::addColumn<int>("escritura");   // Doble: which pwrite64 fails next (its `when=`)
         QTest::addColumn<QString>("archivo"); // the file the call acts on
+        QTest::addColumn<int>("hasta");       // EioSiempre: the last of its kind answered (0: all)
         const QString eleccion = qEnvironmentVariable("QUIVERAL_BARRIDO");
         const QString soloOperacion = eleccion.section(u'/', 0, 0), soloFalla = eleccion.section(u'/', 1, 1);
         for (int i = 0; i < int(std::size(kOperaciones)); ++i) {
@@ -471,7 +489,8 @@ private slots:
                         continue;
                     QTest::addRow("%s, %s #%d (%s), %s", o.nombre, l.nombre.constData(), l.vez,
                                   qPrintable(l.archivo), kFallas[f])
-                        << i << f << l.nombre << l.vez << (doble ? escrituras + 1 : 0) << l.archivo;
+                        << i << f << l.nombre << l.vez << (doble ? escrituras + 1 : 0) << l.archivo
+                        << l.hasta;
                 }
                 if (l.nombre == "pwrite64")
                     ++escrituras;
@@ -489,6 +508,7 @@ private slots:
         QFETCH(int, vez);
         QFETCH(int, escritura);
         QFETCH(QString, archivo);
+        QFETCH(int, hasta);
         const Operacion& o = kOperaciones[operacion];
         const Ensayo& e = ensayo(o);
         CarpetaPrueba c;
@@ -502,7 +522,9 @@ private slots:
             inyectar << QStringLiteral("inject=%1:error=EIO:when=%2").arg(n).arg(vez);
             break;
         case Falla::EioSiempre:
-            inyectar << QStringLiteral("inject=%1:error=EIO:when=%2+").arg(n).arg(vez);
+            inyectar << (hasta > 0
+                             ? QStringLiteral("inject=%1:error=EIO:when=%2..%3").arg(n).arg(vez).arg(hasta)
+                             : QStringLiteral("inject=%1:error=EIO:when=%2+").arg(n).arg(vez));
             break;
         case Falla::Enospc:
             inyectar << QStringLiteral("inject=%1:error=ENOSPC:when=%2").arg(n).arg(vez);
