@@ -18,6 +18,7 @@
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 // statx for the whole process, Qt's calls included. Qt asks statx itself
@@ -257,18 +258,54 @@ void avisarGrupo(const QString& carpeta, const QString& archivo, gid_t grupo)
         alAvisar();
 }
 
+// Whether a user of the group `grupo` who neither owns the file open on
+// `fd` nor is in its own group may write it: by the file's access ACL
+// (an entry for that group, within the mask) when it names that group, by
+// its bits for others otherwise (which an ACL's entry for others matches).
+bool escribiblePorGrupo(int fd, gid_t grupo)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    // The kernel's form of an access ACL: a version word, then entries of a
+    // tag, the permissions and an id, little-endian.
+    constexpr quint16 kGrupoNombrado = 0x08, kMascara = 0x10, kEscritura = 0x02;
+    unsigned char acl[4 + 8 * 256];
+    const ssize_t n = ::fgetxattr(fd, "system.posix_acl_access", acl, sizeof acl);
+    const auto palabra = [&acl](ssize_t i) {
+        return quint16(acl[i] | acl[i + 1] << 8);
+    };
+    std::optional<bool> porEntrada;
+    bool mascara = true;
+    for (ssize_t i = 4; n > 4 && i + 8 <= n; i += 8) {
+        const quint32 id = quint32(acl[i + 4]) | quint32(acl[i + 5]) << 8 | quint32(acl[i + 6]) << 16 |
+                           quint32(acl[i + 7]) << 24;
+        if (palabra(i) == kGrupoNombrado && id == grupo)
+            porEntrada = (palabra(i + 2) & kEscritura) != 0;
+        else if (palabra(i) == kMascara)
+            mascara = (palabra(i + 2) & kEscritura) != 0;
+    }
+    if (porEntrada)
+        return *porEntrada && mascara;
+    return (st.st_mode & S_IWOTH) != 0;
+}
+
 // Gives the file open on `fd` (`archivo`, made for the records of
 // `carpeta`) the read and write bits of the records in `ref`, plus reading
 // and writing for its maker, and their group when this user belongs to it
 // (the owner may give a file of its own to any group of its own; elsewhere
-// this fails, the file keeps the folder's or the user's group, and that is
-// told).
+// this fails and the file keeps the folder's or the user's group). Only a
+// file the gates of the records' group then cannot write is told: one that
+// everyone may write (the folder opened to every user), or that the
+// group's entry of its ACL lets them write, is not.
 void comoReferencia(int fd, const Referencia& ref, const QString& carpeta, const QString& archivo)
 {
     struct stat st;
-    if (::fstat(fd, &st) == 0 && st.st_gid != ref.grupo && ::fchown(fd, uid_t(-1), ref.grupo) != 0)
-        avisarGrupo(carpeta, archivo, ref.grupo);
+    const bool sinGrupo =
+        ::fstat(fd, &st) == 0 && st.st_gid != ref.grupo && ::fchown(fd, uid_t(-1), ref.grupo) != 0;
     ::fchmod(fd, ref.modo | S_IRUSR | S_IWUSR);
+    if (sinGrupo && !escribiblePorGrupo(fd, ref.grupo))
+        avisarGrupo(carpeta, archivo, ref.grupo);
 }
 
 } // namespace

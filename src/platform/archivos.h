@@ -68,14 +68,16 @@ std::optional<struct stat> EstadoFresco(int fd);
 // bits and the group of the folder's record files (the group where this
 // user belongs to it), plus reading and writing for its maker. Nothing when
 // the folder holds no record file. A file that cannot take the records'
-// group (this user is not in it) is told once per folder and run, by its
-// name `archivo` (see AvisoGrupo).
+// group (this user is not in it) and that the users of that group then
+// may not write (neither everyone's write bit nor an ACL entry of that
+// group lets them) is told once per folder and run, by its name `archivo`
+// (see AvisoGrupo).
 void ComoLosRegistros(int fd, const QString& carpeta, const QString& archivo = QString());
 
 // A file this gate made in a folder of record files that kept this user's
-// group, not the records' group, because this user does not belong to it:
-// the users of that group may not be able to write it (a lock file that
-// another user's gate cannot open, a journal it cannot put back). Each
+// group, not the records' group, because this user does not belong to it,
+// and that the users of that group cannot write (a lock file that another
+// user's gate cannot open, a journal it cannot put back). Each
 // folder's first such file is said once per run, on standard error at once
 // and to the operator through the notices the window shows once no lock is
 // held (taken, and so emptied, by the window). `alAvisar` runs, on the
