@@ -1,6 +1,7 @@
 #include "almacen.h"
 #include "archivoregistros.h"
 #include "archivos.h"
+#include "carpetaprivada.h"
 #include "cerrojo.h"
 #include "cerrojoajeno.h"
 #include "formatos.h"
@@ -233,6 +234,53 @@ private slots:
                  QSize(320, 240));
         QVERIFY(f.PctBoton[6]->isHidden());
         QVERIFY(f.TmrHoraFecha->isActive());
+    }
+
+    // A photo folder of the shared folder replaced by a link to a private
+    // folder of the gate's user holding photos under the names the visit
+    // uses: the entry and exit are recorded, and no photo is read from it or
+    // written, replaced or removed in it.
+    void carpetaDeFotosPorEnlace_data()
+    {
+        QTest::addColumn<QString>("carpeta");
+        for (const char* c : {"Imágenes ACT", "Imágenes USR", "Imágenes INI", "Imágenes HST"})
+            QTest::newRow(c) << QString::fromUtf8(c);
+    }
+    void carpetaDeFotosPorEnlace()
+    {
+        QFETCH(QString, carpeta);
+        Garita p;
+        p.camara = patron();
+        Form1& f = p.abrir();
+        CarpetaPrivada privada({{QStringLiteral("000042.jpg"), "privada 42"},
+                                {QStringLiteral("000001.jpg"), "privada 1"},
+                                {QStringLiteral("000002.jpg"), "privada 2"}});
+        QVERIFY(privada.valida());
+        QVERIFY(privada.enlazarEn(p.compartida() + u'/' + carpeta));
+
+        prepararEntrada(f, QStringLiteral("42"));
+        p.dialogos.responder({Respuesta::Si});
+        tecla(f.CboTarifa[1], Qt::Key_Insert);
+        QCOMPARE(p.registro(Almacen::ACT, 42).left(2), QByteArray("\xFF\xFF", 2));
+        p.reloj.avanzar(2 * 3600);
+        teclear(f.TxtCampo[0], QStringLiteral("42"));
+        tecla(f.TxtCampo[0], Qt::Key_Return);
+        p.dialogos.responder({Respuesta::Si});
+        tecla(f.focusWidget(), Qt::Key_Delete);
+        QCOMPARE(p.dialogos.cajas, (QList<Caja>{kConfirmarEntrada, kConfirmarSalida}));
+        QCOMPARE(p.registro(Almacen::ACT, 42).left(2), QByteArray(2, '\0'));
+        QCOMPARE(LeerArchivo(p.archivo(Almacen::HST)).size(), 2 * 188);
+
+        QVERIFY(privada.intacta());
+        QVERIFY(!privada.copiadaEn(p.compartida()));
+        // The photos of the folders that are no link are made as ever (a
+        // member's photo behind a link counts as one that cannot be read:
+        // the camera's is not taken in its place, as for a link at its name).
+        if (carpeta == u"Imágenes ACT" || carpeta == u"Imágenes INI")
+            QCOMPARE(leerJpeg(p.compartida() + QStringLiteral("/Imágenes HST/000002.jpg")).size(),
+                     QSize(320, 240));
+        if (carpeta != u"Imágenes USR" && carpeta != u"Imágenes ACT")
+            QVERIFY(!leerJpeg(p.compartida() + QStringLiteral("/Imágenes USR/000001.jpg")).isNull());
     }
 
     // A car that turns back: its token goes out at once and comes in again
