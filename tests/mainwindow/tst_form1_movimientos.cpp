@@ -243,12 +243,21 @@ private slots:
     void carpetaDeFotosPorEnlace_data()
     {
         QTest::addColumn<QString>("carpeta");
-        for (const char* c : {"Imágenes ACT", "Imágenes USR", "Imágenes INI", "Imágenes HST"})
-            QTest::newRow(c) << QString::fromUtf8(c);
+        QTest::addColumn<QStringList>("hechas"); // the photos in the share's photo folders afterwards
+        // No stored entry photo: the history photo has none to start from.
+        QTest::newRow("Imágenes ACT") << QStringLiteral("Imágenes ACT") << QStringList{};
+        // A member's photo behind a link counts as one that cannot be read:
+        // the camera's is not taken in its place, as for a link at its name.
+        QTest::newRow("Imágenes USR") << QStringLiteral("Imágenes USR") << QStringList{};
+        QTest::newRow("Imágenes INI") << QStringLiteral("Imágenes INI")
+                                      << QStringList{"Imágenes HST/000002.jpg", "Imágenes USR/000001.jpg"};
+        QTest::newRow("Imágenes HST") << QStringLiteral("Imágenes HST")
+                                      << QStringList{"Imágenes INI/000001.jpg", "Imágenes USR/000001.jpg"};
     }
     void carpetaDeFotosPorEnlace()
     {
         QFETCH(QString, carpeta);
+        QFETCH(QStringList, hechas);
         Garita p;
         p.camara = patron();
         Form1& f = p.abrir();
@@ -273,14 +282,15 @@ private slots:
 
         QVERIFY(privada.intacta());
         QVERIFY(!privada.copiadaEn(p.compartida()));
-        // The photos of the folders that are no link are made as ever (a
-        // member's photo behind a link counts as one that cannot be read:
-        // the camera's is not taken in its place, as for a link at its name).
-        if (carpeta == u"Imágenes ACT" || carpeta == u"Imágenes INI")
-            QCOMPARE(leerJpeg(p.compartida() + QStringLiteral("/Imágenes HST/000002.jpg")).size(),
-                     QSize(320, 240));
-        if (carpeta != u"Imágenes USR" && carpeta != u"Imágenes ACT")
-            QVERIFY(!leerJpeg(p.compartida() + QStringLiteral("/Imágenes USR/000001.jpg")).isNull());
+        // The photos of the folders that are no link are made as ever.
+        QStringList hay;
+        for (const char* c : {"Imágenes ACT", "Imágenes HST", "Imágenes INI", "Imágenes USR"}) {
+            const QString dir = p.compartida() + u'/' + QString::fromUtf8(c);
+            if (!QFileInfo(dir).isSymLink())
+                for (const QString& n : QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+                    hay << QString::fromUtf8(c) + u'/' + n;
+        }
+        QCOMPARE(hay, hechas);
     }
 
     // A car that turns back: its token goes out at once and comes in again

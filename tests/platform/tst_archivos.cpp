@@ -298,12 +298,12 @@ private slots:
         QVERIFY(compartida(propia));
         QVERIFY(llamar(propia.ruta()));
 
-        // The private folder holds what the call would reach, under the
-        // same names.
+        // The private folder holds what the call would read, replace or
+        // remove, under the same names (and no folder "nueva", which a call
+        // through the link would make).
         const QString prefijo = DentroDelEnlace(enlace, carpeta);
         CarpetaPrivada privada({{prefijo + QStringLiteral("000004.jpg"), "privada 4"},
-                                {prefijo + QStringLiteral("000009.jpg"), "privada 9"},
-                                {prefijo + QStringLiteral("nueva/000001.jpg"), "privada 1"}});
+                                {prefijo + QStringLiteral("000009.jpg"), "privada 9"}});
         QVERIFY(privada.valida());
         CarpetaPrueba c;
         QVERIFY(compartida(c));
