@@ -423,14 +423,6 @@ int AbrirCarpeta(const QString& carpeta, const QString& base)
     return abrirBajo(base, *partes, partes->size(), O_RDONLY);
 }
 
-bool EsRegular(const QString& ruta, const QString& base)
-{
-    Sitio s;
-    struct stat st;
-    return sitioDe(ruta, base, s) && ::fstatat(s.dir, s.nombre.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISREG(st.st_mode);
-}
-
 bool Quitar(const QString& ruta, const QString& base)
 {
     Sitio s;

@@ -60,8 +60,6 @@ int AbrirDescriptor(const QString& ruta, bool escritura, bool crear, const QStri
 // The folder `carpeta` (`base` itself or a folder inside it) opened for
 // reading that way; -1 with errno when it cannot be.
 int AbrirCarpeta(const QString& carpeta, const QString& base);
-// True when the path, inside `base`, names a regular file.
-bool EsRegular(const QString& ruta, const QString& base);
 // Removes the file (or link, never what it leads to) at the path inside
 // `base`; false when nothing was removed (a folder there stays).
 bool Quitar(const QString& ruta, const QString& base);

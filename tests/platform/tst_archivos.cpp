@@ -241,7 +241,7 @@ private slots:
     void carpetaPorEnlace_data()
     {
         FilasDeEnlaces({"AbrirDescriptor", "AbrirDescriptor, made", "Abrir", "Reemplazo", "Copiar from",
-                        "Copiar into", "Quitar", "EsRegular", "AbrirCarpeta", "CrearCarpeta", "BorrarCarpeta",
+                        "Copiar into", "Quitar", "AbrirCarpeta", "CrearCarpeta", "BorrarCarpeta",
                         "MoverCarpeta"});
     }
     void carpetaPorEnlace()
@@ -277,8 +277,6 @@ private slots:
                 return Archivos::Copiar(otra, foto, base, base);
             if (llamada == u"Quitar")
                 return Archivos::Quitar(foto, base);
-            if (llamada == u"EsRegular")
-                return Archivos::EsRegular(foto, base);
             if (llamada == u"AbrirCarpeta")
                 return abierto(Archivos::AbrirCarpeta(dir, base));
             if (llamada == u"CrearCarpeta")
