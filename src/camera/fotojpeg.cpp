@@ -1,11 +1,10 @@
 #include "fotojpeg.h"
 
+#include "archivos.h"
 #include "imagen.h"
 #include "jpegqt.h"
 
-#include <QFile>
-
-bool GuardarFotoJpeg(const QImage& imagen, const QString& ruta)
+bool GuardarFotoJpeg(const QImage& imagen, const QString& ruta, const QString& base)
 {
     if (imagen.isNull() || ruta.isEmpty())
         return false;
@@ -21,5 +20,8 @@ bool GuardarFotoJpeg(const QImage& imagen, const QString& ruta)
     std::vector<uint8_t> bytes;
     if (jpeg.nucleo().Codificar(bytes))
         return false;
-    return !EscribirArchivoCompleto(QFile::encodeName(ruta).toStdString(), bytes, true);
+    Archivos::Reemplazo r;
+    return r.abrir(ruta, std::nullopt, base, base) &&
+           r.escribir(QByteArrayView(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()))) &&
+           r.confirmar();
 }

@@ -21,10 +21,10 @@ void SellarFoto(QImage& foto, int xTwips, int yTwips, const QString& linea)
                linea);
 }
 
-QImage LeerFoto(const QString& ruta, QSize escala)
+QImage LeerFoto(const QString& ruta, QSize escala, const QString& base)
 {
     QFile f;
-    if (!Archivos::Abrir(f, ruta, QIODevice::ReadOnly))
+    if (!Archivos::Abrir(f, ruta, QIODevice::ReadOnly, false, base))
         return {};
     QImageReader lector(&f);
     if (escala.isValid())
@@ -32,11 +32,11 @@ QImage LeerFoto(const QString& ruta, QSize escala)
     return lector.read();
 }
 
-QImage FotoEnCaja(const QString& ruta, QSize caja)
+QImage FotoEnCaja(const QString& ruta, QSize caja, const QString& base)
 {
     if (!Existe(ruta))
         return {};
-    const QImage foto = LeerFoto(ruta);
+    const QImage foto = LeerFoto(ruta, QSize(), base);
     if (foto.isNull())
         return {};
     return foto.scaled(caja, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

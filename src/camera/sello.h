@@ -12,8 +12,10 @@ void SellarFoto(QImage& foto, int xTwips, int yTwips, const QString& linea);
 // A photo file read from a descriptor opened without following a link at
 // its name (a link there reads nothing), decoded at `escala` when that is
 // valid; null when it is missing, not a regular file or cannot be decoded.
-QImage LeerFoto(const QString& ruta, QSize escala = QSize());
+// With `base` (the shared folder) no link at the name of a folder inside it
+// is followed either (Archivos::AbrirCarpeta): such a photo reads nothing.
+QImage LeerFoto(const QString& ruta, QSize escala = QSize(), const QString& base = QString());
 
 // The whole photo file stretched over a box of `caja`; null when the file is
-// missing or cannot be read.
-QImage FotoEnCaja(const QString& ruta, QSize caja);
+// missing or cannot be read (as LeerFoto reads it).
+QImage FotoEnCaja(const QString& ruta, QSize caja, const QString& base = QString());

@@ -49,7 +49,7 @@ protected:
         case QEvent::KeyPress: {
             auto* k = static_cast<QKeyEvent*>(e);
             if (k->matches(QKeySequence::Paste)) {
-                pegar(QClipboard::Clipboard);
+                pegar(modoDePegado(*k));
                 return true;
             }
             if (!escribe(*k))
@@ -115,6 +115,16 @@ private:
         if (!caracteres_)
             return !(m & (Qt::ControlModifier | Qt::AltModifier)) && Caracteres(t) > 1;
         return !(m & Qt::ControlModifier) || (m & Qt::AltModifier);
+    }
+
+    // Where a line box of the toolkit takes a paste key's text from: the X
+    // selection for Ctrl+Shift+Insert on X11, the clipboard otherwise.
+    static QClipboard::Mode modoDePegado(const QKeyEvent& k)
+    {
+        return QGuiApplication::platformName() == u"xcb" &&
+                       k.modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) && k.key() == Qt::Key_Insert
+                   ? QClipboard::Selection
+                   : QClipboard::Clipboard;
     }
 
     void teclear(const QString& texto) { TeclearEn(caja_, texto, tecla_, pitar_); }

@@ -11,9 +11,11 @@ namespace Teclado {
 
 // Makes every way text gets into `caja` other than a typed key type it
 // through `tecla`, the box's key handler (true: the character goes in), one
-// character at a time (Teclado::Teclear): the paste keys (Ctrl+V,
-// Shift+Insert), the context menu's Paste, a middle click, a drop, an input
-// method's text and a key that types more than one character. `pitar`
+// character at a time (Teclado::Teclear): the paste keys (Ctrl+V and
+// Shift+Insert the clipboard, Ctrl+Shift+Insert the X selection, as the
+// toolkit's own line box takes them), the context menu's Paste, a middle
+// click, a drop, an input method's text and a key that types more than one
+// character. `pitar`
 // sounds for a character that no text types. `foco` is the widget that
 // gets the box's keys when that is not the box itself (an editable combo
 // box). Install it after the box's own key filter: the paste keys are taken

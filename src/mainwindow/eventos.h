@@ -51,8 +51,9 @@ inline void alPasar(QWidget* w, std::function<void()> f)
 }
 
 // A text box whose every typed character goes through a key handler first:
-// a refused key beeps, keys that type nothing (arrows, Home, Delete) edit as
-// usual, and a chord with Ctrl or Alt held never puts anything in. A paste,
+// a refused key beeps, keys that type nothing (arrows, Home, Delete and
+// Ctrl+Delete) edit as usual, and a chord with Ctrl or Alt held never puts
+// anything in. A paste,
 // a drop or an input method's text is typed through the same handler, one
 // character at a time.
 class CajaFiltrada : public QLineEdit {
@@ -81,8 +82,10 @@ protected:
             return;
         }
         if (codigo == 0) {
+            // Delete types nothing whatever is held (Shift+Delete cuts,
+            // Ctrl+Delete deletes to the end of the word): the box edits.
             const bool acorde = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
-            if (!e->text().isEmpty() && (acorde || e->text().front().isPrint()))
+            if (e->key() != Qt::Key_Delete && !e->text().isEmpty() && (acorde || e->text().front().isPrint()))
                 return;
             QLineEdit::keyPressEvent(e);
             return;

@@ -1,6 +1,7 @@
 // The camera: live preview, camera choice and connection, detail photos and
 // the photo pager.
 #include "archivoregistros.h"
+#include "archivos.h"
 #include "ayudantes.h"
 #include "camaraqt.h"
 #include "controlescamara.h"
@@ -110,10 +111,11 @@ void paginaControles(QWidget* padre, const QByteArray& id)
         PaginaControles::Mostrar(padre, *controles);
 }
 
-// The whole picture stretched over a box of `caja`; null when unreadable.
-QPixmap fotoEnCaja(const QString& ruta, QSize caja)
+// The whole picture of the shared folder `base` stretched over a box of
+// `caja`; null when unreadable.
+QPixmap fotoEnCaja(const QString& ruta, QSize caja, const QString& base)
 {
-    const QImage foto = FotoEnCaja(ruta, caja);
+    const QImage foto = FotoEnCaja(ruta, caja, base);
     return foto.isNull() ? QPixmap() : QPixmap::fromImage(foto);
 }
 
@@ -293,7 +295,7 @@ void Form1::CapturarFotoDTL()
     const QString clave = TxtCampo[1]->text();
     const auto carpeta = Fichas::CarpetaDetalle(RutaCompartida, clave, ficha);
     if (carpeta)
-        CrearCarpeta(*carpeta);
+        Archivos::CrearCarpeta(*carpeta, RutaCompartida);
 
     // The snapshot, at the photo box's size. A failed snapshot or no camera
     // chosen stores nothing: never the box's older picture.
@@ -322,15 +324,14 @@ void Form1::CapturarFotoDTL()
     const auto ruta = Fichas::FotoDetalle(RutaCompartida, clave, ficha, k);
     if (ruta) {
         // A photo of this number left from earlier goes first.
-        ArchivoRegistros::atributosNormales(*ruta);
-        QFile::remove(*ruta);
-        GuardarFotoJpeg(foto, *ruta);
+        Archivos::Quitar(*ruta, RutaCompartida);
+        GuardarFotoJpeg(foto, *ruta, RutaCompartida);
     }
     MidiWav(*s_.sonido, Ruta(QStringLiteral("Sonidos/Quiveral-2.wav")));
     if (ruta && Existe(*ruta)) {
         ImgIndicador[3]->show();
-        ImgUsuario->setPixmap(fotoEnCaja(*ruta, ImgUsuario->size()));
-        PctUsuario[0]->setPixmap(fotoEnCaja(*ruta, PctUsuario[0]->size()));
+        ImgUsuario->setPixmap(fotoEnCaja(*ruta, ImgUsuario->size(), RutaCompartida));
+        PctUsuario[0]->setPixmap(fotoEnCaja(*ruta, PctUsuario[0]->size(), RutaCompartida));
         PctUsuario[1]->show();
     }
 }
@@ -367,8 +368,8 @@ void Form1::ImgFotoDetalle_Click(int Index)
         ruta = detalle(paso.foto).value_or(QString());
     if (ruta.isEmpty() || !Existe(ruta))
         return;
-    const QPixmap pequena = fotoEnCaja(ruta, ImgUsuario->size());
-    const QPixmap grande = fotoEnCaja(ruta, PctUsuario[0]->size());
+    const QPixmap pequena = fotoEnCaja(ruta, ImgUsuario->size(), RutaCompartida);
+    const QPixmap grande = fotoEnCaja(ruta, PctUsuario[0]->size(), RutaCompartida);
     if (grande.isNull())
         return;
     ImgUsuario->setPixmap(pequena);

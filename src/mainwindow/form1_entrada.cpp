@@ -1,6 +1,7 @@
 // The entry form: its fields and their keys, Enter navigation, the token
 // load, the members and points, and the live charge, cash and change.
 #include "almacen.h"
+#include "archivos.h"
 #include "ayudantes.h"
 #include "cp1252.h"
 #include "dialogos.h"
@@ -47,10 +48,11 @@ bool visto(const QWidget* w)
     return w && !w->isHidden();
 }
 
-// The whole photo stretched over the whole box; null when it cannot be read.
-QPixmap fotoAjustada(const QString& ruta, QSize caja)
+// The whole photo of the shared folder `base` stretched over the whole box;
+// null when it cannot be read.
+QPixmap fotoAjustada(const QString& ruta, QSize caja, const QString& base)
 {
-    const QImage foto = FotoEnCaja(ruta, caja);
+    const QImage foto = FotoEnCaja(ruta, caja, base);
     return foto.isNull() ? QPixmap() : QPixmap::fromImage(foto);
 }
 
@@ -578,7 +580,7 @@ void Form1::LimpiarCampos()
         const auto carpeta = Fichas::CarpetaDetalle(RutaCompartida, TxtCampo[1]->text(), numero);
         const auto primera = Fichas::FotoDetalle(RutaCompartida, TxtCampo[1]->text(), numero, 1);
         if (carpeta && primera && Existe(*primera))
-            BorrarCarpeta(*carpeta);
+            Archivos::BorrarCarpeta(*carpeta, RutaCompartida);
     }
     // 3.
     LimpiarSeleccion();
@@ -655,7 +657,7 @@ QString Form1::EstampaSalida() const
 
 void Form1::MostrarFotoGuardada(const QString& ruta)
 {
-    const QPixmap foto = fotoAjustada(ruta, Picture2->size());
+    const QPixmap foto = fotoAjustada(ruta, Picture2->size(), RutaCompartida);
     if (!foto.isNull()) {
         Picture2->setPixmap(foto);
         LblWebCamMsg->hide();
@@ -750,7 +752,7 @@ void Form1::CargarFichaACT()
 
     PosicionFoto = 1;
     const auto primera = Fichas::FotoDetalle(RutaCompartida, clave, ficha, PosicionFoto);
-    const QPixmap foto = primera ? fotoAjustada(*primera, PctUsuario[0]->size()) : QPixmap();
+    const QPixmap foto = primera ? fotoAjustada(*primera, PctUsuario[0]->size(), RutaCompartida) : QPixmap();
     if (!foto.isNull()) {
         ImgUsuario->setPixmap(foto);
         PctUsuario[0]->setPixmap(foto);
@@ -812,7 +814,7 @@ bool Form1::BuscarUsuarioUSR()
         }
     }
     const QString ruta = Usuarios::RutaFotoUSR(RutaCompartida, UsuarioActual);
-    const QPixmap foto = fotoAjustada(ruta, PctUsuario[0]->size());
+    const QPixmap foto = fotoAjustada(ruta, PctUsuario[0]->size(), RutaCompartida);
     if (!foto.isNull()) {
         ImgUsuario->setPixmap(foto);
         PctUsuario[0]->setPixmap(foto);

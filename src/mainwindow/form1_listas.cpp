@@ -382,7 +382,7 @@ void Form1::ImprimirIndice()
         const QFileInfo fi(ruta);
         Miniatura& m = miniaturas_[ruta];
         if (m.imagen.isNull() || m.tamano != fi.size() || m.modificado != fi.lastModified()) {
-            const QImage img = LeerFoto(ruta, kCelda);
+            const QImage img = LeerFoto(ruta, kCelda, RutaCompartida);
             m = {fi.size(), fi.lastModified(), img.isNull() ? QPixmap() : QPixmap::fromImage(img)};
         }
         if (m.imagen.isNull())

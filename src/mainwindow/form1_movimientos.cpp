@@ -140,7 +140,7 @@ QImage prepararFotoEntrada(Form1& f)
             f.Picture2->show();
         }
     } else if (camara) {
-        const QImage guardada = LeerFoto(rostro);
+        const QImage guardada = LeerFoto(rostro, QSize(), f.RutaCompartida);
         if (!guardada.isNull()) {
             foto = alTamano(guardada, f.Picture2->size());
             f.PctUsuario[0]->setPixmap(QPixmap::fromImage(foto));
@@ -316,9 +316,8 @@ void Form1::GuardarFicha()
         const QString ruta = Fichas::RutaFotoACT(RutaCompartida, static_cast<int>(datos.ficha));
         // An older photo of the token goes first, so a failed write never
         // leaves an earlier visit's photo for this one.
-        ArchivoRegistros::atributosNormales(ruta);
-        QFile::remove(ruta);
-        if (GuardarFotoJpeg(foto, ruta)) {
+        Archivos::Quitar(ruta, RutaCompartida);
+        if (GuardarFotoJpeg(foto, ruta, RutaCompartida)) {
             MidiWav(*s_.sonido, Ruta(rostroGuardado ? QStringLiteral("Sonidos/Quiveral-4.wav")
                                                     : QStringLiteral("Sonidos/Quiveral-2.wav")));
             RutaFotoEntrada = ruta;
@@ -502,9 +501,8 @@ void Form1::GuardarFotoHST(qint64 numero)
             foto, 80, 35,
             Movimientos::LineaHistorial(QStringLiteral("PE"), FichaActual.PE, FichaActual.HoraEntrada));
     const QString ruta = Movimientos::RutaFotoHST(RutaCompartida, numero);
-    ArchivoRegistros::atributosNormales(ruta);
-    QFile::remove(ruta);
-    GuardarFotoJpeg(foto, ruta);
+    Archivos::Quitar(ruta, RutaCompartida);
+    GuardarFotoJpeg(foto, ruta, RutaCompartida);
 }
 
 void Form1::AvisarCarpetaOcupada(const QString& consecuencia, bool compartida)

@@ -130,10 +130,13 @@ void Form1::DatosReporte(ReporteEstado::Comun& d, const QDateTime& ahora)
     d.fecha = FechaLarga(ahora.date());
     d.marca = MarcaDecimalRegional();
     d.rutaCompartida = RutaCompartida;
-    d.existe = [](const QString& ruta) {
-        return Existe(ruta);
+    // A photo folder reached through a link is not looked into.
+    d.existe = [base = RutaCompartida](const QString& ruta) {
+        return ReportePagina::HayFoto(ruta, base);
     };
-    d.fotosEn = ReportePagina::FotosEnCarpeta;
+    d.fotosEn = [base = RutaCompartida](const QString& carpeta) {
+        return ReportePagina::FotosEnCompartida(carpeta, base);
+    };
     d.duracion = [](QStringView e, QStringView s) {
         return Cobro::CalcularTiempo(e, s).Texto;
     };

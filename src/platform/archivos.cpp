@@ -18,6 +18,7 @@
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 // statx for the whole process, Qt's calls included. Qt asks statx itself
@@ -128,6 +129,98 @@ QByteArray carpetaDe(const QByteArray& ruta)
 {
     const qsizetype barra = ruta.lastIndexOf('/');
     return barra < 0 ? QByteArray(".") : barra == 0 ? QByteArray("/") : ruta.left(barra);
+}
+
+// An absolute, cleaned path (no link is looked at).
+QString absoluta(const QString& ruta)
+{
+    return QDir::cleanPath(QDir::isAbsolutePath(ruta) ? ruta : QDir::current().absoluteFilePath(ruta));
+}
+
+// The names of the folders and file of `ruta` below `base`, in order
+// (none for `base` itself); nothing when `ruta` does not lie inside it.
+std::optional<QList<QByteArray>> partesBajo(const QString& ruta, const QString& base)
+{
+    const QString b = absoluta(base);
+    const QString r = absoluta(ruta);
+    if (r == b)
+        return QList<QByteArray>();
+    const QString prefijo = b.endsWith(u'/') ? b : b + u'/';
+    if (!r.startsWith(prefijo))
+        return std::nullopt;
+    QList<QByteArray> partes;
+    for (const QString& p : r.sliced(prefijo.size()).split(u'/')) {
+        if (p.isEmpty() || p == u"." || p == u"..")
+            return std::nullopt;
+        partes.append(QFile::encodeName(p));
+    }
+    return partes;
+}
+
+// A folder `nombre` inside the folder open on `dir`, opened without
+// following a link at its name (a link there answers ELOOP, anything else
+// that is no folder ENOTDIR). `flags`: O_PATH to pass through it only,
+// O_RDONLY to list or sync it too.
+int abrirCarpetaEn(int dir, const char* nombre, int flags)
+{
+    const int fd = ::openat(dir, nombre, flags | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0)
+        return fd;
+    const int e = errno;
+    struct stat st;
+    errno = ::fstatat(dir, nombre, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) ? ELOOP : e;
+    return -1;
+}
+
+// The first `cuantas` folders of `partes` below `base`, walked one at a
+// time from `base`; the last one opened with `flags`.
+int abrirBajo(const QString& base, const QList<QByteArray>& partes, qsizetype cuantas, int flags)
+{
+    int dir = ::open(QFile::encodeName(base).constData(),
+                     (cuantas == 0 ? flags : O_PATH) | O_DIRECTORY | O_CLOEXEC);
+    for (qsizetype i = 0; dir >= 0 && i < cuantas; ++i) {
+        const int siguiente = abrirCarpetaEn(dir, partes[i].constData(), i + 1 == cuantas ? flags : O_PATH);
+        const int e = errno;
+        ::close(dir);
+        errno = e;
+        dir = siguiente;
+    }
+    return dir;
+}
+
+// Where a file is: its folder, open (reached from the base folder as
+// AbrirCarpeta says, or as given without one), and its name in it.
+struct Sitio {
+    int dir = -1;
+    QByteArray nombre;
+    Sitio() = default;
+    Sitio(const Sitio&) = delete;
+    Sitio& operator=(const Sitio&) = delete;
+    ~Sitio()
+    {
+        if (dir >= 0)
+            ::close(dir);
+    }
+};
+bool sitioDe(const QString& ruta, const QString& base, Sitio& s, int flags = O_PATH)
+{
+    if (ruta.isEmpty())
+        return false;
+    if (base.isEmpty()) {
+        const QByteArray r = QFile::encodeName(QFileInfo(ruta).absoluteFilePath());
+        const QByteArray carpeta = carpetaDe(r);
+        s.nombre = r.mid(carpeta == "/" ? 1 : carpeta.size() + 1);
+        s.dir = ::open(carpeta.constData(), flags | O_DIRECTORY | O_CLOEXEC);
+    } else {
+        const auto partes = partesBajo(ruta, base);
+        if (!partes || partes->isEmpty()) {
+            errno = EINVAL;
+            return false;
+        }
+        s.nombre = partes->last();
+        s.dir = abrirBajo(base, *partes, partes->size() - 1, flags);
+    }
+    return s.dir >= 0 && !s.nombre.isEmpty();
 }
 
 std::atomic<bool> statxRehusado{false};
@@ -257,44 +350,86 @@ void avisarGrupo(const QString& carpeta, const QString& archivo, gid_t grupo)
         alAvisar();
 }
 
+// Whether a user of the group `grupo` who neither owns the file open on
+// `fd` nor is in its own group may write it: by the file's access ACL
+// (an entry for that group, within the mask) when it names that group, by
+// its bits for others otherwise (which an ACL's entry for others matches).
+bool escribiblePorGrupo(int fd, gid_t grupo)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    // The kernel's form of an access ACL: a version word, then entries of a
+    // tag, the permissions and an id, little-endian.
+    constexpr quint16 kGrupoNombrado = 0x08, kMascara = 0x10, kEscritura = 0x02;
+    unsigned char acl[4 + 8 * 256];
+    const ssize_t n = ::fgetxattr(fd, "system.posix_acl_access", acl, sizeof acl);
+    const auto palabra = [&acl](ssize_t i) {
+        return quint16(acl[i] | acl[i + 1] << 8);
+    };
+    std::optional<bool> porEntrada;
+    bool mascara = true;
+    for (ssize_t i = 4; n > 4 && i + 8 <= n; i += 8) {
+        const quint32 id = quint32(acl[i + 4]) | quint32(acl[i + 5]) << 8 | quint32(acl[i + 6]) << 16 |
+                           quint32(acl[i + 7]) << 24;
+        if (palabra(i) == kGrupoNombrado && id == grupo)
+            porEntrada = (palabra(i + 2) & kEscritura) != 0;
+        else if (palabra(i) == kMascara)
+            mascara = (palabra(i + 2) & kEscritura) != 0;
+    }
+    if (porEntrada)
+        return *porEntrada && mascara;
+    return (st.st_mode & S_IWOTH) != 0;
+}
+
 // Gives the file open on `fd` (`archivo`, made for the records of
 // `carpeta`) the read and write bits of the records in `ref`, plus reading
 // and writing for its maker, and their group when this user belongs to it
 // (the owner may give a file of its own to any group of its own; elsewhere
-// this fails, the file keeps the folder's or the user's group, and that is
-// told).
+// this fails and the file keeps the folder's or the user's group). Only a
+// file the gates of the records' group then cannot write is told: one that
+// everyone may write (the folder opened to every user), or that the
+// group's entry of its ACL lets them write, is not.
 void comoReferencia(int fd, const Referencia& ref, const QString& carpeta, const QString& archivo)
 {
     struct stat st;
-    if (::fstat(fd, &st) == 0 && st.st_gid != ref.grupo && ::fchown(fd, uid_t(-1), ref.grupo) != 0)
-        avisarGrupo(carpeta, archivo, ref.grupo);
+    const bool sinGrupo =
+        ::fstat(fd, &st) == 0 && st.st_gid != ref.grupo && ::fchown(fd, uid_t(-1), ref.grupo) != 0;
     ::fchmod(fd, ref.modo | S_IRUSR | S_IWUSR);
+    if (sinGrupo && !escribiblePorGrupo(fd, ref.grupo))
+        avisarGrupo(carpeta, archivo, ref.grupo);
 }
 
 } // namespace
 
-int AbrirDescriptor(const QString& ruta, bool escritura, bool crear)
+int AbrirDescriptor(const QString& ruta, bool escritura, bool crear, const QString& base)
 {
     if (ruta.isEmpty())
         return -1;
-    const QByteArray r = QFile::encodeName(ruta);
+    // Without a base the path is opened as given; with one, the file is
+    // opened in its folder, reached from the base without following links.
+    Sitio sitio;
+    if (!base.isEmpty() && !sitioDe(ruta, base, sitio))
+        return -1;
+    const int dir = base.isEmpty() ? AT_FDCWD : sitio.dir;
+    const QByteArray r = base.isEmpty() ? QFile::encodeName(ruta) : sitio.nombre;
     // O_NOFOLLOW: a link at the name is refused (ELOOP), never followed;
     // O_NONBLOCK: a FIFO or device in the file's place never holds the open.
     const int flags = (escritura ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
-    int fd = ::open(r.constData(), flags);
+    int fd = ::openat(dir, r.constData(), flags);
     if (fd < 0 && errno == ENOENT && escritura && crear) {
-        fd = ::open(r.constData(), flags | O_CREAT | O_EXCL, 0666);
+        fd = ::openat(dir, r.constData(), flags | O_CREAT | O_EXCL, 0666);
         if (fd < 0 && errno == EEXIST)
-            fd = ::open(r.constData(), flags); // made by another gate just now
+            fd = ::openat(dir, r.constData(), flags); // made by another gate just now
         else if (fd >= 0)
-            ComoLosRegistros(fd, QFile::decodeName(carpetaDe(r)), ruta);
+            ComoLosRegistros(fd, QFile::decodeName(carpetaDe(QFile::encodeName(ruta))), ruta);
     }
     if (fd < 0) {
         // Whatever stands at the name and is no regular file says so the
         // same way (a folder answers EISDIR, a FIFO with no reader ENXIO).
         const int e = errno;
         struct stat st;
-        errno = ::lstat(r.constData(), &st) == 0 && !S_ISREG(st.st_mode)
+        errno = ::fstatat(dir, r.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)
                     ? (S_ISLNK(st.st_mode) ? ELOOP : EINVAL)
                     : e;
         return -1;
@@ -313,6 +448,86 @@ int AbrirDescriptor(const QString& ruta, bool escritura, bool crear)
     if (::fstatfs(fd, &fs) == 0 && fs.f_type == FUSE_SUPER_MAGIC)
         estadoFresco(fd, "", AT_EMPTY_PATH, st);
     return fd;
+}
+
+int AbrirCarpeta(const QString& carpeta, const QString& base)
+{
+    const auto partes = partesBajo(carpeta, base);
+    if (base.isEmpty() || !partes) {
+        errno = EINVAL;
+        return -1;
+    }
+    return abrirBajo(base, *partes, partes->size(), O_RDONLY);
+}
+
+bool Quitar(const QString& ruta, const QString& base)
+{
+    Sitio s;
+    struct stat st;
+    return sitioDe(ruta, base, s) && ::fstatat(s.dir, s.nombre.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           !S_ISDIR(st.st_mode) && ::unlinkat(s.dir, s.nombre.constData(), 0) == 0;
+}
+
+bool CrearCarpeta(const QString& carpeta, const QString& base)
+{
+    Sitio s;
+    return sitioDe(carpeta, base, s) && ::mkdirat(s.dir, s.nombre.constData(), 0777) == 0;
+}
+
+namespace {
+
+// Removes the folder `nombre` inside the folder open on `padre` with all
+// it holds, never following a link (a link is removed as the entry it is);
+// folders deeper than `hondura` more levels stay.
+bool borrarCarpetaEn(int padre, const char* nombre, int hondura)
+{
+    const int fd = abrirCarpetaEn(padre, nombre, O_RDONLY);
+    if (fd < 0)
+        return false;
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return false;
+    }
+    bool ok = true;
+    while (const dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        struct stat st;
+        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            ok = false;
+        else if (S_ISDIR(st.st_mode))
+            ok = hondura > 0 && borrarCarpetaEn(fd, e->d_name, hondura - 1) && ok;
+        else
+            ok = ::unlinkat(fd, e->d_name, 0) == 0 && ok;
+    }
+    ::closedir(d);
+    return ok && ::unlinkat(padre, nombre, AT_REMOVEDIR) == 0;
+}
+
+} // namespace
+
+bool BorrarCarpeta(const QString& carpeta, const QString& base)
+{
+    Sitio s;
+    return sitioDe(carpeta, base, s) && borrarCarpetaEn(s.dir, s.nombre.constData(), 16);
+}
+
+bool MoverCarpeta(const QString& origen, const QString& destino, const QString& base)
+{
+    Sitio de, a;
+    struct stat st;
+    if (!sitioDe(origen, base, de) || !sitioDe(destino, base, a) ||
+        ::fstatat(de.dir, de.nombre.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    if (::renameat2(de.dir, de.nombre.constData(), a.dir, a.nombre.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    // A file system that cannot refuse to replace in the rename itself:
+    // looked at first.
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    return ::fstatat(a.dir, a.nombre.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
+           ::renameat(de.dir, de.nombre.constData(), a.dir, a.nombre.constData()) == 0;
 }
 
 bool Sincronizar(int fd, const QString& ruta)
@@ -356,10 +571,10 @@ bool NoExiste(const QString& ruta)
     return !ruta.isEmpty() && ::lstat(QFile::encodeName(ruta).constData(), &st) != 0 && errno == ENOENT;
 }
 
-bool Abrir(QFile& f, const QString& ruta, QIODevice::OpenMode modo, bool crear)
+bool Abrir(QFile& f, const QString& ruta, QIODevice::OpenMode modo, bool crear, const QString& base)
 {
     const bool escritura = modo & QIODevice::WriteOnly;
-    const int fd = AbrirDescriptor(ruta, escritura, crear);
+    const int fd = AbrirDescriptor(ruta, escritura, crear, base);
     if (fd < 0)
         return false;
     const int fl = ::fcntl(fd, F_GETFL);
@@ -664,7 +879,7 @@ Reemplazo::~Reemplazo()
 }
 
 bool Reemplazo::abrir(const QString& ruta, std::optional<QFileDevice::Permissions> permisos,
-                      const QString& registros)
+                      const QString& registros, const QString& base)
 {
     cancelar();
     if (ruta.isEmpty())
@@ -672,12 +887,14 @@ bool Reemplazo::abrir(const QString& ruta, std::optional<QFileDevice::Permission
     ruta_ = ruta;
     ok_ = true;
     conHueco_ = false;
-    const QByteArray r = QFile::encodeName(QFileInfo(ruta).absoluteFilePath());
-    carpeta_ = carpetaDe(r);
-    nombre_ = r.mid(carpeta_.size() == 1 && carpeta_ == "/" ? 1 : carpeta_.size() + 1);
-    dir_ = ::open(carpeta_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_ < 0)
+    carpeta_ = carpetaDe(QFile::encodeName(QFileInfo(ruta).absoluteFilePath()));
+    // The folder is kept open: the new file is made, renamed and synced in
+    // it, whatever is put at the folder's name meanwhile.
+    Sitio sitio;
+    if (!sitioDe(ruta, base, sitio, O_RDONLY))
         return false;
+    nombre_ = sitio.nombre;
+    dir_ = std::exchange(sitio.dir, -1);
     // What stands at the name: nothing, or a regular file (a link there is
     // not followed, and the rename below replaces the name, never a target).
     struct stat viejo;
@@ -782,13 +999,13 @@ void Reemplazo::cancelar()
     temporal_.clear();
 }
 
-bool Copiar(const QString& origen, const QString& destino, const QString& registros)
+bool Copiar(const QString& origen, const QString& destino, const QString& registros, const QString& base)
 {
-    const int fd = AbrirDescriptor(origen, false, false);
+    const int fd = AbrirDescriptor(origen, false, false, base);
     if (fd < 0)
         return false;
     Reemplazo r;
-    bool ok = r.abrir(destino, std::nullopt, registros);
+    bool ok = r.abrir(destino, std::nullopt, registros, base);
     QByteArray bloque(64 * 1024, Qt::Uninitialized);
     while (ok) {
         const ssize_t n = ::read(fd, bloque.data(), size_t(bloque.size()));

@@ -34,11 +34,46 @@ bool NoExiste(const QString& ruta);
 // process's umask: in a folder that an administrator opened to the users
 // of several gates, through a common group or to everyone, every one of
 // them can write what another one made.
-bool Abrir(QFile& f, const QString& ruta, QIODevice::OpenMode modo, bool crear = false);
+// With `base` (see AbrirCarpeta), the file's folder is reached from `base`
+// without following a link at any folder's name.
+bool Abrir(QFile& f, const QString& ruta, QIODevice::OpenMode modo, bool crear = false,
+           const QString& base = QString());
 // The same as a descriptor (O_NONBLOCK still set); -1 with errno when the
 // path holds a link (ELOOP), anything else that is not a regular file
 // (EINVAL) or the open fails.
-int AbrirDescriptor(const QString& ruta, bool escritura, bool crear);
+int AbrirDescriptor(const QString& ruta, bool escritura, bool crear, const QString& base = QString());
+
+// Folders inside a shared folder. Whoever may write the shared folder may
+// put a link in place of any folder inside it (a photo folder, a detail
+// folder) that leads to a private folder of this gate's user. A path below
+// a base folder `base` (the shared folder) is therefore reached one folder
+// at a time from `base`, each opened relative to the one before with
+// O_NOFOLLOW | O_DIRECTORY, and its file is opened, made, renamed or
+// removed relative to the last one's descriptor: a link at the name of any
+// folder inside `base` is refused (ELOOP) like a link at a file's name.
+// `base` itself is opened as given (an administrator may reach the shared
+// folder through a link). Every call here that takes a `base` works this
+// way; with an empty `base` the path's own folder is opened as given (only
+// the file's name is guarded), and a path that does not lie inside a
+// non-empty `base` is refused (EINVAL).
+//
+// The folder `carpeta` (`base` itself or a folder inside it) opened for
+// reading that way; -1 with errno when it cannot be.
+int AbrirCarpeta(const QString& carpeta, const QString& base);
+// Removes the file (or link, never what it leads to) at the path inside
+// `base`; false when nothing was removed (a folder there stays).
+bool Quitar(const QString& ruta, const QString& base);
+// Makes the folder `carpeta` inside `base` (one level: its parent must be
+// there); false when it was not made (something already stands there).
+bool CrearCarpeta(const QString& carpeta, const QString& base);
+// Removes the folder `carpeta` inside `base` with all it holds; a link
+// inside it is removed as a link, never followed. False when the folder is
+// not there (or is a link) or anything in it stayed.
+bool BorrarCarpeta(const QString& carpeta, const QString& base);
+// Renames the folder `origen` to `destino`, both inside `base`; false, with
+// both names as they were, when `origen` is no folder or anything stands at
+// `destino`.
+bool MoverCarpeta(const QString& origen, const QString& destino, const QString& base);
 
 // Syncs what was written to the file open on `fd` (its data, and its size)
 // down to the disk, or to the server of a network share; false when that
@@ -68,14 +103,16 @@ std::optional<struct stat> EstadoFresco(int fd);
 // bits and the group of the folder's record files (the group where this
 // user belongs to it), plus reading and writing for its maker. Nothing when
 // the folder holds no record file. A file that cannot take the records'
-// group (this user is not in it) is told once per folder and run, by its
-// name `archivo` (see AvisoGrupo).
+// group (this user is not in it) and that the users of that group then
+// may not write (neither everyone's write bit nor an ACL entry of that
+// group lets them) is told once per folder and run, by its name `archivo`
+// (see AvisoGrupo).
 void ComoLosRegistros(int fd, const QString& carpeta, const QString& archivo = QString());
 
 // A file this gate made in a folder of record files that kept this user's
-// group, not the records' group, because this user does not belong to it:
-// the users of that group may not be able to write it (a lock file that
-// another user's gate cannot open, a journal it cannot put back). Each
+// group, not the records' group, because this user does not belong to it,
+// and that the users of that group cannot write (a lock file that another
+// user's gate cannot open, a journal it cannot put back). Each
 // folder's first such file is said once per run, on standard error at once
 // and to the operator through the notices the window shows once no lock is
 // held (taken, and so emptied, by the window). `alAvisar` runs, on the
@@ -181,9 +218,10 @@ public:
     Reemplazo& operator=(const Reemplazo&) = delete;
 
     // `registros`: the folder whose record files give the new file its
-    // mode and group (by default the file's own folder).
+    // mode and group (by default the file's own folder). `base`: see
+    // AbrirCarpeta.
     bool abrir(const QString& ruta, std::optional<QFileDevice::Permissions> permisos = std::nullopt,
-               const QString& registros = QString());
+               const QString& registros = QString(), const QString& base = QString());
     bool escribir(QByteArrayView bytes);
     // Leaves the next `n` bytes unwritten: a hole, which reads as zeros and
     // takes no room on a file system that keeps holes.
@@ -208,8 +246,10 @@ private:
 // into a temporary file beside `destino` that is synced and renamed over
 // it; the copy takes the mode and group of the records of `registros` (by
 // default `destino`'s folder). False, with `destino` as it was, when
-// either name holds anything but a regular file or any step failed.
-bool Copiar(const QString& origen, const QString& destino, const QString& registros = QString());
+// either name holds anything but a regular file or any step failed. With
+// `base`, both lie inside it and are reached as AbrirCarpeta says.
+bool Copiar(const QString& origen, const QString& destino, const QString& registros = QString(),
+            const QString& base = QString());
 
 // The fault seam. While a fault is set, writes to files whose path ends
 // with `archivo` (every file when it is empty) fail as the fault says:

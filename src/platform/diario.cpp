@@ -279,17 +279,18 @@ bool mismoArchivo(const struct stat& a, const struct stat& b)
 }
 
 // Whether the file at `ruta` is the one open on `fd` (asked of the file
-// system afresh: on a FUSE view, a rename made by another path is seen);
-// nothing when a stat of either failed otherwise than by the name being
-// gone: that is the disk's answer, which says nothing of another gate.
+// system afresh: on a FUSE view, a rename made by another path is seen,
+// and there the open file itself may answer that it is gone); nothing when
+// a stat of either failed otherwise: that is the disk's answer, which says
+// nothing of another gate.
 std::optional<bool> enSuNombreSegun(int fd, const QString& ruta)
 {
-    const auto abierto = Archivos::EstadoFresco(fd);
-    if (!abierto)
-        return std::nullopt;
     const auto actual = Archivos::EstadoFresco(ruta);
     if (!actual)
         return errno == ENOENT ? std::optional<bool>(false) : std::nullopt;
+    const auto abierto = Archivos::EstadoFresco(fd);
+    if (!abierto)
+        return errno == ENOENT || errno == ESTALE ? std::optional<bool>(false) : std::nullopt;
     return mismoArchivo(*abierto, *actual);
 }
 
@@ -727,11 +728,19 @@ Examen examinar(const QString& carpeta, const Escritura& e)
         }
         return viejos ? Hallados::Viejos : Hallados::Escritos;
     };
+    // A file to be changed must open for writing now (not a file made
+    // immutable or read-only since): otherwise nothing is changed at all.
     const auto segun = [&](const std::optional<Hallados>& h, Paso paso) -> Examen {
         if (!h)
             return {Paso::Nada, Deshecho::Fallo, *tamano};
         if (*h == Hallados::Ajenos)
             return {Paso::Nada, Deshecho::Ajeno, *tamano};
+        if (paso == Paso::Reescribir || paso == Paso::Cortar) {
+            const int fd = Archivos::AbrirDescriptor(ruta, true, false);
+            if (fd < 0)
+                return {Paso::Nada, Deshecho::Fallo, *tamano};
+            ::close(fd);
+        }
         return {paso, Deshecho::Hecho, *tamano};
     };
     if (fin <= e.tamano) {

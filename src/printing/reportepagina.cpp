@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
 #include <array>
@@ -333,11 +334,12 @@ QString NombreFoto(qint64 numero)
     return nombreFoto(numero, b).toString();
 }
 
-std::vector<qint32> FotosEnCarpeta(const QString& carpeta)
+namespace {
+
+// The photo numbers in the folder open on `fd` (closed here).
+std::vector<qint32> fotosEn(int fd)
 {
     std::vector<qint32> numeros;
-    const int fd =
-        ::open(QFile::encodeName(carpeta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return numeros;
     DIR* dir = ::fdopendir(fd);
@@ -379,6 +381,32 @@ std::vector<qint32> FotosEnCarpeta(const QString& carpeta)
     ::closedir(dir);
     std::sort(numeros.begin(), numeros.end());
     return numeros;
+}
+
+} // namespace
+
+std::vector<qint32> FotosEnCarpeta(const QString& carpeta)
+{
+    return fotosEn(
+        ::open(QFile::encodeName(carpeta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+}
+
+std::vector<qint32> FotosEnCompartida(const QString& carpeta, const QString& base)
+{
+    return fotosEn(Archivos::AbrirCarpeta(carpeta, base));
+}
+
+bool HayFoto(const QString& ruta, const QString& base)
+{
+    const QFileInfo fi(ruta);
+    const int fd = Archivos::AbrirCarpeta(fi.path(), base);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    const bool hay =
+        ::fstatat(fd, QFile::encodeName(fi.fileName()).constData(), &st, 0) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return hay;
 }
 
 Fotos::Fotos(const QString& rutaCompartida, Listar listar, std::function<bool(const QString&)> existe)

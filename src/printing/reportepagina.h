@@ -108,6 +108,13 @@ QString NombreFoto(qint64 numero);
 // to one) whose name is the photo file name of a number, read from one
 // listing of the folder. Nothing when the folder cannot be read.
 std::vector<qint32> FotosEnCarpeta(const QString& carpeta);
+// The same for a folder inside the shared folder `base`: nothing either when
+// a link stands at the name of any folder inside it on the way
+// (Archivos::AbrirCarpeta).
+std::vector<qint32> FotosEnCompartida(const QString& carpeta, const QString& base);
+// Whether the photo at `ruta`, inside the shared folder `base`, is there as
+// FotosEnCarpeta lists it.
+bool HayFoto(const QString& ruta, const QString& base);
 
 // The photo cells of one report. The shared folder's path and each photo
 // folder's link text are made once. Whether a photo is there comes from one

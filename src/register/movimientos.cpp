@@ -31,14 +31,6 @@ std::optional<RegistroACT> leerFicha(const QString& compartida, qint64 ficha)
     return c.registro;
 }
 
-bool borrarArchivo(const QString& ruta)
-{
-    if (!QFile::exists(ruta))
-        return false;
-    ArchivoRegistros::atributosNormales(ruta);
-    return QFile::remove(ruta);
-}
-
 } // namespace
 
 RegistroACT CompletarEntrada(const RegistroACT& leido, const DatosEntrada& d, const QString& estampaEntrada)
@@ -251,8 +243,9 @@ bool BorrarFotoACT(const QString& compartida, qint64 ficha)
 {
     if (ficha < 1 || ficha > std::numeric_limits<int>::max())
         return false;
+    // Removed in its folder, reached without following a link.
     const QString ruta = Fichas::RutaFotoACT(compartida, static_cast<int>(ficha));
-    return Existe(ruta) && borrarArchivo(ruta);
+    return Existe(ruta) && Archivos::Quitar(ruta, compartida);
 }
 
 QString NombreCarpetaSalida(const QString& clave, const QString& porteria, const QDateTime& momento)
@@ -276,10 +269,12 @@ Detalle CerrarCarpetaDetalle(const QString& compartida, const QString& clave, qi
     if (!DentroDeCarpeta(destino, base))
         return Detalle::Rechazada;
     const QString foto = *carpeta + u'/' + TextoFicha(ficha);
+    // Moved or removed in Imágenes DTL, reached without following a link
+    // at any folder's name: a link there moves and removes nothing.
     if (Existe(foto + QStringLiteral("-1.jpg")))
-        return MoverCarpeta(*carpeta, destino) ? Detalle::Movida : Detalle::Intacta;
+        return Archivos::MoverCarpeta(*carpeta, destino, compartida) ? Detalle::Movida : Detalle::Intacta;
     if (Existe(foto + QStringLiteral("-0.jpg")))
-        return BorrarCarpeta(*carpeta) ? Detalle::Borrada : Detalle::Intacta;
+        return Archivos::BorrarCarpeta(*carpeta, compartida) ? Detalle::Borrada : Detalle::Intacta;
     return Detalle::Intacta;
 }
 

@@ -197,11 +197,12 @@ void CopiarFotosUSR(const QString& compartida, qint32 usuario, bool primeraVisit
     if (usuario <= 0 || rutaFotoEntrada.isEmpty())
         return;
     // Copied as every new file of the shared folder is made (no other gate
-    // ever finds half a photo), never through a link at either name, with
-    // the mode and group of the shared folder's records.
+    // ever finds half a photo), never through a link at either name or at
+    // the name of any folder inside the shared folder, with the mode and
+    // group of the shared folder's records.
     if (primeraVisita)
-        Archivos::Copiar(rutaFotoEntrada, RutaFotoINI(compartida, usuario), compartida);
-    Archivos::Copiar(rutaFotoEntrada, RutaFotoUSR(compartida, usuario), compartida);
+        Archivos::Copiar(rutaFotoEntrada, RutaFotoINI(compartida, usuario), compartida, compartida);
+    Archivos::Copiar(rutaFotoEntrada, RutaFotoUSR(compartida, usuario), compartida, compartida);
 }
 
 qint32 CargarPuntosUSR(const QString& compartida, qint32 usuario)

@@ -24,13 +24,14 @@ constexpr int kArriba = 34; // top of the list
 constexpr double kMaximoLinea = 999999999.0;
 
 // The character a key types into a quantity box: Enter 13, the code of its
-// character (-1 for one no box takes); 0 for a key left to the box (Tab, or
-// one that types nothing).
+// character (-1 for one no box takes); 0 for a key left to the box (Tab,
+// Delete with whatever is held, which edits though X gives it the text DEL,
+// or one that types nothing).
 int teclaAscii(const QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
         return Teclado::kEnter;
-    if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab)
+    if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab || e->key() == Qt::Key_Delete)
         return 0;
     return Teclado::CodigoTexto(e->text());
 }

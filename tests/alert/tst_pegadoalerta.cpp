@@ -10,6 +10,30 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <functional>
+
+namespace {
+
+// Opens the alert window and runs `accion` on its box `caja`; the window is
+// closed afterwards.
+bool conCaja(int caja, const std::function<void(const CajaPegado&)>& accion)
+{
+    Puerta p;
+    Form1& f = p.arrancarQuieta();
+    bool abierta = false;
+    QTimer::singleShot(0, &f, [&] {
+        Form9* v = f.VentanaAlerta;
+        if (!v || !QTest::qWaitForWindowActive(v, Plazo::Ms()))
+            return;
+        abierta = true;
+        accion({v->TxtCall[caja], v->TxtCall[caja]});
+        v->reject();
+    });
+    f.MostrarForm9();
+    return abierta;
+}
+
+} // namespace
 
 class TstPegadoAlerta : public QObject {
     Q_OBJECT
@@ -34,19 +58,21 @@ private slots:
         QFETCH(int, caja);
         QFETCH(QString, pegado);
         QFETCH(QString, queda);
-        Puerta p;
-        Form1& f = p.arrancarQuieta();
-        bool abierta = false;
-        QTimer::singleShot(0, &f, [&] {
-            Form9* v = f.VentanaAlerta;
-            if (!v || !QTest::qWaitForWindowActive(v, Plazo::Ms()))
-                return;
-            abierta = true;
-            ComprobarPegado({v->TxtCall[caja], v->TxtCall[caja]}, pegado, queda);
-            v->reject();
-        });
-        f.MostrarForm9();
-        QVERIFY(abierta);
+        QVERIFY(conCaja(caja, [&](const CajaPegado& c) { ComprobarPegado(c, pegado, queda); }));
+    }
+
+    // Ctrl+Delete in a box of the alert window deletes to the end of the
+    // word, as the toolkit's box does.
+    void borrarPalabra_data()
+    {
+        QTest::addColumn<int>("caja");
+        QTest::newRow("subject") << 0;
+        QTest::newRow("address") << 2;
+    }
+    void borrarPalabra()
+    {
+        QFETCH(int, caja);
+        QVERIFY(conCaja(caja, [](const CajaPegado& c) { ComprobarBorrarPalabra(c, QStringLiteral("12")); }));
     }
 };
 

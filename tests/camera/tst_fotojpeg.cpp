@@ -1,3 +1,4 @@
+#include "carpetaprivada.h"
 #include "fotojpeg.h"
 #include "jpegqt.h"
 #include "lectorjpeg.h"
@@ -139,6 +140,53 @@ private slots:
                                                        : QSize(64, 48));
         QVERIFY(Cerca(leida.pixel(leida.width() / 2, 1), qRgb(220, 20, 20)));
         QVERIFY(leer(enlace).isNull());
+    }
+
+    // A photo of the shared folder whose folder, or a folder above it
+    // inside the shared folder, is a link to a private folder of the gate's
+    // user holding photos under the same names: nothing is read from it or
+    // written into it. The same calls work on the folders themselves.
+    void carpetaPorEnlace_data()
+    {
+        FilasDeEnlaces({"GuardarFotoJpeg", "LeerFoto", "LeerFoto, scaled", "FotoEnCaja"});
+    }
+    void carpetaPorEnlace()
+    {
+        QFETCH(QString, enlace);
+        QFETCH(QString, carpeta);
+        QFETCH(QString, llamada);
+        const QImage azul = RojoArribaAzulAbajo(QImage::Format_RGB32).copy(0, 12, 32, 12);
+        // The call on the photo 000004.jpg of `carpeta` in the shared folder
+        // `base`: the photo it read, or wrote (read back); null for none.
+        const auto llamar = [&](const QString& base) {
+            const QString foto = base + u'/' + carpeta + QStringLiteral("/000004.jpg");
+            if (llamada == u"GuardarFotoJpeg")
+                return GuardarFotoJpeg(azul, foto, base) ? QImage(foto) : QImage();
+            return llamada == u"LeerFoto"     ? LeerFoto(foto, QSize(), base)
+                   : llamada == u"FotoEnCaja" ? FotoEnCaja(foto, QSize(64, 48), base)
+                                              : LeerFoto(foto, QSize(16, 12), base);
+        };
+        QTemporaryDir propia;
+        QVERIFY(QDir().mkpath(propia.filePath(carpeta)));
+        QVERIFY(GuardarFotoJpeg(azul, propia.filePath(carpeta + QStringLiteral("/000004.jpg"))));
+        const QImage leida = llamar(propia.path());
+        QVERIFY(!leida.isNull());
+        QVERIFY(Cerca(leida.pixel(leida.width() / 2, leida.height() / 2), qRgb(20, 20, 220)));
+
+        // Red photos in the private folder, under the names the call uses.
+        const QImage rojo = RojoArribaAzulAbajo(QImage::Format_RGB32).copy(0, 0, 32, 12);
+        QTemporaryDir hecha;
+        QVERIFY(GuardarFotoJpeg(rojo, hecha.filePath(QStringLiteral("rojo.jpg"))));
+        const QString prefijo = DentroDelEnlace(enlace, carpeta);
+        CarpetaPrivada privada(
+            {{prefijo + QStringLiteral("000004.jpg"), Leer(hecha.filePath(QStringLiteral("rojo.jpg")))}});
+        QVERIFY(privada.valida());
+        QTemporaryDir c;
+        QVERIFY(QDir().mkpath(c.filePath(carpeta)));
+        QVERIFY(privada.enlazarEn(c.filePath(enlace)));
+        QVERIFY(llamar(c.path()).isNull());
+        QVERIFY(privada.intacta());
+        QVERIFY(!privada.copiadaEn(c.path()));
     }
 
     void noGuarda()

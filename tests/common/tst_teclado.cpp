@@ -48,6 +48,7 @@ private slots:
         QTest::newRow("delete") << int(Qt::Key_Delete) << 0 << QString("\x7f") << 0;
         QTest::newRow("shift+delete")
             << int(Qt::Key_Delete) << int(Qt::ShiftModifier) << QString("\x7f") << 0;
+        QTest::newRow("ctrl+delete") << int(Qt::Key_Delete) << ctrl << QString("\x7f") << 0;
     }
     void codigoTecla()
     {

@@ -296,11 +296,13 @@ private slots:
             ::chmod(lck.constData(), 0600);
     }
 
-    // The gate's user is not in the group of the shared folder's records
-    // (this thread acts as such a user): the lock file the start makes there
-    // keeps the user's own group, and one box says so, naming the file and
-    // the group, once the start is over (never under a lock: the scripted
-    // boxes stop the test then). The gate works on, and says nothing more.
+    // The gate's user is not in the group of the shared folder's records,
+    // its own and writable for the group only (this thread acts as such a
+    // user): the lock file the start makes there keeps the user's own group,
+    // which the group's other users cannot write, and one box says so,
+    // naming the file and the group, once the start is over (never under a
+    // lock: the scripted boxes stop the test then). The gate works on, and
+    // says nothing more.
     void grupoSinPermiso()
     {
         if (::geteuid() != 0)
@@ -314,8 +316,8 @@ private slots:
                 Almacen::CrearArchivoCDB(multimedia));
         QVERIFY(QFile::remove(multimedia + u'/' + Cerrojo::kArchivo));
         for (const QString& r : QDir(multimedia).entryList(QDir::Files))
-            QVERIFY(::chown(QFile::encodeName(multimedia + u'/' + r).constData(), 0, kGrupo) == 0 &&
-                    ::chmod(QFile::encodeName(multimedia + u'/' + r).constData(), 0666) == 0);
+            QVERIFY(::chown(QFile::encodeName(multimedia + u'/' + r).constData(), kUsuario, kGrupo) == 0 &&
+                    ::chmod(QFile::encodeName(multimedia + u'/' + r).constData(), 0660) == 0);
         for (const QString& c : {p.programa(), multimedia, p.escritorio.ruta()})
             QVERIFY(::chmod(QFile::encodeName(c).constData(), 0777) == 0);
 
@@ -351,7 +353,7 @@ private slots:
         struct stat st;
         QVERIFY(::lstat(QFile::encodeName(multimedia + u'/' + Cerrojo::kArchivo).constData(), &st) == 0);
         QCOMPARE(st.st_gid, kSuGrupo);
-        QCOMPARE(st.st_mode & 07777, 0666u);
+        QCOMPARE(st.st_mode & 07777, 0660u);
     }
 };
 

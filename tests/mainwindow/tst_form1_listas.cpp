@@ -1,9 +1,11 @@
+#include "carpetaprivada.h"
 #include "form5.h"
 #include "formatos.h"
 #include "listas_prueba.h"
 #include "plazo.h"
 #include "ventana.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QCursor>
 #include <QLineEdit>
@@ -357,6 +359,54 @@ private slots:
                             compartida(p) + QStringLiteral("/Imágenes ACT/000007.jpg")));
         f.ActivarMonitorGuardado(QStringLiteral("0"));
         QVERIFY(f.ImgFicha[0]->pixmap().isNull());
+    }
+
+    // A photo folder of the shared folder replaced by a link to a private
+    // folder of the gate's user holding green photos under the names of the
+    // listed visits: no cell and no preview shows any of them.
+    void carpetaDeFotosPorEnlace_data()
+    {
+        QTest::addColumn<QString>("carpeta");
+        QTest::newRow("entry photos") << QStringLiteral("Imágenes ACT");
+        QTest::newRow("history photos") << QStringLiteral("Imágenes HST");
+    }
+    void carpetaDeFotosPorEnlace()
+    {
+        QFETCH(QString, carpeta);
+        Puerta p;
+        Form1& f = abrir(p);
+        fichaAdentro(p, 7, "10:00  (13/12/2026)");
+        const qint32 n = salidaHST(p, 4, "08:00  (13/12/2026)", "09:00  (13/12/2026)");
+        p.reloj.momento = QDateTime(kHoy, QTime(10, 25, 59));
+        QImage verde(320, 240, QImage::Format_RGB32);
+        verde.fill(Qt::green);
+        QByteArray jpeg;
+        QBuffer b(&jpeg);
+        QVERIFY(b.open(QIODevice::WriteOnly) && verde.save(&b, "JPG"));
+        CarpetaPrivada privada({{QStringLiteral("000007.jpg"), jpeg},
+                                {QStringLiteral("%1.jpg").arg(n, 6, 10, QLatin1Char('0')), jpeg}});
+        QVERIFY(privada.valida());
+        QVERIFY(privada.enlazarEn(compartida(p) + u'/' + carpeta));
+        const auto conVerde = [](const QPixmap& m) {
+            const QImage im = m.toImage();
+            for (int y = 0; y < im.height(); ++y)
+                for (int x = 0; x < im.width(); ++x)
+                    if (const QColor c(im.pixel(x, y)); c.green() > 150 && c.red() < 100 && c.blue() < 100)
+                        return true;
+            return false;
+        };
+
+        // The token inside, then the visit that has left, on one page.
+        f.ActivarMonitorGuardado(QStringLiteral("0"));
+        f.ListaRegistros.agregar(*LeerRegistro<RegistroACT>(Almacen::En(compartida(p), Almacen::HST), n));
+        f.NumRegistros = 2;
+        f.ImprimirIndice();
+        for (int k = 0; k < 2; ++k) {
+            QVERIFY2(!conVerde(f.ImgFicha[k]->pixmap()), qPrintable(QString::number(k)));
+            pasar(f.ImgFicha[k]);
+            QVERIFY2(!conVerde(f.Picture2->pixmap()), qPrintable(QString::number(k)));
+        }
+        QVERIFY(privada.intacta());
     }
 
     void vistaPrevia()

@@ -1,6 +1,7 @@
 #include "almacen.h"
 #include "archivoregistros.h"
 #include "archivos.h"
+#include "carpetaprivada.h"
 #include "cerrojo.h"
 #include "cerrojoajeno.h"
 #include "formatos.h"
@@ -233,6 +234,63 @@ private slots:
                  QSize(320, 240));
         QVERIFY(f.PctBoton[6]->isHidden());
         QVERIFY(f.TmrHoraFecha->isActive());
+    }
+
+    // A photo folder of the shared folder replaced by a link to a private
+    // folder of the gate's user holding photos under the names the visit
+    // uses: the entry and exit are recorded, and no photo is read from it or
+    // written, replaced or removed in it.
+    void carpetaDeFotosPorEnlace_data()
+    {
+        QTest::addColumn<QString>("carpeta");
+        QTest::addColumn<QStringList>("hechas"); // the photos in the share's photo folders afterwards
+        // No stored entry photo: the history photo has none to start from.
+        QTest::newRow("Imágenes ACT") << QStringLiteral("Imágenes ACT") << QStringList{};
+        // A member's photo behind a link counts as one that cannot be read:
+        // the camera's is not taken in its place, as for a link at its name.
+        QTest::newRow("Imágenes USR") << QStringLiteral("Imágenes USR") << QStringList{};
+        QTest::newRow("Imágenes INI") << QStringLiteral("Imágenes INI")
+                                      << QStringList{"Imágenes HST/000002.jpg", "Imágenes USR/000001.jpg"};
+        QTest::newRow("Imágenes HST") << QStringLiteral("Imágenes HST")
+                                      << QStringList{"Imágenes INI/000001.jpg", "Imágenes USR/000001.jpg"};
+    }
+    void carpetaDeFotosPorEnlace()
+    {
+        QFETCH(QString, carpeta);
+        QFETCH(QStringList, hechas);
+        Garita p;
+        p.camara = patron();
+        Form1& f = p.abrir();
+        CarpetaPrivada privada({{QStringLiteral("000042.jpg"), "privada 42"},
+                                {QStringLiteral("000001.jpg"), "privada 1"},
+                                {QStringLiteral("000002.jpg"), "privada 2"}});
+        QVERIFY(privada.valida());
+        QVERIFY(privada.enlazarEn(p.compartida() + u'/' + carpeta));
+
+        prepararEntrada(f, QStringLiteral("42"));
+        p.dialogos.responder({Respuesta::Si});
+        tecla(f.CboTarifa[1], Qt::Key_Insert);
+        QCOMPARE(p.registro(Almacen::ACT, 42).left(2), QByteArray("\xFF\xFF", 2));
+        p.reloj.avanzar(2 * 3600);
+        teclear(f.TxtCampo[0], QStringLiteral("42"));
+        tecla(f.TxtCampo[0], Qt::Key_Return);
+        p.dialogos.responder({Respuesta::Si});
+        tecla(f.focusWidget(), Qt::Key_Delete);
+        QCOMPARE(p.dialogos.cajas, (QList<Caja>{kConfirmarEntrada, kConfirmarSalida}));
+        QCOMPARE(p.registro(Almacen::ACT, 42).left(2), QByteArray(2, '\0'));
+        QCOMPARE(LeerArchivo(p.archivo(Almacen::HST)).size(), 2 * 188);
+
+        QVERIFY(privada.intacta());
+        QVERIFY(!privada.copiadaEn(p.compartida()));
+        // The photos of the folders that are no link are made as ever.
+        QStringList hay;
+        for (const char* c : {"Imágenes ACT", "Imágenes HST", "Imágenes INI", "Imágenes USR"}) {
+            const QString dir = p.compartida() + u'/' + QString::fromUtf8(c);
+            if (!QFileInfo(dir).isSymLink())
+                for (const QString& n : QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+                    hay << QString::fromUtf8(c) + u'/' + n;
+        }
+        QCOMPARE(hay, hechas);
     }
 
     // A car that turns back: its token goes out at once and comes in again

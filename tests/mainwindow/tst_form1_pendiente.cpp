@@ -126,9 +126,10 @@ private slots:
     // Another gate killed during the exit of token 7, after it appended to
     // the points log and closed the token, while this gate's operator
     // confirms an entry; the points log cannot be written now (immutable) or
-    // a folder stands at its name. The entry's box names the points log, and
-    // a token's load says the folder is busy. Once the file can be written
-    // again, the next load puts that exit back and the entry goes through.
+    // a folder stands at its name. Nothing of that exit is put back; the
+    // entry's box names the points log, and a token's load says the folder
+    // is busy. Once the file can be written again, the next load puts all of
+    // that exit back and the entry goes through.
     void archivoQueNoSeDevuelve_data()
     {
         QTest::addColumn<bool>("carpeta");
@@ -176,12 +177,12 @@ private slots:
                  (QList<Caja>{kConfirmarEntrada, Imposible(Almacen::CRD), Ocupada(7, Almacen::CRD)}));
         QCOMPARE(p.dialogos.inesperadas, 0);
         QVERIFY(p.sonido.sonidos.isEmpty());
-        // Nothing of the entry; of the killed exit, all but the points log put back.
+        // Nothing of the entry; nothing of the killed exit put back either
+        // (its journal, whole or not at all, stays whole).
         const auto despues = Registros(p);
         for (const QString& n : kRegistros)
-            if (n != Almacen::ACT)
-                QVERIFY2(despues.value(n) == antes.value(n), qPrintable(n));
-        QCOMPARE(LeerRegistro<RegistroACT>(p.act(), 7)->Ocupada, qint16(-1));
+            QVERIFY2(despues.value(n) == antes.value(n), qPrintable(n));
+        QCOMPARE(LeerRegistro<RegistroACT>(p.act(), 7)->Ocupada, qint16(0));
         QCOMPARE(LeerRegistro<RegistroACT>(p.act(), 8)->Ocupada, qint16(0));
 
         // The file can be written again: the killed exit is put back first.

@@ -90,6 +90,18 @@ std::pair<QLineEdit*, QWidget*> prepararCaja(Garita& p, Form1& f, int caja)
     }
 }
 
+// Makes `caja` ready in a gate of its own and checks it with `comprobar`;
+// nothing done there asks a question.
+void enCaja(int caja, const std::function<void(const CajaPegado&)>& comprobar)
+{
+    Garita p;
+    Form1& f = p.abrir();
+    const auto [e, foco] = prepararCaja(p, f, caja);
+    QVERIFY(e && e->isVisible() && !e->isReadOnly());
+    comprobar({e, foco});
+    QCOMPARE(p.dialogos.cajas.size(), 0);
+}
+
 } // namespace
 
 class TstPegadoEntrada : public QObject {
@@ -248,11 +260,62 @@ private slots:
         QFETCH(int, caja);
         QFETCH(QString, pegado);
         QFETCH(QString, queda);
+        enCaja(caja, [&](const CajaPegado& c) { ComprobarPegado(c, pegado, queda); });
+    }
+
+    // Ctrl+Delete in every filtered box deletes to the end of the word, as
+    // the toolkit's box does.
+    void borrarPalabra_data()
+    {
+        QTest::addColumn<int>("caja");
+        for (int caja = FichaEnReposo; caja <= Etiqueta; ++caja)
+            QTest::addRow("%s", nombreCaja(caja)) << caja;
+    }
+    void borrarPalabra()
+    {
+        QFETCH(int, caja);
+        enCaja(caja, [](const CajaPegado& c) { ComprobarBorrarPalabra(c, QStringLiteral("12")); });
+    }
+
+    // With a token prepared for its entry (PLACA) or shown for its exit
+    // (the cash), Ctrl+Shift+Insert pastes the X selection and Ctrl+Delete
+    // deletes, and neither asks; Insert or Delete alone asks to save or to
+    // take the token out, and the token stays as it was when told no.
+    void teclasDeTextoNoPreguntan_data()
+    {
+        QTest::addColumn<int>("caja");
+        QTest::addColumn<int>("tecla");
+        QTest::addColumn<QString>("pregunta");
+        QTest::newRow("entry, Insert") << int(Dato) << int(Qt::Key_Insert) << kConfirmarEntrada.texto;
+        QTest::newRow("exit, Delete") << int(EfectivoSalida) << int(Qt::Key_Delete) << kConfirmarSalida.texto;
+    }
+    void teclasDeTextoNoPreguntan()
+    {
+        QFETCH(int, caja);
+        QFETCH(int, tecla);
+        QFETCH(QString, pregunta);
         Garita p;
         Form1& f = p.abrir();
         const auto [e, foco] = prepararCaja(p, f, caja);
-        QVERIFY(e && e->isVisible() && !e->isReadOnly());
-        ComprobarPegado({e, foco}, pegado, queda);
+        QVERIFY(e && e->isVisible());
+        const int ficha = caja == Dato ? 5 : 7;
+        const qint16 ocupada = LeerRegistro<RegistroACT>(p.act(), ficha)->Ocupada;
+        e->setFocus();
+        e->selectAll();
+        QVERIFY(PegarPor(ViaPegado::CtrlShiftInsert, e, foco, QStringLiteral("90")));
+        QCOMPARE(e->text(), QStringLiteral("90"));
+        e->setCursorPosition(1);
+        QTest::sendKeyEvent(QTest::Click, foco, Qt::Key_Delete, QString(QChar(0x7F)), Qt::ControlModifier);
+        QCOMPARE(e->text(), QStringLiteral("9"));
+        QCOMPARE(p.dialogos.cajas.size(), 0);
+
+        p.dialogos.responder({Respuesta::No});
+        QTest::sendKeyEvent(QTest::Click, foco, Qt::Key(tecla),
+                            tecla == Qt::Key_Delete ? QString(QChar(0x7F)) : QString(), Qt::NoModifier);
+        QCOMPARE(p.dialogos.cajas.size(), 1);
+        QCOMPARE(p.dialogos.cajas[0].texto, pregunta);
+        QCOMPARE(p.dialogos.inesperadas, 0);
+        QCOMPARE(LeerRegistro<RegistroACT>(p.act(), ficha)->Ocupada, ocupada);
     }
 
     // The search window's token box takes digits only: a middle click with

@@ -1,9 +1,11 @@
 // The file layer and links: a record swapped, again and again, for a link
 // to a file outside the folder while a gate makes it writable or replaces
-// it; and the readers, which never open a file through a link at its name,
-// with statx or without it.
+// it; the readers, which never open a file through a link at its name,
+// with statx or without it; and the calls on a path inside a shared folder,
+// which never pass through a link at any folder's name.
 #include "archivos.h"
 #include "cambiador.h"
+#include "carpetaprivada.h"
 #include "guion.h"
 
 #include <QDateTime>
@@ -230,6 +232,85 @@ private slots:
         QCOMPARE(int(st.st_mode & 07777), nuevo);
         if (root && registros >= 0)
             QCOMPARE(st.st_gid, kGrupo);
+    }
+
+    // Every call on a path inside the shared folder works on a folder there
+    // and refuses one whose name, or the name of a folder above it inside
+    // the shared folder, holds a link to a private folder of the gate's
+    // user: it reads, makes, replaces, removes and moves nothing there.
+    void carpetaPorEnlace_data()
+    {
+        FilasDeEnlaces({"AbrirDescriptor", "AbrirDescriptor, made", "Abrir", "Reemplazo", "Copiar from",
+                        "Copiar into", "Quitar", "AbrirCarpeta", "CrearCarpeta", "BorrarCarpeta",
+                        "MoverCarpeta"});
+    }
+    void carpetaPorEnlace()
+    {
+        QFETCH(QString, enlace);
+        QFETCH(QString, carpeta);
+        QFETCH(QString, llamada);
+        // The call on the folder `carpeta` of the shared folder `base`; true
+        // when it did what it was asked.
+        const auto llamar = [&](const QString& base) {
+            const QString dir = base + u'/' + carpeta;
+            const QString foto = dir + QStringLiteral("/000004.jpg");
+            const QString otra = base + QStringLiteral("/Imágenes USR/000001.jpg");
+            const auto abierto = [](int fd) {
+                return fd >= 0 && ::close(fd) == 0;
+            };
+            if (llamada == u"AbrirDescriptor")
+                return abierto(Archivos::AbrirDescriptor(foto, false, false, base));
+            if (llamada == u"AbrirDescriptor, made")
+                return abierto(
+                    Archivos::AbrirDescriptor(dir + QStringLiteral("/000009.jpg"), true, true, base));
+            if (llamada == u"Abrir") {
+                QFile f;
+                return Archivos::Abrir(f, foto, QIODevice::ReadWrite, false, base);
+            }
+            if (llamada == u"Reemplazo") {
+                Archivos::Reemplazo r;
+                return r.abrir(foto, std::nullopt, base, base) && r.escribir("nueva") && r.confirmar();
+            }
+            if (llamada == u"Copiar from")
+                return Archivos::Copiar(foto, otra, base, base);
+            if (llamada == u"Copiar into")
+                return Archivos::Copiar(otra, foto, base, base);
+            if (llamada == u"Quitar")
+                return Archivos::Quitar(foto, base);
+            if (llamada == u"AbrirCarpeta")
+                return abierto(Archivos::AbrirCarpeta(dir, base));
+            if (llamada == u"CrearCarpeta")
+                return Archivos::CrearCarpeta(dir + QStringLiteral("/nueva"), base);
+            if (llamada == u"BorrarCarpeta")
+                return Archivos::BorrarCarpeta(dir, base);
+            return Archivos::MoverCarpeta(dir, base + QStringLiteral("/Imágenes DTL/ABC0004 P1"), base);
+        };
+        const auto compartida = [&](const CarpetaPrueba& c) {
+            return QDir().mkpath(c.en(carpeta)) && QDir().mkpath(c.en(QStringLiteral("Imágenes USR"))) &&
+                   QDir().mkpath(c.en(QStringLiteral("Imágenes DTL"))) &&
+                   EscribirArchivo(c.en(carpeta + QStringLiteral("/000004.jpg")), "propia") &&
+                   EscribirArchivo(c.en(QStringLiteral("Imágenes USR/000001.jpg")), "miembro");
+        };
+        // On the folders themselves, the call works.
+        CarpetaPrueba propia;
+        QVERIFY(compartida(propia));
+        QVERIFY(llamar(propia.ruta()));
+
+        // The private folder holds what the call would read, replace or
+        // remove, under the same names (and no folder "nueva", which a call
+        // through the link would make).
+        const QString prefijo = DentroDelEnlace(enlace, carpeta);
+        CarpetaPrivada privada({{prefijo + QStringLiteral("000004.jpg"), "privada 4"},
+                                {prefijo + QStringLiteral("000009.jpg"), "privada 9"}});
+        QVERIFY(privada.valida());
+        CarpetaPrueba c;
+        QVERIFY(compartida(c));
+        QVERIFY(privada.enlazarEn(c.en(enlace)));
+        QVERIFY(!llamar(c.ruta()));
+        QVERIFY(privada.intacta());
+        QVERIFY(!privada.copiadaEn(c.ruta()));
+        QVERIFY(QFileInfo(c.en(enlace)).isSymLink());
+        QCOMPARE(LeerArchivo(c.en(QStringLiteral("Imágenes USR/000001.jpg"))), QByteArray("miembro"));
     }
 };
 

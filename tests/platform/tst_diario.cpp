@@ -608,6 +608,8 @@ private slots:
         QTest::newRow("file made: the first page new, the rest not written")
             << kC << -1LL << nuevo + cero << true;
         QTest::newRow("file made: a byte neither") << kC << -1LL << 'x' + nuevo.first(147) + cero << false;
+        QTest::newRow("file made: cut short inside the record (a short write)")
+            << kC << -1LL << nuevo.first(100) << true;
     }
     void desgarrado()
     {

@@ -286,6 +286,23 @@ private slots:
         QVERIFY(p.conForm8([&](Form8& v) { ComprobarPegado(abrirCaja(v, caja), pegado, queda); }));
     }
 
+    // Ctrl+Delete in every filtered box deletes to the end of the word, as
+    // the toolkit's box of its class does.
+    void borrarPalabra_data()
+    {
+        QTest::addColumn<int>("caja");
+        for (int caja = Tamano; caja <= Cabecera; ++caja)
+            QTest::addRow("%s", nombreCajaFactura(caja)) << caja;
+    }
+    void borrarPalabra()
+    {
+        QFETCH(int, caja);
+        Garita p;
+        p.abrir();
+        QVERIFY(
+            p.conForm8([&](Form8& v) { ComprobarBorrarPalabra(abrirCaja(v, caja), QStringLiteral("12")); }));
+    }
+
     // An ESC pasted into the prefix, the end mark of its field, used to be
     // stored and to cut the prefix when the file was read again: none goes
     // in, and the prefix saved is read back whole.

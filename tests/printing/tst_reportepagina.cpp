@@ -1,6 +1,7 @@
 #include "archivos.h"
 #include "bytes.h"
 #include "cambiador.h"
+#include "carpetaprivada.h"
 #include "cp1252.h"
 #include "guion.h"
 #include "limiteescritura.h"
@@ -291,6 +292,37 @@ private slots:
         QCOMPARE(FotosEnCarpeta(dir), esperado);
         QVERIFY(FotosEnCarpeta(carpeta.en(QStringLiteral("NoHay"))).empty());
         QVERIFY(FotosEnCarpeta(dir + QStringLiteral("/000042.jpg")).empty());
+    }
+
+    // A photo folder of the shared folder, or the folder above it, replaced
+    // by a link to a private folder of the gate's user: the report lists
+    // and links none of its photos. The same folder that is no link is
+    // listed.
+    void fotosPorCarpetaEnlazada_data()
+    {
+        QTest::addColumn<QString>("enlace");
+        QTest::newRow("photo folder") << QStringLiteral("Imágenes HST");
+        QTest::newRow("folder above") << QStringLiteral("Fotos");
+    }
+    void fotosPorCarpetaEnlazada()
+    {
+        QFETCH(QString, enlace);
+        const QString base = carpeta.en(QStringLiteral("Compartida ") + enlace);
+        const QString dir = base + QStringLiteral("/Fotos/Imágenes HST");
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(EscribirArchivo(dir + QStringLiteral("/000042.jpg"), "jpg"));
+        QCOMPARE(FotosEnCompartida(dir, base), std::vector<qint32>{42});
+        QVERIFY(HayFoto(dir + QStringLiteral("/000042.jpg"), base));
+
+        const bool arriba = enlace == u"Fotos";
+        CarpetaPrivada privada(
+            {{(arriba ? QStringLiteral("Imágenes HST/") : QString()) + QStringLiteral("000042.jpg"),
+              "privada"}});
+        QVERIFY(privada.valida());
+        QVERIFY(privada.enlazarEn(arriba ? base + QStringLiteral("/Fotos") : dir));
+        QVERIFY(FotosEnCarpeta(dir) == std::vector<qint32>{42}); // a plain listing follows it
+        QVERIFY(FotosEnCompartida(dir, base).empty());
+        QVERIFY(!HayFoto(dir + QStringLiteral("/000042.jpg"), base));
     }
 
     void nombreFoto_data()

@@ -125,15 +125,15 @@ private slots:
 
         // The other user's gate: every operation done, under the lock (a
         // folder used without it, or whose lock does not exclude, is said on
-        // standard error; so is its journal, which cannot take the records'
-        // group, root's, once per run).
+        // standard error). Its journal cannot take the records' group,
+        // root's, but everyone may write it: nothing is said of it.
         const QString otro = QLatin1String(kOtro);
         const Resultado segundos[] = {entrada(otro, 3, QStringLiteral("CCC3")), salida(otro, 2),
                                       entrada(otro, 4, QStringLiteral("AAA1")), salida(otro, 3)};
         for (const Resultado& r : segundos) {
             QCOMPARE(r.codigo, 0);
             QVERIFY2(!r.error.contains("bloqueo"), r.error.constData());
-            QCOMPARE(r.error.count("Quiveral: no se pudo dar al archivo"), 1);
+            QCOMPARE(r.error.count("Quiveral: no se pudo dar al archivo"), 0);
         }
 
         // All of it in the files: tokens 1 to 3 out, 4 inside; three

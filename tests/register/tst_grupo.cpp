@@ -10,6 +10,10 @@
 // and exits under the lock, and a gate killed half way through an exit is
 // put back by the other user's gate.
 //
+// The README's recipes (a common group, or everything writable for
+// everyone) with two users: a file one gate made is told only when the
+// other's cannot write it.
+//
 // Read-only records (0444): a second gate of the user who made the lock
 // file still takes the lock.
 #include "almacen.h"
@@ -69,10 +73,14 @@ public:
     const QString& nombre(int i) const { return nombres_[i]; }
     uid_t uid(int i) const { return ::getpwnam(qPrintable(nombres_[i]))->pw_uid; }
     gid_t gid() const { return ::getgrnam(qPrintable(grupo_))->gr_gid; }
-    // What runs a program as user `i`, with its groups.
-    QStringList como(int i) const
+    gid_t gidPropio(int i) const { return ::getpwnam(qPrintable(nombres_[i]))->pw_gid; }
+    const QString& grupo() const { return grupo_; }
+    // What runs a program as user `i`, with its groups (or with its own
+    // group only, as a user not yet in the common one).
+    QStringList como(int i, bool conGrupos = true) const
     {
-        return {"setpriv", "--reuid=" + nombres_[i], "--regid=" + nombres_[i], "--init-groups", "--"};
+        return {"setpriv", "--reuid=" + nombres_[i], "--regid=" + nombres_[i],
+                conGrupos ? "--init-groups" : "--clear-groups", "--"};
     }
 
 private:
@@ -235,39 +243,89 @@ private slots:
         }
     }
 
-    // A gate whose user is not in the records' group (root's records, open
-    // to everyone): the files it makes there (the lock file, its journal, a
-    // new record file) keep its own group. Each run says so once, on
-    // standard error, naming the first such file and the records' group,
-    // and works on.
-    void sinElGrupoDeLosRegistros()
+    // The administrator's two recipes of the README, applied to a folder
+    // whose first gate (the first user's) made it and its records with the
+    // usual umask; then that user's gate, run without the records' group,
+    // and the second user's (in the group for the group recipe) make an
+    // entry and an exit each. A file a gate made is told only when the
+    // other user's gate cannot write it, and exactly then that gate cannot
+    // take the folder's lock: once per run, on standard error, naming the
+    // run's first such file (the lock file, then a journal) and the group.
+    void recetas_data()
     {
+        QTest::addColumn<QString>("receta"); // run in the folder
+        QTest::addColumn<bool>("avisado");
+        const QString todos =
+            QStringLiteral("chmod -R a+rwX . && find . -type d -exec setfacl -m d:o::rwX {} +");
+        const QString grupo = QStringLiteral("chgrp -R %1 . && chmod -R g+rwX .");
+        const QString setgid = QStringLiteral(" && find . -type d -exec chmod g+s {} +");
+        const QString acl = QStringLiteral(" && find . -type d -exec setfacl -m d:g:%1:rwX {} +");
+        QTest::newRow("everything writable for everyone") << todos << false;
+        QTest::newRow("the group's") << grupo + setgid + acl << false;
+        QTest::newRow("the group's, no setgid bit (its default ACL)") << grupo + acl << false;
+        QTest::newRow("the group's, no setgid bit and no default ACL") << grupo << true;
+    }
+    void recetas()
+    {
+        QFETCH(QString, receta);
+        QFETCH(bool, avisado);
         const Usuarios& u = *usuarios_;
-        const QString ruta = base(QStringLiteral("ajeno")) + QStringLiteral("/Multimedia");
+        const bool conGrupo = receta.startsWith(QStringLiteral("chgrp"));
+        const QString ruta =
+            base(QString::fromLatin1(QTest::currentDataTag())) + QStringLiteral("/Multimedia");
         QVERIFY(Preparar(ruta));
-        QVERIFY(Poner(ruta, 0, 0, 0666, 0777));
-        const QString grupo = QString::fromLocal8Bit(::getgrgid(0)->gr_name);
-        const QList<std::pair<QStringList, QString>> pasos{
-            {{"entrada", ruta, "--ficha", "1", "--clave", "AAA1"}, ruta + u'/' + Cerrojo::kArchivo},
-            {{"salida", ruta, "--ficha", "1"}, QString()}, // its journal, of a name of its own
+        QVERIFY(Poner(ruta, u.uid(0), u.gidPropio(0), 0644, 0755) &&
+                CambiarDueno(ruta, u.uid(0), u.gidPropio(0)));
+        QProcess administrador;
+        administrador.setWorkingDirectory(ruta);
+        administrador.start(QStringLiteral("sh"), {"-c", conGrupo ? receta.arg(u.grupo()) : receta});
+        QVERIFY(administrador.waitForFinished(Plazo::Ms()) && administrador.exitCode() == 0);
+
+        struct Paso {
+            int usuario;
+            QStringList argumentos;
+            QString avisa; // the file named when told; empty: its journal
         };
-        for (const auto& [argumentos, archivo] : pasos) {
-            const Resultado r = Puerta(programa_, u.como(0), argumentos);
-            QVERIFY2(r.final == Codigo(0), qPrintable(argumentos.join(u' ') + u' ' + r.error));
+        const QList<Paso> pasos{
+            {0, {"entrada", ruta, "--ficha", "1", "--clave", "AAA1"}, ruta + u'/' + Cerrojo::kArchivo},
+            {0, {"salida", ruta, "--ficha", "1"}, QString()},
+            {1, {"entrada", ruta, "--ficha", "2", "--clave", "BBB2"}, QString()},
+            {1, {"salida", ruta, "--ficha", "2"}, QString()},
+        };
+        for (const Paso& p : pasos) {
+            const Resultado r =
+                Puerta(programa_, u.como(p.usuario, conGrupo && p.usuario == 1), p.argumentos);
+            const QString donde = p.argumentos.join(u' ') + u' ' + r.error;
+            // The second user's gate, where the files the first made are
+            // not its to write: it cannot take the lock (and cannot add to
+            // the new-member register either: its entry is not registered).
+            const bool fuera = avisado && p.usuario == 1;
+            QVERIFY2(SinBloqueo(r.error) == fuera, qPrintable(donde));
+            QVERIFY2(fuera || r.final == Codigo(0), qPrintable(donde));
             QList<QByteArray> dichas;
             for (const QByteArray& l : r.error.split('\n'))
                 if (l.contains("el grupo"))
                     dichas << l;
-            QCOMPARE(dichas.size(), 1);
-            const QByteArray nombre =
-                QFile::encodeName(archivo.isEmpty() ? ruta + QStringLiteral("/Quiveral.") : archivo);
-            QVERIFY2(dichas[0].contains("\"" + nombre) &&
-                         dichas[0].contains("\"" + grupo.toLocal8Bit() + "\""),
-                     dichas[0].constData());
+            // Only the first user's gate lacks the group of the records.
+            const bool aviso = avisado && p.usuario == 0;
+            QVERIFY2(dichas.size() == (aviso ? 1 : 0), qPrintable(donde));
+            if (aviso) {
+                const QByteArray nombre =
+                    QFile::encodeName(p.avisa.isEmpty() ? ruta + QStringLiteral("/Quiveral.") : p.avisa);
+                QVERIFY2(dichas[0].contains("\"" + nombre) &&
+                             dichas[0].contains("\"" + u.grupo().toLocal8Bit() + "\""),
+                         dichas[0].constData());
+            }
         }
+        // The lock file the first user's gate made: the second user may
+        // write it exactly when nothing was told.
+        const QString cerrojo = ruta + u'/' + Cerrojo::kArchivo;
         struct stat st;
-        QVERIFY(::lstat(QFile::encodeName(ruta + u'/' + Cerrojo::kArchivo).constData(), &st) == 0);
-        QCOMPARE(st.st_gid, ::getpwnam(qPrintable(u.nombre(0)))->pw_gid);
+        QVERIFY(::lstat(QFile::encodeName(cerrojo).constData(), &st) == 0);
+        QCOMPARE(st.st_uid, u.uid(0));
+        const Final escribible =
+            PuertaViva(QStringLiteral("test"), {"-w", cerrojo}, u.como(1, conGrupo)).esperarFin(Plazo::Ms());
+        QCOMPARE(escribible, Codigo(avisado ? 1 : 0));
     }
 
     // Read-only records (of root, or of the gates' user): the first gate

@@ -2,6 +2,7 @@
 #include "archivoregistros.h"
 #include "archivos.h"
 #include "ayudantes.h"
+#include "carpetaprivada.h"
 #include "cerrojo.h"
 #include "cerrojoajeno.h"
 #include "codigos.h"
@@ -986,6 +987,45 @@ private slots:
         QVERIFY(QDir(s.en(QStringLiteral("XYZ0012"))).exists());
         if (resultado == int(Detalle::Movida))
             QVERIFY(QFile::exists(dtl + u'/' + quedan.first() + QStringLiteral("/0012-2.jpg")));
+    }
+
+    // The exit's photo folders replaced by a link to a private folder of
+    // the gate's user holding photos under the same names: the detail
+    // folder is neither moved nor removed (a link at its own name is
+    // refused as a folder outside Imágenes DTL), the entry photo not
+    // removed, and nothing in the private folder changes.
+    void carpetaDeDetallePorEnlace_data()
+    {
+        QTest::addColumn<QString>("enlace"); // the folder of the share that is a link
+        QTest::addColumn<QString>("foto");   // the photo the exit finds
+        QTest::addColumn<int>("resultado");
+        for (const char* foto : {"0012-1.jpg", "0012-0.jpg"}) {
+            QTest::addRow("Imágenes DTL, %s", foto)
+                << QStringLiteral("Imágenes DTL") << QString::fromLatin1(foto) << int(Detalle::Intacta);
+            QTest::addRow("detail folder, %s", foto) << QStringLiteral("Imágenes DTL/XYZ7890012")
+                                                     << QString::fromLatin1(foto) << int(Detalle::Rechazada);
+        }
+        QTest::newRow("Imágenes ACT, entry photo")
+            << QStringLiteral("Imágenes ACT") << QStringLiteral("000012.jpg") << -1;
+    }
+    void carpetaDeDetallePorEnlace()
+    {
+        QFETCH(QString, enlace);
+        QFETCH(QString, foto);
+        QFETCH(int, resultado);
+        Compartida s;
+        const bool arriba = enlace == u"Imágenes DTL";
+        CarpetaPrivada privada({{(arriba ? QStringLiteral("XYZ7890012/") : QString()) + foto, "privada"}});
+        QVERIFY(privada.valida());
+        QVERIFY(privada.enlazarEn(s.en(enlace)));
+        if (resultado < 0)
+            QVERIFY(!BorrarFotoACT(s.ruta, 12));
+        else
+            QCOMPARE(int(CerrarCarpetaDetalle(s.ruta, QStringLiteral("XYZ789"), 12, QStringLiteral("01"),
+                                              QDateTime(QDate(2026, 12, 13), QTime(17, 45, 0)))),
+                     resultado);
+        QVERIFY(privada.intacta());
+        QVERIFY(QFileInfo(s.en(enlace)).isSymLink());
     }
 
     void salidaVencida_data()

@@ -2,8 +2,10 @@
 #include "archivoregistros.h"
 #include "archivos.h"
 #include "cambiador.h"
+#include "carpetaprivada.h"
 #include "cerrojo.h"
 #include "diario.h"
+#include "fichas.h"
 #include "guion.h"
 #include "usuarios.h"
 
@@ -338,6 +340,38 @@ private slots:
             QCOMPARE(QDir(m_ + QString::fromUtf8(d))
                          .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                      QStringList{QStringLiteral("000007.jpg")});
+    }
+
+    // A photo folder of the shared folder replaced by a link to a private
+    // folder of the gate's user holding photos under the same names: the
+    // member's photos are copied from no photo of it and into none of it.
+    // The copy into a folder that is no link is made all the same.
+    void carpetaCambiadaPorEnlace_data()
+    {
+        QTest::addColumn<QString>("carpeta");
+        QTest::newRow("entry photos") << QStringLiteral("Imágenes ACT");
+        QTest::newRow("member photos") << QStringLiteral("Imágenes USR");
+        QTest::newRow("first-visit photos") << QStringLiteral("Imágenes INI");
+    }
+    void carpetaCambiadaPorEnlace()
+    {
+        QFETCH(QString, carpeta);
+        const QString foto = Fichas::RutaFotoACT(m_, 4);
+        QVERIFY(EscribirArchivo(foto, "foto de entrada"));
+        CarpetaPrivada privada(
+            {{QStringLiteral("000004.jpg"), "privada 4"}, {QStringLiteral("000008.jpg"), "privada 8"}});
+        QVERIFY(privada.valida());
+        QVERIFY(privada.enlazarEn(en(carpeta)));
+
+        Usuarios::CopiarFotosUSR(m_, 8, true, foto);
+        QVERIFY(privada.intacta());
+        QVERIFY(!privada.copiadaEn(m_));
+        // Into a photo folder that is no link: the entry photo's bytes, or
+        // nothing when the entry photo is behind the link.
+        for (const QString& copia : {Usuarios::RutaFotoINI(m_, 8), Usuarios::RutaFotoUSR(m_, 8)})
+            if (!copia.contains(carpeta))
+                QCOMPARE(LeerArchivo(copia),
+                         carpeta == u"Imágenes ACT" ? QByteArray() : QByteArray("foto de entrada"));
     }
 
     // A member whose first-visit record is missing (a crash came between

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 #include <optional>
 #include <utility>
@@ -60,11 +61,11 @@ inline const char* NombreTecla(TeclaPegar tecla)
     return tecla == TeclaPegar::CtrlV ? "Ctrl+V" : "Shift+Insert";
 }
 
-// Every way a paste comes in: the two keys, the box's menu, a middle click
-// with the X selection.
-enum class ViaPegado { CtrlV, ShiftInsert, Menu, ClicCentral };
+// Every way a paste comes in: the two keys of the clipboard, the box's
+// menu, a middle click and Ctrl+Shift+Insert with the X selection.
+enum class ViaPegado { CtrlV, ShiftInsert, Menu, ClicCentral, CtrlShiftInsert };
 inline constexpr ViaPegado kViasPegado[] = {ViaPegado::CtrlV, ViaPegado::ShiftInsert, ViaPegado::Menu,
-                                            ViaPegado::ClicCentral};
+                                            ViaPegado::ClicCentral, ViaPegado::CtrlShiftInsert};
 
 inline const char* NombreVia(ViaPegado via)
 {
@@ -75,8 +76,10 @@ inline const char* NombreVia(ViaPegado via)
         return "Shift+Insert";
     case ViaPegado::Menu:
         return "menu";
-    default:
+    case ViaPegado::ClicCentral:
         return "middle click";
+    default:
+        return "Ctrl+Shift+Insert";
     }
 }
 
@@ -100,8 +103,11 @@ inline const std::pair<const char*, QString> kPegadosImpropios[] = {
 // keys `foco` gets (an editable combo box; `caja` itself otherwise).
 inline bool PegarPor(ViaPegado via, QWidget* caja, QWidget* foco, const QString& texto)
 {
-    const bool seleccion = via == ViaPegado::ClicCentral;
+    const bool seleccion = via == ViaPegado::ClicCentral || via == ViaPegado::CtrlShiftInsert;
     if (!PonerEnX(texto, seleccion ? QClipboard::Selection : QClipboard::Clipboard))
+        return false;
+    // The key of the selection finds nothing on the clipboard.
+    if (via == ViaPegado::CtrlShiftInsert && !PonerEnX(QString()))
         return false;
     // A box that scrolls takes the pointer in its viewport.
     auto* area = qobject_cast<QAbstractScrollArea*>(caja);
@@ -113,6 +119,10 @@ inline bool PegarPor(ViaPegado via, QWidget* caja, QWidget* foco, const QString&
         break;
     case ViaPegado::ShiftInsert:
         QTest::sendKeyEvent(QTest::Click, foco, Qt::Key_Insert, QString(), Qt::ShiftModifier);
+        break;
+    case ViaPegado::CtrlShiftInsert:
+        QTest::sendKeyEvent(QTest::Click, foco, Qt::Key_Insert, QString(),
+                            Qt::ControlModifier | Qt::ShiftModifier);
         break;
     case ViaPegado::Menu: {
         // The menu may run its own loop (a box of several lines): its Paste is
@@ -205,4 +215,41 @@ inline void ComprobarPegado(const CajaPegado& c, const QString& pegado, const QS
     c.vaciar();
     TeclearCaracteres(c.foco, pegado);
     QCOMPARE(c.texto(), queda);
+}
+
+// Ctrl+Delete (the text DEL on X11) in the box, its caret after the first
+// character of `texto` typed there: the box deletes what a box of its
+// toolkit class deletes there (to the end of the word), and nothing else.
+inline void ComprobarBorrarPalabra(const CajaPegado& c, const QString& texto)
+{
+    const auto borrar = [](QWidget* caja, QWidget* foco) {
+        if (auto* l = qobject_cast<QLineEdit*>(caja)) {
+            l->setCursorPosition(1);
+        } else {
+            auto* p = static_cast<QPlainTextEdit*>(caja);
+            QTextCursor cursor = p->textCursor();
+            cursor.setPosition(1);
+            p->setTextCursor(cursor);
+        }
+        QTest::sendKeyEvent(QTest::Click, foco, Qt::Key_Delete, QString(QChar(0x7F)), Qt::ControlModifier);
+    };
+    c.vaciar();
+    c.foco->setFocus();
+    TeclearCaracteres(c.foco, texto);
+    const QString antes = c.texto();
+    QVERIFY2(antes.size() > 1, qPrintable(antes));
+    CajaPegado propia;
+    QLineEdit linea;
+    QPlainTextEdit lineas;
+    if (qobject_cast<QLineEdit*>(c.caja)) {
+        linea.setText(antes);
+        propia = {&linea, &linea};
+    } else {
+        lineas.setPlainText(antes);
+        propia = {&lineas, &lineas};
+    }
+    borrar(propia.caja, propia.foco);
+    QVERIFY(propia.texto() != antes);
+    borrar(c.caja, c.foco);
+    QCOMPARE(c.texto(), propia.texto());
 }

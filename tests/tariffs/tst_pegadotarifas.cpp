@@ -99,6 +99,24 @@ private slots:
         f.TablaXTR = {QStringLiteral("CAFE = 5000")};
         QVERIFY(conCaja(f, caja, [&](const CajaPegado& c) { ComprobarPegado(c, pegado, queda); }));
     }
+
+    // Ctrl+Delete in every filtered box deletes to the end of the word, as
+    // the toolkit's box of its class does.
+    void borrarPalabra_data()
+    {
+        QTest::addColumn<int>("caja");
+        for (int caja = Moneda; caja <= Cantidad; ++caja)
+            QTest::addRow("%s", nombreCaja(caja)) << caja;
+    }
+    void borrarPalabra()
+    {
+        QFETCH(int, caja);
+        Puerta p;
+        Form1& f = p.arrancarQuieta();
+        f.TablaXTR = {QStringLiteral("CAFE = 5000")};
+        QVERIFY(
+            conCaja(f, caja, [](const CajaPegado& c) { ComprobarBorrarPalabra(c, QStringLiteral("12")); }));
+    }
 };
 
 QTEST_MAIN(TstPegadoTarifas)
