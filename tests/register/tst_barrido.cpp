@@ -3,12 +3,13 @@
 // points, an entry of a new member with a multi-use code, an exit with an
 // issued code, an invoice on Recursos) are traced once with strace on the
 // thread that makes them, which lists every call they make to read or
-// write (pread64, read, the stat calls, openat, pwrite64, fdatasync,
-// ftruncate, the link, rename and unlink calls). Then each of those calls,
-// in a run of its own, answers EIO once; EIO from then on, to the end of
-// the operation; ENOSPC once; and at each sync or cut of a journal, EIO
-// there and again at the next write (the emptying fails, then writing the
-// journal whole again fails too).
+// write a file (pread64, read, the stat calls, openat, pwrite64, write,
+// fdatasync, ftruncate, the link, rename and unlink calls). Then each of
+// those calls (under the sanitizers every third) answers, in a run of its
+// own, EIO once; EIO from then on, to the end of the operation; ENOSPC
+// once; and each sync or cut of a journal EIO there and again at the next
+// write (the emptying fails, then writing the journal whole again fails
+// too).
 //
 // After each run: another gate's lock, the gate's own next lock, another
 // gate's lock again, and the operator's retry when the gate said the
@@ -19,7 +20,9 @@
 // lock and write past it); nothing of it taken for another gate's claim
 // (no "Carpeta Sin Bloqueo" notice, no sign in the lock file); and the
 // retry records the visit or the invoice once: the files end byte for
-// byte as one untroubled run of the operation leaves them.
+// byte as one untroubled run of the operation leaves them (an entry done
+// without a part whose file it could not read: as the gate said it left
+// them).
 //
 // QUIVERAL_BARRIDO=OPERATION[/FAULT] runs one operation (salida-puntos,
 // entrada-socio, salida-codigo, factura), of one kind of fault (eio,
