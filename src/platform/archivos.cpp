@@ -434,8 +434,16 @@ int AbrirDescriptor(const QString& ruta, bool escritura, bool crear, const QStri
                     : e;
         return -1;
     }
+    // A failed look at what was opened is the disk's answer (EIO), never
+    // taken for something that is not a file there.
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         errno = EINVAL;
         return -1;
@@ -783,8 +791,11 @@ bool EscribirEn(const QString& ruta, qint64 posicion, QByteArrayView bytes, bool
     QFile f;
     if (!Abrir(f, ruta, QIODevice::ReadWrite, crear))
         return false;
-    const qint64 antes = f.size();
-    bool ok = (!siTamano || *siTamano < 0 || *siTamano == antes) &&
+    // The length asked of the open file and checked: a failed look must
+    // not pass for an empty file, which a failed write would be cut back to.
+    const auto estado = EstadoFresco(f.handle());
+    const qint64 antes = estado ? qint64(estado->st_size) : -1;
+    bool ok = antes >= 0 && (!siTamano || *siTamano < 0 || *siTamano == antes) &&
               EscribirEnAbierto(f, ruta, antes, posicion, bytes, sincronizar);
     f.close();
     // A file made now is in its folder only once the folder is synced too.

@@ -212,7 +212,9 @@ ResultadoSalida RegistrarSalida(const QString& compartida, const DatosSalida& d)
         return falla(Estado::NoEscrito, Almacen::CRD);
     if (!op.Registro(Almacen::ACT, d.ficha, cerrado.codificar(), false))
         return falla(Estado::NoEscrito, Almacen::ACT);
-    if (Existe(Almacen::En(compartida, Almacen::CDB)) &&
+    // The code file looked at only when it is there: a failed look is not
+    // taken for a missing file (the code would stay issued).
+    if (!Archivos::NoExiste(Almacen::En(compartida, Almacen::CDB)) &&
         !op.Registro(Almacen::CDB, d.ficha, RegistroCDB{}.codificar(), false))
         return falla(Estado::NoEscrito, Almacen::CDB);
     if (!op.Ejecutar()) {
