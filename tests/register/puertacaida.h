@@ -80,6 +80,19 @@ inline qint64 EsperarDetenida(QProcess& p)
     return 0;
 }
 
+// Why strace cannot trace the gate program here (not installed, ptrace
+// refused); empty when it can.
+inline QString SinStrace()
+{
+    QProcess p;
+    p.start(QStringLiteral("strace"), {"-f", "-qq", "-o", "/dev/null", "true"});
+    if (!p.waitForStarted(Plazo::Ms()))
+        return QStringLiteral("strace is not installed");
+    if (!Plazo::EsperarFin(p) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QStringLiteral("strace cannot trace a process here (ptrace refused)");
+    return {};
+}
+
 // A shared folder as gates find it before their first visit: the record
 // files and the photo folders.
 inline bool CrearCompartida(const QString& compartida)

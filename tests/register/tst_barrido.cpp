@@ -319,18 +319,6 @@ struct Rastro {
     bool listo = false;
 };
 
-// Why strace cannot trace the gate program here; empty when it can.
-QString sinStrace()
-{
-    QProcess p;
-    p.start(QStringLiteral("strace"), {"-f", "-qq", "-o", "/dev/null", "true"});
-    if (!p.waitForStarted(Plazo::Ms()))
-        return QStringLiteral("strace is not installed");
-    if (!Plazo::EsperarFin(p) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return QStringLiteral("strace cannot trace a process here (ptrace refused)");
-    return {};
-}
-
 // An operation's folder before it (kept, copied for each run), what one
 // untroubled run of it leaves in the files, and its calls.
 struct Ensayo {
@@ -452,7 +440,7 @@ class TstBarrido : public QObject {
 private slots:
     void initTestCase()
     {
-        if (const QString por = sinStrace(); !por.isEmpty())
+        if (const QString por = SinStrace(); !por.isEmpty())
             QSKIP(qPrintable(por));
     }
 

@@ -33,19 +33,6 @@ std::unique_ptr<QProcess> bajoStrace(const QStringList& opciones, const QStringL
     return p;
 }
 
-// Why strace cannot run the gate program here (not installed, ptrace
-// refused); empty when it can.
-QString sinStrace()
-{
-    QProcess p;
-    p.start(QStringLiteral("strace"), {"-f", "-qq", "-o", "/dev/null", "true"});
-    if (!p.waitForStarted(Plazo::Ms()))
-        return QStringLiteral("strace is not installed");
-    if (!Plazo::EsperarFin(p) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return QStringLiteral("strace cannot trace a process here (ptrace refused)");
-    return {};
-}
-
 // The last call of `llamada` on a journal in strace's log (`-y`: each
 // descriptor's path): its number among its thread's calls of `llamada`
 // (from 1, counted per thread as strace's `when=` counts them), and how
@@ -155,7 +142,7 @@ class TstVaciado : public QObject {
 private slots:
     void initTestCase()
     {
-        if (const QString por = sinStrace(); !por.isEmpty())
+        if (const QString por = SinStrace(); !por.isEmpty())
             QSKIP(qPrintable(por));
     }
 
