@@ -10,6 +10,7 @@
 // Exit code 0 when the invoice was issued (the log turned), 1 when it was not.
 #include "diario.h"
 #include "factura.h"
+#include "facturaprueba.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -32,22 +33,5 @@ int main(int argc, char** argv)
     if (p.isSet(girar))
         return Factura::OrdenarHFC(FormatosImpresion::RutaHFC(programa)) == Factura::OrdenHFC::Ordenado ? 0
                                                                                                         : 1;
-    // As the exit does it: the next number looked at, then the invoice issued.
-    const auto siguiente =
-        FormatosImpresion::SiguienteFTA(FormatosImpresion::RutaFTA(programa), RegistroFTA{});
-    if (!siguiente)
-        return 1;
-    DatosFactura d;
-    d.porteria = QStringLiteral("01");
-    d.total = Importe::DesdeEntero(10);
-    d.moneda = QStringLiteral("$");
-    d.cuerpo = QStringLiteral("ENTRADA\r\n") + QChar(27) + QStringLiteral("TIEMPO");
-    d.fecha = QStringLiteral("13/12/2026");
-    d.hora = QStringLiteral("08:15");
-    const auto r = Factura::Emitir(programa, *siguiente, [&d](const RegistroFTA& formato) {
-        DatosFactura e = d;
-        e.formato = formato;
-        return Factura::EntradaHFC(e);
-    });
-    return r ? 0 : 1;
+    return EmitirFacturaDePrueba(programa) ? 0 : 1;
 }

@@ -73,6 +73,7 @@
 //   "fin"              at the end
 // A gate ended by SIGTERM or SIGHUP finishes its operation, removes its
 // journal and ends by the signal, as the program does.
+#include "../printing/facturaprueba.h"
 #include "cerrojo.h"
 #include "diario.h"
 #include "factura.h"
@@ -182,26 +183,10 @@ Hecho salir(const QString& compartida, int n, const QString& dia)
     return {codigoDe(r.estado), r.numeroHST, r.pendiente ? r.archivo : QString(), {}};
 }
 
-// As an exit that prints an invoice does it: the next number looked at,
-// then the invoice issued (the number is taken again under the lock).
+// An invoice issued (see EmitirFacturaDePrueba).
 int facturar(const QString& programa)
 {
-    const auto siguiente =
-        FormatosImpresion::SiguienteFTA(FormatosImpresion::RutaFTA(programa), RegistroFTA{});
-    if (!siguiente)
-        return siguiente.estado == FormatosImpresion::ResultadoFTA::Estado::Ocupado ? kOcupada : 1;
-    DatosFactura d;
-    d.porteria = QStringLiteral("01");
-    d.total = Importe::DesdeEntero(10);
-    d.moneda = QStringLiteral("$");
-    d.cuerpo = QStringLiteral("ENTRADA\r\n") + QChar(27) + QStringLiteral("TIEMPO");
-    d.fecha = QStringLiteral("13/12/2026");
-    d.hora = QStringLiteral("08:15");
-    const auto r = Factura::Emitir(programa, *siguiente, [&d](const RegistroFTA& formato) {
-        DatosFactura e = d;
-        e.formato = formato;
-        return Factura::EntradaHFC(e);
-    });
+    const auto r = EmitirFacturaDePrueba(programa);
     return r ? 0 : r.estado == FormatosImpresion::ResultadoFTA::Estado::Ocupado ? kOcupada : 1;
 }
 
