@@ -324,7 +324,7 @@ Suyo mirarDiario(int fd, const QString& ruta, qsizetype n,
         const auto nombre = enSuNombreSegun(fd, ruta);
         if (!nombre || !*nombre)
             return nombre;
-        const auto leido = leer(fd, 0, n);
+        const auto leido = leerUnaVez(fd, 0, n); // the whole look is tried twice
         if (!leido)
             return std::nullopt;
         return juzgar(*leido);
